@@ -1,0 +1,42 @@
+# Helpers that every folder of Folvane uses to declare its targets.
+
+# Warnings for our own code; outside headers come in as system includes.
+add_library(folvane_warnings INTERFACE)
+target_compile_options(folvane_warnings INTERFACE -Wall -Wextra -Wpedantic)
+
+# folvane_library(<Name> SHARED|STATIC|INTERFACE SOURCES … PUBLIC … PRIVATE …)
+# Public headers live in <folder>/include/<Name>/ and are included as <Name/Header.h>.
+function(folvane_library name kind)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+    if(kind STREQUAL "INTERFACE")
+        add_library(${name} INTERFACE ${ARG_SOURCES})
+        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+        target_link_libraries(${name} INTERFACE ${ARG_PUBLIC})
+        return()
+    endif()
+    add_library(${name} ${kind} ${ARG_SOURCES})
+    target_include_directories(${name}
+        PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} folvane_warnings)
+endfunction()
+
+# folvane_gtest(<Name> SOURCES … LIBS … MAIN gui|core|bare)
+# One GoogleTest executable; every test case runs in its own process under ctest.
+function(folvane_gtest name)
+    cmake_parse_arguments(ARG "" "MAIN" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_MAIN)
+        set(ARG_MAIN core)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE
+        folvane_test_main_${ARG_MAIN} folvane_test_support ${ARG_LIBS}
+        GTest::gtest GTest::gmock folvane_warnings)
+    gtest_discover_tests(${name}
+        TEST_PREFIX "${name}."
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES
+            TIMEOUT 120
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+endfunction()
