@@ -1,0 +1,38 @@
+#pragma once
+
+#include <Customization/ICustomizationManager.h>
+#include <Customization/ILinksManager.h>
+
+#include <Application/NotNull.h>
+
+#include <memory>
+
+namespace Zarvel::App {
+
+class ILookAndFeelManager;
+class IInstallerSettingsManager;
+class IMailSettingsManager;
+class IProductSettingsManager;
+
+// Link addresses from the customization: "Links.<locale>/<key name>" for the look-and-feel
+// manager's current locale, else "Links/<key name>".
+class LinksManager : public ILinksManager {
+public:
+    LinksManager(const NotNull<std::shared_ptr<ICustomizationManager>>& customization,
+                 const NotNull<std::shared_ptr<ILookAndFeelManager>>& lookAndFeel,
+                 const NotNull<std::shared_ptr<IMailSettingsManager>>& mailSettings,
+                 const NotNull<std::shared_ptr<IProductSettingsManager>>& productSettings,
+                 const std::shared_ptr<IInstallerSettingsManager>& installerSettings);
+    ~LinksManager() override;
+    LinksManager(const LinksManager&) = delete;
+    LinksManager& operator=(const LinksManager&) = delete;
+
+    QString GetUrl(URLKeys key) const override;
+    void OpenUrl(const QString& url) const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Zarvel::App

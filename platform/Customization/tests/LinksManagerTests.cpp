@@ -1,0 +1,153 @@
+#include <Customization/LinksManager.h>
+
+#include <Application/LookAndFeel/ILookAndFeelManager.h>
+#include <TestSupport/LogCapture.h>
+#include <TestSupport/SettingsSandbox.h>
+
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+
+using Zarvel::App::ILookAndFeelManager;
+using Zarvel::App::LinksManager;
+using Zarvel::Test::LogCapture;
+using Zarvel::Test::SettingsSandbox;
+
+namespace {
+
+class FakeLookAndFeel : public ILookAndFeelManager {
+public:
+    void Initialize(const std::string& locale, const std::string&) override { SetLocale(locale); }
+    const std::string& GetCurrentLocale() const override { return locale; }
+    const std::list<std::string>& GetLocales() const override { return empty; }
+    const std::list<std::string>& GetThemes() const override { return empty; }
+    void SetLocale(const std::string& code) override { locale = code; }
+    void SetTheme(const std::string&) override {}
+    const std::string& GetCurrentTheme() const override { return theme; }
+    std::string GetLocalizedThemeName(const std::string& name) const override { return name; }
+    void ApplyTheme(const ThemeDescription&) override {}
+    std::string GetUnitedStylesheet() override { return {}; }
+    std::string GetDefaultLocale() const override { return "unknown"; }
+    void RegisterObserver(Zarvel::App::ILookAndFeelObserver*) override {}
+    void UnregisterObserver(Zarvel::App::ILookAndFeelObserver*) override {}
+
+    std::string locale;
+    std::string theme;
+    std::list<std::string> empty;
+};
+
+// Receives the URLs that QDesktopServices would open, so no browser starts.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlCatcher(const QString& scheme) : scheme_(scheme) {
+        QDesktopServices::setUrlHandler(scheme_, this, "catchUrl");
+    }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(scheme_); }
+
+    QList<QUrl> urls;
+
+public slots:
+    void catchUrl(const QUrl& url) { urls.push_back(url); }
+
+private:
+    QString scheme_;
+};
+
+const QByteArray kTestIni =
+    "[Links.de_DE]\n"
+    "HOMEPAGE_URL=https://www.zarvel.example/de/folvane\n"
+    "[Links]\n"
+    "FAQ_URL=\n";
+
+class LinksManagerTest : public testing::Test {
+protected:
+    explicit LinksManagerTest(const QByteArray& ini = kTestIni) : sandbox(ini) {}
+
+    LinksManager make() {
+        return LinksManager(sandbox.customization(), lookAndFeel, sandbox.mail(), sandbox.product(),
+                            sandbox.installer());
+    }
+
+    SettingsSandbox sandbox;
+    std::shared_ptr<FakeLookAndFeel> lookAndFeel = std::make_shared<FakeLookAndFeel>();
+};
+
+TEST_F(LinksManagerTest, AnswersTheCurrentLocalesLinkElseTheDefault) {
+    const LinksManager links = make();
+    lookAndFeel->SetLocale("en_US");
+    EXPECT_EQ(links.GetUrl(Zarvel::HOMEPAGE_URL), "https://www.zarvel.example/folvane");
+    lookAndFeel->SetLocale("de_DE");
+    EXPECT_EQ(links.GetUrl(Zarvel::HOMEPAGE_URL), "https://www.zarvel.example/de/folvane");
+    // A key without a German address falls back to the default one.
+    EXPECT_EQ(links.GetUrl(Zarvel::ZARVEL_CLOUD_HOST_URL), "https://cloud.zarvel.example");
+    lookAndFeel->SetLocale("");
+    EXPECT_EQ(links.GetUrl(Zarvel::HOMEPAGE_URL), "https://www.zarvel.example/folvane");
+}
+
+TEST_F(LinksManagerTest, LinkWithoutAddressOrKeyGivesEmptyText) {
+    const LinksManager links = make();
+    lookAndFeel->SetLocale("de_DE");
+    EXPECT_EQ(links.GetUrl(Zarvel::FAQ_URL), "");
+    EXPECT_EQ(links.GetUrl(static_cast<Zarvel::URLKeys>(3)), "");  // a reserved number
+}
+
+TEST(LinksManagerDefaultsTest, EveryKeyHasAnHttpsAddressByDefault) {
+    SettingsSandbox sandbox;
+    const LinksManager links(sandbox.customization(), std::make_shared<FakeLookAndFeel>(),
+                             sandbox.mail(), sandbox.product(), nullptr);
+    for (const auto& [key, name] : Zarvel::URLKeyNames) {
+        const QUrl url(links.GetUrl(key), QUrl::StrictMode);
+        EXPECT_TRUE(url.isValid() && url.scheme() == "https") << name;
+    }
+}
+
+TEST_F(LinksManagerTest, EachEmptyRequiredCollaboratorIsRefused) {
+    const std::shared_ptr<Zarvel::App::CustomizationManager> noCustomization;
+    const std::shared_ptr<FakeLookAndFeel> noLookAndFeel;
+    const std::shared_ptr<Zarvel::App::MailSettingsManager> noMail;
+    const std::shared_ptr<Zarvel::App::ProductSettingsManager> noProduct;
+    const std::function<void()> constructions[] = {
+        [&] { LinksManager(noCustomization, lookAndFeel, sandbox.mail(), sandbox.product(), nullptr); },
+        [&] { LinksManager(sandbox.customization(), noLookAndFeel, sandbox.mail(), sandbox.product(), nullptr); },
+        [&] { LinksManager(sandbox.customization(), lookAndFeel, noMail, sandbox.product(), nullptr); },
+        [&] { LinksManager(sandbox.customization(), lookAndFeel, sandbox.mail(), noProduct, nullptr); },
+    };
+    int position = 0;
+    for (const auto& construct : constructions) {
+        SCOPED_TRACE(++position);
+        try {
+            construct();
+            ADD_FAILURE() << "accepted an empty collaborator";
+        } catch (const std::logic_error& error) {
+            EXPECT_STREQ(error.what(), "NotNull can not initialized by null");
+        }
+    }
+    EXPECT_NO_THROW(LinksManager(sandbox.customization(), lookAndFeel, sandbox.mail(),
+                                 sandbox.product(), nullptr));
+}
+
+TEST_F(LinksManagerTest, OpensValidUrlsThroughTheDesktopOnly) {
+    const LinksManager links = make();
+    UrlCatcher https("https");
+    UrlCatcher http("http");
+    links.OpenUrl("https://www.zarvel.example/a b");
+    ASSERT_EQ(https.urls.size(), 1);
+    EXPECT_EQ(https.urls[0], QUrl("https://www.zarvel.example/a%20b"));
+
+    LogCapture capture;
+    for (const char* text : {"", "   ", "no scheme", "http://[broken"}) {
+        links.OpenUrl(text);
+    }
+    EXPECT_EQ(https.urls.size(), 1);
+    EXPECT_TRUE(http.urls.empty());
+    EXPECT_EQ(capture.count(google::GLOG_WARNING, "nothing opened"), 4) << capture.dump();
+}
+
+}  // namespace
+
+#include "LinksManagerTests.moc"
