@@ -82,6 +82,9 @@ TEST(LifetimeManagerTest, StartRunsObserversAndCallbacksInRegistrationOrderOnce)
     log.clear();
     manager.start();
     EXPECT_TRUE(log.empty());
+    // The spent start handlers are gone from the list: only the observers hear the quit.
+    EXPECT_TRUE(manager.tryToQuit());
+    EXPECT_EQ(log, (Log{"A.asked", "B.asked", "A.quitting", "B.quitting"}));
     manager.UnregisterEventHandler(&a);
     manager.UnregisterEventHandler(&b);
 }

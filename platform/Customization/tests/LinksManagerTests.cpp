@@ -66,7 +66,7 @@ const QByteArray kTestIni =
 
 class LinksManagerTest : public testing::Test {
 protected:
-    explicit LinksManagerTest(const QByteArray& ini = kTestIni) : sandbox(ini) {}
+    LinksManagerTest() : sandbox(kTestIni) {}
 
     LinksManager make() {
         return LinksManager(sandbox.customization(), lookAndFeel, sandbox.mail(), sandbox.product(),
