@@ -1,0 +1,73 @@
+#include <Foundation/DyLib.h>
+#include <Foundation/NamedMutex.h>
+#include <Foundation/Os.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <cmath>
+#include <memory>
+
+using namespace Zarvel::Core;
+
+namespace {
+
+TEST(NamedMutexTest, OneHolderAtATimeAndReleasedByTheDestructor) {
+    auto first = std::make_unique<NamedMutex>("{A3B0C1D2-0000-4000-8000-000000000001}");
+    NamedMutex second("{A3B0C1D2-0000-4000-8000-000000000001}");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(first->GetFilePath())))
+        << "a guard that is never taken leaves no file";
+    EXPECT_TRUE(first->TryLock());
+    EXPECT_TRUE(first->TryLock()) << "the holder keeps holding";
+    EXPECT_FALSE(second.TryLock());
+    first.reset();
+    EXPECT_TRUE(second.TryLock());
+}
+
+TEST(NamedMutexTest, LivesInTheRuntimeFolderUnderASafeName) {
+    NamedMutex mutex("{../x}/y");
+    const QFileInfo file(QString::fromStdString(mutex.GetFilePath()));
+    EXPECT_EQ(file.absolutePath(), QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).absolutePath());
+    EXPECT_EQ(file.fileName(), "____x__y.lock");
+}
+
+TEST(NamedMutexTest, TakesOverTheLockOfADeadHolder) {
+    NamedMutex mutex("{A3B0C1D2-0000-4000-8000-000000000002}");
+    QFile stale(QString::fromStdString(mutex.GetFilePath()));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    // A process id above the kernel's limit never runs.
+    stale.write("99999999\nholder\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    EXPECT_TRUE(mutex.TryLock());
+}
+
+TEST(DyLibTest, LoadsSystemLibrariesByNameOnly) {
+    DyLib library;
+    EXPECT_EQ(library.GetProc("cos"), nullptr);
+    ASSERT_TRUE(library.OpenSystem("libm.so.6"));
+    using Cos = double (*)(double);
+    auto cosine = reinterpret_cast<Cos>(library.GetProc("cos"));
+    ASSERT_NE(cosine, nullptr);
+    EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+    EXPECT_EQ(library.GetProc("no_such_function_here"), nullptr);
+
+    for (const char* refused : {"", "./libm.so.6", "/usr/lib/libm.so.6", "Shcore.dll"}) {
+        EXPECT_FALSE(library.OpenSystem(refused)) << refused;
+        EXPECT_FALSE(library.IsOpen()) << refused;
+    }
+    EXPECT_FALSE(library.Open("/no/such/library.so"));
+}
+
+TEST(OsTest, ProcessExecutable) {
+    EXPECT_EQ(QString::fromStdString(Os::GetProcessExecutable(QCoreApplication::applicationPid())),
+              QFileInfo("/proc/self/exe").canonicalFilePath());
+    EXPECT_EQ(Os::GetProcessExecutable(0), "");
+    EXPECT_EQ(Os::GetProcessExecutable(99999999), "");
+}
+
+}  // namespace

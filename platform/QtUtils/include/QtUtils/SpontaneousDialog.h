@@ -1,0 +1,15 @@
+#pragma once
+
+class QMainWindow;
+
+namespace Zarvel::Util {
+
+// Finds the window that dialogs opened on their own (not from a menu) get as parent.
+class SpontaneousDialog {
+public:
+    // The active window when it is a main window, else the first visible top-level main
+    // window, else null.
+    static QMainWindow* GetMainWindow();
+};
+
+}  // namespace Zarvel::Util
