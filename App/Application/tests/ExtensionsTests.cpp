@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <atomic>
 #include <memory>
@@ -230,6 +231,29 @@ TEST(OpenWindowWaiterTest, FinishesOnceAWindowIsVisibleOrThePassesRunOut) {
         EXPECT_EQ(windows->passes, c.passes);
     }
     EXPECT_EQ(OpenWindowWaiter::kPassInterval, std::chrono::milliseconds(300));
+}
+
+TEST(OpenWindowWaiterTest, SeesAShownWidgetOfThisProcess) {
+    QWidget window;
+    window.show();
+    // Counts the passes over the real enumeration.
+    struct Counting : WinCompat::IWindowEnumerator {
+        std::vector<WinCompat::TopLevelWindow> TopLevelWindows() const override {
+            ++passes;
+            return windows->TopLevelWindows();
+        }
+        std::shared_ptr<WinCompat::IWindowEnumerator> windows = WinCompat::ProcessWindows();
+        mutable std::atomic<int> passes{0};
+    };
+    auto counting = std::make_shared<Counting>();
+    std::atomic<int> finished{0};
+    {
+        OpenWindowWaiter waiter(counting, std::chrono::milliseconds(1));
+        QObject::connect(&waiter, &OpenWindowWaiter::Finished, [&finished] { ++finished; });
+        waiter.Start();
+        ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished > 0; }, 10000));
+    }
+    EXPECT_EQ(counting->passes, 1);
 }
 
 TEST(OpenWindowWaiterTest, DestroyingAWaitingWaiterStopsIt) {
