@@ -97,14 +97,14 @@ std::vector<std::string> SettingsStore::GetSubgroups(const std::string& group) c
 }
 
 void SettingsStore::RegisterObserver(ISettingsManagerObserver* observer) {
-    std::lock_guard<std::mutex> lock(observersMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
         observers_.push_back(observer);
     }
 }
 
 void SettingsStore::UnregisterObserver(ISettingsManagerObserver* observer) {
-    std::lock_guard<std::mutex> lock(observersMutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
@@ -125,7 +125,7 @@ void SettingsStore::SyncLocked() {
 void SettingsStore::Notify(const std::string& key) {
     std::vector<ISettingsManagerObserver*> observers;
     {
-        std::lock_guard<std::mutex> lock(observersMutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         observers = observers_;
     }
     for (ISettingsManagerObserver* observer : observers) {

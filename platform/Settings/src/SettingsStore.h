@@ -18,7 +18,7 @@ class SettingsStore {
 public:
     explicit SettingsStore(const ioPath& iniFile);
 
-    // Stores and syncs at once, then tells the observers (outside the lock).
+    // Stores and syncs at once, then tells the observers outside the lock, so they may use the store.
     void Set(const std::string& key, const QVariant& value);
     void Remove(const std::string& key);
     // The stored value, or nothing when the key is absent.
@@ -42,7 +42,6 @@ private:
     mutable std::mutex mutex_;
     mutable QSettings settings_;
     bool warned_ = false;
-    std::mutex observersMutex_;
     std::vector<ISettingsManagerObserver*> observers_;
 };
 

@@ -20,7 +20,9 @@ SettingsSandbox::SettingsSandbox(const QByteArray& customizationIni) {
     if (!customizationIni.isNull()) {
         dir_.writeFile(QStringLiteral("program/DoxentaCustom.ini"), customizationIni);
     }
-    Core::AppLocations::GetLocations().SetProgramFolder(inDir(dir_, "program"));
+    auto& locations = Core::AppLocations::GetLocations();
+    previousProgramFolder_ = locations.GetProgramFolder();
+    locations.SetProgramFolder(inDir(dir_, "program"));
     customization_ = std::make_shared<App::CustomizationManager>(ioPath("DoxentaCustom.ini"));
     application_ = std::make_shared<App::ApplicationSettingsManager>(inDir(dir_, "settings/Application.ini"));
     product_ = std::make_shared<App::ProductSettingsManager>(inDir(dir_, "settings/Product.ini"));
@@ -29,7 +31,7 @@ SettingsSandbox::SettingsSandbox(const QByteArray& customizationIni) {
 }
 
 SettingsSandbox::~SettingsSandbox() {
-    Core::AppLocations::GetLocations().SetProgramFolder(ioPath());
+    Core::AppLocations::GetLocations().SetProgramFolder(previousProgramFolder_);
 }
 
 QString SettingsSandbox::programFolder() const { return dir_.filePath(QStringLiteral("program")); }

@@ -169,4 +169,7 @@ TEST(SettingsSandboxTest, DefaultsWithoutIniText) {
     EXPECT_EQ(sandbox.customization()->GetProductName(), "Folvane");
     EXPECT_FALSE(QFileInfo::exists(sandbox.programFolder() + "/DoxentaCustom.ini"));
     EXPECT_EQ(SettingsSandbox().product()->GetString("locale", "unknown"), "unknown") << "a fresh folder each";
+    EXPECT_EQ(Zarvel::Core::AppLocations::GetLocations().GetProgramFolder(),
+              Zarvel::ioPath(sandbox.programFolder().toStdString()))
+        << "an inner sandbox gives the outer one's folder back";
 }

@@ -36,6 +36,7 @@ public:
 
 private:
     TempDir dir_;
+    ioPath previousProgramFolder_;  // sandboxes may nest
     std::shared_ptr<App::CustomizationManager> customization_;
     std::shared_ptr<App::ApplicationSettingsManager> application_;
     std::shared_ptr<App::ProductSettingsManager> product_;
