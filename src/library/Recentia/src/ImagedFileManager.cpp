@@ -41,6 +41,11 @@ QString toQString(const ioPath& path) { return QString::fromStdString(path.utf8s
 
 ioPath toPath(const QString& path) { return ioPath(path.toStdString()); }
 
+// One PNG stands for every preview size.
+FileInfo::PreviewsSet allSizes(const ioPath& preview) {
+    return {{FileInfo::Small, preview}, {FileInfo::Medium, preview}, {FileInfo::Large, preview}};
+}
+
 // A plain file name: no path separators, no dot names, no control characters.
 bool isPlainFileName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
@@ -151,8 +156,7 @@ void ImagedFileManager::Impl::load() {
         auto record = std::make_shared<FileInfo>(canonical, hashCalculator->GetHash(document));
         const ioPath previewPath =
             toPath(isInPreviewFolder(preview) ? preview : previewPathFor(canonical));
-        record->SetPreviewsSet(
-            {{FileInfo::Small, previewPath}, {FileInfo::Medium, previewPath}, {FileInfo::Large, previewPath}});
+        record->SetPreviewsSet(allSizes(previewPath));
         record->SetModifyTime(QFileInfo(path).lastModified());
         records.push_back(std::move(record));
     }
@@ -177,10 +181,12 @@ ImagedFileManager::ImagedFileManager(const std::shared_ptr<App::ISettingsManager
                                      std::uint64_t limit)
     : impl_(std::make_unique<Impl>()) {
     if (!settings || !hashCalculator || !fileSystem) {
-        throw std::invalid_argument("ImagedFileManager needs settings, a hash calculator and a file system");
+        throw std::invalid_argument(
+            "ImagedFileManager needs settings, a hash calculator and a file system");
     }
     impl_->previewFolder.setPath(
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/" + kPreviewFolderName);
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/" +
+        kPreviewFolderName);
     impl_->settings = settings;
     impl_->hashCalculator = hashCalculator;
     impl_->fileSystem = fileSystem;
@@ -221,8 +227,7 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
                    << "Cannot save preview for: " << documentPath.toStdString();
         QFile::remove(previewPath);  // no stale image of an earlier run stands in for it
     }
-    const ioPath preview = toPath(previewPath);
-    file->SetPreviewsSet({{FileInfo::Small, preview}, {FileInfo::Medium, preview}, {FileInfo::Large, preview}});
+    file->SetPreviewsSet(allSizes(toPath(previewPath)));
 
     impl_->records.push_front(file);
     if (impl_->records.size() > impl_->limit) {
@@ -245,7 +250,8 @@ void ImagedFileManager::Remove(const std::shared_ptr<FileInfo>& file) {
 void ImagedFileManager::Rename(const QStringList& paths, const QString& newName) {
     if (!isPlainFileName(newName)) {
         LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Rename: "
-                   << "Refused new name: empty, a dot name, or holding a path separator or a control character";
+                   << "Refused new name: empty, a dot name, or holding a path separator or a "
+                      "control character";
         emit FilesRenamed();
         return;
     }
@@ -278,7 +284,8 @@ void ImagedFileManager::Rename(const QStringList& paths, const QString& newName)
         }
         if (!QFile::rename(path, candidate)) {
             LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Rename: "
-                       << "Cannot rename " << path.toStdString() << " to " << candidate.toStdString();
+                       << "Cannot rename " << path.toStdString() << " to "
+                       << candidate.toStdString();
             continue;
         }
         const ioPath renamed = toPath(candidate);
