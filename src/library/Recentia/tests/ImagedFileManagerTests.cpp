@@ -38,7 +38,9 @@ constexpr char kPrefix[] = "Zarvel::PDF::ImagedFileManager::";
 
 class FakeHash : public IHashCalculator {
 public:
-    std::string GetHash(const ioPath& path) override { return "hash:" + path.filename().utf8string(); }
+    std::string GetHash(const ioPath& path) override {
+        return "hash:" + path.filename().utf8string();
+    }
 };
 
 QByteArray encode(qint32 count, const Entries& entries) {
@@ -65,8 +67,8 @@ struct Spies {
           renamed(m, &AbstractFileManager::FilesRenamed),
           updated(m, qOverload<int>(&AbstractFileManager::FileUpdated)) {}
     std::vector<int> counts() const {
-        return {int(added.count()), int(removed.count()), int(cleared.count()), int(renamed.count()),
-                int(updated.count())};
+        return {int(added.count()), int(removed.count()), int(cleared.count()),
+                int(renamed.count()), int(updated.count())};
     }
     QSignalSpy added, removed, cleared, renamed, updated;
 };
@@ -78,8 +80,8 @@ protected:
     }
 
     // Each preview drawn is a new shade, so a replaced PNG can be told from the old one.
-    std::unique_ptr<ImagedFileManager> makeManager(const std::shared_ptr<App::ISettingsManager>& settings,
-                                                   std::uint64_t limit = 50) {
+    std::unique_ptr<ImagedFileManager> makeManager(
+        const std::shared_ptr<App::ISettingsManager>& settings, std::uint64_t limit = 50) {
         auto manager = std::make_unique<ImagedFileManager>(settings, std::make_shared<FakeHash>(),
                                                            std::make_shared<FSOnIOTypes>(), limit);
         manager->SetImageGetCallback([this](const QString&) {
@@ -118,7 +120,8 @@ protected:
     }
 
     void store(const QByteArray& bytes) {
-        settings_.application()->SetByteArray("recentFiles", App::ByteArrayConverter<QByteArray>::ToVector(bytes));
+        settings_.application()->SetByteArray(
+            "recentFiles", App::ByteArrayConverter<QByteArray>::ToVector(bytes));
     }
 
     Entries storedEntries(qint32* count) {
@@ -208,7 +211,8 @@ TEST_F(RecentFiles, EveryChangeIsStoredAtOnce) {
     manager->Remove(record(b));
     EXPECT_EQ(storedList(), (std::vector<QString>{c, a}));
     manager->Rename({a}, "Renamed");
-    EXPECT_EQ(storedList(), (std::vector<QString>{c, QFileInfo(a).absolutePath() + "/Renamed.pdf"}));
+    const QString renamed = QFileInfo(a).absolutePath() + "/Renamed.pdf";
+    EXPECT_EQ(storedList(), (std::vector<QString>{c, renamed}));
     manager->Clear();
     EXPECT_TRUE(storedList().empty());
 }
@@ -223,7 +227,8 @@ TEST_F(RecentFiles, StoredValueIsAQt512StreamOfPathAndPreview) {
     EXPECT_EQ(count, 2);
     EXPECT_EQ(entries, (Entries{{b, previewOf(*manager, 0)}, {a, previewOf(*manager, 1)}}));
     const auto raw = settings_.application()->GetByteArray("recentFiles", {});
-    EXPECT_THAT(std::vector<unsigned char>(raw.begin(), raw.begin() + 4), testing::ElementsAre(0, 0, 0, 2));
+    EXPECT_THAT(std::vector<unsigned char>(raw.begin(), raw.begin() + 4),
+                testing::ElementsAre(0, 0, 0, 2));  // big-endian count
 }
 
 struct LoadCase {
@@ -250,17 +255,27 @@ TEST_P(RecentFilesLoading, KeepsWhatCanBeRead) {
 INSTANTIATE_TEST_SUITE_P(
     Blobs, RecentFilesLoading,
     testing::Values(
-        LoadCase{"Whole", [](auto a, auto b) { return encode(2, {{a, ""}, {b, ""}}); }, 2},
-        LoadCase{"EmptyPathSkipped", [](auto a, auto b) { return encode(3, {{a, ""}, {"", "x"}, {b, ""}}); }, 2},
+        LoadCase{"Whole",
+                 [](auto a, auto b) { return encode(2, {{a, ""}, {b, ""}}); }, 2},
+        LoadCase{"EmptyPathSkipped",
+                 [](auto a, auto b) { return encode(3, {{a, ""}, {"", "x"}, {b, ""}}); }, 2},
         LoadCase{"VanishedFileSkipped",
                  [](auto a, auto b) { return encode(3, {{a, ""}, {a + ".gone", ""}, {b, ""}}); }, 2},
-        LoadCase{"Truncated", [](auto a, auto b) { return encode(2, {{a, ""}, {b, ""}}).chopped(3); }, 1},
-        LoadCase{"HugeCount", [](auto a, auto) { return encode(0x7fffffff, {{a, ""}}); }, 1},
+        LoadCase{"Truncated",
+                 [](auto a, auto b) { return encode(2, {{a, ""}, {b, ""}}).chopped(3); }, 1},
+        LoadCase{"HugeCount",
+                 [](auto a, auto) { return encode(0x7fffffff, {{a, ""}}); }, 1},
         LoadCase{"HugeStringLength",
-                 [](auto a, auto) { return encode(2, {{a, ""}}) + QByteArray::fromHex("7ffffff0abcd"); }, 1},
-        LoadCase{"Garbage", [](auto, auto) { return QByteArray::fromHex("ff00ee11dd22cc33"); }, 0},
-        LoadCase{"Empty", [](auto, auto) { return QByteArray(); }, 0},
-        LoadCase{"LongerThanTheLimit", [](auto a, auto b) { return encode(2, {{a, ""}, {b, ""}}); }, 2, 1}),
+                 [](auto a, auto) {
+                     return encode(2, {{a, ""}}) + QByteArray::fromHex("7ffffff0abcd");
+                 },
+                 1},
+        LoadCase{"Garbage",
+                 [](auto, auto) { return QByteArray::fromHex("ff00ee11dd22cc33"); }, 0},
+        LoadCase{"Empty",
+                 [](auto, auto) { return QByteArray(); }, 0},
+        LoadCase{"LongerThanTheLimit",
+                 [](auto a, auto b) { return encode(2, {{a, ""}, {b, ""}}); }, 2, 1}),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RecentFiles, VanishedFileIsLoggedAndDroppedAtTheNextSave) {
@@ -270,8 +285,8 @@ TEST_F(RecentFiles, VanishedFileIsLoggedAndDroppedAtTheNextSave) {
     {
         LogCapture log;
         auto manager = makeManager();
-        EXPECT_EQ(log.count(google::GLOG_INFO, "Recent document no longer exists, dropped: " + gone.toStdString()), 1)
-            << log.dump();
+        const std::string line = "Recent document no longer exists, dropped: " + gone.toStdString();
+        EXPECT_EQ(log.count(google::GLOG_INFO, line), 1) << log.dump();
     }
     qint32 count = 0;
     const Entries entries = storedEntries(&count);
@@ -429,7 +444,8 @@ TEST_F(RecentFiles, NullRecordsAndCollaborators) {
     auto manager = makeManager();
     EXPECT_THROW(manager->Add(nullptr), std::exception);
     EXPECT_THROW(manager->Remove(nullptr), std::exception);
-    EXPECT_THROW(ImagedFileManager(nullptr, std::make_shared<FakeHash>(), std::make_shared<FSOnIOTypes>(), 50),
+    EXPECT_THROW(ImagedFileManager(nullptr, std::make_shared<FakeHash>(),
+                                   std::make_shared<FSOnIOTypes>(), 50),
                  std::invalid_argument);
 }
 
@@ -491,13 +507,14 @@ TEST_P(RecentFilesRename, RenamesRecordsToFreeNumberedNames) {
     QStringList names;
     for (int i = manager->FilesCount() - 1; i >= 0; --i) {
         names << manager->GetDocumentName(i);
-        const auto stored = manager->GetFileInfo(manager->GetDocumentId(i));
-        EXPECT_EQ(stored->GetMd5Hash(), stored->GetFileName() == c.records[names.size() - 1].toStdString()
-                                            ? "md5"
-                                            : "hash:" + stored->GetFileName());
     }
     EXPECT_EQ(names, c.expected);
     for (int i = 0; i < c.records.size(); ++i) {
+        // A renamed record carries the hash of its new file.
+        const int row = c.records.size() - 1 - i;
+        const auto stored = manager->GetFileInfo(manager->GetDocumentId(row));
+        const bool renamed = c.expected[i] != c.records[i];
+        EXPECT_EQ(stored->GetMd5Hash(), renamed ? "hash:" + c.expected[i].toStdString() : "md5");
         QFile file(docs_.filePath(c.expected[i]));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.expected[i].toStdString();
         EXPECT_EQ(file.readAll(), c.records[i].toUtf8());  // the document's own bytes
@@ -513,24 +530,30 @@ TEST_P(RecentFilesRename, RenamesRecordsToFreeNumberedNames) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RecentFilesRename,
     testing::Values(
-        RenameCase{"ThreeFiles", {}, {"a.pdf", "b.pdf", "c.pdf"}, {"a.pdf", "b.pdf", "c.pdf"}, "Report",
-                   {"Report.pdf", "Report(1).pdf", "Report(2).pdf"}, {"Report(1).pdf", "Report(2).pdf", "Report.pdf"}},
-        RenameCase{"TakenNamesAreSkipped", {"Report.pdf", "Report(1).pdf"}, {"a.pdf"}, {"a.pdf"}, "Report",
-                   {"Report(2).pdf"}, {"Report(1).pdf", "Report(2).pdf", "Report.pdf"}},
-        RenameCase{"NoSuffixGivesATrailingDot", {}, {"doc"}, {"doc"}, "Report", {"Report."}, {"Report."}},
-        RenameCase{"PercentInTheNameStaysLiteral", {}, {"a.pdf", "b.pdf"}, {"a.pdf", "b.pdf"}, "50%2 off",
-                   {"50%2 off.pdf", "50%2 off(1).pdf"}, {}},
+        // name, others, records, rename, new name, expected, folder, log
+        RenameCase{"ThreeFiles", {}, {"a.pdf", "b.pdf", "c.pdf"}, {"a.pdf", "b.pdf", "c.pdf"},
+                   "Report", {"Report.pdf", "Report(1).pdf", "Report(2).pdf"},
+                   {"Report(1).pdf", "Report(2).pdf", "Report.pdf"}},
+        RenameCase{"TakenNamesAreSkipped", {"Report.pdf", "Report(1).pdf"}, {"a.pdf"}, {"a.pdf"},
+                   "Report", {"Report(2).pdf"}, {"Report(1).pdf", "Report(2).pdf", "Report.pdf"}},
+        RenameCase{"NoSuffixGivesATrailingDot", {}, {"doc"}, {"doc"}, "Report", {"Report."},
+                   {"Report."}},
+        RenameCase{"PercentInTheNameStaysLiteral", {}, {"a.pdf", "b.pdf"}, {"a.pdf", "b.pdf"},
+                   "50%2 off", {"50%2 off.pdf", "50%2 off(1).pdf"}, {}},
         RenameCase{"AllNumbersTaken", takenNumbers(), {"a.pdf"}, {"a.pdf"}, "Report", {"a.pdf"}, {},
                    "Rename: No free numbered name left, not renamed: "},
         RenameCase{"SlashInTheName", {}, {"a.pdf"}, {"a.pdf"}, "../Report", {"a.pdf"}, {"a.pdf"},
                    "Rename: Refused new name"},
-        RenameCase{"DotDotAsTheName", {}, {"a.pdf"}, {"a.pdf"}, "..", {"a.pdf"}, {"a.pdf"}, "Rename: Refused new name"},
-        RenameCase{"BackslashInTheName", {}, {"a.pdf"}, {"a.pdf"}, "x\\y", {"a.pdf"}, {"a.pdf"}, "Rename: Refused new name"},
-        RenameCase{"ControlCharacterInTheName", {}, {"a.pdf"}, {"a.pdf"}, "x\ny", {"a.pdf"}, {"a.pdf"},
+        RenameCase{"DotDotAsTheName", {}, {"a.pdf"}, {"a.pdf"}, "..", {"a.pdf"}, {"a.pdf"},
                    "Rename: Refused new name"},
-        RenameCase{"EmptyName", {}, {"a.pdf"}, {"a.pdf"}, "", {"a.pdf"}, {"a.pdf"}, "Rename: Refused new name"},
-        RenameCase{"NotARecord", {"other.pdf"}, {"a.pdf"}, {"other.pdf"}, "Report", {"a.pdf"}, {"a.pdf", "other.pdf"},
-                   "Rename: Not a recent document, not renamed: "},
+        RenameCase{"BackslashInTheName", {}, {"a.pdf"}, {"a.pdf"}, "x\\y", {"a.pdf"}, {"a.pdf"},
+                   "Rename: Refused new name"},
+        RenameCase{"ControlCharacterInTheName", {}, {"a.pdf"}, {"a.pdf"}, "x\ny", {"a.pdf"},
+                   {"a.pdf"}, "Rename: Refused new name"},
+        RenameCase{"EmptyName", {}, {"a.pdf"}, {"a.pdf"}, "", {"a.pdf"}, {"a.pdf"},
+                   "Rename: Refused new name"},
+        RenameCase{"NotARecord", {"other.pdf"}, {"a.pdf"}, {"other.pdf"}, "Report", {"a.pdf"},
+                   {"a.pdf", "other.pdf"}, "Rename: Not a recent document, not renamed: "},
         RenameCase{"EmptyList", {}, {"a.pdf"}, {}, "Report", {"a.pdf"}, {"a.pdf"}}),
     [](const testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
 
