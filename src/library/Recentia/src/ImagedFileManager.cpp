@@ -175,15 +175,11 @@ void ImagedFileManager::Impl::save() const {
     settings->SetByteArray(kSettingsKey, App::ByteArrayConverter<QByteArray>::ToVector(bytes));
 }
 
-ImagedFileManager::ImagedFileManager(const std::shared_ptr<App::ISettingsManager>& settings,
-                                     const std::shared_ptr<IHashCalculator>& hashCalculator,
-                                     const std::shared_ptr<IFileSystem>& fileSystem,
+ImagedFileManager::ImagedFileManager(NotNull<std::shared_ptr<App::ISettingsManager>> settings,
+                                     NotNull<std::shared_ptr<IHashCalculator>> hashCalculator,
+                                     NotNull<std::shared_ptr<IFileSystem>> fileSystem,
                                      std::uint64_t limit)
     : impl_(std::make_unique<Impl>()) {
-    if (!settings || !hashCalculator || !fileSystem) {
-        throw std::invalid_argument(
-            "ImagedFileManager needs settings, a hash calculator and a file system");
-    }
     impl_->previewFolder.setPath(
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/" +
         kPreviewFolderName);

@@ -444,9 +444,10 @@ TEST_F(RecentFiles, NullRecordsAndCollaborators) {
     auto manager = makeManager();
     EXPECT_THROW(manager->Add(nullptr), std::exception);
     EXPECT_THROW(manager->Remove(nullptr), std::exception);
-    EXPECT_THROW(ImagedFileManager(nullptr, std::make_shared<FakeHash>(),
+    EXPECT_THROW(ImagedFileManager(std::shared_ptr<Zarvel::App::ISettingsManager>(),
+                                   std::make_shared<FakeHash>(),
                                    std::make_shared<FSOnIOTypes>(), 50),
-                 std::invalid_argument);
+                 std::logic_error);
 }
 
 TEST_F(RecentFiles, PreviewThatCannotBeDrawnIsLoggedAndTheRecordKept) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Application/NotNull.h>
 #include <Facetta/AbstractFileManager.h>
 
 #include <cstdint>
@@ -20,10 +21,9 @@ class IHashCalculator;
 class ImagedFileManager : public AbstractFileManager {
     Q_OBJECT
 public:
-    // Throws std::invalid_argument for a missing collaborator.
-    ImagedFileManager(const std::shared_ptr<App::ISettingsManager>& settings,
-                      const std::shared_ptr<IHashCalculator>& hashCalculator,
-                      const std::shared_ptr<IFileSystem>& fileSystem, std::uint64_t limit);
+    ImagedFileManager(NotNull<std::shared_ptr<App::ISettingsManager>> settings,
+                      NotNull<std::shared_ptr<IHashCalculator>> hashCalculator,
+                      NotNull<std::shared_ptr<IFileSystem>> fileSystem, std::uint64_t limit);
     ~ImagedFileManager() override;
 
     void SetImageGetCallback(const ImageGetCallback& callback) override;
