@@ -30,11 +30,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
     rm -rf "$build"
-    # shellcheck disable=SC2086
-    cmake -S "$root" -B "$build" -G Ninja ${FOLVANE_CMAKE_ARGS:-}
 fi
+# Configuring every time picks up folders that appeared since the last run; it is quick.
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build" -G Ninja ${FOLVANE_CMAKE_ARGS:-}
 
 if [ $# -gt 0 ]; then
     cmake --build "$build" --target "$@"

@@ -111,15 +111,15 @@ struct Application::Impl : TopManagerObserver {
 };
 
 Application::Application(int& argc, char** argv, const NotNull<std::shared_ptr<ILifetimeManager>>& lifetime)
-    : QApplication(argc, argv), impl_(std::make_unique<Impl>(this, lifetime, true)) {
-    Set<ILifetimeManager>(lifetime);
-    Set<ExternalStimulus::IGateway>(std::make_shared<ExternalStimulus::DirectCallGateway>());
-    QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
-}
+    : Application(argc, argv, lifetime, true) {}
 
 Application::Application(int& argc, char** argv, const NotNull<std::shared_ptr<ILifetimeManager>>& lifetime,
                          DisableAppMutexT)
-    : QApplication(argc, argv), impl_(std::make_unique<Impl>(this, lifetime, false)) {
+    : Application(argc, argv, lifetime, false) {}
+
+Application::Application(int& argc, char** argv, const NotNull<std::shared_ptr<ILifetimeManager>>& lifetime,
+                         bool withAppMutex)
+    : QApplication(argc, argv), impl_(std::make_unique<Impl>(this, lifetime, withAppMutex)) {
     Set<ILifetimeManager>(lifetime);
     Set<ExternalStimulus::IGateway>(std::make_shared<ExternalStimulus::DirectCallGateway>());
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);

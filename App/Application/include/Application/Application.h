@@ -65,6 +65,9 @@ protected:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    Application(int& argc, char** argv, const NotNull<std::shared_ptr<ILifetimeManager>>& lifetime,
+                bool withAppMutex);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,122 @@
+#include <Application/DisplaySettings.h>
+
+#include "HighDpiFix.h"
+#include "TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Zarvel::App;
+
+struct LibraryLog {
+    std::vector<std::string> opened;
+    std::vector<std::string> looked;
+    std::optional<int> calledWith;
+    bool released = false;
+};
+
+LibraryLog* g_log = nullptr;
+
+long SetProcessDpiAwareness(int value) {
+    g_log->calledWith = value;
+    return 0;
+}
+
+// A loader that finds "Shcore.dll" with its function, or nothing at all.
+class FakeLibrary : public ISystemLibrary {
+public:
+    FakeLibrary(LibraryLog& log, bool present) : log_(log), present_(present) {}
+    ~FakeLibrary() override { log_.released = true; }
+    bool OpenSystem(const std::string& fileName) override {
+        log_.opened.push_back(fileName);
+        return present_;
+    }
+    void* GetProc(const std::string& name) override {
+        log_.looked.push_back(name);
+        return present_ ? reinterpret_cast<void*>(&SetProcessDpiAwareness) : nullptr;
+    }
+
+private:
+    LibraryLog& log_;
+    bool present_;
+};
+
+struct DpiCase {
+    const char* name;
+    const char* policy;  // null: unset
+    enum Loader { Real, Missing, Present } loader;
+    bool opens;
+    bool scalingAttribute;
+};
+
+void PrintTo(const DpiCase& c, std::ostream* out) { *out << c.name; }
+
+class HighDpiFixTest : public ::testing::TestWithParam<DpiCase> {};
+
+TEST_P(HighDpiFixTest, ChoosesTheDpiPolicy) {
+    const DpiCase& c = GetParam();
+    if (c.policy) {
+        ::setenv("ZARVEL_DPI_POLICY", c.policy, 1);
+    } else {
+        ::unsetenv("ZARVEL_DPI_POLICY");
+    }
+    LibraryLog log;
+    g_log = &log;
+    if (c.loader == DpiCase::Real) {
+        HighDpiFix();
+    } else {
+        HighDpiFix(std::make_unique<FakeLibrary>(log, c.loader == DpiCase::Present));
+        EXPECT_TRUE(log.released);
+        EXPECT_EQ(log.opened, c.opens ? std::vector<std::string>{"Shcore.dll"} : std::vector<std::string>{});
+    }
+    if (c.loader == DpiCase::Present && c.opens) {
+        EXPECT_EQ(log.looked, std::vector<std::string>{"SetProcessDpiAwareness"});
+        EXPECT_EQ(log.calledWith, std::optional<int>(0));
+    } else {
+        EXPECT_FALSE(log.calledWith.has_value());
+    }
+    EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling), c.scalingAttribute);
+    g_log = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HighDpiFixTest,
+    ::testing::Values(DpiCase{"NoScaleKeepsQtDefaults", "NOSCALE", DpiCase::Present, false, false},
+                      DpiCase{"NoScaleWithTheRealLoader", "NOSCALE", DpiCase::Real, false, false},
+                      DpiCase{"UnsetFallsBackToQtScaling", nullptr, DpiCase::Real, true, true},
+                      DpiCase{"LowerCaseIsNoNoScale", "noscale", DpiCase::Real, true, true},
+                      DpiCase{"MissingFunctionFallsBack", "", DpiCase::Missing, true, true},
+                      DpiCase{"FunctionFoundMakesTheProcessUnaware", nullptr, DpiCase::Present, true, false}),
+    [](const ::testing::TestParamInfo<DpiCase>& info) { return std::string(info.param.name); });
+
+TEST(DisplaySettingsTest, UseDesktopOpenGL) {
+    EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_UseDesktopOpenGL));
+    UseDesktopOpenGL();
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_UseDesktopOpenGL));
+}
+
+TEST(DisplaySettingsTest, DriverMessagesEndInTheLink) {
+    const QString link = "https://example.test/driver?a=1&b=2";
+    EXPECT_TRUE(GetGPUUnsupportedDriverMessage(link).endsWith(
+        "<br><br><a href=\"" + link + "\" style=\"\">Download Driver</a>"));
+
+    QCoreApplication app(Zarvel::App::Testing::g_argc, Zarvel::App::Testing::g_argv);
+    const QString plain = GetGPUNeedSetupDriverMessage(link);
+    EXPECT_TRUE(plain.startsWith("NVIDIA<sup>&reg;</sup> CUDA&#8482; acceleration has been disabled"));
+    EXPECT_TRUE(plain.endsWith("<a href=\"" + link + "\" style=\"\">Detailed Instructions</a>")) << plain.toStdString();
+    app.setProperty("linkStyle", "color: #4f8ac9;");
+    EXPECT_TRUE(GetGPUNeedSetupDriverMessage(link).endsWith(
+        "<a href=\"" + link + "\" style=\"color: #4f8ac9;\">Detailed Instructions</a>"));
+}
+
+}  // namespace

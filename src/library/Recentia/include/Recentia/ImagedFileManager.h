@@ -1,0 +1,58 @@
+#pragma once
+
+#include <Application/NotNull.h>
+#include <Facetta/AbstractFileManager.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace Zarvel::App {
+class ISettingsManager;
+}
+
+namespace Zarvel::PDF {
+
+class IFileSystem;
+class IHashCalculator;
+
+// The recently opened documents, newest first and up to a limit, each with a PNG preview in a
+// folder of its own. The list is kept in the settings value "recentFiles" and written after
+// every change, so a crash loses nothing.
+class ImagedFileManager : public AbstractFileManager {
+    Q_OBJECT
+public:
+    ImagedFileManager(NotNull<std::shared_ptr<App::ISettingsManager>> settings,
+                      NotNull<std::shared_ptr<IHashCalculator>> hashCalculator,
+                      NotNull<std::shared_ptr<IFileSystem>> fileSystem, std::uint64_t limit);
+    ~ImagedFileManager() override;
+
+    void SetImageGetCallback(const ImageGetCallback& callback) override;
+    std::string GetIdByPath(const ioPath& path) override;
+    // Moves an existing record of the document to the front; drops the oldest past the limit.
+    // A null record throws std::exception.
+    void Add(const std::shared_ptr<FileInfo>& file) override;
+    // A null record throws std::exception.
+    void Remove(const std::shared_ptr<FileInfo>& file) override;
+    // Renames the listed recent documents on disk to newName, newName(1), … in their folders.
+    void Rename(const QStringList& paths, const QString& newName) override;
+    void Clear() override;
+    // Takes only the syncing flag of the record.
+    void Update(const std::shared_ptr<const FileInfo>& file) override;
+    int FilesCount() const override;
+    int Limit() const override;
+    std::shared_ptr<FileInfo> GetFileInfo(const QString& id) override;
+    QString GetDocumentName(int index) override;
+    QMap<QString, QVariant> GetPreviewsSet(int index) override;
+    QString GetDocumentId(int index) override;
+    QString GetDocumentPath(int index) override;
+    QDateTime GetModifiedDateTime(int index) override;
+    // Always 4 (FileInfo::Error), for any index: recent documents carry no cloud state.
+    int GetDocumentState(int index) const override;
+    qint64 GetFileSize(int index) const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Zarvel::PDF

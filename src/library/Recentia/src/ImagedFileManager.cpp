@@ -1,0 +1,361 @@
+#include <Recentia/ImagedFileManager.h>
+
+#include <Diskwell/IFileSystem.h>
+#include <Docfila/IHashCalculator.h>
+#include <Settings/ByteArrayConverter.h>
+#include <Settings/ISettingsManager.h>
+
+#include <glog/logging.h>
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+#include <deque>
+#include <exception>
+#include <stdexcept>
+
+namespace Zarvel::PDF {
+namespace {
+
+constexpr char kSettingsKey[] = "recentFiles";
+constexpr char kPreviewFolderName[] = "RecentFiles";
+constexpr auto kStreamVersion = QDataStream::Qt_5_12;
+constexpr std::uint8_t kLastNumber = 255;  // numbered names run from (1) to (255)
+
+// 64-bit FNV-1a over the exact bytes, so names differing only in case get different hashes.
+std::uint64_t fnv1a64(const std::string& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+QString toQString(const ioPath& path) { return QString::fromStdString(path.utf8string()); }
+
+ioPath toPath(const QString& path) { return ioPath(path.toStdString()); }
+
+// One PNG stands for every preview size.
+FileInfo::PreviewsSet allSizes(const ioPath& preview) {
+    return {{FileInfo::Small, preview}, {FileInfo::Medium, preview}, {FileInfo::Large, preview}};
+}
+
+// A plain file name: no path separators, no dot names, no control characters.
+bool isPlainFileName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+               c.category() == QChar::Other_Control;
+    });
+}
+
+}  // namespace
+
+struct ImagedFileManager::Impl {
+    using Records = std::deque<std::shared_ptr<FileInfo>>;
+
+    QDir previewFolder;
+    Records records;
+    std::shared_ptr<App::ISettingsManager> settings;
+    std::shared_ptr<IHashCalculator> hashCalculator;
+    std::shared_ptr<IFileSystem> fileSystem;
+    std::uint64_t limit;
+    ImageGetCallback imageGetCallback;
+
+    QString previewPathFor(const ioPath& document) const {
+        return previewFolder.absolutePath() + "/" +
+               QString::number(fnv1a64(document.utf8string())) + ".png";
+    }
+
+    // Only files directly inside the preview folder are ever read as previews or deleted.
+    bool isInPreviewFolder(const QString& path) const {
+        const QFileInfo info(QDir::cleanPath(path));
+        return info.isAbsolute() && !info.fileName().isEmpty() &&
+               info.absolutePath() == QDir::cleanPath(previewFolder.absolutePath());
+    }
+
+    Records::iterator findById(const std::string& id) {
+        return std::find_if(records.begin(), records.end(),
+                            [&id](const auto& record) { return record->GetId() == id; });
+    }
+
+    Records::iterator findByPath(const ioPath& path) {
+        return std::find_if(records.begin(), records.end(),
+                            [&path](const auto& record) { return record->GetPath() == path; });
+    }
+
+    // Deletes the record's preview file and drops the record.
+    void removeAt(Records::iterator record) {
+        for (const auto& [size, preview] : (*record)->GetPreviewsSet()) {
+            const QString path = toQString(preview);
+            if (isInPreviewFolder(path) && QFile::exists(path) && !QFile::remove(path)) {
+                LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Remove: "
+                           << "Can't remove recent file preview" << path.toStdString();
+            }
+        }
+        records.erase(record);
+    }
+
+    bool removeById(const std::string& id) {
+        const auto record = findById(id);
+        if (record == records.end()) {
+            return false;
+        }
+        removeAt(record);
+        return true;
+    }
+
+    const FileInfo* recordAt(int index, const char* operation) const {
+        if (static_cast<unsigned>(index) >= records.size()) {
+            LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::" << operation << ": "
+                       << "Invalid recent document index requested: " << index
+                       << "; max index: " << records.size();
+            return nullptr;
+        }
+        return records[static_cast<std::size_t>(index)].get();
+    }
+
+    void load();
+    void save() const;
+};
+
+void ImagedFileManager::Impl::load() {
+    const QByteArray bytes =
+        App::ByteArrayConverter<QByteArray>::FromVector(settings->GetByteArray(kSettingsKey, {}));
+    QDataStream stream(bytes);
+    stream.setVersion(kStreamVersion);
+    qint32 count = 0;
+    stream >> count;
+    records.clear();
+    // A damaged value ends at its first unreadable entry; what came before is kept.
+    for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        QString path;
+        QString preview;
+        stream >> path >> preview;
+        if (stream.status() != QDataStream::Ok || path.isEmpty()) {
+            continue;
+        }
+        const ioPath document = toPath(path);
+        const ioPath canonical = fileSystem->GetCanonicalPath(document);
+        if (canonical.empty()) {
+            LOG(INFO) << "Zarvel::PDF::ImagedFileManager::Load: "
+                      << "Recent document no longer exists, dropped: " << document;
+            if (isInPreviewFolder(preview)) {
+                QFile::remove(preview);
+            }
+            continue;
+        }
+        auto record = std::make_shared<FileInfo>(canonical, hashCalculator->GetHash(document));
+        const ioPath previewPath =
+            toPath(isInPreviewFolder(preview) ? preview : previewPathFor(canonical));
+        record->SetPreviewsSet(allSizes(previewPath));
+        record->SetModifyTime(QFileInfo(path).lastModified());
+        records.push_back(std::move(record));
+    }
+}
+
+void ImagedFileManager::Impl::save() const {
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(kStreamVersion);
+    stream << static_cast<qint32>(records.size());
+    for (const auto& record : records) {
+        const auto previews = record->GetPreviewsSet();
+        stream << toQString(record->GetPath())
+               << (previews.empty() ? QString() : toQString(previews.begin()->second));
+    }
+    settings->SetByteArray(kSettingsKey, App::ByteArrayConverter<QByteArray>::ToVector(bytes));
+}
+
+ImagedFileManager::ImagedFileManager(NotNull<std::shared_ptr<App::ISettingsManager>> settings,
+                                     NotNull<std::shared_ptr<IHashCalculator>> hashCalculator,
+                                     NotNull<std::shared_ptr<IFileSystem>> fileSystem,
+                                     std::uint64_t limit)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->previewFolder.setPath(
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/" +
+        kPreviewFolderName);
+    impl_->settings = settings;
+    impl_->hashCalculator = hashCalculator;
+    impl_->fileSystem = fileSystem;
+    impl_->limit = limit;
+    impl_->load();
+    if (impl_->records.empty()) {
+        impl_->previewFolder.removeRecursively();
+    }
+    if (!impl_->previewFolder.exists()) {
+        LOG(INFO) << "Zarvel::PDF::ImagedFileManager::ImagedFileManager: "
+                  << "Recent files folder doesn't exist. Creating one.";
+        impl_->previewFolder.mkpath(".");
+    }
+}
+
+ImagedFileManager::~ImagedFileManager() { impl_->save(); }
+
+void ImagedFileManager::SetImageGetCallback(const ImageGetCallback& callback) {
+    impl_->imageGetCallback = callback;
+}
+
+std::string ImagedFileManager::GetIdByPath(const ioPath& path) {
+    const auto record = impl_->findByPath(path);
+    return record == impl_->records.end() ? std::string() : (*record)->GetId();
+}
+
+void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
+    if (!file) {
+        throw std::exception();
+    }
+    impl_->removeById(file->GetId());
+
+    const QString documentPath = toQString(file->GetPath());
+    const QString previewPath = impl_->previewPathFor(file->GetPath());
+    const QImage image = impl_->imageGetCallback ? impl_->imageGetCallback(documentPath) : QImage();
+    if (!image.save(previewPath)) {
+        LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Add: "
+                   << "Cannot save preview for: " << documentPath.toStdString();
+        QFile::remove(previewPath);  // no stale image of an earlier run stands in for it
+    }
+    file->SetPreviewsSet(allSizes(toPath(previewPath)));
+
+    impl_->records.push_front(file);
+    if (impl_->records.size() > impl_->limit) {
+        impl_->removeAt(std::prev(impl_->records.end()));
+    }
+    impl_->save();
+    emit FileAdded();
+}
+
+void ImagedFileManager::Remove(const std::shared_ptr<FileInfo>& file) {
+    if (!file) {
+        throw std::exception();
+    }
+    if (impl_->removeById(file->GetId())) {
+        impl_->save();
+        emit FileRemoved();
+    }
+}
+
+void ImagedFileManager::Rename(const QStringList& paths, const QString& newName) {
+    if (!isPlainFileName(newName)) {
+        LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Rename: "
+                   << "Refused new name: empty, a dot name, or holding a path separator or a "
+                      "control character";
+        emit FilesRenamed();
+        return;
+    }
+    // Shared by the whole call: the files become newName, newName(1), newName(2), …
+    std::uint8_t counter = 0;
+    for (const QString& path : paths) {
+        const auto record = impl_->findByPath(toPath(path));
+        if (record == impl_->records.end()) {
+            LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Rename: "
+                       << "Not a recent document, not renamed: " << path.toStdString();
+            continue;
+        }
+        const QFileInfo old(path);
+        QString candidate;
+        for (;;) {
+            const QString number = counter == 0 ? QString() : QStringLiteral("(%1)").arg(counter);
+            // One multi-argument arg(), so a "%2" inside the new name stays as it is.
+            candidate = QFileInfo(old.absoluteDir(),
+                                  QStringLiteral("%1%2.%3").arg(newName, number, old.suffix()))
+                            .absoluteFilePath();
+            if (!QFileInfo::exists(candidate) || counter == kLastNumber) {
+                break;
+            }
+            ++counter;
+        }
+        if (QFileInfo::exists(candidate)) {
+            LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Rename: "
+                       << "No free numbered name left, not renamed: " << path.toStdString();
+            continue;
+        }
+        if (!QFile::rename(path, candidate)) {
+            LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Rename: "
+                       << "Cannot rename " << path.toStdString() << " to "
+                       << candidate.toStdString();
+            continue;
+        }
+        const ioPath renamed = toPath(candidate);
+        (*record)->SetPath(impl_->fileSystem->GetCanonicalPath(renamed),
+                           impl_->hashCalculator->GetHash(renamed));
+        if (counter < kLastNumber) {
+            ++counter;
+        }
+    }
+    impl_->save();
+    emit FilesRenamed();
+}
+
+void ImagedFileManager::Clear() {
+    while (!impl_->records.empty()) {
+        impl_->removeAt(impl_->records.begin());
+    }
+    impl_->save();
+    emit Cleared();
+}
+
+void ImagedFileManager::Update(const std::shared_ptr<const FileInfo>& file) {
+    if (!file) {
+        return;
+    }
+    const auto record = impl_->findById(file->GetId());
+    if (record == impl_->records.end()) {
+        return;
+    }
+    (*record)->SetIsSyncingInProgress(file->IsSyncingInProgress());
+    emit FileUpdated(static_cast<int>(record - impl_->records.begin()));
+}
+
+int ImagedFileManager::FilesCount() const { return static_cast<int>(impl_->records.size()); }
+
+int ImagedFileManager::Limit() const { return static_cast<int>(impl_->limit); }
+
+std::shared_ptr<FileInfo> ImagedFileManager::GetFileInfo(const QString& id) {
+    const auto record = impl_->findById(id.toStdString());
+    return record == impl_->records.end() ? nullptr : std::make_shared<FileInfo>(**record);
+}
+
+QString ImagedFileManager::GetDocumentName(int index) {
+    return QFileInfo(GetDocumentPath(index)).fileName();
+}
+
+QMap<QString, QVariant> ImagedFileManager::GetPreviewsSet(int index) {
+    QMap<QString, QVariant> previews;
+    if (const FileInfo* record = impl_->recordAt(index, "GetPreviewsSet")) {
+        for (const auto& [size, path] : record->GetPreviewsSet()) {
+            previews.insert(QString::fromStdString(FileInfo::previewSizetoString(size)),
+                            QUrl::fromLocalFile(toQString(path)));
+        }
+    }
+    return previews;
+}
+
+QString ImagedFileManager::GetDocumentId(int index) { return GetDocumentPath(index); }
+
+QString ImagedFileManager::GetDocumentPath(int index) {
+    const FileInfo* record = impl_->recordAt(index, "GetDocumentPath");
+    return record ? toQString(record->GetPath()) : QString();
+}
+
+QDateTime ImagedFileManager::GetModifiedDateTime(int index) {
+    const FileInfo* record = impl_->recordAt(index, "GetModifiedDateTime");
+    return record ? record->GetModifyTime() : QDateTime();
+}
+
+int ImagedFileManager::GetDocumentState(int) const { return FileInfo::Error; }
+
+qint64 ImagedFileManager::GetFileSize(int index) const {
+    const FileInfo* record = impl_->recordAt(index, "GetFileSize");
+    return record ? static_cast<qint64>(record->GetSize()) : 0;
+}
+
+}  // namespace Zarvel::PDF
