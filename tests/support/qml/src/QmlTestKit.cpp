@@ -35,6 +35,7 @@ namespace {
 struct MessageLog {
     QMutex mutex;
     QStringList all;
+    QStringList debug;
     QStringList expected;
     QtMessageHandler previous = nullptr;
     int guards = 0;
@@ -59,6 +60,9 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& t
     if (IsQmlMessage(type, context, text)) {
         QMutexLocker lock(&Log().mutex);
         Log().all << text;
+    } else if (type == QtDebugMsg) {
+        QMutexLocker lock(&Log().mutex);
+        Log().debug << text;
     }
     if (Log().previous) {
         Log().previous(type, context, text);
@@ -71,6 +75,7 @@ QmlMessageGuard::QmlMessageGuard() {
     QMutexLocker lock(&Log().mutex);
     if (Log().guards++ == 0) {
         Log().all.clear();
+        Log().debug.clear();
         Log().expected.clear();
         Log().previous = qInstallMessageHandler(Handler);
     }
@@ -111,9 +116,15 @@ QStringList QmlMessageGuard::all() const {
     return Log().all;
 }
 
+QStringList QmlMessageGuard::debugMessages() const {
+    QMutexLocker lock(&Log().mutex);
+    return Log().debug;
+}
+
 void QmlMessageGuard::clear() {
     QMutexLocker lock(&Log().mutex);
     Log().all.clear();
+    Log().debug.clear();
 }
 
 namespace {
@@ -121,14 +132,19 @@ namespace {
 // Dialogs of other windows that the product's QML creates by relative URL.
 class StandInInterceptor : public QQmlAbstractUrlInterceptor {
 public:
+    StandInInterceptor() {
+        for (const char* dialog : {"ErrorDialog.qml", "MessageDialog.qml", "FileDialogCustom.qml"}) {
+            targets[dialog] = QUrl(QString("qrc:/standins/dialogs/") + dialog);
+        }
+    }
     QUrl intercept(const QUrl& url, DataType type) override {
         if (type != QmlFile || url.scheme() != "qrc" || url.path().startsWith("/standins/")) {
             return url;
         }
-        static const QStringList dialogs = {"ErrorDialog.qml", "MessageDialog.qml", "FileDialogCustom.qml"};
-        const QString name = url.fileName();
-        return dialogs.contains(name) ? QUrl("qrc:/standins/dialogs/" + name) : url;
+        const auto found = targets.find(url.fileName());
+        return found == targets.end() ? url : found->second;
     }
+    std::map<QString, QUrl> targets;
 };
 
 // Root-context names and the stand-in file of each.
@@ -192,6 +208,10 @@ QVariantList QmlTestEngine::calls(const QString& standInName) const {
         calls = calls.value<QJSValue>().toVariant();
     }
     return calls.toList();
+}
+
+void QmlTestEngine::redirect(const QString& fileName, const QUrl& target) {
+    impl_->interceptor.targets[fileName] = target;
 }
 
 void QmlTestEngine::setStandInProperty(const QString& standInName, const char* property, const QVariant& value) {

@@ -32,6 +32,8 @@ public:
     QStringList unexpected() const;
     // Every message, expected or not.
     QStringList all() const;
+    // console.debug and qDebug texts, which never fail a test.
+    QStringList debugMessages() const;
     void clear();
 };
 
@@ -47,6 +49,8 @@ public:
     QObject* standIn(const QString& name) const;
     // The calls a stand-in recorded, each as [name, arg1, arg2 …].
     QVariantList calls(const QString& standInName) const;
+    // Sends every URL of a QML file of that name to another URL (a stand-in, or a missing file).
+    void redirect(const QString& fileName, const QUrl& target);
     // Sets what a stand-in's property holds (its configurable answers).
     void setStandInProperty(const QString& standInName, const char* property, const QVariant& value);
 
