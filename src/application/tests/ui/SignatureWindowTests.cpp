@@ -114,6 +114,27 @@ TEST_F(SignatureWindowTest, ImageAsksForAFileAndRejects) {
     EXPECT_EQ(window->result(), QDialog::Rejected);
 }
 
+TEST_F(SignatureWindowTest, DraggingTheBackgroundMovesTheWindow) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QPoint start = window->pos();
+    const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, local, window->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &event);
+    };
+    send(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
+    QMouseEvent move(QEvent::MouseMove, {40, 30}, window->mapToGlobal(QPoint(40, 30)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &move);
+    EXPECT_EQ(window->pos(), start + QPoint(30, 20));
+    send(QEvent::MouseButtonRelease, {40, 30}, Qt::NoButton);
+    const QPoint dropped = window->pos();
+    QMouseEvent after(QEvent::MouseMove, {80, 80}, window->mapToGlobal(QPoint(80, 80)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &after);
+    EXPECT_EQ(window->pos(), dropped) << "no drag after the release";
+}
+
 TEST_F(SignatureWindowTest, PlatformKeys) {
     window->show();
     window->activateWindow();
