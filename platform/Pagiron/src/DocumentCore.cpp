@@ -349,7 +349,7 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
         std::lock_guard<std::mutex> state(stateMutex);
         if (!indexes.count(pageObject))
             return;
-        serial = ++StateLocked(pageObject).imageSerial[type];
+        serial = ++StateLocked(pageObject).imageSerial[static_cast<int>(type)];
     }
     std::weak_ptr<DocumentCore> weak = weak_from_this();
     env.pool->Submit([weak, pageObject, size, type, serial] {
@@ -358,7 +358,7 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
             return;
         {
             std::lock_guard<std::mutex> state(core->stateMutex);
-            if (core->StateLocked(pageObject).imageSerial[type] != serial)
+            if (core->StateLocked(pageObject).imageSerial[static_cast<int>(type)] != serial)
                 return;  // superseded or cancelled
         }
         uint64_t version = 0;
@@ -371,7 +371,7 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
             {
                 std::lock_guard<std::mutex> state(d->stateMutex);
                 const PageState& s = d->StateLocked(pageObject);
-                if (s.imageSerial[type] != serial || s.version != version)
+                if (s.imageSerial[static_cast<int>(type)] != serial || s.version != version)
                     return;
                 auto it = d->indexes.find(pageObject);
                 if (it == d->indexes.end())
@@ -422,7 +422,7 @@ void DocumentCore::CancelImage(int pageObject, ViewType type) {
     std::lock_guard<std::mutex> state(stateMutex);
     auto it = states.find(pageObject);
     if (it != states.end())
-        ++it->second.imageSerial[type];
+        ++it->second.imageSerial[static_cast<int>(type)];
 }
 
 void DocumentCore::CancelPageInfo(int pageObject) {
@@ -524,7 +524,7 @@ void DocumentCore::Changed(const Step& step) {
             ComputePageInfo(object);
 }
 
-bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate, bool synchronous) {
+bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate, Delivery delivery) {
     const bool couldUndo = CanUndo();
     const bool couldRedo = CanRedo();
     const Snapshot before = TakeSnapshot(step.rotated);
@@ -546,9 +546,9 @@ bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_doc
     ++position;
     Changed(step);
     auto reports = Compare(before, TakeSnapshot(step.rotated), step);
-    if (synchronous)
+    if (delivery == Delivery::Now)
         DeliverNow(reports);
-    else
+    else if (delivery == Delivery::Posted)
         PostReports(std::move(reports));
     AfterHistoryChange(couldUndo, couldRedo);
     return true;
@@ -582,7 +582,8 @@ void DocumentCore::DeletePages(const std::vector<int>& requested) {
     if (valid.empty())
         return;
     const std::vector<int> descending(valid.begin(), valid.end());
-    Edit(Step{}, [&descending](fz_context* ctx, pdf_document* d) { return Mu::DeletePages(ctx, d, descending); }, true);
+    Edit(Step{}, [&descending](fz_context* ctx, pdf_document* d) { return Mu::DeletePages(ctx, d, descending); },
+         Delivery::Now);
 }
 
 void DocumentCore::InsertBlankPage(int index, double width, double height) {
@@ -638,7 +639,7 @@ void DocumentCore::ImportPages(const std::shared_ptr<DocumentCore>& source, cons
             return Mu::ImportPages(ctx, d, d, sourceIndexes, position);
         std::lock_guard<std::mutex> lock(source->docMutex);
         return source->doc && Mu::ImportPages(ctx, d, source->doc, sourceIndexes, position);
-    });
+    }, Delivery::None);  // the pages model inserts the rows itself
 }
 
 // ---- Saving -------------------------------------------------------------------------------

@@ -131,8 +131,10 @@ private:
     Snapshot TakeSnapshot(const std::set<int>& rotated);
     std::vector<Report> Compare(const Snapshot& before, const Snapshot& after, const Step& step) const;
     void Changed(const Step& step);
-    // Runs one edit as a new undo step and posts its reports.
-    bool Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate, bool synchronous = false);
+    enum class Delivery { Posted, Now, None };
+    // Runs one edit as a new undo step and sends its reports.
+    bool Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate,
+              Delivery delivery = Delivery::Posted);
     // Takes steps back (undo) or forward (redo) through the journal with their reports.
     bool Travel(const Step& combined, bool undo);
     void AfterHistoryChange(bool couldUndo, bool couldRedo);

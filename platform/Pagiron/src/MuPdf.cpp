@@ -214,22 +214,28 @@ void EndOperation(fz_context* ctx, pdf_document* doc) {
 struct WriteState {
     WriteFn write;
     void* state;
+    int64_t written;
 };
 
 void OutputWrite(fz_context* ctx, void* opaque, const void* data, size_t size) {
     auto* s = static_cast<WriteState*>(opaque);
     if (!s->write(s->state, data, size))
         fz_throw(ctx, FZ_ERROR_GENERIC, "write failed");
+    s->written += static_cast<int64_t>(size);
 }
 
+// The writer asks for offsets; the output only appends, so the offset is what went out.
+int64_t OutputTell(fz_context*, void* opaque) { return static_cast<WriteState*>(opaque)->written; }
+
 bool WriteThrough(fz_context* ctx, pdf_document* doc, const pdf_write_options* opts, WriteFn write, void* state) {
-    WriteState s{write, state};
+    WriteState s{write, state, 0};
     fz_output* out = nullptr;
     bool ok = false;
     fz_var(out);
     fz_var(ok);
     fz_try(ctx) {
         out = fz_new_output(ctx, 64 * 1024, &s, OutputWrite, nullptr, nullptr);
+        out->tell = OutputTell;
         pdf_write_document(ctx, doc, out, opts);
         fz_close_output(ctx, out);
         ok = true;

@@ -15,7 +15,7 @@ namespace Zarvel::PDF {
 // Quarter turns clockwise.
 enum Rotation : int { Rotation0 = 0, Rotation90 = 1, Rotation180 = 2, Rotation270 = 3 };
 
-enum ViewType : int { Page = 0, Preview = 1, Print = 2 };
+enum class ViewType : int { Page = 0, Preview = 1, Print = 2 };
 
 // Affine matrix in QMatrix order: x' = m11·x + m21·y + dx, y' = m12·x + m22·y + dy.
 struct TransformMatrix {
