@@ -29,6 +29,7 @@ struct Output {
     int encrypt = PDF_ENCRYPT_NONE;
     std::string user, owner;
     unsigned permissions = 0;
+    int claimedCount = -1;
 };
 
 // Info entries as stored bytes, made before any MuPDF call so no C++ object lives in a fz_try.
@@ -89,6 +90,8 @@ bool Write(const std::string& path, const std::vector<Page>& pages, const Output
             fz_drop_buffer(ctx, contents);
         }
         PutInfo(ctx, doc, info);
+        if (out.claimedCount >= 0)
+            pdf_dict_put_int(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"), PDF_NAME(Count), out.claimedCount);
         pdf_write_options opts = pdf_default_write_options;
         opts.do_compress = 1;
         opts.do_garbage = 1;
@@ -134,6 +137,12 @@ void PngChunk(std::string& out, const char* type, const std::string& data) {
 }  // namespace
 
 bool WriteNumberedPdf(const std::string& path, int pages) { return Write(path, Numbered(pages), {}); }
+
+bool WriteLyingCountPdf(const std::string& path, int pages, int claimed) {
+    Output out;
+    out.claimedCount = claimed;
+    return Write(path, Numbered(pages), out);
+}
 
 bool WriteRotatedPdf(const std::string& path) {
     Page page{400, 600, 50, 100, 350, 500, 90};

@@ -16,6 +16,9 @@ constexpr double NumberedPageWidth(int index) { return 300 + 10 * index; }
 
 bool WriteNumberedPdf(const std::string& path, int pages);
 
+// Numbered pages whose page tree claims more pages (/Count) than it holds.
+bool WriteLyingCountPdf(const std::string& path, int pages, int claimed);
+
 // One page: media box 0 0 400 600, crop box 50 100 350 500, /Rotate 90, the red mark in the
 // crop box's top-left corner.
 bool WriteRotatedPdf(const std::string& path);
