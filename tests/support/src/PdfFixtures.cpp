@@ -238,6 +238,76 @@ bool WriteTiff(const std::string& path, int width, int height, int frames) {
     return WriteBytes(path, tiff);
 }
 
+bool WriteBenchmarkPdf(const std::string& path, int pages) {
+    const char* fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        return false;
+    pdf_document* doc = nullptr;
+    fz_font* font = nullptr;
+    fz_pixmap* pixmap = nullptr;
+    fz_image* image = nullptr;
+    bool ok = false;
+    fz_var(doc);
+    fz_var(font);
+    fz_var(pixmap);
+    fz_var(image);
+    fz_var(ok);
+    fz_try(ctx) {
+        doc = pdf_create_document(ctx);
+        font = fz_new_font_from_file(ctx, nullptr, fontFile, 0, 0);
+        pdf_obj* fontRef = pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN);
+        pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), 128, 128, nullptr, 0);
+        unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
+        for (int i = 0; i < 128 * 128; ++i) {
+            samples[3 * i] = static_cast<unsigned char>(i % 128 * 2);
+            samples[3 * i + 1] = static_cast<unsigned char>(i / 128 * 2);
+            samples[3 * i + 2] = static_cast<unsigned char>((i * 7) & 0xFF);
+        }
+        image = fz_new_image_from_pixmap(ctx, pixmap, nullptr);
+        pdf_obj* imageRef = pdf_add_image(ctx, doc, image);
+        for (int p = 0; p < pages; ++p) {
+            pdf_obj* resources = pdf_new_dict(ctx, doc, 2);
+            pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1), "F1", fontRef);
+            pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1), "Im0", imageRef);
+            fz_buffer* contents = fz_new_buffer(ctx, 4096);
+            fz_append_printf(ctx, contents, "BT /F1 11 Tf 14 TL 56 740 Td\n");
+            for (int line = 0; line < 40; ++line)
+                fz_append_printf(ctx, contents,
+                                 "(Page %d line %d: the quick brown fox jumps over the lazy dog 0123456789.) '\n",
+                                 p + 1, line + 1);
+            fz_append_printf(ctx, contents, "ET\n");
+            for (int shape = 0; shape < 12; ++shape)
+                fz_append_printf(ctx, contents,
+                                 "%g %g %g rg 0 0 0.6 RG 1.5 w %d %d m %d %d l %d %d c %d %d l h B\n",
+                                 (shape * 37 % 100) / 100.0, (shape * 59 % 100) / 100.0, ((p + shape) * 13 % 100) / 100.0,
+                                 60 + shape * 40, 80, 90 + shape * 40, 160, 120 + shape * 40, 40, 80 + shape * 40, 120);
+            fz_append_printf(ctx, contents, "q 140 0 0 140 420 160 cm /Im0 Do Q\n");
+            pdf_obj* page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 612, 792), 0, resources, contents);
+            pdf_insert_page(ctx, doc, -1, page);
+            pdf_drop_obj(ctx, page);
+            fz_drop_buffer(ctx, contents);
+            pdf_drop_obj(ctx, resources);
+        }
+        pdf_drop_obj(ctx, imageRef);
+        pdf_drop_obj(ctx, fontRef);
+        pdf_write_options opts = pdf_default_write_options;
+        opts.do_compress = 1;
+        opts.do_garbage = 1;
+        pdf_save_document(ctx, doc, path.c_str(), &opts);
+        ok = true;
+    }
+    fz_always(ctx) {
+        fz_drop_image(ctx, image);
+        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_font(ctx, font);
+        pdf_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) ok = false;
+    fz_drop_context(ctx);
+    return ok;
+}
+
 std::vector<std::string> WriteBrokenVariants(const std::string& source, const std::string& folder) {
     const std::string bytes = ReadBytes(source);
     std::vector<std::string> written;

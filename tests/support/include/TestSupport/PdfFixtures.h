@@ -52,6 +52,10 @@ bool WritePng(const std::string& path, int width, int height);
 bool WriteJpeg(const std::string& path, int width, int height);
 bool WriteTiff(const std::string& path, int width, int height, int frames);
 
+// A deterministic document for benchmarks: Letter pages, each with text in an embedded
+// TrueType font, filled and stroked paths and one raster image.
+bool WriteBenchmarkPdf(const std::string& path, int pages);
+
 // Copies of a file cut at several offsets and with bytes flipped; the paths written.
 std::vector<std::string> WriteBrokenVariants(const std::string& source, const std::string& folder);
 
