@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -50,11 +51,20 @@ void InstallCallbacks(fz_context* ctx) {
     fz_set_error_callback(ctx, ErrorCallback, nullptr);
 }
 
+// A few hundred bytes of a hostile file can announce gigabytes (a TIFF's strip sizes, say).
+// No single block beyond this is given to MuPDF; it then fails the document cleanly.
+constexpr size_t kMaxAllocation = size_t(1) << 30;
+
+void* Allocate(void*, size_t size) { return size > kMaxAllocation ? nullptr : std::malloc(size); }
+void* Reallocate(void*, void* old, size_t size) { return size > kMaxAllocation ? nullptr : std::realloc(old, size); }
+void Release(void*, void* block) { std::free(block); }
+
 // Lives for the whole process, so clones made on any thread stay valid.
 fz_context* BaseContext() {
+    static fz_alloc_context allocContext{nullptr, Allocate, Reallocate, Release};
     static fz_locks_context lockContext{nullptr, LockCallback, UnlockCallback};
     static fz_context* base = [] {
-        fz_context* ctx = fz_new_context(nullptr, &lockContext, FZ_STORE_DEFAULT);
+        fz_context* ctx = fz_new_context(&allocContext, &lockContext, FZ_STORE_DEFAULT);
         CHECK(ctx) << "MuPDF context could not be made";
         InstallCallbacks(ctx);
         return ctx;
