@@ -1,6 +1,7 @@
 #include "DocumentCore.h"
 
 #include "AtomicFile.h"
+#include "GuiThread.h"
 #include "WorkerPool.h"
 
 #include <glog/logging.h>
@@ -51,12 +52,7 @@ DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPat
 
 DocumentCore::~DocumentCore() { Close(); }
 
-bool DocumentCore::OnGuiThread(const char* call) const {
-    if (QThread::currentThread() == env.guiThread)
-        return true;
-    LOG(ERROR) << call << " called outside the GUI thread; ignored";
-    return false;
-}
+bool DocumentCore::OnGuiThread(const char* call) const { return CalledOnGuiThread(env.guiThread, call); }
 
 void DocumentCore::Close() {
     if (closed.exchange(true))

@@ -1,6 +1,7 @@
 #include <Pagiron/Core/DocumentRegistry.h>
 
 #include "DocumentCore.h"
+#include "GuiThread.h"
 #include "MuPdf.h"
 #include "Objects.h"
 #include "WorkerPool.h"
@@ -35,12 +36,7 @@ public:
         return cores > 1 ? cores - 1 : 1;
     }
 
-    bool OnGuiThread(const char* call) const {
-        if (QThread::currentThread() == guiThread)
-            return true;
-        LOG(ERROR) << call << " called outside the GUI thread; ignored";
-        return false;
-    }
+    bool OnGuiThread(const char* call) const { return CalledOnGuiThread(guiThread, call); }
 
     long long Add(pdf_document* doc, bool owner, const ioPath& path) {
         if (nextId > std::numeric_limits<int32_t>::max()) {
