@@ -1,6 +1,7 @@
 // libFuzzer target: opens the input as a document and draws its first pages.
 #include <Pagiron/Core/DocumentRegistry.h>
-#include <Pagiron/IDocumentChangeInformer.h>
+#include "../common/QuietInformer.h"
+
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 
@@ -18,17 +19,8 @@ namespace {
 
 using namespace Zarvel::PDF;
 
-class Waiter : public IDocumentChangeInformer {
+class Waiter : public QuietInformer {
 public:
-    void OnPageAdded(unsigned) override {}
-    void OnPageContentChanged(unsigned) override {}
-    void OnPageRotated(unsigned, Rotation) override {}
-    void OnPagesContentChanged(unsigned, unsigned) override {}
-    void OnPagesDeleted(const std::vector<unsigned>&) override {}
-    void OnFormChanged() override {}
-    void OnSearchedDataFound(long long, unsigned, const std::vector<SearchResultInfo>&,
-                             const std::shared_ptr<ITextObject>&) override {}
-    void OnPageInfoUpdated(unsigned) override {}
     void OnPageImageRendered(unsigned, ViewType, const QImage&) override { loop.quit(); }
     QEventLoop loop;
 };

@@ -4,7 +4,8 @@
 //
 // Every figure is the median of three runs of a child process, opening the file included.
 #include <Pagiron/Core/DocumentRegistry.h>
-#include <Pagiron/IDocumentChangeInformer.h>
+#include "../common/QuietInformer.h"
+
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 
@@ -59,18 +60,9 @@ int Measure(char** argv) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-class Counter : public IDocumentChangeInformer {
+class Counter : public QuietInformer {
 public:
     explicit Counter(int expected_) : expected(expected_) {}
-    void OnPageAdded(unsigned) override {}
-    void OnPageContentChanged(unsigned) override {}
-    void OnPageRotated(unsigned, Rotation) override {}
-    void OnPagesContentChanged(unsigned, unsigned) override {}
-    void OnPagesDeleted(const std::vector<unsigned>&) override {}
-    void OnFormChanged() override {}
-    void OnSearchedDataFound(long long, unsigned, const std::vector<SearchResultInfo>&,
-                             const std::shared_ptr<ITextObject>&) override {}
-    void OnPageInfoUpdated(unsigned) override {}
     void OnPageImageRendered(unsigned, ViewType, const QImage&) override {
         if (++received == expected)
             loop.quit();
