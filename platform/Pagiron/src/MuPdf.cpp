@@ -628,19 +628,151 @@ bool ReorderPages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pa
     return ok;
 }
 
+namespace {
+
+using PageMap = std::unordered_map<int, pdf_obj*>;  // source page object → its copy
+
+// A destination array in the target, its page mapped to the copy; null when that page was not
+// copied along.
+pdf_obj* MapDestination(fz_context* ctx, pdf_graft_map* map, pdf_document* target, pdf_obj* dest,
+                        const PageMap& pages) {
+    if (!pdf_is_array(ctx, dest) || pdf_array_len(ctx, dest) < 1)
+        return nullptr;
+    auto it = pages.find(pdf_to_num(ctx, pdf_array_get(ctx, dest, 0)));
+    if (it == pages.end())
+        return nullptr;
+    const int n = pdf_array_len(ctx, dest);
+    pdf_obj* mapped = pdf_new_array(ctx, target, n);
+    fz_try(ctx) {
+        pdf_array_push(ctx, mapped, it->second);
+        for (int i = 1; i < n; ++i)
+            pdf_array_push_drop(ctx, mapped, pdf_graft_mapped_object(ctx, map, pdf_array_get(ctx, dest, i)));
+    }
+    fz_catch(ctx) {
+        pdf_drop_obj(ctx, mapped);
+        fz_rethrow(ctx);
+    }
+    return mapped;
+}
+
+// Copies one annotation for the new page. Keys that point back into the source's page tree
+// are left out (a deep copy would follow them through every page); destinations are mapped
+// to the copied pages. Null when the annotation is not carried over.
+pdf_obj* CopyAnnotation(fz_context* ctx, pdf_graft_map* map, pdf_document* target, pdf_obj* annot,
+                        pdf_obj* newPage, const PageMap& pages) {
+    if (!pdf_is_dict(ctx, annot))
+        return nullptr;
+    pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
+    // Form widgets belong to the form's field tree, popups to their markup annotation.
+    if (pdf_name_eq(ctx, subtype, PDF_NAME(Widget)) || pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
+        return nullptr;
+    pdf_obj* copy = pdf_copy_dict(ctx, annot);
+    pdf_obj* action = nullptr;
+    pdf_obj* dest = nullptr;
+    pdf_obj* grafted = nullptr;
+    pdf_obj* result = nullptr;
+    fz_var(action);
+    fz_var(dest);
+    fz_var(grafted);
+    fz_var(result);
+    fz_try(ctx) {
+        pdf_dict_del(ctx, copy, PDF_NAME(P));
+        pdf_dict_del(ctx, copy, PDF_NAME(Popup));
+        pdf_dict_del(ctx, copy, PDF_NAME(Parent));
+        pdf_dict_del(ctx, copy, PDF_NAME(IRT));
+        bool keep = true;
+        pdf_obj* oldDest = pdf_dict_get(ctx, annot, PDF_NAME(Dest));
+        if (pdf_is_array(ctx, oldDest)) {
+            pdf_dict_del(ctx, copy, PDF_NAME(Dest));
+            dest = MapDestination(ctx, map, target, oldDest, pages);
+            keep = dest != nullptr;
+        }
+        pdf_obj* oldAction = pdf_dict_get(ctx, annot, PDF_NAME(A));
+        if (pdf_is_dict(ctx, oldAction)) {
+            pdf_dict_del(ctx, copy, PDF_NAME(A));
+            action = pdf_copy_dict(ctx, oldAction);
+            pdf_dict_del(ctx, action, PDF_NAME(Next));
+            if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)) &&
+                pdf_is_array(ctx, pdf_dict_get(ctx, action, PDF_NAME(D)))) {
+                pdf_obj* mapped = MapDestination(ctx, map, target, pdf_dict_get(ctx, oldAction, PDF_NAME(D)), pages);
+                pdf_dict_del(ctx, action, PDF_NAME(D));
+                keep = keep && mapped != nullptr;
+                grafted = pdf_graft_mapped_object(ctx, map, action);
+                if (mapped)
+                    pdf_dict_put_drop(ctx, grafted, PDF_NAME(D), mapped);
+            } else {
+                grafted = pdf_graft_mapped_object(ctx, map, action);
+            }
+        }
+        if (keep) {
+            pdf_obj* direct = pdf_graft_mapped_object(ctx, map, copy);
+            fz_try(ctx) {
+                if (dest)
+                    pdf_dict_put(ctx, direct, PDF_NAME(Dest), dest);
+                if (grafted)
+                    pdf_dict_put(ctx, direct, PDF_NAME(A), grafted);
+                pdf_dict_put(ctx, direct, PDF_NAME(P), newPage);
+                result = pdf_add_object(ctx, target, direct);
+            }
+            fz_always(ctx) pdf_drop_obj(ctx, direct);
+            fz_catch(ctx) fz_rethrow(ctx);
+        }
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, grafted);
+        pdf_drop_obj(ctx, dest);
+        pdf_drop_obj(ctx, action);
+        pdf_drop_obj(ctx, copy);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+    return result;
+}
+
+void CopyAnnotations(fz_context* ctx, pdf_graft_map* map, pdf_document* target, pdf_obj* sourcePage,
+                     pdf_obj* newPage, const PageMap& pages) {
+    pdf_obj* annots = pdf_dict_get(ctx, sourcePage, PDF_NAME(Annots));
+    if (!pdf_is_array(ctx, annots))
+        return;
+    pdf_obj* copies = pdf_new_array(ctx, target, pdf_array_len(ctx, annots));
+    fz_try(ctx) {
+        for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+            pdf_obj* copy = CopyAnnotation(ctx, map, target, pdf_array_get(ctx, annots, i), newPage, pages);
+            if (copy)
+                pdf_array_push_drop(ctx, copies, copy);
+        }
+        if (pdf_array_len(ctx, copies) > 0)
+            pdf_dict_put(ctx, newPage, PDF_NAME(Annots), copies);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, copies);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+}  // namespace
+
 bool ImportPages(fz_context* ctx, pdf_document* target, pdf_document* source, const std::vector<int>& sourceIndexes,
                  int position) {
     if (!StartOperation(ctx, target, "Import pages"))
         return false;
     pdf_graft_map* map = nullptr;
+    PageMap pages;  // the first copy of each source page; links go there
+    std::vector<std::pair<pdf_obj*, pdf_obj*>> copied;
     bool ok = false;
     fz_var(map);
     fz_var(ok);
     fz_try(ctx) {
         map = pdf_new_graft_map(ctx, target);
         int at = position;
-        for (int index : sourceIndexes)
-            pdf_graft_mapped_page(ctx, map, at++, source, index);
+        for (int index : sourceIndexes) {
+            // Within one document the pages inserted so far push the later ones back.
+            const int fromIndex = source == target && index >= position ? index + (at - position) : index;
+            pdf_obj* from = pdf_lookup_page_obj(ctx, source, fromIndex);
+            pdf_graft_mapped_page(ctx, map, at, source, fromIndex);
+            pdf_obj* to = pdf_lookup_page_obj(ctx, target, at++);
+            pages.emplace(pdf_to_num(ctx, from), to);
+            copied.emplace_back(from, to);
+        }
+        for (const auto& pair : copied)
+            CopyAnnotations(ctx, map, target, pair.first, pair.second, pages);
         ok = true;
     }
     fz_always(ctx) pdf_drop_graft_map(ctx, map);

@@ -131,6 +131,43 @@ TEST_F(EngineTest, ImportPagesCopiesDeeplyWithoutReports) {
     EXPECT_EQ(informer.events, (Events{"deleted 6 5"}));
 }
 
+TEST_F(EngineTest, ImportPagesCarriesAnnotationsAndMapsLinks) {
+    const std::string linked = Path("linked.pdf");
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteLinkedPdf(linked));
+    struct Case {
+        std::string name;
+        std::vector<uint32_t> pages;
+        std::vector<std::string> annotations;  // of the target after the import at 1
+    };
+    const Case cases[] = {
+        // The target's own page stays at 0; copies start at 1.
+        {"all pages", {0, 1, 2}, {"1 Link -> 3", "1 Link -> 2", "1 Link uri", "1 Text"}},
+        {"links to pages left out are dropped", {0, 2}, {"1 Link -> 2", "1 Link uri", "1 Text"}},
+        {"duplicates link to the first copy", {2, 0, 0},
+         {"2 Link -> 1", "2 Link uri", "2 Text", "3 Link -> 1", "3 Link uri", "3 Text"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long source = OpenOk(linked);
+        const long long target = OpenOk(Numbered(1, "target" + std::to_string(n) + ".pdf"));
+        registry->ImportPages(source, target, c.pages, 1);
+        registry->Close(source);
+        const std::string out = Path("imported" + std::to_string(n++) + ".pdf");
+        ASSERT_TRUE(registry->GetController(target)->SaveCopy(out));
+        EXPECT_EQ(Zarvel::Test::Fixtures::DescribeAnnotations(out), c.annotations);
+        EXPECT_EQ(registry->GetView(OpenOk(out))->GetPageCount(), 1 + static_cast<int>(c.pages.size()));
+    }
+}
+
+TEST_F(EngineTest, ImportPagesWithinOneDocument) {
+    const long long id = OpenOk(Numbered(3));
+    registry->ImportPages(id, id, {2, 0}, 1);
+    EXPECT_EQ(Order(id), (std::vector<int>{0, 2, 0, 1, 2}));
+    registry->ImportAllPages(id, id, 0);
+    EXPECT_EQ(Order(id), (std::vector<int>{0, 2, 0, 1, 2, 0, 2, 0, 1, 2}));
+}
+
 TEST_F(EngineTest, SavePagesWritesThoseInListOrder) {
     const long long id = OpenOk(Numbered(4));
     auto controller = registry->GetController(id);

@@ -238,6 +238,95 @@ bool WriteTiff(const std::string& path, int width, int height, int frames) {
     return WriteBytes(path, tiff);
 }
 
+bool WriteLinkedPdf(const std::string& path) {
+    if (!WriteNumberedPdf(path, 3))
+        return false;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        return false;
+    pdf_document* doc = nullptr;
+    bool ok = false;
+    fz_var(doc);
+    fz_var(ok);
+    fz_try(ctx) {
+        doc = pdf_open_document(ctx, path.c_str());
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, 0);
+        pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 4);
+        auto annot = [&](pdf_obj* subtype, float x) {
+            pdf_obj* a = pdf_add_new_dict(ctx, doc, 6);
+            pdf_dict_put(ctx, a, PDF_NAME(Type), PDF_NAME(Annot));
+            pdf_dict_put(ctx, a, PDF_NAME(Subtype), subtype);
+            pdf_dict_put_rect(ctx, a, PDF_NAME(Rect), fz_make_rect(x, 100, x + 40, 140));
+            pdf_dict_put(ctx, a, PDF_NAME(P), page);
+            pdf_array_push(ctx, annots, a);
+            return a;
+        };
+        pdf_obj* direct = annot(PDF_NAME(Link), 10);
+        pdf_obj* dest = pdf_dict_put_array(ctx, direct, PDF_NAME(Dest), 2);
+        pdf_array_push(ctx, dest, pdf_lookup_page_obj(ctx, doc, 2));
+        pdf_array_push(ctx, dest, PDF_NAME(Fit));
+        pdf_obj* action = pdf_dict_put_dict(ctx, annot(PDF_NAME(Link), 60), PDF_NAME(A), 2);
+        pdf_dict_put(ctx, action, PDF_NAME(S), PDF_NAME(GoTo));
+        pdf_obj* goTo = pdf_dict_put_array(ctx, action, PDF_NAME(D), 2);
+        pdf_array_push(ctx, goTo, pdf_lookup_page_obj(ctx, doc, 1));
+        pdf_array_push(ctx, goTo, PDF_NAME(Fit));
+        pdf_obj* uri = pdf_dict_put_dict(ctx, annot(PDF_NAME(Link), 110), PDF_NAME(A), 2);
+        pdf_dict_put(ctx, uri, PDF_NAME(S), PDF_NAME(URI));
+        pdf_dict_put_string(ctx, uri, PDF_NAME(URI), "https://example.org/", 20);
+        pdf_obj* note = annot(PDF_NAME(Text), 160);
+        pdf_dict_put_text_string(ctx, note, PDF_NAME(Contents), "A note");
+        pdf_obj* popup = annot(PDF_NAME(Popup), 200);
+        pdf_dict_put(ctx, popup, PDF_NAME(Parent), note);
+        pdf_dict_put(ctx, note, PDF_NAME(Popup), popup);
+        pdf_write_options opts = pdf_default_write_options;
+        opts.do_garbage = 1;
+        pdf_save_document(ctx, doc, path.c_str(), &opts);
+        ok = true;
+    }
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) ok = false;
+    fz_drop_context(ctx);
+    return ok;
+}
+
+std::vector<std::string> DescribeAnnotations(const std::string& path) {
+    std::vector<std::string> lines;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        return lines;
+    pdf_document* doc = nullptr;
+    fz_var(doc);
+    fz_try(ctx) {
+        doc = pdf_open_document(ctx, path.c_str());
+        for (int p = 0; p < pdf_count_pages(ctx, doc); ++p) {
+            pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, p), PDF_NAME(Annots));
+            for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+                pdf_obj* a = pdf_array_get(ctx, annots, i);
+                char line[128];
+                int n = std::snprintf(line, sizeof line, "%d %s", p, pdf_to_name(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype))));
+                pdf_obj* dest = pdf_dict_get(ctx, a, PDF_NAME(Dest));
+                pdf_obj* action = pdf_dict_get(ctx, a, PDF_NAME(A));
+                if (!dest && pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)))
+                    dest = pdf_dict_get(ctx, action, PDF_NAME(D));
+                if (pdf_is_array(ctx, dest)) {
+                    const int target = pdf_lookup_page_number(ctx, doc, pdf_array_get(ctx, dest, 0));
+                    if (target >= 0)
+                        std::snprintf(line + n, sizeof line - n, " -> %d", target);
+                    else
+                        std::snprintf(line + n, sizeof line - n, " -> ?");
+                } else if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(URI))) {
+                    std::snprintf(line + n, sizeof line - n, " uri");
+                }
+                lines.push_back(line);
+            }
+        }
+    }
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) lines.clear();
+    fz_drop_context(ctx);
+    return lines;
+}
+
 bool WriteBenchmarkPdf(const std::string& path, int pages) {
     const char* fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);

@@ -19,6 +19,15 @@ bool WriteNumberedPdf(const std::string& path, int pages);
 // Numbered pages whose page tree claims more pages (/Count) than it holds.
 bool WriteLyingCountPdf(const std::string& path, int pages, int claimed);
 
+// Three numbered pages; page 0 holds a link to page 2 (/Dest), a link to page 1 (GoTo
+// action), a URI link and a text note with its popup.
+bool WriteLinkedPdf(const std::string& path);
+
+// The annotations of every page, one line each: "PAGE SUBTYPE", with " -> PAGE" for a link
+// whose destination is a page of the file, " -> ?" for one whose page is not, and " uri" for
+// a URI link. Empty when the file cannot be read.
+std::vector<std::string> DescribeAnnotations(const std::string& path);
+
 // One page: media box 0 0 400 600, crop box 50 100 350 500, /Rotate 90, the red mark in the
 // crop box's top-left corner.
 bool WriteRotatedPdf(const std::string& path);
