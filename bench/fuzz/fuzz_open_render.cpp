@@ -42,6 +42,8 @@ void Exercise(const QString& file, const std::string& password) {
         const double scale = std::min(300 / info.width, 300 / info.height);
         const QSizeF size(info.width * scale, info.height * scale);
         page->RenderImage(size);
+        if (size.toSize().isEmpty())
+            continue;  // ignored by the engine, so no answer comes
         page->RequestImage(size, ViewType::Page);
         QTimer::singleShot(5000, &waiter.loop, &QEventLoop::quit);
         waiter.loop.exec();
