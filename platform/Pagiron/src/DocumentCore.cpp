@@ -525,21 +525,31 @@ bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_doc
     const bool couldRedo = CanRedo();
     const Snapshot before = TakeSnapshot(step.rotated);
     bool ok = false;
+    int steps = 0;
     {
         fz_context* ctx = Mu::Context();
         Mu::LogScope scope(id);
         std::lock_guard<std::mutex> lock(docMutex);
-        ok = doc && mutate(ctx, doc);
+        if (!doc)
+            return false;
+        const int start = Mu::JournalPosition(ctx, doc);
+        ok = mutate(ctx, doc);
+        steps = Mu::JournalPosition(ctx, doc) - start;
+        // A failed edit leaves nothing behind, not even half of it.
+        for (; !ok && steps > 0; --steps)
+            Mu::Undo(ctx, doc);
         RefreshPagesLocked(ctx, false);
     }
     if (!ok) {
         LOG(WARNING) << "An edit of document " << id << " failed";
         return false;
     }
-    step.journalSteps = 1;
-    history.resize(position);
-    history.push_back(step);
-    ++position;
+    if (steps > 0) {
+        step.journalSteps = steps;
+        history.resize(position);
+        history.push_back(step);
+        ++position;
+    }
     Changed(step);
     auto reports = Compare(before, TakeSnapshot(step.rotated), step);
     if (delivery == Delivery::Now)

@@ -113,7 +113,7 @@ void CollectPages(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<
         const int n = pdf_array_len(ctx, kids);
         for (int i = 0; i < n; ++i)
             CollectPages(ctx, pdf_array_get(ctx, kids, i), depth + 1, seen, leaves);
-    } else if (num > 0) {
+    } else if (num > 0 && depth > 0 && !pdf_name_eq(ctx, type, PDF_NAME(Pages))) {
         leaves->push_back(node);
     }
 }
@@ -810,6 +810,7 @@ bool Write(fz_context* ctx, pdf_document* doc, Encryption encryption, WriteFn wr
 bool WritePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageIndexes, WriteFn write, void* state) {
     // Rearranged inside one journal operation that is taken back at once, so the encryption
     // of the document is written unchanged.
+    const int before = JournalPosition(ctx, doc);
     if (!StartOperation(ctx, doc, "Save pages"))
         return false;
     std::vector<pdf_obj*> leaves;
@@ -841,7 +842,10 @@ bool WritePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& page
         const pdf_write_options opts = WriteOptions(Encryption::Keep);
         ok = WriteThrough(ctx, doc, &opts, write, state);
     }
-    return Undo(ctx, doc) && ok;
+    // MuPDF drops an operation that changed nothing, so only a recorded one is taken back.
+    if (JournalPosition(ctx, doc) > before && !Undo(ctx, doc))
+        return false;
+    return ok;
 }
 
 }  // namespace Zarvel::PDF::Core::Mu
