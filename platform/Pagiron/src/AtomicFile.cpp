@@ -54,7 +54,8 @@ void FailWritesAfter(long long bytes) { failAfter = bytes; }
 bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::function<bool(const ByteSink&)>& produce) {
     if (target.empty())
         return false;
-    const std::string finalPath = ResolveTarget(target.utf8string());
+    // A private file replaces a link itself instead of writing where it points.
+    const std::string finalPath = mode == FileMode::OwnerOnly ? target.utf8string() : ResolveTarget(target.utf8string());
     const size_t slash = finalPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : finalPath.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);

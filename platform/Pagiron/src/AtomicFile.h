@@ -13,8 +13,9 @@ using ByteSink = std::function<bool(const void* data, size_t size)>;
 enum class FileMode { KeepOrUmask, OwnerOnly };
 
 // Writes a new, uniquely named file in the target's folder and renames it over the target, so
-// the target is either replaced whole or left as it was. A symbolic link keeps pointing to the
-// replaced file; an existing file keeps its permission bits.
+// the target is either replaced whole or left as it was. With KeepOrUmask a symbolic link keeps
+// pointing to the replaced file and an existing file keeps its permission bits; an OwnerOnly
+// file is always new, mode 0600, and replaces a link instead of following it.
 bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::function<bool(const ByteSink&)>& produce);
 
 namespace Testing {

@@ -142,6 +142,14 @@ TEST_F(EngineTest, SymbolicLinkTargetKeepsItsLink) {
     EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
     EXPECT_EQ(registry->GetView(OpenOk(real))->GetPageCount(), 1);
     EXPECT_EQ(registry->GetView(OpenOk(other))->GetPageCount(), 3);
+
+    // A decrypted copy never writes through a link: the link itself is replaced.
+    const std::string decryptedLink = Path("decrypted-link.pdf");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(other), QString::fromStdString(decryptedLink)));
+    ASSERT_TRUE(controller->SaveDecryptedCopy(decryptedLink));
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(decryptedLink)).isSymLink());
+    EXPECT_EQ(ModeOf(decryptedLink), 0600u);
+    EXPECT_EQ(registry->GetView(OpenOk(other))->GetPageCount(), 3);
 }
 
 }  // namespace
