@@ -262,6 +262,29 @@ void DocumentCore::TrimListsLocked(fz_context* ctx) {
     }
 }
 
+// Registers a cookie for the length of one MuPDF call, so Close can abort the call.
+class DocumentCore::CookieScope {
+public:
+    explicit CookieScope(DocumentCore& core_) : core(core_), cookie(Mu::NewCookie()) {
+        std::lock_guard<std::mutex> guard(core.cookieMutex);
+        core.cookies.insert(cookie);
+    }
+    ~CookieScope() {
+        {
+            std::lock_guard<std::mutex> guard(core.cookieMutex);
+            core.cookies.erase(cookie);
+        }
+        Mu::DeleteCookie(cookie);
+    }
+    CookieScope(const CookieScope&) = delete;
+    CookieScope& operator=(const CookieScope&) = delete;
+    Mu::Cookie* get() const { return cookie; }
+
+private:
+    DocumentCore& core;
+    Mu::Cookie* const cookie;
+};
+
 fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print,
                                                  uint64_t* version) {
     const int slot = print ? 1 : 0;
@@ -273,17 +296,11 @@ fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject
         if (s.lists[slot] && s.listVersion[slot] == s.version)
             return Mu::KeepDisplayList(ctx, s.lists[slot]);
     }
-    Mu::Cookie* cookie = Mu::NewCookie();
+    fz_display_list* list = nullptr;
     {
-        std::lock_guard<std::mutex> guard(cookieMutex);
-        cookies.insert(cookie);
+        CookieScope cookie(*this);
+        list = closed ? nullptr : Mu::BuildDisplayList(ctx, doc, index, print, cookie.get());
     }
-    fz_display_list* list = closed ? nullptr : Mu::BuildDisplayList(ctx, doc, index, print, cookie);
-    {
-        std::lock_guard<std::mutex> guard(cookieMutex);
-        cookies.erase(cookie);
-    }
-    Mu::DeleteCookie(cookie);
     if (!list)
         return nullptr;
     std::lock_guard<std::mutex> state(stateMutex);
@@ -320,18 +337,10 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
     }
     image.fill(Qt::white);
     if (list) {
-        Mu::Cookie* cookie = Mu::NewCookie();
-        {
-            std::lock_guard<std::mutex> guard(cookieMutex);
-            cookies.insert(cookie);
-        }
+        CookieScope cookie(*this);
         if (!closed)
-            Mu::RenderDisplayList(ctx, list, image.width(), image.height(), image.bits(), image.bytesPerLine(), cookie);
-        {
-            std::lock_guard<std::mutex> guard(cookieMutex);
-            cookies.erase(cookie);
-        }
-        Mu::DeleteCookie(cookie);
+            Mu::RenderDisplayList(ctx, list, image.width(), image.height(), image.bits(), image.bytesPerLine(),
+                                  cookie.get());
         Mu::DropDisplayList(ctx, list);
     }
     if (versionOut)

@@ -146,6 +146,7 @@ private:
     void Drain();
 
     PageState& StateLocked(int pageObject);
+    class CookieScope;
     fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version);
     void TrimListsLocked(fz_context* ctx);
     Mu::Geometry GeometryLocked(fz_context* ctx, int pageObject);
