@@ -1,4 +1,5 @@
 #include <Foundation/ioPath.h>
+#include <Foundation/ioPathMetaType.h>
 
 #include <TestSupport/TempDir.h>
 
@@ -6,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QVariant>
 
 #include <set>
 #include <sstream>
@@ -180,4 +182,9 @@ TEST(ioPathTest, TempDirectoryFollowsTmpdir) {
     const ioPath temp = ioPath::temp_directory_path();
     EXPECT_EQ(temp, ioPath(std::getenv("TMPDIR")));
     EXPECT_TRUE(temp.exists());
+}
+
+TEST(ioPathTest, TravelsInAVariant) {
+    const QVariant value = QVariant::fromValue(ioPath("/docs/a.pdf"));
+    EXPECT_EQ(value.value<ioPath>(), ioPath("/docs/a.pdf"));
 }

@@ -1,10 +1,13 @@
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/ModalDialogDriver.h>
 #include <TestSupport/Sandbox.h>
+#include <TestSupport/SettingsSandbox.h>
 #include <TestSupport/TempDir.h>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <Foundation/AppLocations.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -131,4 +134,42 @@ void waitForNoDialog() {
 
 TEST(ModalDialogDriverTest, FailsWhenNoDialogComes) {
     EXPECT_NONFATAL_FAILURE(waitForNoDialog(), "no modal dialog appeared");
+}
+
+TEST(SettingsSandboxTest, OwnProgramFolderAndSettingsFiles) {
+    using Zarvel::Core::AppLocations;
+    const Zarvel::ioPath binaryFolder = AppLocations::GetLocations().GetProgramFolder();
+    QString settingsFolder;
+    {
+        SettingsSandbox sandbox("[Product]\nName=Sandboxed\n");
+        const QString program = sandbox.programFolder();
+        EXPECT_EQ(AppLocations::GetLocations().GetProgramFolder(), Zarvel::ioPath(program.toStdString()));
+        EXPECT_TRUE(program.startsWith(QString::fromStdString(Sandbox::Root())));
+        EXPECT_EQ(sandbox.customization()->GetProductName(), "Sandboxed");
+
+        settingsFolder = sandbox.settingsFolder();
+        const std::pair<Zarvel::App::ISettingsManager*, const char*> managers[] = {
+            {sandbox.application().get(), "Application.ini"},
+            {sandbox.product().get(), "Product.ini"},
+            {sandbox.mail().get(), "Mail.ini"},
+            {sandbox.installer().get(), "Installer.ini"},
+        };
+        for (const auto& [manager, file] : managers) {
+            manager->SetInt("written", 1);
+            EXPECT_TRUE(QFileInfo::exists(settingsFolder + "/" + file)) << file;
+        }
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(binaryFolder.utf8string()) + "/DoxentaCustom.ini"));
+    }
+    EXPECT_EQ(AppLocations::GetLocations().GetProgramFolder(), binaryFolder);
+    EXPECT_FALSE(QFileInfo::exists(settingsFolder));
+}
+
+TEST(SettingsSandboxTest, DefaultsWithoutIniText) {
+    SettingsSandbox sandbox;
+    EXPECT_EQ(sandbox.customization()->GetProductName(), "Folvane");
+    EXPECT_FALSE(QFileInfo::exists(sandbox.programFolder() + "/DoxentaCustom.ini"));
+    EXPECT_EQ(SettingsSandbox().product()->GetString("locale", "unknown"), "unknown") << "a fresh folder each";
+    EXPECT_EQ(Zarvel::Core::AppLocations::GetLocations().GetProgramFolder(),
+              Zarvel::ioPath(sandbox.programFolder().toStdString()))
+        << "an inner sandbox gives the outer one's folder back";
 }
