@@ -71,12 +71,13 @@ public:
         fz_context* ctx = Mu::Context();
         Mu::LogScope scope(nextId);
         Mu::Opened opened;
-        Mu::OpenResult result = Mu::OpenPdf(ctx, path.utf8string(), password, &opened);
-        bool image = false;
-        if (result == Mu::OpenResult::Failed) {
+        const Mu::Format format = Mu::SniffFile(ctx, path.utf8string());
+        const bool image = format == Mu::Format::Image;
+        Mu::OpenResult result = Mu::OpenResult::Failed;
+        if (format == Mu::Format::Pdf)
+            result = Mu::OpenPdf(ctx, path.utf8string(), password, &opened);
+        else if (image)
             result = Mu::OpenImages(ctx, path.utf8string(), &opened);
-            image = true;
-        }
         if (result == Mu::OpenResult::NeedsPassword) {
             LOG(INFO) << "A password is needed for " << path;
             return {-1, true};

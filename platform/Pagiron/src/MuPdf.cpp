@@ -284,41 +284,50 @@ fz_context* Context() {
 LogScope::LogScope(long long documentId) : previous(currentDocument) { currentDocument = documentId; }
 LogScope::~LogScope() { currentDocument = previous; }
 
-OpenResult OpenPdf(fz_context* ctx, const std::string& path, const std::string& password, Opened* out) {
+Format SniffFile(fz_context* ctx, const std::string& path) {
     unsigned char head[1024];
-    size_t headSize = 0;
+    size_t size = 0;
     fz_stream* stream = nullptr;
+    const char* file = path.c_str();
+    fz_var(stream);
+    fz_var(size);
+    fz_try(ctx) {
+        stream = fz_open_file(ctx, file);
+        size = fz_read(ctx, stream, head, sizeof head);
+    }
+    fz_always(ctx) fz_drop_stream(ctx, stream);
+    fz_catch(ctx) size = 0;
+    switch (Sniff(head, size)) {
+    case Kind::Pdf: return Format::Pdf;
+    case Kind::Image: return Format::Image;
+    default: return Format::Other;
+    }
+}
+
+OpenResult OpenPdf(fz_context* ctx, const std::string& path, const std::string& password, Opened* out) {
     pdf_document* doc = nullptr;
     OpenResult result = OpenResult::Failed;
     bool owner = false;
     const char* file = path.c_str();
     const char* pw = password.c_str();
-    fz_var(stream);
     fz_var(doc);
     fz_var(result);
     fz_var(owner);
     fz_try(ctx) {
-        stream = fz_open_file(ctx, file);
-        headSize = fz_read(ctx, stream, head, sizeof head);
-        const Kind kind = Sniff(head, headSize);
-        if (kind == Kind::Pdf) {
-            fz_seek(ctx, stream, 0, SEEK_SET);
-            doc = pdf_open_document_with_stream(ctx, stream);
-            if (!doc->crypt) {
-                owner = true;
-                result = OpenResult::Opened;
-            } else {
-                int rights = *pw ? pdf_authenticate_password(ctx, doc, pw) : 0;
-                if (!rights && !pdf_needs_password(ctx, doc))
-                    rights = pdf_authenticate_password(ctx, doc, "");
-                owner = (rights & 4) != 0;
-                result = rights ? OpenResult::Opened : OpenResult::NeedsPassword;
-            }
-            if (result == OpenResult::Opened)
-                pdf_count_pages(ctx, doc);  // a file that cannot be repaired fails here
+        doc = pdf_open_document(ctx, file);
+        if (!doc->crypt) {
+            owner = true;
+            result = OpenResult::Opened;
+        } else {
+            int rights = *pw ? pdf_authenticate_password(ctx, doc, pw) : 0;
+            if (!rights && !pdf_needs_password(ctx, doc))
+                rights = pdf_authenticate_password(ctx, doc, "");
+            owner = (rights & 4) != 0;
+            result = rights ? OpenResult::Opened : OpenResult::NeedsPassword;
         }
+        if (result == OpenResult::Opened)
+            pdf_count_pages(ctx, doc);  // a file that cannot be repaired fails here
     }
-    fz_always(ctx) fz_drop_stream(ctx, stream);
     fz_catch(ctx) result = OpenResult::Failed;
     if (result != OpenResult::Opened) {
         DropDocument(ctx, doc);

@@ -39,6 +39,11 @@ struct Opened {
     bool owner = false;  // authenticated with the owner password, or not encrypted
 };
 
+// What a file holds, by its first bytes: a PDF header anywhere in the first kilobyte, or the
+// signature of a PNG, JPEG, BMP or TIFF image.
+enum class Format { Pdf, Image, Other };
+Format SniffFile(fz_context* ctx, const std::string& path);
+
 OpenResult OpenPdf(fz_context* ctx, const std::string& path, const std::string& password, Opened* out);
 // One page per image (per frame for TIFF); the document has no file.
 OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out);
