@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -39,12 +40,12 @@ public:
     bool OnGuiThread(const char* call) const { return CalledOnGuiThread(guiThread, call); }
 
     long long Add(pdf_document* doc, bool owner, const ioPath& path) {
-        if (nextId > std::numeric_limits<int32_t>::max()) {
+        const long long id = nextId++;
+        if (id > std::numeric_limits<int32_t>::max()) {
             LOG(ERROR) << "No document ids left";
             Mu::DropDocument(Mu::Context(), doc);
             return -1;
         }
-        const long long id = nextId++;
         DocumentCore::Environment env{guiThread, &poster, &pool};
         documents[id] = std::make_shared<DocumentCore>(id, doc, owner, path, env);
         return id;
@@ -69,7 +70,7 @@ public:
             return {-1, false};
         }
         fz_context* ctx = Mu::Context();
-        Mu::LogScope scope(nextId);
+        Mu::LogScope scope(nextId.load());
         Mu::Opened opened;
         const Mu::Format format = Mu::SniffFile(ctx, path.utf8string());
         const bool image = format == Mu::Format::Image;
@@ -94,8 +95,11 @@ public:
     QObject poster;
     WorkerPool pool;
     std::unordered_map<long long, std::shared_ptr<DocumentCore>> documents;
-    long long nextId = 1;
+    // Shared by every registry of the process, so an id is never given twice in a run.
+    static std::atomic<long long> nextId;
 };
+
+std::atomic<long long> DocumentRegistry::Impl::nextId{1};
 
 DocumentRegistry::DocumentRegistry(std::shared_ptr<IFontProviderFactory> fontProviderFactory, RegistryOptions options)
     : impl(std::make_unique<Impl>(std::move(fontProviderFactory), options)) {}

@@ -17,7 +17,6 @@
 #include <QThread>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,7 +77,7 @@ public:
     bool insideCall = false;
 };
 
-// Runs the event loop until posted reports have arrived (or a second has passed).
+// Runs the event loop for a while, so posted reports arrive.
 inline void Settle(int ms = 50) { QTest::qWait(ms); }
 
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {

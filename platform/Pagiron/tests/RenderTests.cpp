@@ -43,6 +43,22 @@ TEST_F(EngineTest, RenderImageDrawsTheWholePageAtTheExactSize) {
     EXPECT_EQ(plainPage->RenderImage(QSizeF(99.6, 150.4)).size(), QSize(100, 150));
 }
 
+TEST_F(EngineTest, PrintRendersWhatIsFlaggedForPrinting) {
+    const std::string path = Path("screen-and-print.pdf");
+    ASSERT_TRUE(WriteScreenAndPrintPdf(path));
+    auto page = registry->GetView(OpenOk(path))->GetPage(0);
+    auto isBlue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; };
+    // The page is 300 × 400 drawn at 300 × 400 pixels: the squares are the bottom corners.
+    const QPoint screenOnly(10, 390), printOnly(290, 390);
+    for (ViewType type : {ViewType::Page, ViewType::Preview, ViewType::Print}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const QImage image = page->RenderImage(QSize(300, 400), type);
+        const bool print = type == ViewType::Print;
+        EXPECT_EQ(isBlue(image.pixel(screenOnly)), !print);
+        EXPECT_EQ(isBlue(image.pixel(printOnly)), print);
+    }
+}
+
 TEST_F(EngineTest, RenderSizesOutsideTheLimitsAreBounded) {
     auto page = registry->GetView(OpenOk(Numbered(1)))->GetPage(0);
     EXPECT_TRUE(page->RenderImage(QSize(0, 0)).isNull());

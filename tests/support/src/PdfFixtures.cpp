@@ -289,6 +289,48 @@ bool WriteLinkedPdf(const std::string& path) {
     return ok;
 }
 
+bool WriteScreenAndPrintPdf(const std::string& path) {
+    if (!WriteNumberedPdf(path, 1))
+        return false;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        return false;
+    pdf_document* doc = nullptr;
+    bool ok = false;
+    fz_var(doc);
+    fz_var(ok);
+    fz_try(ctx) {
+        doc = pdf_open_document(ctx, path.c_str());
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, 0);
+        pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 2);
+        const float width = static_cast<float>(NumberedPageWidth(0));
+        const struct {
+            float x;
+            int flags;
+        } squares[] = {{0, 0}, {width - 100, 4 | 32}};  // 4 Print, 32 NoView
+        for (const auto& square : squares) {
+            const fz_rect rect = fz_make_rect(square.x, 0, square.x + 100, 100);
+            pdf_obj* a = pdf_add_new_dict(ctx, doc, 6);
+            pdf_dict_put(ctx, a, PDF_NAME(Type), PDF_NAME(Annot));
+            pdf_dict_put(ctx, a, PDF_NAME(Subtype), PDF_NAME(Square));
+            pdf_dict_put_rect(ctx, a, PDF_NAME(Rect), rect);
+            pdf_dict_put_int(ctx, a, PDF_NAME(F), square.flags);
+            fz_buffer* drawing = fz_new_buffer_from_shared_data(ctx, reinterpret_cast<const unsigned char*>("0 0 1 rg 0 0 100 100 re f"), 25);
+            pdf_obj* appearance = pdf_new_xobject(ctx, doc, fz_make_rect(0, 0, 100, 100), fz_identity, nullptr, drawing);
+            pdf_dict_put_drop(ctx, pdf_dict_put_dict(ctx, a, PDF_NAME(AP), 1), PDF_NAME(N), appearance);
+            fz_drop_buffer(ctx, drawing);
+            pdf_array_push_drop(ctx, annots, a);
+        }
+        pdf_write_options opts = pdf_default_write_options;
+        pdf_save_document(ctx, doc, path.c_str(), &opts);
+        ok = true;
+    }
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) ok = false;
+    fz_drop_context(ctx);
+    return ok;
+}
+
 std::vector<std::string> DescribeAnnotations(const std::string& path) {
     std::vector<std::string> lines;
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);

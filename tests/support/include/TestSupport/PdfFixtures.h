@@ -23,6 +23,11 @@ bool WriteLyingCountPdf(const std::string& path, int pages, int claimed);
 // action), a URI link and a text note with its popup.
 bool WriteLinkedPdf(const std::string& path);
 
+// One numbered page with two square annotations drawn in blue, 100 × 100 points each: the one
+// at the bottom left (0, 0) shows only on screen (NoPrint), the one at the bottom right only in
+// print (Print and NoView).
+bool WriteScreenAndPrintPdf(const std::string& path);
+
 // The annotations of every page, one line each: "PAGE SUBTYPE", with " -> PAGE" for a link
 // whose destination is a page of the file, " -> ?" for one whose page is not, and " uri" for
 // a URI link. Empty when the file cannot be read.
