@@ -119,22 +119,26 @@ void EventLogTracker::Shutdown() { shutDown_ = true; }
 
 void EventLogTracker::SetGlobalParameters(const Parameters& parameters) {
     try {
-        global_ = parameters;
-    } catch (const std::exception&) {
-        // Out of memory: the earlier parameters stay.
+        Parameters copy = parameters;
+        global_.swap(copy);
+    } catch (const std::exception& error) {
+        LOG(WARNING) << "Zarvel::Tracking::EventLogTracker::SetGlobalParameters: " << error.what();
     }
 }
 
 bool EventLogTracker::IsRecording() const {
-    return initialized_ && !shutDown_ && sinkKnown_ && !writeFailed_ && productSettings_ &&
-           productSettings_->GetBool("sendStatistics", false);
+    if (!initialized_ || shutDown_ || !sinkKnown_ || writeFailed_) {
+        return false;
+    }
+    const auto settings = productSettings_.lock();
+    return settings && settings->GetBool("sendStatistics", false);
 }
 
 void EventLogTracker::Track(const std::string& event, const Parameters& parameters) {
-    if (!IsRecording()) {
-        return;
-    }
     try {
+        if (!IsRecording()) {
+            return;
+        }
         const nlohmann::json record = {
             {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()},
             {"event", event},

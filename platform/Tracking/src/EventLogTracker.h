@@ -24,7 +24,8 @@ private:
     void Append(const std::string& line);
 
     UserIdSource userIdSource_;
-    std::shared_ptr<const App::ISettingsManager> productSettings_;
+    // Not kept alive: the factory may hold the tracker until the process ends.
+    std::weak_ptr<const App::ISettingsManager> productSettings_;
     EventLogOptions options_;
     bool initialized_ = false;
     bool shutDown_ = false;

@@ -126,6 +126,21 @@ TEST_F(EventLogTest, RecordsOnlyBetweenInitializeAndShutdownWithConsent) {
     EXPECT_EQ(written[0].at("event"), "RECORDED");
 }
 
+TEST_F(EventLogTest, NothingIsRecordedOnceTheSettingsAreGone) {
+    ApplicationTrackerPtr tracker;
+    {
+        Zarvel::Test::SettingsSandbox shortLived;
+        shortLived.product()->SetBool("sendStatistics", true);
+        tracker = ApplicationTrackerWrapper({}, shortLived.product(), 1, {folder()}).GetTracker();
+        initialize(tracker);
+        tracker->Track("RECORDED", {});
+    }
+    tracker->Track("AFTER_THE_SETTINGS", {});
+    const auto written = lines();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].at("event"), "RECORDED");
+}
+
 TEST_F(EventLogTest, AnUnknownSinkWarnsOnceAndRecordsNothing) {
     consent(true);
     Zarvel::Test::LogCapture log;

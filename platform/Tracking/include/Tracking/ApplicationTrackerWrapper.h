@@ -25,7 +25,8 @@ using UserIdSource = std::function<std::string()>;
 
 // Builds the tracker that appends events, one JSON object a line, to a local log. It records
 // after Initialize with the sink "jsonl" (SINK=jsonl#), while the product setting
-// "sendStatistics" is true, until Shutdown. It sends nothing anywhere.
+// "sendStatistics" is true, until Shutdown. It does not keep the settings alive: once they
+// are gone it records nothing. It sends nothing anywhere.
 class ApplicationTrackerWrapper : public IApplicationTrackerWrapper {
 public:
     ApplicationTrackerWrapper(UserIdSource userId, std::shared_ptr<const App::ISettingsManager> productSettings,

@@ -57,9 +57,14 @@ StatisticsController::StatisticsController(const std::shared_ptr<App::ILookAndFe
 StatisticsController::~StatisticsController() { DeInitializeApplicationTracker(); }
 
 void StatisticsController::InitializeApplicationTracker() {
-    auto settings = productSettings_;
+    // The factory keeps the wrapper for the rest of the process; it must not keep the settings.
+    const std::weak_ptr<App::ISettingsManager> settings = productSettings_;
     Tracking::ApplicationTrackerFactory::AddWrapper(new Tracking::ApplicationTrackerWrapper(
-        [settings] { return statisticsUserId(*settings); }, productSettings_, 1));
+        [settings] {
+            const auto productSettings = settings.lock();
+            return productSettings ? statisticsUserId(*productSettings) : std::string();
+        },
+        productSettings_, 1));
     const Tracking::ApplicationTrackerPtr tracker = Tracking::ApplicationTrackerFactory::GetApplicationTracker();
     if (!tracker) {
         return;
