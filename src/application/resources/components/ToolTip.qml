@@ -1,0 +1,55 @@
+import QtQuick 2.12
+import com.zarvel.qmlitems 1.0
+
+// Laid over a control: after the mouse rests on it for `delay` ms, the tab's shared tooltip
+// shows `text`. The control beneath keeps every click.
+Item {
+    id: root
+    property int delay: 500
+    property string text: ""
+    property string type: "simple"
+
+    anchors.fill: parent
+
+    function restart() {
+        if (area.containsMouse && applicationWindow.isActiveWindow() && tabPageState.isActiveView)
+            timer.restart()
+    }
+    function hide() {
+        timer.stop()
+        mainToolTip.hideToolTip()
+    }
+    // The mouse position in the coordinates of the tab: the offsets of every ancestor added up.
+    function tabPosition() {
+        var x = area.mouseX
+        var y = area.mouseY
+        for (var item = area; item; item = item.parent) {
+            x += item.x
+            y += item.y
+        }
+        return Qt.point(x, y)
+    }
+
+    onEnabledChanged: if (!enabled) hide()
+
+    TransparentMouseArea {
+        id: area
+        anchors.fill: parent
+        onMouseEnter: root.restart()
+        onPositionChanged: root.restart()
+        onMouseLeave: root.hide()
+    }
+
+    Timer {
+        id: timer
+        interval: root.delay
+        repeat: false
+        onTriggered: {
+            if (root.text === "" || !root.visible)
+                return
+            var position = root.tabPosition()
+            mainToolTip.type = root.type
+            mainToolTip.showToolTip(root.text, position.x, position.y)
+        }
+    }
+}

@@ -1,0 +1,175 @@
+.import "CommonConstants.js" as CommonConstants
+
+// Page operations of a document tab. Runs in the tab's scope: thumbnailList, pagesView,
+// thisModel, tabPageContent and root come from the calling QML file.
+
+function track(action, sender, additional) {
+    if (additional === undefined)
+        statisticsController.trackPageAction(action, sender)
+    else
+        statisticsController.trackPageAction(action, sender, additional)
+}
+
+// A dialog of another window, or null (logged) when its component is not ready.
+function createDialog(url, properties) {
+    var component = Qt.createComponent(url)
+    if (component.status !== CommonConstants.Component.Ready) {
+        console.debug("Error: " + component.errorString())
+        return null
+    }
+    return component.createObject(root, properties)
+}
+
+function openFileDialog(configure, onAccepted) {
+    var dialog = createDialog("qrc:/components/FileDialogCustom.qml", { modality: Qt.WindowModal })
+    if (dialog === null) {
+        console.debug("Error: can't create object FileDialogCustom.qml")
+        return
+    }
+    configure(dialog)
+    dialog.onAcceptedHandler = function(urls) { onAccepted(dialog, urls) }
+    dialog.open()
+}
+
+function sortedSelection() {
+    return thumbnailList.selectedItems.slice().sort(function(a, b) { return a - b })
+}
+
+function selectPages(first, count) {
+    var pages = []
+    for (var i = 0; i < count; ++i)
+        pages.push(first + i)
+    thumbnailList.currentIndex = first
+    thumbnailList.selectedItems = pages
+}
+
+function rotatePagesLeft(documentId, pages, sender) {
+    modelController.rotatePages(documentId, pages, false)
+    track("ROTATE", sender)
+}
+
+function rotatePagesRight(documentId, pages, sender) {
+    modelController.rotatePages(documentId, pages, true)
+    track("ROTATE", sender)
+}
+
+function rotatePages180(documentId, pages, sender) {
+    modelController.reversePages(documentId, pages)
+    track("ROTATE", sender)
+}
+
+function deletePages(documentId, sender) {
+    var count = thisModel.rowCount()
+    if (count === 0) {
+        console.debug("Logic error, function deletePages: document is empty")
+        return
+    }
+    var selection = sortedSelection()
+    if (selection.length === count) {
+        var error = createDialog("qrc:/components/ErrorDialog.qml",
+                                 { descriptionText: qsTr("Deleting all pages in a document is not allowed.") })
+        if (error !== null && error.open)
+            error.open()
+        return
+    }
+    var question = createDialog("qrc:/components/MessageDialog.qml", {
+        messageText: selection.length > 1 ? qsTr("Are you sure you want to delete these pages?")
+                                          : qsTr("Are you sure you want to delete this page?"),
+        visibleButtons: "OkCancel"
+    })
+    if (question === null)
+        return
+    question.okHandler = function() {
+        modelController.deletePages(documentId, selection)
+        track("DELETE", sender)
+        // The page after the deleted block, counted once the pages are gone.
+        var n = selection.length
+        var last = selection[n - 1]
+        var end = thumbnailList.count - 1
+        pagesView.gotoPage(last === end + n ? end : last + 1 - n)
+        thumbnailList.selectedItems = []
+    }
+    question.open()
+}
+
+function copyPages(documentId, pages, sender) {
+    modelController.copyPages(documentId, pages)
+    tabPageContent.isPageClipboardEmpty = false
+    track("COPY", sender)
+}
+
+function pastePages(documentId, index, sender) {
+    modelController.pastePages(documentId, index)
+    track("PASTE", sender)
+}
+
+function extractPages(documentId, pages, sender) {
+    openFileDialog(function(dialog) {
+        dialog.setModeSaveFile()
+        dialog.setPdfDocumentsSettings()
+    }, function(dialog, url) {
+        settingsController.getFoldersSettings().setDocumentsFolder(url)
+        var target = String(url)
+        if (fileUtils.fileExtension(url) !== "pdf")
+            target += ".pdf"
+        modelController.savePages(documentId, pages, target)
+        track("EXTRACT", sender)
+    })
+}
+
+function savePagesToImages(documentId, pages, sender) {
+    openFileDialog(function(dialog) {
+        dialog.setModeSaveFile()
+        dialog.setSaveAsImageFilesSettings()
+    }, function(dialog, url) {
+        settingsController.getFoldersSettings().setImagesFolder(url)
+        var target = String(url)
+        var extension = fileUtils.fileExtension(url)
+        var filterExtension = dialog.getSelectedFilterExtension()
+        if (filterExtension && extension !== filterExtension) {
+            target += "." + filterExtension
+            extension = filterExtension
+        }
+        modelController.savePagesToImages(documentId, pages, target)
+        track("SAVE_AS_IMAGE", sender)
+        track("CONVERT_TO", sender, extension)
+    })
+}
+
+function addBlankPage(documentId, sender) {
+    var selection = sortedSelection()
+    var index = selection.length > 0 ? selection[selection.length - 1] + 1 : thisModel.rowCount()
+    modelController.addBlankPage(documentId, index)
+    selectPages(index, 1)
+    track("BLANK_PAGE", sender)
+}
+
+function appendFile(documentId, sender) {
+    openFileDialog(function(dialog) {
+        dialog.setModeOpenFiles()
+        dialog.setAllSupportedFormatsSettings()
+    }, function(dialog, urls) {
+        var before = thisModel.rowCount()
+        modelController.appendFiles(documentId, { "urls": urls, "method": "APPEND" }, before)
+        var after = thisModel.rowCount()
+        if (after > before)
+            selectPages(before, after - before)
+        track("APPEND_FILE", sender)
+    })
+}
+
+// Pages cannot be moved in a protected document, nor into the block they form.
+function isMovePagesPossible(index, pages) {
+    if (thisModel.isEditContentProtected() || thisModel.isEditPagesProtected())
+        return false
+    var first = Math.min.apply(null, pages)
+    var last = Math.max.apply(null, pages)
+    return index < first || index > last + 1
+}
+
+function movePages(documentId, index, pages, sender) {
+    if (!isMovePagesPossible(index, pages))
+        return
+    modelController.movePages(documentId, pages, index)
+    track("SHUFFLE", sender)
+}

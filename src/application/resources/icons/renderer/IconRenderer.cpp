@@ -1,0 +1,107 @@
+// Renders the product's icons at build time: every SVG of the manifest, once per state, at 1×
+// and 2×, as "<name>_<state>.png" and "<name>_<state>@2x.png", and writes a resource file
+// that serves them under "/res".
+//
+// Usage: IconRenderer <manifest> <svg folder> <output folder> <qrc file>
+// Manifest lines: "<name> <width> <height> <state>…"; '#' starts a comment.
+// Each SVG paints with the placeholder colour "@COLOR@", replaced by the state's colour.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTextStream>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const std::map<QString, QString> kStateColours = {
+    {"normal", "#878888"}, {"hover", "#717272"}, {"pressed", "#515252"},
+    {"disabled", "#c4c5c6"}, {"active", "#1c73e8"},
+};
+
+bool Render(const QByteArray& svg, const QSize& size, const QString& path) {
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) {
+        return false;
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return image.save(path, "PNG");
+}
+
+int Fail(const QString& message) {
+    std::fprintf(stderr, "IconRenderer: %s\n", qPrintable(message));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 5) {
+        return Fail("usage: IconRenderer <manifest> <svg folder> <output folder> <qrc file>");
+    }
+    QFile manifest(args[1]);
+    if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return Fail("cannot read " + args[1]);
+    }
+    const QDir svgFolder(args[2]);
+    QDir output(args[3]);
+    output.mkpath(".");
+
+    QStringList files;
+    QTextStream lines(&manifest);
+    while (!lines.atEnd()) {
+        const QString line = lines.readLine().section('#', 0, 0).simplified();
+        if (line.isEmpty()) {
+            continue;
+        }
+        const QStringList fields = line.split(' ');
+        if (fields.size() < 4) {
+            return Fail("bad manifest line: " + line);
+        }
+        const QString name = fields[0];
+        const QSize size(fields[1].toInt(), fields[2].toInt());
+        QFile svgFile(svgFolder.filePath(name + ".svg"));
+        if (size.isEmpty() || !svgFile.open(QIODevice::ReadOnly)) {
+            return Fail("no SVG or no size for " + name);
+        }
+        const QByteArray svg = svgFile.readAll();
+        for (const QString& state : fields.mid(3)) {
+            const auto colour = kStateColours.find(state);
+            if (colour == kStateColours.end()) {
+                return Fail("unknown state " + state + " of " + name);
+            }
+            const QByteArray painted = QByteArray(svg).replace("@COLOR@", colour->second.toLatin1());
+            for (const int scale : {1, 2}) {
+                const QString file = name + "_" + state + (scale == 2 ? "@2x" : "") + ".png";
+                if (!Render(painted, size * scale, output.filePath(file))) {
+                    return Fail("cannot render " + file);
+                }
+                files << file;
+            }
+        }
+    }
+
+    QFile qrc(args[4]);
+    if (!qrc.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        return Fail("cannot write " + args[4]);
+    }
+    QTextStream out(&qrc);
+    out << "<RCC>\n    <qresource prefix=\"/res\">\n";
+    for (const QString& file : files) {
+        out << "        <file alias=\"" << file << "\">" << output.filePath(file) << "</file>\n";
+    }
+    out << "    </qresource>\n</RCC>\n";
+    return 0;
+}

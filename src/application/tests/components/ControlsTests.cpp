@@ -1,0 +1,186 @@
+#include <QmlTestSupport/QmlTestKit.h>
+
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace Zarvel::PDF::QML {
+namespace {
+
+class ControlsTest : public ::testing::Test {
+protected:
+    QQuickItem* Show(const QByteArray& body) {
+        const QByteArray qml = "import QtQuick 2.12\nimport \"commonElements\"\nimport \"elements\"\n"
+                               "Item { width: 300; height: 200\n" + body + "\n}\n";
+        root.reset(qobject_cast<QQuickItem*>(engine.createFromText(qml, {}, QUrl("qrc:/components/Gallery.qml"))));
+        EXPECT_NE(root, nullptr);
+        if (root) {
+            window = Zarvel::Test::ShowInWindow(root.get(), {300, 200});
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        }
+        return root.get();
+    }
+    QQuickItem* Find(const char* name) const { return root->findChild<QQuickItem*>(name); }
+
+    Zarvel::Test::QmlMessageGuard messages;
+    Zarvel::Test::QmlTestEngine engine;
+    std::unique_ptr<QQuickItem> root;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(ControlsTest, StyledButtonIconAndColoursFollowItsState) {
+    Show(R"(
+property int clicks: 0
+StyledButton {
+    objectName: "button"; x: 10; y: 10; width: 60; height: 30
+    resSource: "close"; text: "Close"
+    defaultTextColor: "#000001"; hoveredTextColor: "#000002"; pressedTextColor: "#000003"; disabledTextColor: "#000004"
+    defaultBackgroundColor: "#100000"; hoveredBackgroundColor: "#200000"
+    pressedBackgroundColor: "#300000"; disabledBackgroundColor: "#400000"
+    onClicked: clicks++
+}
+)");
+    QQuickItem* button = Find("button");
+    ASSERT_NE(button, nullptr);
+    const auto expect = [&](const char* state, const char* text, const char* background) {
+        EXPECT_EQ(button->property("iconSource").toString(), QString("qrc:/res/close_%1.png").arg(state)) << state;
+        EXPECT_EQ(button->property("currentTextColor").value<QColor>(), QColor(text)) << state;
+        EXPECT_EQ(button->property("currentBackgroundColor").value<QColor>(), QColor(background)) << state;
+    };
+    expect("normal", "#000001", "#100000");
+    button->setProperty("checkable", true);
+    button->setProperty("checked", true);
+    expect("active", "#000001", "#100000");
+
+    const QPoint centre(40, 25);
+    QTest::mouseMove(window.get(), centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->property("hovered").toBool(); }, 3000));
+    expect("hover", "#000002", "#200000");
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, centre);
+    expect("pressed", "#000003", "#300000");
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(root->property("clicks").toInt(), 1);
+
+    button->setProperty("fakeDisabled", true);
+    expect("disabled", "#000004", "#400000");
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(root->property("clicks").toInt(), 2) << "a fake-disabled button still clicks";
+    button->setProperty("fakeDisabled", false);
+    button->setEnabled(false);
+    expect("disabled", "#000004", "#400000");
+}
+
+TEST_F(ControlsTest, MissingIconFailsThroughTheWarningCheck) {
+    Show(R"(StyledButton { resSource: "noSuchIcon"; width: 30; height: 30 })");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.unexpected().isEmpty(); }, 3000));
+    EXPECT_TRUE(messages.unexpected().join("\n").contains("noSuchIcon_normal.png"));
+    messages.clear();
+}
+
+class ToolTipTest : public ControlsTest {
+protected:
+    void SetUp() override {
+        QCursor::setPos(0, 0);
+        Show(R"(
+Item { x: 40; y: 30; width: 100; height: 50
+    Item { objectName: "control"; x: 10; y: 5; width: 60; height: 30
+        ToolTip { objectName: "tip"; text: "Rotate"; type: "baloon" } } }
+)");
+    }
+    QVariantList Shows() {
+        QVariantList shows;
+        for (const QVariant& call : engine.calls("mainToolTip")) {
+            if (call.toList().value(0) == "showToolTip") {
+                shows << QVariant(call.toList().mid(1));
+            }
+        }
+        return shows;
+    }
+    // The window is at (100, 100); the control at (50, 35) in it.
+    static QPoint Global(int x, int y) { return {150 + x, 135 + y}; }
+};
+
+TEST_F(ToolTipTest, ShowsAfterTheDelayAtTabCoordinatesAndHidesOnLeave) {
+    QElapsedTimer clock;
+    QCursor::setPos(Global(5, 5));
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Shows().isEmpty(); }, 3000));
+    EXPECT_GE(clock.elapsed(), 450);
+    EXPECT_EQ(Shows().value(0).toList(), (QVariantList{"Rotate", 55, 40}));
+    EXPECT_EQ(engine.standIn("mainToolTip")->property("type").toString(), "baloon");
+
+    QCursor::setPos(Global(200, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.standIn("mainToolTip")->property("shown").toBool(); }, 3000));
+}
+
+TEST_F(ToolTipTest, MovingRestartsTheDelay) {
+    QElapsedTimer clock;
+    QCursor::setPos(Global(5, 5));
+    clock.start();
+    QTest::qWait(300);
+    QCursor::setPos(Global(20, 10));
+    const qint64 moved = clock.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Shows().isEmpty(); }, 3000));
+    EXPECT_GE(clock.elapsed() - moved, 400);
+    EXPECT_EQ(Shows().value(0).toList(), (QVariantList{"Rotate", 70, 45}));
+}
+
+TEST_F(ToolTipTest, EmptyTextNeverShows) {
+    Find("tip")->setProperty("text", "");
+    QCursor::setPos(Global(5, 5));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !Shows().isEmpty(); }, 900));
+}
+
+TEST_F(ControlsTest, LoaderAnimatesOnlyWhileVisible) {
+    Show(R"(Item { width: 100; height: 100; ZarvelLogoLoader { objectName: "loader" } })");
+    QQuickItem* loader = Find("loader");
+    ASSERT_NE(loader, nullptr);
+    const auto animations = loader->findChildren<QObject*>("dotAnimation");
+    ASSERT_EQ(animations.size(), 4);
+    const auto running = [&] {
+        int count = 0;
+        for (QObject* animation : animations) {
+            count += animation->property("running").toBool() ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(running(), 4);
+    loader->setVisible(false);
+    EXPECT_EQ(running(), 0);
+    loader->setVisible(true);
+    EXPECT_EQ(running(), 4);
+}
+
+// Every icon of the manifest in every state, at 1× and at exactly twice that size.
+TEST(IconsTest, ManifestIconsAreServedAtBothScales) {
+    QFile manifest(FOLIANDRA_ICON_MANIFEST);
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly | QIODevice::Text));
+    int icons = 0;
+    while (!manifest.atEnd()) {
+        const QString line = QString::fromUtf8(manifest.readLine()).section('#', 0, 0).simplified();
+        if (line.isEmpty()) {
+            continue;
+        }
+        const QStringList fields = line.split(' ');
+        ASSERT_GE(fields.size(), 4) << line.toStdString();
+        const QSize size(fields[1].toInt(), fields[2].toInt());
+        for (const QString& state : fields.mid(3)) {
+            const QString base = QString(":/res/%1_%2").arg(fields[0], state);
+            const QImage normal(base + ".png");
+            const QImage doubled(base + "@2x.png");
+            EXPECT_EQ(normal.size(), size) << base.toStdString();
+            EXPECT_EQ(doubled.size(), size * 2) << base.toStdString();
+        }
+        ++icons;
+    }
+    EXPECT_GT(icons, 0);
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::QML

@@ -1,0 +1,3 @@
+import QtQml 2.12
+
+Recorder {}

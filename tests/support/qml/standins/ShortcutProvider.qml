@@ -1,0 +1,5 @@
+import QtQml 2.12
+
+Recorder {
+    function getShortcutTexts(name) { record("getShortcutTexts", arguments); return [] }
+}
