@@ -45,7 +45,7 @@ const std::vector<Expected>& defaultsTable() {
         {"GetSingleInstanceId", &ICustomizationManager::GetSingleInstanceId, "Doxenta"},
         {"GetApplicationIconFilename", &ICustomizationManager::GetApplicationIconFilename,
          ":/WindowIcon/window_icon.png"},
-        {"GetTrackerInitializerString", &ICustomizationManager::GetTrackerInitializerString, ""},
+        {"GetTrackerInitializerString", &ICustomizationManager::GetTrackerInitializerString, "SINK=jsonl#"},
         {"RegisterEmailOnFirstStart",
          [](const ICustomizationManager& m) { return m.RegisterEmailOnFirstStart() ? "true" : "false"; }, "false"},
     };

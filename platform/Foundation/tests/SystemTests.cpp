@@ -1,6 +1,10 @@
 #include <Foundation/DyLib.h>
 #include <Foundation/NamedMutex.h>
 #include <Foundation/Os.h>
+#include <Foundation/RefCounted.h>
+#include <TestSupport/TempDir.h>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,49 @@ TEST(OsTest, ProcessExecutable) {
               QFileInfo("/proc/self/exe").canonicalFilePath());
     EXPECT_EQ(Os::GetProcessExecutable(0), "");
     EXPECT_EQ(Os::GetProcessExecutable(99999999), "");
+}
+
+TEST(OsTest, SystemReportsAreReadFromTheirFiles) {
+    Zarvel::Test::TempDir dir;
+    const std::string meminfo = dir.writeFile("meminfo",
+        "MemTotal:       16314672 kB\nMemFree:  1 kB\nSwapTotal:       2097148 kB\n").toStdString();
+    EXPECT_EQ(Os::GetMemInfoBytes("MemTotal", meminfo), 16314672ull * 1024);
+    EXPECT_EQ(Os::GetMemInfoBytes("SwapTotal", meminfo), 2097148ull * 1024);
+    EXPECT_EQ(Os::GetMemInfoBytes("SwapFree", meminfo), 0u);
+    EXPECT_EQ(Os::GetMemInfoBytes("MemTotal", dir.filePathUtf8("missing")), 0u);
+
+    const std::string osRelease = dir.writeFile("os-release",
+        "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVARIANT_ID=workstation\n"
+        "ID='debian'\n").toStdString();
+    EXPECT_EQ(Os::GetOsReleaseValue("NAME", osRelease), "Debian GNU/Linux");
+    EXPECT_EQ(Os::GetOsReleaseValue("VARIANT_ID", osRelease), "workstation");
+    EXPECT_EQ(Os::GetOsReleaseValue("ID", osRelease), "debian");
+    EXPECT_EQ(Os::GetOsReleaseValue("VERSION", osRelease), "");
+
+    const std::string cpuinfo = dir.writeFile("cpuinfo",
+        "processor\t: 0\nmodel name\t: Example CPU @ 3.00GHz\n\nprocessor\t: 1\nmodel name\t: Other\n").toStdString();
+    EXPECT_EQ(Os::GetProcessorModelName(cpuinfo), "Example CPU @ 3.00GHz");
+    EXPECT_EQ(Os::GetProcessorModelName(meminfo), "");
+    EXPECT_GT(Os::GetMemInfoBytes("MemTotal"), 0u) << "this machine's own report";
+}
+
+class Counted : public RefCounted {
+public:
+    explicit Counted(bool* deleted) : deleted_(deleted) {}
+    ~Counted() override { *deleted_ = true; }
+
+private:
+    bool* deleted_;
+};
+
+TEST(RefCountedTest, TheLastHolderDeletes) {
+    bool deleted = false;
+    boost::intrusive_ptr<Counted> first(new Counted(&deleted));
+    boost::intrusive_ptr<RefCounted> second = first;
+    first.reset();
+    EXPECT_FALSE(deleted);
+    second.reset();
+    EXPECT_TRUE(deleted);
 }
 
 }  // namespace

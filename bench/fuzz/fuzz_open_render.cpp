@@ -1,0 +1,77 @@
+// libFuzzer target: opens the input as a document and draws its first pages.
+#include <Pagiron/Core/DocumentRegistry.h>
+#include "../common/QuietInformer.h"
+
+#include <Pagiron/IDocumentView.h>
+#include <Pagiron/IPageView.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using namespace Zarvel::PDF;
+
+class Waiter : public QuietInformer {
+public:
+    void OnPageImageRendered(unsigned, ViewType, const QImage&) override { loop.quit(); }
+    QEventLoop loop;
+};
+
+QCoreApplication* application = nullptr;
+QTemporaryDir* folder = nullptr;
+Core::DocumentRegistry* registry = nullptr;
+
+void Exercise(const QString& file, const std::string& password) {
+    const long long id = registry->Open(file.toStdString(), password).first;
+    if (id < 0)
+        return;
+    auto view = registry->GetView(id);
+    Waiter waiter;
+    view->AddChangeInformer(&waiter);
+    for (int i = 0; i < std::min(3, view->GetPageCount()); ++i) {
+        auto page = view->GetPage(i);
+        const auto info = page->GeneratePageInfo();
+        const double scale = std::min(300 / info.width, 300 / info.height);
+        const QSizeF size(info.width * scale, info.height * scale);
+        page->RenderImage(size);
+        if (size.toSize().isEmpty())
+            continue;  // ignored by the engine, so no answer comes
+        page->RequestImage(size, ViewType::Page);
+        QTimer::singleShot(5000, &waiter.loop, &QEventLoop::quit);
+        waiter.loop.exec();
+    }
+    view->RemoveChangeInformer(&waiter);
+    registry->Close(id);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    application = new QCoreApplication(*argc, *argv);
+    folder = new QTemporaryDir;  // private, mode 0700
+    Core::RegistryOptions options;
+    options.renderThreads = 2;
+    registry = new Core::DocumentRegistry(nullptr, options);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString file = folder->filePath("input");
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        out.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    }
+    Exercise(file, "");
+    Exercise(file, "fuzz");
+    return 0;
+}

@@ -1,0 +1,22 @@
+// Writes the fuzz corpus's seeds: valid, encrypted, image and truncated files.
+#include <TestSupport/PdfFixtures.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+        return 1;
+    }
+    namespace F = Zarvel::Test::Fixtures;
+    const std::string dir = argv[1];
+    bool ok = F::WriteNumberedPdf(dir + "/numbered.pdf", 3) && F::WriteRotatedPdf(dir + "/rotated.pdf") &&
+              F::WriteEncryptedPdf(dir + "/user.pdf", 2, "fuzz", "owner", F::Print) &&
+              F::WriteEncryptedPdf(dir + "/owner.pdf", 1, "", "owner", F::Copy, F::Cipher::Rc4_40) &&
+              F::WriteMetadataPdf(dir + "/meta.pdf", {{"Title", "Grüße"}}, {"Title"}) &&
+              F::WriteLyingCountPdf(dir + "/lying.pdf", 2, 5) && F::WritePng(dir + "/image.png", 30, 20) &&
+              F::WriteJpeg(dir + "/image.jpg", 16, 16) && F::WriteTiff(dir + "/frames.tif", 8, 8, 3);
+    ok = ok && !F::WriteBrokenVariants(dir + "/numbered.pdf", dir).empty();
+    return ok ? 0 : 1;
+}

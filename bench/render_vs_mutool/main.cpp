@@ -1,0 +1,186 @@
+// Rendering speed and memory of the engine against mutool on the same generated document.
+//
+//   render_vs_mutool [--pages N]
+//
+// Every figure is the median of three runs of a child process, opening the file included.
+#include <Pagiron/Core/DocumentRegistry.h>
+#include "../common/QuietInformer.h"
+
+#include <Pagiron/IDocumentView.h>
+#include <Pagiron/IPageView.h>
+
+#include <TestSupport/PdfFixtures.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace Zarvel::PDF;
+
+constexpr int kThumbWidth = 116, kThumbHeight = 162, kThumbPages = 200;
+
+struct Figure {
+    double seconds = -1;
+    double peakMiB = -1;
+};
+
+// "--measure PROGRAM ARGS…": runs the program (no shell) and prints its wall time and peak memory.
+int Measure(char** argv) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        return 127;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) < 0)
+        return 127;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    const double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+    std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+class Counter : public QuietInformer {
+public:
+    explicit Counter(int expected_) : expected(expected_) {}
+    void OnPageImageRendered(unsigned, ViewType, const QImage&) override {
+        if (++received == expected)
+            loop.quit();
+    }
+    QEventLoop loop;
+    int expected;
+    int received = 0;
+};
+
+// "--child full|thumbs FILE THREADS": our side of one run.
+int Child(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const std::string mode = argv[2];
+    Core::RegistryOptions options;
+    options.renderThreads = static_cast<unsigned>(std::atoi(argv[4]));
+    Core::DocumentRegistry registry(nullptr, options);
+    const long long id = registry.Open(argv[3]).first;
+    if (id < 0)
+        return 2;
+    auto view = registry.GetView(id);
+    const int pages = mode == "thumbs" ? std::min(kThumbPages, view->GetPageCount()) : view->GetPageCount();
+    Counter counter(pages);
+    view->AddChangeInformer(&counter);
+    for (int i = 0; i < pages; ++i) {
+        auto page = view->GetPage(i);
+        if (mode == "thumbs") {
+            page->RequestImage(QSizeF(kThumbWidth, kThumbHeight), ViewType::Preview);
+        } else {
+            const auto info = page->GeneratePageInfo();
+            page->RequestImage(QSizeF(std::round(info.width * 150 / 72), std::round(info.height * 150 / 72)), ViewType::Page);
+        }
+    }
+    if (pages > 0)
+        counter.loop.exec();
+    view->RemoveChangeInformer(&counter);
+    return counter.received == pages ? 0 : 3;
+}
+
+Figure Run(const QString& self, const QStringList& command) {
+    std::vector<double> seconds, peaks;
+    for (int run = 0; run < 3; ++run) {
+        QProcess process;
+        process.start(self, QStringList{"--measure"} + command);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            return {};
+        const QStringList parts = QString::fromUtf8(process.readAllStandardOutput()).split(' ');
+        if (parts.size() != 2)
+            return {};
+        seconds.push_back(parts[0].toDouble());
+        peaks.push_back(parts[1].toDouble() / 1024.0);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::sort(peaks.begin(), peaks.end());
+    return {seconds[1], peaks[1]};
+}
+
+std::string Cell(const Figure& f) {
+    if (f.seconds < 0)
+        return "failed";
+    char text[64];
+    std::snprintf(text, sizeof text, "%7.3f s %6.1f MiB", f.seconds, f.peakMiB);
+    return text;
+}
+
+std::string Ratio(const Figure& ours, const Figure& theirs) {
+    if (ours.seconds < 0 || theirs.seconds <= 0)
+        return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", ours.seconds / theirs.seconds);
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2 && !std::strcmp(argv[1], "--measure"))
+        return Measure(argv + 2);
+    if (argc == 5 && !std::strcmp(argv[1], "--child"))
+        return Child(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    int pages = 200;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--pages"))
+            pages = std::max(1, std::atoi(argv[i + 1]));
+
+    QTemporaryDir dir;  // private, mode 0700
+    const QString file = dir.filePath("bench.pdf");
+    if (!dir.isValid() || !Zarvel::Test::Fixtures::WriteBenchmarkPdf(file.toStdString(), pages)) {
+        std::fprintf(stderr, "Cannot write the benchmark document\n");
+        return 0;
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString mutool = "/usr/bin/mutool";
+    const Core::DocumentRegistry probe(nullptr);
+    const QString pool = QString::number(probe.RenderThreadCount());
+
+    struct Task {
+        const char* name;
+        QStringList mutoolArgs;
+        QString mode;
+    };
+    const QString lastThumb = QString::number(std::min(kThumbPages, pages));
+    const Task tasks[] = {
+        {"every page at 150 dpi", {"draw", "-q", "-r", "150", file}, "full"},
+        {"200 thumbnails 116x162", {"draw", "-q", "-w", "116", "-h", "162", "-f", file, "1-" + lastThumb}, "thumbs"},
+    };
+    std::printf("%d pages; render pool of %s thread(s) on %u cores\n\n", pages, qPrintable(pool),
+                std::thread::hardware_concurrency());
+    std::printf("%-24s | %-20s | %-20s | %-20s\n", "task", "mutool", "ours, 1 thread", ("ours, pool of " + pool).toUtf8().constData());
+    for (const Task& task : tasks) {
+        const Figure theirs = Run(self, QStringList{mutool} + task.mutoolArgs);
+        const Figure single = Run(self, {self, "--child", task.mode, file, "1"});
+        const Figure pooled = Run(self, {self, "--child", task.mode, file, pool});
+        std::printf("%-24s | %-20s | %-20s | %-20s\n", task.name, Cell(theirs).c_str(), Cell(single).c_str(),
+                    Cell(pooled).c_str());
+        std::printf("%-24s   ours/mutool: %s with 1 thread (goal <= 1.1), %s with the pool (goal < 1.0)\n", "",
+                    Ratio(single, theirs).c_str(), Ratio(pooled, theirs).c_str());
+    }
+    return 0;
+}

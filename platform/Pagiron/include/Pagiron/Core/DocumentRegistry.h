@@ -1,0 +1,42 @@
+#pragma once
+
+#include <Pagiron/IDocumentRegistry.h>
+#include <Pagiron/Types.h>
+
+#include <memory>
+
+namespace Zarvel::PDF::Core {
+
+struct RegistryOptions {
+    // Render threads shared by all documents; 0 means cores - 1, at least 1.
+    unsigned renderThreads = 0;
+};
+
+// The engine over MuPDF. Made on the GUI thread; destroying it closes every document.
+class DocumentRegistry : public IDocumentRegistry {
+public:
+    explicit DocumentRegistry(std::shared_ptr<IFontProviderFactory> fontProviderFactory,
+                              RegistryOptions options = {});
+    ~DocumentRegistry() override;
+    DocumentRegistry(const DocumentRegistry&) = delete;
+    DocumentRegistry& operator=(const DocumentRegistry&) = delete;
+
+    std::pair<long long, bool> Open(const ioPath& path, const std::string& password) override;
+    std::pair<long long, bool> Open(const ioPath& path) override;
+    long long Create() override;
+    void Close(long long id) override;
+    std::shared_ptr<IDocumentView> GetView(long long id) override;
+    std::shared_ptr<IDocumentController> GetController(long long id) override;
+    std::shared_ptr<IUndoRedoController> GetUndoRedoController(long long id) override;
+    void ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
+                     uint32_t position) override;
+    void ImportAllPages(long long source, long long target, uint32_t position) override;
+
+    unsigned RenderThreadCount() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace Zarvel::PDF::Core

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <Pagiron/IBitmap.h>
+#include <Pagiron/ITextModel.h>
+#include <Pagiron/Types.h>
+
+#include <Foundation/ioPath.h>
+
+#include <QPointF>
+#include <QSizeF>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Zarvel::PDF {
+
+// Edits and saving of one open document. Each edit is one undo step and posts its reports
+// before it returns.
+class IDocumentController {
+public:
+    virtual ~IDocumentController() = default;
+
+    // Writing never destroys the existing file: a temporary file beside it is renamed over it.
+    // Save, SaveAs, SaveCopy and SavePages keep the encryption.
+    virtual bool Save() = 0;
+    // Writes there and retargets the document.
+    virtual bool SaveAs(const ioPath& path) = 0;
+    // Writes a copy; the document keeps its path.
+    virtual bool SaveCopy(const ioPath& path) = 0;
+    // A copy without encryption or restrictions, created with mode 0600.
+    virtual bool SaveDecryptedCopy(const ioPath& path) = 0;
+
+    // Adds quarter turns clockwise.
+    virtual void RotatePage(int index, Rotation rotation) = 0;
+    // Reports OnPagesDeleted before it returns.
+    virtual void DeletePages(const std::vector<int>& indexes) = 0;
+    virtual void InsertBlankPage(int index, const QSizeF& points) = 0;
+    // Ascending indexes go before the page that had index destination; throws
+    // std::invalid_argument on unsorted, duplicate or out-of-range input.
+    virtual void MovePages(const std::vector<unsigned>& indexes, int destination) = 0;
+    // A new PDF of those pages in list order; the document is unchanged.
+    virtual bool SavePages(const std::vector<unsigned>& indexes, const ioPath& path) = 0;
+    // Clears the undo history after a merge.
+    virtual void FinishMerge() = 0;
+
+    // Page objects.
+    virtual void AddImage(int page, std::unique_ptr<IBitmap> bitmap, const TransformMatrix& matrix) = 0;
+    virtual void RemoveImageObject(int page, const QPointF& point) = 0;
+    // Non-zero on success.
+    virtual int AddText(int page, const ITextModel& model) = 0;
+    virtual void RemoveTextObject(int page, const ITextModel& model, const Box& bounds,
+                                  const std::wstring& sourceText) = 0;
+    virtual void AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) = 0;
+
+    // Form fields.
+    virtual bool FocusFormField(int page, const QPointF& point) = 0;
+    virtual bool FormFieldKey(int key, KeyModifiers modifiers, bool pressed) = 0;
+    virtual bool FormFieldChar(char16_t character, KeyModifiers modifiers) = 0;
+    virtual void FormFieldPaste(const std::wstring& text) = 0;
+    virtual void FormFieldCut() = 0;
+    virtual std::optional<int> GetFocusedFormFieldPage() const = 0;
+    virtual void CommitFormField() = 0;
+};
+
+}  // namespace Zarvel::PDF

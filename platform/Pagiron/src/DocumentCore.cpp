@@ -1,0 +1,825 @@
+#include "DocumentCore.h"
+
+#include "AtomicFile.h"
+#include "GuiThread.h"
+#include "WorkerPool.h"
+
+#include <glog/logging.h>
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace Zarvel::PDF::Core {
+namespace {
+
+// Display lists kept per document; MuPDF's store bounds the resources they hold.
+constexpr int kMaxCachedLists = 48;
+
+IPageView::PageInfo ToPageInfo(const Mu::Geometry& g) {
+    IPageView::PageInfo info;
+    info.rotation = static_cast<Rotation>(g.rotation);
+    info.left = g.left;
+    info.top = g.top;
+    info.right = g.right;
+    info.bottom = g.bottom;
+    const double w = g.right - g.left;
+    const double h = g.top - g.bottom;
+    const bool sideways = g.rotation % 2 == 1;
+    info.width = sideways ? h : w;
+    info.height = sideways ? w : h;
+    return info;
+}
+
+template <typename List, typename Item>
+bool Registered(const List& list, Item* item, uint64_t serial) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.first == item && e.second <= serial; });
+}
+
+}  // namespace
+
+DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPath path_, Environment environment)
+    : id(id_), env(std::move(environment)), owner(owner_), path(std::move(path_)), doc(doc_) {
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    RefreshPagesLocked(ctx, true);
+    Mu::EnableJournal(ctx, doc);
+}
+
+DocumentCore::~DocumentCore() { Close(); }
+
+bool DocumentCore::OnGuiThread(const char* call) const { return CalledOnGuiThread(env.guiThread, call); }
+
+void DocumentCore::Close() {
+    if (closed.exchange(true))
+        return;
+    {
+        std::lock_guard<std::mutex> guard(cookieMutex);
+        for (Mu::Cookie* cookie : cookies)
+            Mu::AbortCookie(cookie);
+    }
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        for (auto& entry : states)
+            for (fz_display_list*& list : entry.second.lists) {
+                Mu::DropDisplayList(ctx, list);
+                list = nullptr;
+            }
+        states.clear();
+        pages.clear();
+        indexes.clear();
+    }
+    Mu::DropDocument(ctx, doc);
+    doc = nullptr;
+    std::lock_guard<std::mutex> guard(queueMutex);
+    queue.clear();
+    informers.clear();
+    observers.clear();
+}
+
+// ---- Reports ------------------------------------------------------------------------------
+
+void DocumentCore::AddInformer(IDocumentChangeInformer* informer) {
+    if (informer && !closed)
+        informers.emplace_back(informer, ++registrationSerial);
+}
+
+void DocumentCore::RemoveInformer(IDocumentChangeInformer* informer) {
+    informers.erase(std::remove_if(informers.begin(), informers.end(), [&](const auto& e) { return e.first == informer; }),
+                    informers.end());
+}
+
+void DocumentCore::AddObserver(IUndoRedoObserver* observer) {
+    if (observer && !closed)
+        observers.emplace_back(observer, ++registrationSerial);
+}
+
+void DocumentCore::RemoveObserver(IUndoRedoObserver* observer) {
+    observers.erase(std::remove_if(observers.begin(), observers.end(), [&](const auto& e) { return e.first == observer; }),
+                    observers.end());
+}
+
+void DocumentCore::Post(std::function<void()> call) {
+    {
+        std::lock_guard<std::mutex> guard(queueMutex);
+        if (closed)
+            return;
+        queue.push_back(std::move(call));
+    }
+    std::weak_ptr<DocumentCore> weak = weak_from_this();
+    QMetaObject::invokeMethod(env.poster, [weak] {
+        if (auto core = weak.lock())
+            core->Drain();
+    }, Qt::QueuedConnection);
+}
+
+void DocumentCore::Drain() {
+    auto keep = shared_from_this();
+    while (!closed) {
+        std::function<void()> call;
+        {
+            std::lock_guard<std::mutex> guard(queueMutex);
+            if (queue.empty())
+                return;
+            call = std::move(queue.front());
+            queue.pop_front();
+        }
+        call();
+    }
+}
+
+void DocumentCore::PostReports(std::vector<Report> reports) {
+    const uint64_t serial = registrationSerial;
+    for (Report& report : reports)
+        Post([this, report = std::move(report), serial] {
+            const auto receivers = informers;
+            for (const auto& receiver : receivers)
+                if (!closed && receiver.second <= serial && Registered(informers, receiver.first, serial))
+                    report(receiver.first);
+        });
+}
+
+void DocumentCore::DeliverNow(const std::vector<Report>& reports) {
+    Drain();
+    for (const Report& report : reports) {
+        const auto receivers = informers;
+        for (const auto& receiver : receivers)
+            if (!closed && Registered(informers, receiver.first, receiver.second))
+                report(receiver.first);
+    }
+}
+
+void DocumentCore::PostToObservers(void (IUndoRedoObserver::*callback)()) {
+    const uint64_t serial = registrationSerial;
+    Post([this, callback, serial] {
+        const auto receivers = observers;
+        for (const auto& receiver : receivers)
+            if (!closed && receiver.second <= serial && Registered(observers, receiver.first, serial))
+                (receiver.first->*callback)();
+    });
+}
+
+// ---- Queries ------------------------------------------------------------------------------
+
+bool DocumentCore::RefreshPagesLocked(fz_context* ctx, bool repair) {
+    std::vector<int> found;
+    const bool ok = doc && Mu::PageObjects(ctx, doc, repair, &found);
+    std::lock_guard<std::mutex> state(stateMutex);
+    pages = std::move(found);
+    indexes.clear();
+    for (size_t i = 0; i < pages.size(); ++i)
+        indexes[pages[i]] = static_cast<int>(i);
+    return ok;
+}
+
+int DocumentCore::PageCount() const {
+    std::lock_guard<std::mutex> state(stateMutex);
+    return static_cast<int>(pages.size());
+}
+
+std::optional<int> DocumentCore::PageObject(int index) const {
+    std::lock_guard<std::mutex> state(stateMutex);
+    if (index < 0 || index >= static_cast<int>(pages.size()))
+        return std::nullopt;
+    return pages[static_cast<size_t>(index)];
+}
+
+std::optional<int> DocumentCore::IndexOf(int pageObject) const {
+    std::lock_guard<std::mutex> state(stateMutex);
+    auto it = indexes.find(pageObject);
+    if (it == indexes.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::map<std::string, std::string> DocumentCore::Metadata() {
+    std::vector<std::pair<std::string, std::string>> entries;
+    {
+        fz_context* ctx = Mu::Context();
+        Mu::LogScope scope(id);
+        std::lock_guard<std::mutex> lock(docMutex);
+        if (doc)
+            Mu::Metadata(ctx, doc, &entries);
+    }
+    return {entries.begin(), entries.end()};
+}
+
+Mu::Permissions DocumentCore::Permissions() {
+    fz_context* ctx = Mu::Context();
+    std::lock_guard<std::mutex> lock(docMutex);
+    return doc ? Mu::ReadPermissions(ctx, doc) : Mu::Permissions{};
+}
+
+// ---- Pages --------------------------------------------------------------------------------
+
+DocumentCore::PageState& DocumentCore::StateLocked(int pageObject) { return states[pageObject]; }
+
+Mu::Geometry DocumentCore::GeometryLocked(fz_context* ctx, int pageObject) {
+    return Mu::PageGeometry(ctx, doc, pageObject);
+}
+
+std::optional<IPageView::PageInfo> DocumentCore::CachedPageInfo(int pageObject) const {
+    std::lock_guard<std::mutex> state(stateMutex);
+    if (!indexes.count(pageObject))
+        return std::nullopt;
+    auto it = states.find(pageObject);
+    return it == states.end() ? std::nullopt : it->second.info;
+}
+
+std::optional<IPageView::PageInfo> DocumentCore::ComputePageInfo(int pageObject) {
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    if (!doc || !IndexOf(pageObject))
+        return std::nullopt;
+    const IPageView::PageInfo info = ToPageInfo(GeometryLocked(ctx, pageObject));
+    std::lock_guard<std::mutex> state(stateMutex);
+    StateLocked(pageObject).info = info;
+    return info;
+}
+
+void DocumentCore::TrimListsLocked(fz_context* ctx) {
+    while (cachedLists > kMaxCachedLists) {
+        PageState* oldest = nullptr;
+        for (auto& entry : states)
+            if ((entry.second.lists[0] || entry.second.lists[1]) && (!oldest || entry.second.lastUse < oldest->lastUse))
+                oldest = &entry.second;
+        if (!oldest)
+            return;
+        for (fz_display_list*& list : oldest->lists)
+            if (list) {
+                Mu::DropDisplayList(ctx, list);
+                list = nullptr;
+                --cachedLists;
+            }
+    }
+}
+
+// Registers a cookie for the length of one MuPDF call, so Close can abort the call.
+class DocumentCore::CookieScope {
+public:
+    explicit CookieScope(DocumentCore& core_) : core(core_), cookie(Mu::NewCookie()) {
+        std::lock_guard<std::mutex> guard(core.cookieMutex);
+        core.cookies.insert(cookie);
+    }
+    ~CookieScope() {
+        {
+            std::lock_guard<std::mutex> guard(core.cookieMutex);
+            core.cookies.erase(cookie);
+        }
+        Mu::DeleteCookie(cookie);
+    }
+    CookieScope(const CookieScope&) = delete;
+    CookieScope& operator=(const CookieScope&) = delete;
+    Mu::Cookie* get() const { return cookie; }
+
+private:
+    DocumentCore& core;
+    Mu::Cookie* const cookie;
+};
+
+fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print,
+                                                 uint64_t* version) {
+    const int slot = print ? 1 : 0;
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        PageState& s = StateLocked(pageObject);
+        *version = s.version;
+        s.lastUse = ++useTick;
+        if (s.lists[slot] && s.listVersion[slot] == s.version)
+            return Mu::KeepDisplayList(ctx, s.lists[slot]);
+    }
+    fz_display_list* list = nullptr;
+    {
+        CookieScope cookie(*this);
+        list = closed ? nullptr : Mu::BuildDisplayList(ctx, doc, index, print, cookie.get());
+    }
+    if (!list)
+        return nullptr;
+    std::lock_guard<std::mutex> state(stateMutex);
+    PageState& s = StateLocked(pageObject);
+    if (s.lists[slot])
+        Mu::DropDisplayList(ctx, s.lists[slot]);
+    else
+        ++cachedLists;
+    s.lists[slot] = Mu::KeepDisplayList(ctx, list);
+    s.listVersion[slot] = *version;
+    TrimListsLocked(ctx);
+    return list;
+}
+
+QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t* versionOut) {
+    if (size.isEmpty() || closed)
+        return {};
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    fz_display_list* list = nullptr;
+    uint64_t version = 0;
+    {
+        std::lock_guard<std::mutex> lock(docMutex);
+        const auto index = IndexOf(pageObject);
+        if (!doc || !index)
+            return {};
+        list = DisplayListLocked(ctx, pageObject, *index, type == ViewType::Print, &version);
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        LOG(WARNING) << "No memory for a page image of " << size.width() << " x " << size.height();
+        Mu::DropDisplayList(ctx, list);
+        return {};
+    }
+    image.fill(Qt::white);
+    if (list) {
+        CookieScope cookie(*this);
+        if (!closed)
+            Mu::RenderDisplayList(ctx, list, image.width(), image.height(), image.bits(), image.bytesPerLine(),
+                                  cookie.get());
+        Mu::DropDisplayList(ctx, list);
+    }
+    if (versionOut)
+        *versionOut = version;
+    return image;
+}
+
+void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
+    uint64_t serial = 0;
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        if (!indexes.count(pageObject))
+            return;
+        serial = ++StateLocked(pageObject).imageSerial[static_cast<int>(type)];
+    }
+    std::weak_ptr<DocumentCore> weak = weak_from_this();
+    env.pool->Submit([weak, pageObject, size, type, serial] {
+        auto core = weak.lock();
+        if (!core || core->closed)
+            return;
+        {
+            std::lock_guard<std::mutex> state(core->stateMutex);
+            if (core->StateLocked(pageObject).imageSerial[static_cast<int>(type)] != serial)
+                return;  // superseded or cancelled
+        }
+        uint64_t version = 0;
+        QImage image = core->Render(pageObject, size, type, &version);
+        if (image.isNull())
+            return;
+        DocumentCore* d = core.get();
+        core->Post([d, pageObject, type, serial, version, image] {
+            std::optional<int> index;
+            {
+                std::lock_guard<std::mutex> state(d->stateMutex);
+                const PageState& s = d->StateLocked(pageObject);
+                if (s.imageSerial[static_cast<int>(type)] != serial || s.version != version)
+                    return;
+                auto it = d->indexes.find(pageObject);
+                if (it == d->indexes.end())
+                    return;
+                index = it->second;
+            }
+            const unsigned at = static_cast<unsigned>(*index);
+            const auto receivers = d->informers;
+            for (const auto& receiver : receivers)
+                if (!d->closed && Registered(d->informers, receiver.first, receiver.second))
+                    receiver.first->OnPageImageRendered(at, type, image);
+        });
+    });
+}
+
+void DocumentCore::RequestPageInfo(int pageObject) {
+    uint64_t serial = 0;
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        if (!indexes.count(pageObject))
+            return;
+        serial = ++StateLocked(pageObject).infoSerial;
+    }
+    std::weak_ptr<DocumentCore> weak = weak_from_this();
+    env.pool->Submit([weak, pageObject, serial] {
+        auto core = weak.lock();
+        if (!core || core->closed || !core->ComputePageInfo(pageObject))
+            return;
+        DocumentCore* d = core.get();
+        core->Post([d, pageObject, serial] {
+            std::optional<int> index;
+            {
+                std::lock_guard<std::mutex> state(d->stateMutex);
+                auto it = d->indexes.find(pageObject);
+                if (d->StateLocked(pageObject).infoSerial != serial || it == d->indexes.end())
+                    return;
+                index = it->second;
+            }
+            const auto receivers = d->informers;
+            for (const auto& receiver : receivers)
+                if (!d->closed && Registered(d->informers, receiver.first, receiver.second))
+                    receiver.first->OnPageInfoUpdated(static_cast<unsigned>(*index));
+        });
+    });
+}
+
+void DocumentCore::CancelImage(int pageObject, ViewType type) {
+    std::lock_guard<std::mutex> state(stateMutex);
+    auto it = states.find(pageObject);
+    if (it != states.end())
+        ++it->second.imageSerial[static_cast<int>(type)];
+}
+
+void DocumentCore::CancelPageInfo(int pageObject) {
+    std::lock_guard<std::mutex> state(stateMutex);
+    auto it = states.find(pageObject);
+    if (it != states.end())
+        ++it->second.infoSerial;
+}
+
+// ---- Edits --------------------------------------------------------------------------------
+
+DocumentCore::Snapshot DocumentCore::TakeSnapshot(const std::set<int>& rotated) {
+    Snapshot snapshot;
+    fz_context* ctx = Mu::Context();
+    std::lock_guard<std::mutex> lock(docMutex);
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        snapshot.pages = pages;
+    }
+    for (int object : rotated)
+        if (IndexOf(object))
+            snapshot.rotations[object] = GeometryLocked(ctx, object).rotation;
+    return snapshot;
+}
+
+std::vector<DocumentCore::Report> DocumentCore::Compare(const Snapshot& before, const Snapshot& after,
+                                                         const Step& step) const {
+    std::vector<Report> reports;
+    std::unordered_map<int, int> beforeIndex, afterIndex;
+    for (size_t i = 0; i < before.pages.size(); ++i)
+        beforeIndex[before.pages[i]] = static_cast<int>(i);
+    for (size_t i = 0; i < after.pages.size(); ++i)
+        afterIndex[after.pages[i]] = static_cast<int>(i);
+
+    std::vector<unsigned> removed;
+    for (size_t i = before.pages.size(); i-- > 0;)
+        if (!afterIndex.count(before.pages[i]))
+            removed.push_back(static_cast<unsigned>(i));
+    if (!removed.empty())
+        reports.push_back([removed](IDocumentChangeInformer* r) { r->OnPagesDeleted(removed); });
+    for (size_t i = 0; i < after.pages.size(); ++i)
+        if (!beforeIndex.count(after.pages[i]))
+            reports.push_back([i](IDocumentChangeInformer* r) { r->OnPageAdded(static_cast<unsigned>(i)); });
+
+    // Pages kept in both, compared in order: the span whose order changed.
+    std::vector<int> keptBefore, keptAfter;
+    for (int object : before.pages)
+        if (afterIndex.count(object))
+            keptBefore.push_back(object);
+    for (int object : after.pages)
+        if (beforeIndex.count(object))
+            keptAfter.push_back(object);
+    int low = -1, high = -1;
+    for (size_t k = 0; k < keptAfter.size(); ++k)
+        if (keptAfter[k] != keptBefore[k]) {
+            const int at = afterIndex.at(keptAfter[k]);
+            low = low < 0 ? at : std::min(low, at);
+            high = std::max(high, at);
+        }
+    if (low >= 0)
+        reports.push_back([low, high](IDocumentChangeInformer* r) {
+            r->OnPagesContentChanged(static_cast<unsigned>(low), static_cast<unsigned>(high + 1));
+        });
+
+    for (const auto& [object, rotation] : after.rotations) {
+        auto was = before.rotations.find(object);
+        if (was != before.rotations.end() && was->second != rotation) {
+            const unsigned at = static_cast<unsigned>(afterIndex.at(object));
+            const Rotation now = static_cast<Rotation>(rotation);
+            reports.push_back([at, now](IDocumentChangeInformer* r) { r->OnPageRotated(at, now); });
+        }
+    }
+    for (int object : step.content) {
+        auto it = afterIndex.find(object);
+        if (it != afterIndex.end() && beforeIndex.count(object)) {
+            const unsigned at = static_cast<unsigned>(it->second);
+            reports.push_back([at](IDocumentChangeInformer* r) { r->OnPageContentChanged(at); });
+        }
+    }
+    if (step.form)
+        reports.push_back([](IDocumentChangeInformer* r) { r->OnFormChanged(); });
+    return reports;
+}
+
+// Pages whose look changed get a new version, so cached lists and answers in flight are dropped.
+void DocumentCore::Changed(const Step& step) {
+    std::set<int> touched = step.rotated;
+    touched.insert(step.content.begin(), step.content.end());
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        for (int object : touched) {
+            PageState& s = StateLocked(object);
+            ++s.version;
+            s.info.reset();
+        }
+    }
+    for (int object : touched)
+        if (IndexOf(object))
+            ComputePageInfo(object);
+}
+
+bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate, Delivery delivery) {
+    const bool couldUndo = CanUndo();
+    const bool couldRedo = CanRedo();
+    const Snapshot before = TakeSnapshot(step.rotated);
+    bool ok = false;
+    int steps = 0;
+    {
+        fz_context* ctx = Mu::Context();
+        Mu::LogScope scope(id);
+        std::lock_guard<std::mutex> lock(docMutex);
+        if (!doc)
+            return false;
+        const int start = Mu::JournalPosition(ctx, doc);
+        ok = mutate(ctx, doc);
+        steps = Mu::JournalPosition(ctx, doc) - start;
+        // A failed edit leaves nothing behind, not even half of it.
+        for (; !ok && steps > 0; --steps)
+            Mu::Undo(ctx, doc);
+        RefreshPagesLocked(ctx, false);
+    }
+    if (!ok) {
+        LOG(WARNING) << "An edit of document " << id << " failed";
+        return false;
+    }
+    if (steps > 0) {
+        step.journalSteps = steps;
+        history.resize(position);
+        history.push_back(step);
+        ++position;
+    }
+    Changed(step);
+    auto reports = Compare(before, TakeSnapshot(step.rotated), step);
+    if (delivery == Delivery::Now)
+        DeliverNow(reports);
+    else if (delivery == Delivery::Posted)
+        PostReports(std::move(reports));
+    AfterHistoryChange(couldUndo, couldRedo);
+    return true;
+}
+
+void DocumentCore::RotatePage(int index, int quarterTurns) {
+    const auto object = PageObject(index);
+    if (!object || quarterTurns < 0 || quarterTurns > 3) {
+        LOG(WARNING) << "RotatePage: page " << index << " or rotation " << quarterTurns << " out of range";
+        return;
+    }
+    if (quarterTurns == 0)
+        return;
+    Step step;
+    step.rotated = {*object};
+    Edit(step, [this, object = *object, quarterTurns](fz_context* ctx, pdf_document* d) {
+        const int now = GeometryLocked(ctx, object).rotation;
+        return Mu::RotatePage(ctx, d, object, (now + quarterTurns) % 4);
+    });
+}
+
+void DocumentCore::DeletePages(const std::vector<int>& requested) {
+    const int count = PageCount();
+    std::set<int, std::greater<int>> valid;
+    for (int index : requested) {
+        if (index >= 0 && index < count)
+            valid.insert(index);
+        else
+            LOG(WARNING) << "DeletePages: page " << index << " out of range; skipped";
+    }
+    if (valid.empty())
+        return;
+    const std::vector<int> descending(valid.begin(), valid.end());
+    Edit(Step{}, [&descending](fz_context* ctx, pdf_document* d) { return Mu::DeletePages(ctx, d, descending); },
+         Delivery::Now);
+}
+
+void DocumentCore::InsertBlankPage(int index, double width, double height) {
+    if (index < 0 || index > PageCount()) {
+        LOG(WARNING) << "InsertBlankPage: position " << index << " out of range";
+        return;
+    }
+    auto clamp = [](double side, double fallback) { return std::isfinite(side) ? std::clamp(side, 1.0, 14400.0) : fallback; };
+    const double w = clamp(width, 612);
+    const double h = clamp(height, 792);
+    Edit(Step{}, [index, w, h](fz_context* ctx, pdf_document* d) { return Mu::InsertBlankPage(ctx, d, index, w, h); });
+}
+
+void DocumentCore::MovePages(const std::vector<unsigned>& moved, int destination) {
+    const std::vector<int> order = [&] {
+        std::lock_guard<std::mutex> state(stateMutex);
+        return pages;
+    }();
+    const size_t count = order.size();
+    if (destination < 0 || static_cast<size_t>(destination) > count)
+        throw std::invalid_argument("MovePages: destination out of range");
+    for (size_t i = 0; i < moved.size(); ++i)
+        if (moved[i] >= count || (i > 0 && moved[i] <= moved[i - 1]))
+            throw std::invalid_argument("MovePages: indexes must be ascending, unique and in range");
+    if (moved.empty())
+        return;
+
+    std::vector<bool> isMoved(count, false);
+    for (unsigned index : moved)
+        isMoved[index] = true;
+    // The pages go before the first page at or after destination that stays.
+    size_t anchor = static_cast<size_t>(destination);
+    while (anchor < count && isMoved[anchor])
+        ++anchor;
+    std::vector<int> result;
+    for (size_t i = 0; i <= count; ++i) {
+        if (i == anchor)
+            for (unsigned index : moved)
+                result.push_back(order[index]);
+        if (i < count && !isMoved[i])
+            result.push_back(order[i]);
+    }
+    if (result == order)
+        return;
+    Edit(Step{}, [&result](fz_context* ctx, pdf_document* d) { return Mu::ReorderPages(ctx, d, result); });
+}
+
+void DocumentCore::ImportPages(const std::shared_ptr<DocumentCore>& source, const std::shared_ptr<DocumentCore>& target,
+                               const std::vector<int>& sourceIndexes, int position) {
+    DocumentCore* t = target.get();
+    t->Edit(Step{}, [&](fz_context* ctx, pdf_document* d) {
+        if (source == target)
+            return Mu::ImportPages(ctx, d, d, sourceIndexes, position);
+        std::lock_guard<std::mutex> lock(source->docMutex);
+        return source->doc && Mu::ImportPages(ctx, d, source->doc, sourceIndexes, position);
+    }, Delivery::None);  // the pages model inserts the rows itself
+}
+
+// ---- Saving -------------------------------------------------------------------------------
+
+namespace {
+bool SinkWrite(void* state, const void* data, size_t size) { return (*static_cast<const ByteSink*>(state))(data, size); }
+}  // namespace
+
+bool DocumentCore::Save(SaveKind kind, const ioPath& target) {
+    const ioPath destination = kind == SaveKind::Save ? path : target;
+    if (destination.empty()) {
+        LOG(WARNING) << "Document " << id << " has no file to save to";
+        return false;
+    }
+    const auto encryption = kind == SaveKind::DecryptedCopy ? Mu::Encryption::Remove : Mu::Encryption::Keep;
+    const auto mode = kind == SaveKind::DecryptedCopy ? FileMode::OwnerOnly : FileMode::KeepOrUmask;
+    bool ok = false;
+    {
+        fz_context* ctx = Mu::Context();
+        Mu::LogScope scope(id);
+        std::lock_guard<std::mutex> lock(docMutex);
+        if (!doc)
+            return false;
+        ok = WriteFileAtomically(destination, mode, [&](const ByteSink& sink) {
+            return Mu::Write(ctx, doc, encryption, SinkWrite, const_cast<ByteSink*>(&sink));
+        });
+    }
+    if (ok && kind == SaveKind::SaveAs)
+        path = target;
+    return ok;
+}
+
+bool DocumentCore::SavePages(const std::vector<unsigned>& requested, const ioPath& target) {
+    const int count = PageCount();
+    std::vector<int> selection;
+    for (unsigned index : requested) {
+        if (index >= static_cast<unsigned>(count)) {
+            LOG(WARNING) << "SavePages: page " << index << " out of range";
+            return false;
+        }
+        selection.push_back(static_cast<int>(index));
+    }
+    if (selection.empty())
+        return false;
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    if (!doc)
+        return false;
+    const bool ok = WriteFileAtomically(target, FileMode::KeepOrUmask, [&](const ByteSink& sink) {
+        return Mu::WritePages(ctx, doc, selection, SinkWrite, const_cast<ByteSink*>(&sink));
+    });
+    RefreshPagesLocked(ctx, false);
+    return ok;
+}
+
+// ---- Undo history -------------------------------------------------------------------------
+
+bool DocumentCore::CanUndo() const { return !closed && !IsBlocked() && position > floor; }
+bool DocumentCore::CanRedo() const { return !closed && !IsBlocked() && position < history.size(); }
+
+void DocumentCore::AfterHistoryChange(bool couldUndo, bool couldRedo) {
+    if (couldUndo != CanUndo())
+        PostToObservers(&IUndoRedoObserver::OnUndoAvailabilityChanged);
+    if (couldRedo != CanRedo())
+        PostToObservers(&IUndoRedoObserver::OnRedoAvailabilityChanged);
+}
+
+bool DocumentCore::Travel(const Step& combined, bool undo) {
+    const Snapshot before = TakeSnapshot(combined.rotated);
+    bool ok = true;
+    {
+        fz_context* ctx = Mu::Context();
+        Mu::LogScope scope(id);
+        std::lock_guard<std::mutex> lock(docMutex);
+        size_t expected = 0;
+        for (size_t i = 0; i < position; ++i)
+            expected += static_cast<size_t>(history[i].journalSteps);
+        ok = doc && Mu::JournalPosition(ctx, doc) == static_cast<int>(expected);
+        for (int i = 0; ok && i < combined.journalSteps; ++i)
+            ok = undo ? Mu::Undo(ctx, doc) : Mu::Redo(ctx, doc);
+        RefreshPagesLocked(ctx, false);
+    }
+    Changed(combined);
+    PostReports(Compare(before, TakeSnapshot(combined.rotated), combined));
+    if (!ok) {
+        // MuPDF drops its journal on a repair; ours follows.
+        LOG(WARNING) << "The undo history of document " << id << " was lost";
+        history.clear();
+        position = floor = 0;
+        blockStarts.clear();
+    }
+    return ok;
+}
+
+void DocumentCore::Undo() {
+    if (IsBlocked()) {
+        LOG(WARNING) << "Undo inside an open block is ignored";
+        return;
+    }
+    if (!CanUndo())
+        return;
+    const bool couldRedo = CanRedo();
+    if (Travel(history[position - 1], true))
+        --position;
+    AfterHistoryChange(true, couldRedo);
+}
+
+void DocumentCore::Redo() {
+    if (IsBlocked()) {
+        LOG(WARNING) << "Redo inside an open block is ignored";
+        return;
+    }
+    if (!CanRedo())
+        return;
+    const bool couldUndo = CanUndo();
+    if (Travel(history[position], false))
+        ++position;
+    AfterHistoryChange(couldUndo, true);
+}
+
+void DocumentCore::BeginBlock() {
+    const bool couldUndo = CanUndo();
+    const bool couldRedo = CanRedo();
+    blockStarts.push_back(position);
+    AfterHistoryChange(couldUndo, couldRedo);
+    PostToObservers(&IUndoRedoObserver::OnBlockBegun);
+}
+
+void DocumentCore::EndBlock(bool keep) {
+    if (blockStarts.empty())
+        return;
+    const bool couldUndo = CanUndo();
+    const bool couldRedo = CanRedo();
+    const size_t start = blockStarts.back();
+    blockStarts.pop_back();
+    if (position > start) {
+        // The changes of the block become one step; an inner block's step is merged again
+        // when the outer block ends.
+        Step merged;
+        for (size_t i = start; i < position; ++i) {
+            merged.journalSteps += history[i].journalSteps;
+            merged.rotated.insert(history[i].rotated.begin(), history[i].rotated.end());
+            merged.content.insert(history[i].content.begin(), history[i].content.end());
+            merged.form = merged.form || history[i].form;
+        }
+        history.resize(start);
+        history.push_back(merged);
+        position = start + 1;
+        if (!keep && Travel(merged, true)) {
+            history.pop_back();
+            position = start;
+        }
+        floor = std::min(floor, position);
+    }
+    AfterHistoryChange(couldUndo, couldRedo);
+    PostToObservers(&IUndoRedoObserver::OnBlockEnded);
+}
+
+void DocumentCore::FinishMerge() {
+    const bool couldUndo = CanUndo();
+    const bool couldRedo = CanRedo();
+    history.resize(position);
+    floor = position;
+    AfterHistoryChange(couldUndo, couldRedo);
+}
+
+}  // namespace Zarvel::PDF::Core

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "MuPdf.h"
+
+#include <Pagiron/IDocumentChangeInformer.h>
+#include <Pagiron/IPageView.h>
+#include <Pagiron/IUndoRedoObserver.h>
+
+#include <Foundation/ioPath.h>
+
+#include <QImage>
+#include <QPointer>
+#include <QSize>
+#include <QThread>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace Zarvel::PDF::Core {
+
+class WorkerPool;
+
+// One open document: its MuPDF document behind a mutex, the bookkeeping of its pages (known by
+// object number, so views and answers follow their page), its undo history and its queue of
+// reports for the GUI thread.
+class DocumentCore : public std::enable_shared_from_this<DocumentCore> {
+public:
+    struct Environment {
+        QThread* guiThread = nullptr;
+        QPointer<QObject> poster;  // lives on the GUI thread; posted calls run through it
+        WorkerPool* pool = nullptr;
+    };
+
+    DocumentCore(long long id, pdf_document* doc, bool owner, ioPath path, Environment environment);
+    ~DocumentCore();
+    DocumentCore(const DocumentCore&) = delete;
+    DocumentCore& operator=(const DocumentCore&) = delete;
+
+    long long Id() const { return id; }
+    bool IsOpen() const { return !closed; }
+    // Logs at ERROR when called from another thread than the GUI thread.
+    bool OnGuiThread(const char* call) const;
+    void Close();
+
+    // Reports.
+    void AddInformer(IDocumentChangeInformer* informer);
+    void RemoveInformer(IDocumentChangeInformer* informer);
+    void AddObserver(IUndoRedoObserver* observer);
+    void RemoveObserver(IUndoRedoObserver* observer);
+
+    // Document queries.
+    int PageCount() const;
+    std::optional<int> PageObject(int index) const;
+    std::optional<int> IndexOf(int pageObject) const;
+    std::map<std::string, std::string> Metadata();
+    Mu::Permissions Permissions();
+    bool OwnerAccess() const { return owner; }
+    ioPath FilePath() const { return path; }
+
+    // Pages.
+    std::optional<IPageView::PageInfo> CachedPageInfo(int pageObject) const;
+    std::optional<IPageView::PageInfo> ComputePageInfo(int pageObject);
+    // Renders on the calling thread; null when the page is gone; version is the page's
+    // version the image shows.
+    QImage Render(int pageObject, QSize size, ViewType type, uint64_t* version = nullptr);
+    void RequestImage(int pageObject, QSize size, ViewType type);
+    void RequestPageInfo(int pageObject);
+    void CancelImage(int pageObject, ViewType type);
+    void CancelPageInfo(int pageObject);
+
+    // Edits.
+    void RotatePage(int index, int quarterTurns);
+    void DeletePages(const std::vector<int>& indexes);
+    void InsertBlankPage(int index, double width, double height);
+    void MovePages(const std::vector<unsigned>& indexes, int destination);
+    void FinishMerge();
+    // Runs an edit that needs both documents' locks; called by the registry.
+    static void ImportPages(const std::shared_ptr<DocumentCore>& source, const std::shared_ptr<DocumentCore>& target,
+                            const std::vector<int>& sourceIndexes, int position);
+
+    // Saving.
+    enum class SaveKind { Save, SaveAs, SaveCopy, DecryptedCopy };
+    bool Save(SaveKind kind, const ioPath& target);
+    bool SavePages(const std::vector<unsigned>& indexes, const ioPath& target);
+
+    // Undo history.
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool IsBlocked() const { return !blockStarts.empty(); }
+    void Undo();
+    void Redo();
+    void BeginBlock();
+    void EndBlock(bool keep);
+
+private:
+    struct PageState {
+        uint64_t version = 0;
+        std::optional<IPageView::PageInfo> info;
+        fz_display_list* lists[2] = {nullptr, nullptr};  // view, print
+        uint64_t listVersion[2] = {0, 0};
+        uint64_t lastUse = 0;
+        uint64_t imageSerial[3] = {0, 0, 0};
+        uint64_t infoSerial = 0;
+    };
+
+    // What one undo step changed beyond the page order, which is compared directly.
+    struct Step {
+        int journalSteps = 0;
+        std::set<int> rotated;  // page objects
+        std::set<int> content;
+        bool form = false;
+    };
+
+    struct Snapshot {
+        std::vector<int> pages;
+        std::map<int, int> rotations;  // of the rotated pages
+    };
+
+    using Report = std::function<void(IDocumentChangeInformer*)>;
+
+    // Runs under the document lock.
+    bool RefreshPagesLocked(fz_context* ctx, bool repair);
+    Snapshot TakeSnapshot(const std::set<int>& rotated);
+    std::vector<Report> Compare(const Snapshot& before, const Snapshot& after, const Step& step) const;
+    void Changed(const Step& step);
+    enum class Delivery { Posted, Now, None };
+    // Runs one edit as a new undo step and sends its reports.
+    bool Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate,
+              Delivery delivery = Delivery::Posted);
+    // Takes steps back (undo) or forward (redo) through the journal with their reports.
+    bool Travel(const Step& combined, bool undo);
+    void AfterHistoryChange(bool couldUndo, bool couldRedo);
+
+    void Post(std::function<void()> call);
+    void PostReports(std::vector<Report> reports);
+    void DeliverNow(const std::vector<Report>& reports);
+    void PostToObservers(void (IUndoRedoObserver::*callback)());
+    void Drain();
+
+    PageState& StateLocked(int pageObject);
+    class CookieScope;
+    fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version);
+    void TrimListsLocked(fz_context* ctx);
+    Mu::Geometry GeometryLocked(fz_context* ctx, int pageObject);
+
+    const long long id;
+    const Environment env;
+    const bool owner;
+    ioPath path;
+    std::atomic<bool> closed{false};
+
+    // Guards doc and every MuPDF call on it.
+    mutable std::mutex docMutex;
+    pdf_document* doc;
+
+    // Guards the page bookkeeping below; taken after docMutex when both are needed.
+    mutable std::mutex stateMutex;
+    std::vector<int> pages;
+    std::unordered_map<int, int> indexes;
+    std::unordered_map<int, PageState> states;
+    uint64_t useTick = 0;
+    int cachedLists = 0;
+
+    std::mutex cookieMutex;
+    std::set<Mu::Cookie*> cookies;
+
+    std::mutex queueMutex;
+    std::deque<std::function<void()>> queue;
+
+    // GUI thread only.
+    uint64_t registrationSerial = 0;
+    std::vector<std::pair<IDocumentChangeInformer*, uint64_t>> informers;
+    std::vector<std::pair<IUndoRedoObserver*, uint64_t>> observers;
+    std::vector<Step> history;
+    size_t position = 0;
+    size_t floor = 0;
+    std::vector<size_t> blockStarts;
+};
+
+}  // namespace Zarvel::PDF::Core

@@ -1,0 +1,179 @@
+#include <Pagiron/Core/DocumentRegistry.h>
+
+#include "DocumentCore.h"
+#include "GuiThread.h"
+#include "MuPdf.h"
+#include "Objects.h"
+#include "WorkerPool.h"
+
+#include <glog/logging.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace Zarvel::PDF::Core {
+
+class DocumentRegistry::Impl {
+public:
+    Impl(std::shared_ptr<IFontProviderFactory> fonts_, RegistryOptions options)
+        : fonts(std::move(fonts_)), guiThread(QThread::currentThread()), pool(PoolSize(options)) {}
+
+    ~Impl() {
+        for (auto& entry : documents)
+            entry.second->Close();
+    }
+
+    static unsigned PoolSize(const RegistryOptions& options) {
+        if (options.renderThreads > 0)
+            return options.renderThreads;
+        const unsigned cores = std::thread::hardware_concurrency();
+        return cores > 1 ? cores - 1 : 1;
+    }
+
+    bool OnGuiThread(const char* call) const { return CalledOnGuiThread(guiThread, call); }
+
+    long long Add(pdf_document* doc, bool owner, const ioPath& path) {
+        const long long id = nextId++;
+        if (id > std::numeric_limits<int32_t>::max()) {
+            LOG(ERROR) << "No document ids left";
+            Mu::DropDocument(Mu::Context(), doc);
+            return -1;
+        }
+        DocumentCore::Environment env{guiThread, &poster, &pool};
+        documents[id] = std::make_shared<DocumentCore>(id, doc, owner, path, env);
+        return id;
+    }
+
+    std::shared_ptr<DocumentCore> Find(long long id) const {
+        auto it = documents.find(id);
+        return it == documents.end() ? nullptr : it->second;
+    }
+
+    std::shared_ptr<DocumentCore> Require(long long id, const char* what) const {
+        auto core = Find(id);
+        if (!core)
+            throw std::invalid_argument(std::string(what) + ": unknown document " + std::to_string(id));
+        return core;
+    }
+
+    std::pair<long long, bool> Open(const ioPath& path, const std::string& password) {
+        struct stat st {};
+        if (path.empty() || stat(path.utf8string().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            LOG(WARNING) << "Cannot open " << path << ": not a file";
+            return {-1, false};
+        }
+        fz_context* ctx = Mu::Context();
+        Mu::LogScope scope(nextId.load());
+        Mu::Opened opened;
+        const Mu::Format format = Mu::SniffFile(ctx, path.utf8string());
+        const bool image = format == Mu::Format::Image;
+        Mu::OpenResult result = Mu::OpenResult::Failed;
+        if (format == Mu::Format::Pdf)
+            result = Mu::OpenPdf(ctx, path.utf8string(), password, &opened);
+        else if (image)
+            result = Mu::OpenImages(ctx, path.utf8string(), &opened);
+        if (result == Mu::OpenResult::NeedsPassword) {
+            LOG(INFO) << "A password is needed for " << path;
+            return {-1, true};
+        }
+        if (result != Mu::OpenResult::Opened) {
+            LOG(WARNING) << "Cannot open " << path;
+            return {-1, false};
+        }
+        return {Add(opened.doc, opened.owner, image ? ioPath{} : path), false};
+    }
+
+    const std::shared_ptr<IFontProviderFactory> fonts;
+    QThread* const guiThread;
+    QObject poster;
+    WorkerPool pool;
+    std::unordered_map<long long, std::shared_ptr<DocumentCore>> documents;
+    // Shared by every registry of the process, so an id is never given twice in a run.
+    static std::atomic<long long> nextId;
+};
+
+std::atomic<long long> DocumentRegistry::Impl::nextId{1};
+
+DocumentRegistry::DocumentRegistry(std::shared_ptr<IFontProviderFactory> fontProviderFactory, RegistryOptions options)
+    : impl(std::make_unique<Impl>(std::move(fontProviderFactory), options)) {}
+
+DocumentRegistry::~DocumentRegistry() = default;
+
+unsigned DocumentRegistry::RenderThreadCount() const { return impl->pool.Size(); }
+
+std::pair<long long, bool> DocumentRegistry::Open(const ioPath& path, const std::string& password) {
+    if (!impl->OnGuiThread("Open"))
+        return {-1, false};
+    return impl->Open(path, password);
+}
+
+std::pair<long long, bool> DocumentRegistry::Open(const ioPath& path) { return Open(path, std::string()); }
+
+long long DocumentRegistry::Create() {
+    if (!impl->OnGuiThread("Create"))
+        return -1;
+    pdf_document* doc = Mu::CreateEmpty(Mu::Context());
+    return doc ? impl->Add(doc, true, {}) : -1;
+}
+
+void DocumentRegistry::Close(long long id) {
+    if (!impl->OnGuiThread("Close"))
+        return;
+    auto it = impl->documents.find(id);
+    if (it == impl->documents.end())
+        return;
+    auto core = std::move(it->second);
+    impl->documents.erase(it);
+    core->Close();
+}
+
+std::shared_ptr<IDocumentView> DocumentRegistry::GetView(long long id) {
+    return MakeDocumentView(impl->OnGuiThread("GetView") ? impl->Find(id) : nullptr);
+}
+
+std::shared_ptr<IDocumentController> DocumentRegistry::GetController(long long id) {
+    return MakeDocumentController(impl->OnGuiThread("GetController") ? impl->Find(id) : nullptr);
+}
+
+std::shared_ptr<IUndoRedoController> DocumentRegistry::GetUndoRedoController(long long id) {
+    return MakeUndoRedoController(impl->OnGuiThread("GetUndoRedoController") ? impl->Find(id) : nullptr);
+}
+
+void DocumentRegistry::ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
+                                   uint32_t position) {
+    if (!impl->OnGuiThread("ImportPages"))
+        return;
+    auto from = impl->Require(source, "ImportPages");
+    auto to = impl->Require(target, "ImportPages");
+    const int count = from->PageCount();
+    std::vector<int> pages;
+    for (uint32_t index : indexes) {
+        if (index >= static_cast<uint32_t>(count))
+            throw std::out_of_range("ImportPages: page " + std::to_string(index) + " out of range");
+        pages.push_back(static_cast<int>(index));
+    }
+    if (position > static_cast<uint32_t>(to->PageCount()))
+        throw std::out_of_range("ImportPages: position " + std::to_string(position) + " past the end");
+    if (!pages.empty())
+        DocumentCore::ImportPages(from, to, pages, static_cast<int>(position));
+}
+
+void DocumentRegistry::ImportAllPages(long long source, long long target, uint32_t position) {
+    if (!impl->OnGuiThread("ImportAllPages"))
+        return;
+    auto from = impl->Require(source, "ImportAllPages");
+    std::vector<uint32_t> all(static_cast<size_t>(from->PageCount()));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<uint32_t>(i);
+    impl->Require(target, "ImportAllPages");
+    ImportPages(source, target, all, position);
+}
+
+}  // namespace Zarvel::PDF::Core

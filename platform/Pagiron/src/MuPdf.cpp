@@ -1,0 +1,860 @@
+#include "MuPdf.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Zarvel::PDF::Core::Mu {
+namespace {
+
+// ---- Contexts and messages ----------------------------------------------------------------
+
+std::array<std::mutex, FZ_LOCK_MAX> locks;
+
+void LockCallback(void*, int lock) { locks[lock].lock(); }
+void UnlockCallback(void*, int lock) { locks[lock].unlock(); }
+
+thread_local long long currentDocument = 0;
+
+// A broken file may make MuPDF complain for every object; a few lines per document suffice.
+bool TakeLogBudget() {
+    static std::mutex mutex;
+    static std::unordered_map<long long, int> used;
+    std::lock_guard<std::mutex> guard(mutex);
+    return used[currentDocument]++ < 5;
+}
+
+void WarningCallback(void*, const char* message) {
+    if (VLOG_IS_ON(10) && TakeLogBudget())
+        VLOG(10) << "MuPDF (document " << currentDocument << "): " << message;
+}
+
+void ErrorCallback(void*, const char* message) {
+    if (TakeLogBudget())
+        LOG(WARNING) << "MuPDF (document " << currentDocument << "): " << message;
+}
+
+void InstallCallbacks(fz_context* ctx) {
+    fz_set_warning_callback(ctx, WarningCallback, nullptr);
+    fz_set_error_callback(ctx, ErrorCallback, nullptr);
+}
+
+// A few hundred bytes of a hostile file can announce gigabytes (a TIFF's strip sizes, say).
+// No single block beyond this is given to MuPDF; it then fails the document cleanly.
+constexpr size_t kMaxAllocation = size_t(1) << 30;
+
+void* Allocate(void*, size_t size) { return size > kMaxAllocation ? nullptr : std::malloc(size); }
+void* Reallocate(void*, void* old, size_t size) { return size > kMaxAllocation ? nullptr : std::realloc(old, size); }
+void Release(void*, void* block) { std::free(block); }
+
+// Lives for the whole process, so clones made on any thread stay valid.
+fz_context* BaseContext() {
+    static fz_alloc_context allocContext{nullptr, Allocate, Reallocate, Release};
+    static fz_locks_context lockContext{nullptr, LockCallback, UnlockCallback};
+    static fz_context* base = [] {
+        fz_context* ctx = fz_new_context(&allocContext, &lockContext, FZ_STORE_DEFAULT);
+        CHECK(ctx) << "MuPDF context could not be made";
+        InstallCallbacks(ctx);
+        return ctx;
+    }();
+    return base;
+}
+
+struct ThreadContext {
+    fz_context* ctx = nullptr;
+    ~ThreadContext() {
+        if (ctx)
+            fz_drop_context(ctx);
+    }
+};
+
+// ---- Page tree ----------------------------------------------------------------------------
+
+const char* const kInheritable[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
+
+// Copies the attributes a page inherits into its own dictionary, so it may change parent.
+void OwnInheritedAttributes(fz_context* ctx, pdf_obj* page) {
+    for (const char* key : kInheritable) {
+        pdf_obj* name = pdf_new_name(ctx, key);
+        fz_try(ctx) {
+            if (!pdf_dict_get(ctx, page, name)) {
+                pdf_obj* value = pdf_dict_get_inheritable(ctx, page, name);
+                if (value)
+                    pdf_dict_put(ctx, page, name, value);
+            }
+        }
+        fz_always(ctx) pdf_drop_obj(ctx, name);
+        fz_catch(ctx) fz_rethrow(ctx);
+    }
+}
+
+void CollectPages(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<int>* seen,
+                  std::vector<pdf_obj*>* leaves) {
+    if (!pdf_is_dict(ctx, node) || depth > 64)
+        return;
+    const int num = pdf_to_num(ctx, node);
+    if (num > 0 && !seen->insert(num).second)
+        return;
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    pdf_obj* type = pdf_dict_get(ctx, node, PDF_NAME(Type));
+    if (pdf_is_array(ctx, kids) && !pdf_name_eq(ctx, type, PDF_NAME(Page))) {
+        const int n = pdf_array_len(ctx, kids);
+        for (int i = 0; i < n; ++i)
+            CollectPages(ctx, pdf_array_get(ctx, kids, i), depth + 1, seen, leaves);
+    } else if (num > 0 && depth > 0 && !pdf_name_eq(ctx, type, PDF_NAME(Pages))) {
+        leaves->push_back(node);
+    }
+}
+
+// Makes the tree one level deep with exactly these leaves.
+void RebuildFlatTree(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& leaves) {
+    pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+    pdf_obj* kids = pdf_new_array(ctx, doc, static_cast<int>(leaves.size()));
+    fz_try(ctx) {
+        for (pdf_obj* leaf : leaves) {
+            OwnInheritedAttributes(ctx, leaf);
+            pdf_dict_put(ctx, leaf, PDF_NAME(Parent), root);
+            pdf_array_push(ctx, kids, leaf);
+        }
+        pdf_dict_put(ctx, root, PDF_NAME(Kids), kids);
+        pdf_dict_put_int(ctx, root, PDF_NAME(Count), static_cast<int64_t>(leaves.size()));
+        pdf_dict_put(ctx, root, PDF_NAME(Type), PDF_NAME(Pages));
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, kids);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+fz_rect Normalised(fz_rect r) {
+    if (r.x0 > r.x1)
+        std::swap(r.x0, r.x1);
+    if (r.y0 > r.y1)
+        std::swap(r.y0, r.y1);
+    return r;
+}
+
+bool Usable(const fz_rect& r) {
+    return std::isfinite(r.x0) && std::isfinite(r.x1) && std::isfinite(r.y0) && std::isfinite(r.y1) &&
+           r.x1 - r.x0 >= 1 && r.y1 - r.y0 >= 1;
+}
+
+// ---- Images ---------------------------------------------------------------------------------
+
+enum class Kind { Pdf, Image, Other };
+
+Kind Sniff(const unsigned char* head, size_t n) {
+    static const unsigned char png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n >= 8 && !memcmp(head, png, 8))
+        return Kind::Image;
+    if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
+        return Kind::Image;
+    if (n >= 2 && head[0] == 'B' && head[1] == 'M')
+        return Kind::Image;
+    if (n >= 4 && ((!memcmp(head, "II*", 3) && head[3] == 0) || (!memcmp(head, "MM", 2) && head[2] == 0 && head[3] == '*')))
+        return Kind::Image;
+    for (size_t i = 0; i + 5 <= n; ++i)
+        if (!memcmp(head + i, "%PDF-", 5))
+            return Kind::Pdf;
+    return Kind::Other;
+}
+
+bool IsTiff(const unsigned char* head, size_t n) { return n >= 2 && (head[0] == 'I' || head[0] == 'M') && head[1] == head[0]; }
+
+constexpr double kMaxPageSide = 14400;
+
+void AddImagePage(fz_context* ctx, pdf_document* doc, fz_image* image) {
+    const double xres = image->xres > 1 ? image->xres : 96;
+    const double yres = image->yres > 1 ? image->yres : 96;
+    double width = image->w * 72.0 / xres;
+    double height = image->h * 72.0 / yres;
+    const double fit = std::min(1.0, std::min(kMaxPageSide / width, kMaxPageSide / height));
+    width *= fit;
+    height *= fit;
+    pdf_obj* resources = nullptr;
+    pdf_obj* xobjects = nullptr;
+    pdf_obj* ref = nullptr;
+    pdf_obj* page = nullptr;
+    fz_buffer* contents = nullptr;
+    fz_var(resources);
+    fz_var(xobjects);
+    fz_var(ref);
+    fz_var(page);
+    fz_var(contents);
+    fz_try(ctx) {
+        ref = pdf_add_image(ctx, doc, image);
+        resources = pdf_new_dict(ctx, doc, 1);
+        xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
+        pdf_dict_puts(ctx, xobjects, "Im0", ref);
+        contents = fz_new_buffer(ctx, 64);
+        fz_append_printf(ctx, contents, "q %g 0 0 %g 0 0 cm /Im0 Do Q\n", width, height);
+        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, width, height), 0, resources, contents);
+        pdf_insert_page(ctx, doc, -1, page);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, page);
+        fz_drop_buffer(ctx, contents);
+        pdf_drop_obj(ctx, resources);
+        pdf_drop_obj(ctx, ref);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name) {
+    fz_try(ctx) pdf_begin_operation(ctx, doc, name);
+    fz_catch(ctx) return false;
+    return true;
+}
+
+void EndOperation(fz_context* ctx, pdf_document* doc) {
+    fz_try(ctx) pdf_end_operation(ctx, doc);
+    fz_catch(ctx) {}
+}
+
+struct WriteState {
+    WriteFn write;
+    void* state;
+    int64_t written;
+};
+
+void OutputWrite(fz_context* ctx, void* opaque, const void* data, size_t size) {
+    auto* s = static_cast<WriteState*>(opaque);
+    if (!s->write(s->state, data, size))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "write failed");
+    s->written += static_cast<int64_t>(size);
+}
+
+// The writer asks for offsets; the output only appends, so the offset is what went out.
+int64_t OutputTell(fz_context*, void* opaque) { return static_cast<WriteState*>(opaque)->written; }
+
+bool WriteThrough(fz_context* ctx, pdf_document* doc, const pdf_write_options* opts, WriteFn write, void* state) {
+    WriteState s{write, state, 0};
+    fz_output* out = nullptr;
+    bool ok = false;
+    fz_var(out);
+    fz_var(ok);
+    fz_try(ctx) {
+        out = fz_new_output(ctx, 64 * 1024, &s, OutputWrite, nullptr, nullptr);
+        out->tell = OutputTell;
+        pdf_write_document(ctx, doc, out, opts);
+        fz_close_output(ctx, out);
+        ok = true;
+    }
+    fz_always(ctx) fz_drop_output(ctx, out);
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+pdf_write_options WriteOptions(Encryption encryption) {
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_garbage = 1;
+    opts.do_compress = 1;
+    opts.do_compress_images = 1;
+    opts.do_compress_fonts = 1;
+    opts.do_encrypt = encryption == Encryption::Keep ? PDF_ENCRYPT_KEEP : PDF_ENCRYPT_NONE;
+    return opts;
+}
+
+}  // namespace
+
+struct Cookie {
+    fz_cookie cookie{};
+};
+
+fz_context* Context() {
+    thread_local ThreadContext local;
+    if (!local.ctx) {
+        local.ctx = fz_clone_context(BaseContext());
+        CHECK(local.ctx) << "MuPDF context could not be cloned";
+        InstallCallbacks(local.ctx);
+    }
+    return local.ctx;
+}
+
+LogScope::LogScope(long long documentId) : previous(currentDocument) { currentDocument = documentId; }
+LogScope::~LogScope() { currentDocument = previous; }
+
+Format SniffFile(fz_context* ctx, const std::string& path) {
+    unsigned char head[1024];
+    size_t size = 0;
+    fz_stream* stream = nullptr;
+    const char* file = path.c_str();
+    fz_var(stream);
+    fz_var(size);
+    fz_try(ctx) {
+        stream = fz_open_file(ctx, file);
+        size = fz_read(ctx, stream, head, sizeof head);
+    }
+    fz_always(ctx) fz_drop_stream(ctx, stream);
+    fz_catch(ctx) size = 0;
+    switch (Sniff(head, size)) {
+    case Kind::Pdf: return Format::Pdf;
+    case Kind::Image: return Format::Image;
+    default: return Format::Other;
+    }
+}
+
+OpenResult OpenPdf(fz_context* ctx, const std::string& path, const std::string& password, Opened* out) {
+    pdf_document* doc = nullptr;
+    OpenResult result = OpenResult::Failed;
+    bool owner = false;
+    const char* file = path.c_str();
+    const char* pw = password.c_str();
+    fz_var(doc);
+    fz_var(result);
+    fz_var(owner);
+    fz_try(ctx) {
+        doc = pdf_open_document(ctx, file);
+        if (!doc->crypt) {
+            owner = true;
+            result = OpenResult::Opened;
+        } else {
+            int rights = *pw ? pdf_authenticate_password(ctx, doc, pw) : 0;
+            if (!rights && !pdf_needs_password(ctx, doc))
+                rights = pdf_authenticate_password(ctx, doc, "");
+            owner = (rights & 4) != 0;
+            result = rights ? OpenResult::Opened : OpenResult::NeedsPassword;
+        }
+        if (result == OpenResult::Opened)
+            pdf_count_pages(ctx, doc);  // a file that cannot be repaired fails here
+    }
+    fz_catch(ctx) result = OpenResult::Failed;
+    if (result != OpenResult::Opened) {
+        DropDocument(ctx, doc);
+        return result;
+    }
+    out->doc = doc;
+    out->owner = owner;
+    return result;
+}
+
+OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out) {
+    fz_buffer* buffer = nullptr;
+    pdf_document* doc = nullptr;
+    fz_image* image = nullptr;
+    fz_pixmap* pixmap = nullptr;
+    bool ok = false;
+    const char* file = path.c_str();
+    fz_var(buffer);
+    fz_var(doc);
+    fz_var(image);
+    fz_var(pixmap);
+    fz_var(ok);
+    fz_try(ctx) {
+        buffer = fz_read_file(ctx, file);
+        unsigned char* data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, buffer, &data);
+        if (Sniff(data, std::min<size_t>(size, 16)) == Kind::Image) {
+            doc = pdf_create_document(ctx);
+            if (IsTiff(data, size)) {
+                const int frames = fz_load_tiff_subimage_count(ctx, data, size);
+                for (int i = 0; i < frames; ++i) {
+                    pixmap = fz_load_tiff_subimage(ctx, data, size, i);
+                    image = fz_new_image_from_pixmap(ctx, pixmap, nullptr);
+                    AddImagePage(ctx, doc, image);
+                    fz_drop_image(ctx, image);
+                    image = nullptr;
+                    fz_drop_pixmap(ctx, pixmap);
+                    pixmap = nullptr;
+                }
+            } else {
+                image = fz_new_image_from_buffer(ctx, buffer);
+                AddImagePage(ctx, doc, image);
+            }
+            ok = pdf_count_pages(ctx, doc) > 0;
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_image(ctx, image);
+        fz_drop_buffer(ctx, buffer);
+    }
+    fz_catch(ctx) ok = false;
+    if (!ok) {
+        DropDocument(ctx, doc);
+        return OpenResult::Failed;
+    }
+    out->doc = doc;
+    out->owner = true;
+    return OpenResult::Opened;
+}
+
+pdf_document* CreateEmpty(fz_context* ctx) {
+    pdf_document* doc = nullptr;
+    fz_var(doc);
+    fz_try(ctx) doc = pdf_create_document(ctx);
+    fz_catch(ctx) doc = nullptr;
+    return doc;
+}
+
+void DropDocument(fz_context* ctx, pdf_document* doc) {
+    if (!doc)
+        return;
+    fz_try(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) {}
+}
+
+bool PageObjects(fz_context* ctx, pdf_document* doc, bool repair, std::vector<int>* pages) {
+    std::unordered_set<int> seen;
+    std::vector<pdf_obj*> leaves;
+    bool ok = false;
+    fz_var(ok);
+    fz_try(ctx) {
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        CollectPages(ctx, root, 0, &seen, &leaves);
+        bool consistent = !repair || pdf_count_pages(ctx, doc) == static_cast<int>(leaves.size());
+        for (size_t i = 0; repair && consistent && i < leaves.size(); ++i)
+            consistent = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, static_cast<int>(i))) == pdf_to_num(ctx, leaves[i]);
+        if (!consistent && repair && root)
+            RebuildFlatTree(ctx, doc, leaves);
+        ok = consistent || repair;
+    }
+    fz_catch(ctx) ok = false;
+    pages->clear();
+    if (!ok)
+        return false;
+    for (pdf_obj* leaf : leaves)
+        pages->push_back(pdf_to_num(ctx, leaf));
+    return true;
+}
+
+Geometry PageGeometry(fz_context* ctx, pdf_document* doc, int pageObject) {
+    Geometry g;
+    pdf_obj* page = nullptr;
+    fz_var(page);
+    fz_try(ctx) {
+        page = pdf_load_object(ctx, doc, pageObject);
+        const int degrees = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
+        g.rotation = ((degrees / 90) % 4 + 4) % 4;
+        fz_rect media = Normalised(pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox))));
+        pdf_obj* cropObj = pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox));
+        fz_rect box = media;
+        if (pdf_is_array(ctx, cropObj))
+            box = fz_intersect_rect(Normalised(pdf_to_rect(ctx, cropObj)), media);
+        if (!Usable(box))
+            box = Usable(media) ? media : fz_make_rect(0, 0, 612, 792);
+        g.left = box.x0;
+        g.right = box.x1;
+        g.bottom = box.y0;
+        g.top = box.y1;
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, page);
+    fz_catch(ctx) g = Geometry{};
+    return g;
+}
+
+bool Metadata(fz_context* ctx, pdf_document* doc, std::vector<std::pair<std::string, std::string>>* out) {
+    static const char* const keys[] = {"Title",   "Author",   "Subject",      "Keywords",
+                                       "Creator", "Producer", "CreationDate", "ModDate"};
+    const char* values[8] = {};
+    bool ok = false;
+    fz_var(ok);
+    fz_try(ctx) {
+        pdf_obj* info = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info));
+        for (int i = 0; i < 8; ++i) {
+            pdf_obj* value = pdf_dict_gets(ctx, info, keys[i]);
+            if (pdf_is_string(ctx, value))
+                values[i] = pdf_to_text_string(ctx, value);
+        }
+        ok = true;
+    }
+    fz_catch(ctx) ok = false;
+    if (!ok)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        if (values[i])
+            out->emplace_back(keys[i], values[i]);
+    return true;
+}
+
+Permissions ReadPermissions(fz_context* ctx, pdf_document* doc) {
+    Permissions p;
+    if (!doc->crypt)
+        return p;
+    fz_try(ctx) {
+        p.revision = pdf_crypt_revision(ctx, doc->crypt);
+        p.bits = static_cast<uint32_t>(pdf_crypt_permissions(ctx, doc->crypt));
+        p.encrypted = true;
+    }
+    fz_catch(ctx) p = Permissions{};
+    return p;
+}
+
+fz_display_list* BuildDisplayList(fz_context* ctx, pdf_document* doc, int pageIndex, bool print, Cookie* cookie) {
+    pdf_page* page = nullptr;
+    fz_display_list* list = nullptr;
+    fz_device* device = nullptr;
+    fz_var(page);
+    fz_var(list);
+    fz_var(device);
+    fz_try(ctx) {
+        page = pdf_load_page(ctx, doc, pageIndex);
+        list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
+        device = fz_new_list_device(ctx, list);
+        pdf_run_page_with_usage(ctx, page, device, fz_identity, print ? "Print" : "View", &cookie->cookie);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, device);
+        fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    }
+    fz_catch(ctx) {
+        fz_drop_display_list(ctx, list);
+        list = nullptr;
+    }
+    return list;
+}
+
+void DropDisplayList(fz_context* ctx, fz_display_list* list) { fz_drop_display_list(ctx, list); }
+fz_display_list* KeepDisplayList(fz_context* ctx, fz_display_list* list) { return fz_keep_display_list(ctx, list); }
+
+bool RenderDisplayList(fz_context* ctx, fz_display_list* list, int width, int height, unsigned char* data,
+                       std::ptrdiff_t stride, Cookie* cookie) {
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    bool ok = false;
+    fz_var(pixmap);
+    fz_var(device);
+    fz_var(ok);
+    fz_try(ctx) {
+        const fz_rect bounds = fz_bound_display_list(ctx, list);
+        const float w = bounds.x1 - bounds.x0;
+        const float h = bounds.y1 - bounds.y0;
+        if (w > 0 && h > 0) {
+            const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(width / w, height / h));
+            pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), width, height, nullptr, 1, stride, data);
+            device = fz_new_draw_device(ctx, fz_identity, pixmap);
+            fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, &cookie->cookie);
+            fz_close_device(ctx, device);
+        }
+        ok = true;
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+    }
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+Cookie* NewCookie() { return new Cookie; }
+void AbortCookie(Cookie* cookie) { cookie->cookie.abort = 1; }
+void DeleteCookie(Cookie* cookie) { delete cookie; }
+
+bool EnableJournal(fz_context* ctx, pdf_document* doc) {
+    fz_try(ctx) pdf_enable_journal(ctx, doc);
+    fz_catch(ctx) return false;
+    return true;
+}
+
+bool RotatePage(fz_context* ctx, pdf_document* doc, int pageObject, int quarterTurns) {
+    if (!StartOperation(ctx, doc, "Rotate page"))
+        return false;
+    pdf_obj* page = nullptr;
+    bool ok = false;
+    fz_var(page);
+    fz_var(ok);
+    fz_try(ctx) {
+        page = pdf_load_object(ctx, doc, pageObject);
+        pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), quarterTurns * 90);
+        ok = true;
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, page);
+    fz_catch(ctx) ok = false;
+    EndOperation(ctx, doc);
+    return ok;
+}
+
+bool DeletePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& descending) {
+    if (!StartOperation(ctx, doc, "Delete pages"))
+        return false;
+    bool ok = false;
+    fz_var(ok);
+    fz_try(ctx) {
+        for (int index : descending)
+            pdf_delete_page(ctx, doc, index);
+        ok = true;
+    }
+    fz_catch(ctx) ok = false;
+    EndOperation(ctx, doc);
+    return ok;
+}
+
+bool InsertBlankPage(fz_context* ctx, pdf_document* doc, int at, double width, double height) {
+    if (!StartOperation(ctx, doc, "Insert page"))
+        return false;
+    pdf_obj* resources = nullptr;
+    pdf_obj* page = nullptr;
+    fz_buffer* contents = nullptr;
+    bool ok = false;
+    fz_var(resources);
+    fz_var(page);
+    fz_var(contents);
+    fz_var(ok);
+    fz_try(ctx) {
+        resources = pdf_new_dict(ctx, doc, 1);
+        contents = fz_new_buffer(ctx, 1);
+        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, width, height), 0, resources, contents);
+        pdf_insert_page(ctx, doc, at, page);
+        ok = true;
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, page);
+        fz_drop_buffer(ctx, contents);
+        pdf_drop_obj(ctx, resources);
+    }
+    fz_catch(ctx) ok = false;
+    EndOperation(ctx, doc);
+    return ok;
+}
+
+bool ReorderPages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageObjects) {
+    if (!StartOperation(ctx, doc, "Move pages"))
+        return false;
+    std::vector<pdf_obj*> leaves;
+    bool ok = false;
+    fz_var(ok);
+    fz_try(ctx) {
+        for (int num : pageObjects)
+            leaves.push_back(pdf_new_indirect(ctx, doc, num, 0));
+        RebuildFlatTree(ctx, doc, leaves);
+        ok = true;
+    }
+    fz_catch(ctx) ok = false;
+    for (pdf_obj* leaf : leaves)
+        pdf_drop_obj(ctx, leaf);
+    EndOperation(ctx, doc);
+    return ok;
+}
+
+namespace {
+
+using PageMap = std::unordered_map<int, pdf_obj*>;  // source page object → its copy
+
+// A destination array in the target, its page mapped to the copy; null when that page was not
+// copied along.
+pdf_obj* MapDestination(fz_context* ctx, pdf_graft_map* map, pdf_document* target, pdf_obj* dest,
+                        const PageMap& pages) {
+    if (!pdf_is_array(ctx, dest) || pdf_array_len(ctx, dest) < 1)
+        return nullptr;
+    auto it = pages.find(pdf_to_num(ctx, pdf_array_get(ctx, dest, 0)));
+    if (it == pages.end())
+        return nullptr;
+    const int n = pdf_array_len(ctx, dest);
+    pdf_obj* mapped = pdf_new_array(ctx, target, n);
+    fz_try(ctx) {
+        pdf_array_push(ctx, mapped, it->second);
+        for (int i = 1; i < n; ++i)
+            pdf_array_push_drop(ctx, mapped, pdf_graft_mapped_object(ctx, map, pdf_array_get(ctx, dest, i)));
+    }
+    fz_catch(ctx) {
+        pdf_drop_obj(ctx, mapped);
+        fz_rethrow(ctx);
+    }
+    return mapped;
+}
+
+// Copies one annotation for the new page. Keys that point back into the source's page tree
+// are left out (a deep copy would follow them through every page); destinations are mapped
+// to the copied pages. Null when the annotation is not carried over.
+pdf_obj* CopyAnnotation(fz_context* ctx, pdf_graft_map* map, pdf_document* target, pdf_obj* annot,
+                        pdf_obj* newPage, const PageMap& pages) {
+    if (!pdf_is_dict(ctx, annot))
+        return nullptr;
+    pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
+    // Form widgets belong to the form's field tree, popups to their markup annotation.
+    if (pdf_name_eq(ctx, subtype, PDF_NAME(Widget)) || pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
+        return nullptr;
+    pdf_obj* copy = pdf_copy_dict(ctx, annot);
+    pdf_obj* action = nullptr;
+    pdf_obj* dest = nullptr;
+    pdf_obj* grafted = nullptr;
+    pdf_obj* result = nullptr;
+    fz_var(action);
+    fz_var(dest);
+    fz_var(grafted);
+    fz_var(result);
+    fz_try(ctx) {
+        pdf_dict_del(ctx, copy, PDF_NAME(P));
+        pdf_dict_del(ctx, copy, PDF_NAME(Popup));
+        pdf_dict_del(ctx, copy, PDF_NAME(Parent));
+        pdf_dict_del(ctx, copy, PDF_NAME(IRT));
+        bool keep = true;
+        pdf_obj* oldDest = pdf_dict_get(ctx, annot, PDF_NAME(Dest));
+        if (pdf_is_array(ctx, oldDest)) {
+            pdf_dict_del(ctx, copy, PDF_NAME(Dest));
+            dest = MapDestination(ctx, map, target, oldDest, pages);
+            keep = dest != nullptr;
+        }
+        pdf_obj* oldAction = pdf_dict_get(ctx, annot, PDF_NAME(A));
+        if (pdf_is_dict(ctx, oldAction)) {
+            pdf_dict_del(ctx, copy, PDF_NAME(A));
+            action = pdf_copy_dict(ctx, oldAction);
+            pdf_dict_del(ctx, action, PDF_NAME(Next));
+            if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)) &&
+                pdf_is_array(ctx, pdf_dict_get(ctx, action, PDF_NAME(D)))) {
+                pdf_obj* mapped = MapDestination(ctx, map, target, pdf_dict_get(ctx, oldAction, PDF_NAME(D)), pages);
+                pdf_dict_del(ctx, action, PDF_NAME(D));
+                keep = keep && mapped != nullptr;
+                grafted = pdf_graft_mapped_object(ctx, map, action);
+                if (mapped)
+                    pdf_dict_put_drop(ctx, grafted, PDF_NAME(D), mapped);
+            } else {
+                grafted = pdf_graft_mapped_object(ctx, map, action);
+            }
+        }
+        if (keep) {
+            pdf_obj* direct = pdf_graft_mapped_object(ctx, map, copy);
+            fz_try(ctx) {
+                if (dest)
+                    pdf_dict_put(ctx, direct, PDF_NAME(Dest), dest);
+                if (grafted)
+                    pdf_dict_put(ctx, direct, PDF_NAME(A), grafted);
+                pdf_dict_put(ctx, direct, PDF_NAME(P), newPage);
+                result = pdf_add_object(ctx, target, direct);
+            }
+            fz_always(ctx) pdf_drop_obj(ctx, direct);
+            fz_catch(ctx) fz_rethrow(ctx);
+        }
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, grafted);
+        pdf_drop_obj(ctx, dest);
+        pdf_drop_obj(ctx, action);
+        pdf_drop_obj(ctx, copy);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+    return result;
+}
+
+void CopyAnnotations(fz_context* ctx, pdf_graft_map* map, pdf_document* target, pdf_obj* sourcePage,
+                     pdf_obj* newPage, const PageMap& pages) {
+    pdf_obj* annots = pdf_dict_get(ctx, sourcePage, PDF_NAME(Annots));
+    if (!pdf_is_array(ctx, annots))
+        return;
+    pdf_obj* copies = pdf_new_array(ctx, target, pdf_array_len(ctx, annots));
+    fz_try(ctx) {
+        for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+            pdf_obj* copy = CopyAnnotation(ctx, map, target, pdf_array_get(ctx, annots, i), newPage, pages);
+            if (copy)
+                pdf_array_push_drop(ctx, copies, copy);
+        }
+        if (pdf_array_len(ctx, copies) > 0)
+            pdf_dict_put(ctx, newPage, PDF_NAME(Annots), copies);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, copies);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+}  // namespace
+
+bool ImportPages(fz_context* ctx, pdf_document* target, pdf_document* source, const std::vector<int>& sourceIndexes,
+                 int position) {
+    if (!StartOperation(ctx, target, "Import pages"))
+        return false;
+    pdf_graft_map* map = nullptr;
+    PageMap pages;  // the first copy of each source page; links go there
+    std::vector<std::pair<pdf_obj*, pdf_obj*>> copied;
+    bool ok = false;
+    fz_var(map);
+    fz_var(ok);
+    fz_try(ctx) {
+        map = pdf_new_graft_map(ctx, target);
+        int at = position;
+        for (int index : sourceIndexes) {
+            // Within one document the pages inserted so far push the later ones back.
+            const int fromIndex = source == target && index >= position ? index + (at - position) : index;
+            pdf_obj* from = pdf_lookup_page_obj(ctx, source, fromIndex);
+            pdf_graft_mapped_page(ctx, map, at, source, fromIndex);
+            pdf_obj* to = pdf_lookup_page_obj(ctx, target, at++);
+            pages.emplace(pdf_to_num(ctx, from), to);
+            copied.emplace_back(from, to);
+        }
+        for (const auto& pair : copied)
+            CopyAnnotations(ctx, map, target, pair.first, pair.second, pages);
+        ok = true;
+    }
+    fz_always(ctx) pdf_drop_graft_map(ctx, map);
+    fz_catch(ctx) ok = false;
+    EndOperation(ctx, target);
+    return ok;
+}
+
+int JournalPosition(fz_context* ctx, pdf_document* doc) {
+    int position = -1;
+    int steps = 0;
+    fz_var(position);
+    fz_try(ctx) position = pdf_undoredo_state(ctx, doc, &steps);
+    fz_catch(ctx) position = -1;
+    return position;
+}
+
+bool Undo(fz_context* ctx, pdf_document* doc) {
+    fz_try(ctx) pdf_undo(ctx, doc);
+    fz_catch(ctx) return false;
+    return true;
+}
+
+bool Redo(fz_context* ctx, pdf_document* doc) {
+    fz_try(ctx) pdf_redo(ctx, doc);
+    fz_catch(ctx) return false;
+    return true;
+}
+
+bool Write(fz_context* ctx, pdf_document* doc, Encryption encryption, WriteFn write, void* state) {
+    const pdf_write_options opts = WriteOptions(encryption);
+    return WriteThrough(ctx, doc, &opts, write, state);
+}
+
+bool WritePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageIndexes, WriteFn write, void* state) {
+    // Rearranged inside one journal operation that is taken back at once, so the encryption
+    // of the document is written unchanged.
+    const int before = JournalPosition(ctx, doc);
+    if (!StartOperation(ctx, doc, "Save pages"))
+        return false;
+    std::vector<pdf_obj*> leaves;
+    std::unordered_set<int> used;
+    bool arranged = false;
+    fz_var(arranged);
+    fz_try(ctx) {
+        for (int index : pageIndexes) {
+            pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+            OwnInheritedAttributes(ctx, page);
+            if (used.insert(pdf_to_num(ctx, page)).second) {
+                leaves.push_back(pdf_keep_obj(ctx, page));
+            } else {
+                pdf_obj* copy = pdf_copy_dict(ctx, page);
+                fz_try(ctx) leaves.push_back(pdf_add_object(ctx, doc, copy));
+                fz_always(ctx) pdf_drop_obj(ctx, copy);
+                fz_catch(ctx) fz_rethrow(ctx);
+            }
+        }
+        RebuildFlatTree(ctx, doc, leaves);
+        arranged = true;
+    }
+    fz_catch(ctx) arranged = false;
+    for (pdf_obj* leaf : leaves)
+        pdf_drop_obj(ctx, leaf);
+    EndOperation(ctx, doc);
+    bool ok = false;
+    if (arranged) {
+        const pdf_write_options opts = WriteOptions(Encryption::Keep);
+        ok = WriteThrough(ctx, doc, &opts, write, state);
+    }
+    // MuPDF drops an operation that changed nothing, so only a recorded one is taken back.
+    if (JournalPosition(ctx, doc) > before && !Undo(ctx, doc))
+        return false;
+    return ok;
+}
+
+}  // namespace Zarvel::PDF::Core::Mu

@@ -1,0 +1,109 @@
+#pragma once
+
+// The MuPDF sequences of the engine, each a C-style function that catches every MuPDF error and
+// answers with a status. No MuPDF header comes in here, so C++ code never sees a MuPDF error.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct fz_context;
+struct fz_display_list;
+struct pdf_document;
+
+namespace Zarvel::PDF::Core::Mu {
+
+// Lets another thread abort a running MuPDF call.
+struct Cookie;
+
+// This thread's MuPDF context, cloned from the process-wide base context.
+fz_context* Context();
+
+// Messages of MuPDF are logged against the document that the thread is working on.
+class LogScope {
+public:
+    explicit LogScope(long long documentId);
+    ~LogScope();
+    LogScope(const LogScope&) = delete;
+    LogScope& operator=(const LogScope&) = delete;
+
+private:
+    long long previous;
+};
+
+enum class OpenResult { Opened, NeedsPassword, Failed };
+
+struct Opened {
+    pdf_document* doc = nullptr;
+    bool owner = false;  // authenticated with the owner password, or not encrypted
+};
+
+// What a file holds, by its first bytes: a PDF header anywhere in the first kilobyte, or the
+// signature of a PNG, JPEG, BMP or TIFF image.
+enum class Format { Pdf, Image, Other };
+Format SniffFile(fz_context* ctx, const std::string& path);
+
+OpenResult OpenPdf(fz_context* ctx, const std::string& path, const std::string& password, Opened* out);
+// One page per image (per frame for TIFF); the document has no file.
+OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out);
+pdf_document* CreateEmpty(fz_context* ctx);
+void DropDocument(fz_context* ctx, pdf_document* doc);
+
+// Object numbers of the pages reachable in the page tree, in order. When MuPDF's own count
+// disagrees the tree is rebuilt flat, so page numbers and objects agree.
+bool PageObjects(fz_context* ctx, pdf_document* doc, bool repair, std::vector<int>* pages);
+
+struct Geometry {
+    int rotation = 0;
+    double left = 0, top = 792, right = 612, bottom = 0;
+};
+Geometry PageGeometry(fz_context* ctx, pdf_document* doc, int pageObject);
+
+bool Metadata(fz_context* ctx, pdf_document* doc, std::vector<std::pair<std::string, std::string>>* out);
+
+struct Permissions {
+    bool encrypted = false;
+    int revision = 0;
+    uint32_t bits = 0xFFFFFFFFu;
+};
+Permissions ReadPermissions(fz_context* ctx, pdf_document* doc);
+
+// Display list of a page in MuPDF's page space, with usage "View" or "Print"; null on failure.
+fz_display_list* BuildDisplayList(fz_context* ctx, pdf_document* doc, int pageIndex, bool print,
+                                  Cookie* cookie);
+void DropDisplayList(fz_context* ctx, fz_display_list* list);
+fz_display_list* KeepDisplayList(fz_context* ctx, fz_display_list* list);
+// Draws the whole list scaled to width × height into a BGRA buffer already filled with white.
+bool RenderDisplayList(fz_context* ctx, fz_display_list* list, int width, int height,
+                       unsigned char* data, std::ptrdiff_t stride, Cookie* cookie);
+
+Cookie* NewCookie();
+void AbortCookie(Cookie* cookie);
+void DeleteCookie(Cookie* cookie);
+
+// Undo history; enabled for every document once its pages are in place.
+bool EnableJournal(fz_context* ctx, pdf_document* doc);
+
+// Edits, each one journal operation.
+bool RotatePage(fz_context* ctx, pdf_document* doc, int pageObject, int quarterTurns);
+bool DeletePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& descending);
+bool InsertBlankPage(fz_context* ctx, pdf_document* doc, int at, double width, double height);
+// Puts the page objects in this order; the set of pages stays the same.
+bool ReorderPages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageObjects);
+bool ImportPages(fz_context* ctx, pdf_document* target, pdf_document* source,
+                 const std::vector<int>& sourceIndexes, int position);
+
+int JournalPosition(fz_context* ctx, pdf_document* doc);
+bool Undo(fz_context* ctx, pdf_document* doc);
+bool Redo(fz_context* ctx, pdf_document* doc);
+
+// Writes the whole document, unused objects removed, through the callback.
+using WriteFn = bool (*)(void* state, const void* data, size_t size);
+enum class Encryption { Keep, Remove };
+bool Write(fz_context* ctx, pdf_document* doc, Encryption encryption, WriteFn write, void* state);
+// Writes a document of those pages only (in that order), keeping the encryption.
+bool WritePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageIndexes, WriteFn write,
+                void* state);
+
+}  // namespace Zarvel::PDF::Core::Mu

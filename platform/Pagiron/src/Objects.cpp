@@ -1,0 +1,308 @@
+#include "Objects.h"
+
+#include <glog/logging.h>
+
+#include <cmath>
+#include <limits>
+
+namespace Zarvel::PDF::Core {
+namespace {
+
+// Largest image the engine draws; bigger requests keep their aspect inside it.
+constexpr double kMaxPixels = 67108864.0;  // 2^26
+constexpr double kMaxSide = 32767.0;
+
+// The pixel size to draw for a requested size; empty when the request is unusable.
+QSize BoundedSize(const QSizeF& requested) {
+    if (!std::isfinite(requested.width()) || !std::isfinite(requested.height()))
+        return {};
+    const QSize size = requested.toSize();
+    if (size.isEmpty())
+        return {};
+    const double w = size.width();
+    const double h = size.height();
+    const double scale = std::min({1.0, std::sqrt(kMaxPixels / (w * h)), kMaxSide / w, kMaxSide / h});
+    if (scale >= 1.0)
+        return size;
+    return QSize(std::max(1, static_cast<int>(std::floor(w * scale))), std::max(1, static_cast<int>(std::floor(h * scale))));
+}
+
+// The document of an object when it is open and the call comes from the GUI thread.
+std::shared_ptr<DocumentCore> Live(const std::weak_ptr<DocumentCore>& weak, const char* call) {
+    auto core = weak.lock();
+    if (!core || !core->IsOpen() || !core->OnGuiThread(call))
+        return nullptr;
+    return core;
+}
+
+class PageView final : public IPageView {
+public:
+    PageView(std::weak_ptr<DocumentCore> core_, int object_) : core(std::move(core_)), object(object_) {}
+
+    std::optional<PageInfo> GetPageInfo() const override {
+        auto d = Live(core, "GetPageInfo");
+        return d ? d->CachedPageInfo(object) : std::nullopt;
+    }
+    void CancelPageInfoRequest() override {
+        if (auto d = Live(core, "CancelPageInfoRequest"))
+            d->CancelPageInfo(object);
+    }
+    void CancelImageRequest(ViewType type) override {
+        if (auto d = Live(core, "CancelImageRequest"); d && Valid(type))
+            d->CancelImage(object, type);
+    }
+    QImage RenderImage(const QSizeF& size) override { return RenderImage(size, ViewType::Page); }
+    QImage RenderImage(const QSizeF& size, ViewType type) override {
+        auto d = Live(core, "RenderImage");
+        const QSize pixels = BoundedSize(size);
+        if (!d || !Valid(type) || pixels.isEmpty())
+            return {};
+        return d->Render(object, pixels, type);
+    }
+    void RequestImage(const QSizeF& size, ViewType type) override {
+        auto d = Live(core, "RequestImage");
+        if (!d || !Valid(type))
+            return;
+        const QSize pixels = BoundedSize(size);
+        if (pixels.isEmpty()) {
+            LOG(WARNING) << "RequestImage with an empty or unusable size is ignored";
+            return;
+        }
+        d->RequestImage(object, pixels, type);
+    }
+    PageInfo GeneratePageInfo() override {
+        auto d = Live(core, "GeneratePageInfo");
+        return d ? d->ComputePageInfo(object).value_or(PageInfo{}) : PageInfo{};
+    }
+    void RequestPageInfo() override {
+        if (auto d = Live(core, "RequestPageInfo"))
+            d->RequestPageInfo(object);
+    }
+
+    // Text, links, objects, annotations and form fields are not read by this engine yet.
+    bool IsInsideLink(const QPointF&) override { return false; }
+    LinkInfo GetLink(const QPointF&) override { return {}; }
+    std::unique_ptr<IPageObjectInfo> GetObjectAt(const QPointF&) override { return nullptr; }
+    Box GetObjectBounds(const QPointF&, int) override { return {}; }
+    bool IsInsideObject(const QPointF&, int) override { return false; }
+    TextIds GetTextIdsAt(const QPointF&) override { return {}; }
+    std::shared_ptr<ITextModel> GetTextModel(const TextIds&) override { return nullptr; }
+    std::pair<Box, std::wstring> GetTextBounds(const TextIds&) override { return {}; }
+    std::optional<AnnotationProperties> GetAnnotation(const QPointF&) override { return std::nullopt; }
+    void RemoveAnnotation(const QPointF&) override {}
+    std::optional<uint32_t> GetAnnotationType(const QPointF&) override { return std::nullopt; }
+    std::shared_ptr<ITextObject> GetTextProvider() override;
+    int GetFormFieldType(const QPointF&) override { return -1; }
+    std::wstring GetFormFieldSelectedText() override { return {}; }
+
+private:
+    static bool Valid(ViewType type) {
+        if (type >= ViewType::Page && type <= ViewType::Print)
+            return true;
+        LOG(WARNING) << "Unknown view type " << static_cast<int>(type);
+        return false;
+    }
+
+    std::weak_ptr<DocumentCore> core;
+    const int object;
+};
+
+// A page without text.
+class EmptyText final : public ITextObject {
+public:
+    TransformMatrix GetTransform() const override { return {}; }
+    int GetSymbolCount() const override { return 0; }
+    SymbolDesc GetSymbol(int) const override { throw std::out_of_range("no symbols"); }
+    std::wstring GetText(int, int) const override { return {}; }
+};
+
+std::shared_ptr<ITextObject> PageView::GetTextProvider() { return std::make_shared<EmptyText>(); }
+
+class DocumentView final : public IDocumentView {
+public:
+    explicit DocumentView(std::weak_ptr<DocumentCore> core_) : core(std::move(core_)) {}
+
+    void AddChangeInformer(IDocumentChangeInformer* informer) override {
+        if (auto d = Live(core, "AddChangeInformer"))
+            d->AddInformer(informer);
+    }
+    void RemoveChangeInformer(IDocumentChangeInformer* informer) override {
+        if (auto d = Live(core, "RemoveChangeInformer"))
+            d->RemoveInformer(informer);
+    }
+    int GetPageCount() const override {
+        auto d = Live(core, "GetPageCount");
+        return d ? d->PageCount() : 0;
+    }
+    std::map<std::string, std::string> GetMetadata() const override {
+        auto d = Live(core, "GetMetadata");
+        return d ? d->Metadata() : std::map<std::string, std::string>{};
+    }
+    ioPath GetFilePath() const override {
+        auto d = Live(core, "GetFilePath");
+        return d ? d->FilePath() : ioPath{};
+    }
+
+    bool IsEditContentProtected() const override { return Restricted([](const Rights& r) { return !r.modify; }); }
+    bool IsEditPagesProtected() const override { return Restricted([](const Rights& r) { return !r.assemble; }); }
+    bool IsCopyTextAndGraphicsProtected() const override { return Restricted([](const Rights& r) { return !r.copy; }); }
+    bool IsExtractingPagesProtected() const override {
+        return Restricted([](const Rights& r) { return !r.copy || !r.assemble; });
+    }
+    bool IsPrintProtected() const override { return Restricted([](const Rights& r) { return !r.print; }); }
+    bool IsPrintLowResolution() const override { return Restricted([](const Rights& r) { return r.print && !r.highPrint; }); }
+
+    long long StartSearch(int, const std::wstring&) override { return -1; }
+    void StopSearch(long long) override {}
+
+    std::shared_ptr<IPageView> GetPage(int index) override {
+        auto d = Live(core, "GetPage");
+        const auto object = d ? d->PageObject(index) : std::nullopt;
+        if (d && !object)
+            LOG(WARNING) << "GetPage: page " << index << " out of range";
+        return std::make_shared<PageView>(object ? core : std::weak_ptr<DocumentCore>{}, object.value_or(0));
+    }
+
+private:
+    struct Rights {
+        bool print, modify, copy, assemble, highPrint;
+    };
+
+    // Asked afresh each time; nothing is restricted without encryption or for the owner.
+    template <typename Test>
+    bool Restricted(Test test) const {
+        auto d = Live(core, "permission query");
+        if (!d || d->OwnerAccess())
+            return false;
+        const Mu::Permissions p = d->Permissions();
+        if (!p.encrypted)
+            return false;
+        auto bit = [&](int n) { return (p.bits & (1u << (n - 1))) != 0; };
+        Rights r{bit(3), bit(4), bit(5), bit(11), bit(12)};
+        if (p.revision < 3) {  // revision 2 has no bits 11 and 12
+            r.assemble = r.modify;
+            r.highPrint = r.print;
+        }
+        return test(r);
+    }
+
+    std::weak_ptr<DocumentCore> core;
+};
+
+class DocumentController final : public IDocumentController {
+public:
+    explicit DocumentController(std::weak_ptr<DocumentCore> core_) : core(std::move(core_)) {}
+
+    bool Save() override { return SaveAs(DocumentCore::SaveKind::Save, {}, "Save"); }
+    bool SaveAs(const ioPath& path) override { return SaveAs(DocumentCore::SaveKind::SaveAs, path, "SaveAs"); }
+    bool SaveCopy(const ioPath& path) override { return SaveAs(DocumentCore::SaveKind::SaveCopy, path, "SaveCopy"); }
+    bool SaveDecryptedCopy(const ioPath& path) override {
+        return SaveAs(DocumentCore::SaveKind::DecryptedCopy, path, "SaveDecryptedCopy");
+    }
+
+    void RotatePage(int index, Rotation rotation) override {
+        if (auto d = Live(core, "RotatePage"))
+            d->RotatePage(index, static_cast<int>(rotation));
+    }
+    void DeletePages(const std::vector<int>& indexes) override {
+        if (auto d = Live(core, "DeletePages"))
+            d->DeletePages(indexes);
+    }
+    void InsertBlankPage(int index, const QSizeF& points) override {
+        if (auto d = Live(core, "InsertBlankPage"))
+            d->InsertBlankPage(index, points.width(), points.height());
+    }
+    void MovePages(const std::vector<unsigned>& indexes, int destination) override {
+        if (auto d = Live(core, "MovePages"))
+            d->MovePages(indexes, destination);
+    }
+    bool SavePages(const std::vector<unsigned>& indexes, const ioPath& path) override {
+        auto d = Live(core, "SavePages");
+        return d && d->SavePages(indexes, path);
+    }
+    void FinishMerge() override {
+        if (auto d = Live(core, "FinishMerge"))
+            d->FinishMerge();
+    }
+
+    // Page objects and form fields are not edited by this engine yet.
+    void AddImage(int, std::unique_ptr<IBitmap>, const TransformMatrix&) override {}
+    void RemoveImageObject(int, const QPointF&) override {}
+    int AddText(int, const ITextModel&) override { return 0; }
+    void RemoveTextObject(int, const ITextModel&, const Box&, const std::wstring&) override {}
+    void AddAnnotation(int, uint32_t, const AnnotationProperties&) override {}
+    bool FocusFormField(int, const QPointF&) override { return false; }
+    bool FormFieldKey(int, KeyModifiers, bool) override { return false; }
+    bool FormFieldChar(char16_t, KeyModifiers) override { return false; }
+    void FormFieldPaste(const std::wstring&) override {}
+    void FormFieldCut() override {}
+    std::optional<int> GetFocusedFormFieldPage() const override { return std::nullopt; }
+    void CommitFormField() override {}
+
+private:
+    bool SaveAs(DocumentCore::SaveKind kind, const ioPath& path, const char* call) {
+        auto d = Live(core, call);
+        return d && d->Save(kind, path);
+    }
+
+    std::weak_ptr<DocumentCore> core;
+};
+
+class UndoRedoController final : public IUndoRedoController {
+public:
+    explicit UndoRedoController(std::weak_ptr<DocumentCore> core_) : core(std::move(core_)) {}
+
+    void AddObserver(IUndoRedoObserver* observer) override {
+        if (auto d = Live(core, "AddObserver"))
+            d->AddObserver(observer);
+    }
+    void RemoveObserver(IUndoRedoObserver* observer) override {
+        if (auto d = Live(core, "RemoveObserver"))
+            d->RemoveObserver(observer);
+    }
+    bool CanUndo() const override {
+        auto d = Live(core, "CanUndo");
+        return d && d->CanUndo();
+    }
+    bool CanRedo() const override {
+        auto d = Live(core, "CanRedo");
+        return d && d->CanRedo();
+    }
+    void Undo() override {
+        if (auto d = Live(core, "Undo"))
+            d->Undo();
+    }
+    void Redo() override {
+        if (auto d = Live(core, "Redo"))
+            d->Redo();
+    }
+    void BeginBlock() override {
+        if (auto d = Live(core, "BeginBlock"))
+            d->BeginBlock();
+    }
+    void EndBlock(bool keep) override {
+        if (auto d = Live(core, "EndBlock"))
+            d->EndBlock(keep);
+    }
+    bool IsBlocked() const override {
+        auto d = Live(core, "IsBlocked");
+        return d && d->IsBlocked();
+    }
+
+private:
+    std::weak_ptr<DocumentCore> core;
+};
+
+}  // namespace
+
+std::shared_ptr<IDocumentView> MakeDocumentView(std::weak_ptr<DocumentCore> core) {
+    return std::make_shared<DocumentView>(std::move(core));
+}
+std::shared_ptr<IDocumentController> MakeDocumentController(std::weak_ptr<DocumentCore> core) {
+    return std::make_shared<DocumentController>(std::move(core));
+}
+std::shared_ptr<IUndoRedoController> MakeUndoRedoController(std::weak_ptr<DocumentCore> core) {
+    return std::make_shared<UndoRedoController>(std::move(core));
+}
+
+}  // namespace Zarvel::PDF::Core

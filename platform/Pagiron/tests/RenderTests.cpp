@@ -1,0 +1,203 @@
+#include "EngineTestSupport.h"
+
+#include <TestSupport/LogCapture.h>
+
+namespace Zarvel::PDF::Testing {
+namespace {
+
+using namespace Zarvel::Test::Fixtures;
+
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+bool IsWhite(QRgb c) { return c == qRgb(255, 255, 255); }
+
+TEST_F(EngineTest, RenderImageDrawsTheWholePageAtTheExactSize) {
+    const std::string rotated = Path("rotated.pdf");
+    ASSERT_TRUE(WriteRotatedPdf(rotated));
+    auto plainPage = registry->GetView(OpenOk(Numbered(1)))->GetPage(0);
+    auto rotatedPage = registry->GetView(OpenOk(rotated))->GetPage(0);
+
+    // Page 0 is 300 × 400 with its mark in the top-left corner; the rotated page shows its
+    // crop box turned clockwise, so the mark lands top-right.
+    struct Probe {
+        std::string name;
+        std::shared_ptr<IPageView> page;
+        QSize size;
+        QPoint mark, blank;
+    };
+    const Probe probes[] = {
+        {"rotation 0", plainPage, QSize(200, 300), QPoint(5, 5), QPoint(195, 295)},
+        {"rotation 0, print", plainPage, QSize(200, 300), QPoint(5, 5), QPoint(5, 295)},
+        {"rotation 1", rotatedPage, QSize(300, 200), QPoint(295, 5), QPoint(5, 5)},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.name);
+        const ViewType type = p.name.find("print") != std::string::npos ? ViewType::Print : ViewType::Page;
+        const QImage image = p.page->RenderImage(QSizeF(p.size), type);
+        ASSERT_EQ(image.size(), p.size);
+        EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_TRUE(IsRed(image.pixel(p.mark)));
+        EXPECT_TRUE(IsWhite(image.pixel(p.blank)));
+        EXPECT_TRUE(IsWhite(image.pixel(image.width() / 2, image.height() / 2)));
+    }
+    // Sides are rounded as QSizeF::toSize rounds them.
+    EXPECT_EQ(plainPage->RenderImage(QSizeF(99.6, 150.4)).size(), QSize(100, 150));
+}
+
+TEST_F(EngineTest, PrintRendersWhatIsFlaggedForPrinting) {
+    const std::string path = Path("screen-and-print.pdf");
+    ASSERT_TRUE(WriteScreenAndPrintPdf(path));
+    auto page = registry->GetView(OpenOk(path))->GetPage(0);
+    auto isBlue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; };
+    // The page is 300 × 400 drawn at 300 × 400 pixels: the squares are the bottom corners.
+    const QPoint screenOnly(10, 390), printOnly(290, 390);
+    for (ViewType type : {ViewType::Page, ViewType::Preview, ViewType::Print}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const QImage image = page->RenderImage(QSize(300, 400), type);
+        const bool print = type == ViewType::Print;
+        EXPECT_EQ(isBlue(image.pixel(screenOnly)), !print);
+        EXPECT_EQ(isBlue(image.pixel(printOnly)), print);
+    }
+}
+
+TEST_F(EngineTest, RenderSizesOutsideTheLimitsAreBounded) {
+    auto page = registry->GetView(OpenOk(Numbered(1)))->GetPage(0);
+    EXPECT_TRUE(page->RenderImage(QSize(0, 0)).isNull());
+    EXPECT_TRUE(page->RenderImage(QSizeF(100, 0)).isNull());
+    EXPECT_TRUE(page->RenderImage(QSizeF(qInf(), 100)).isNull());
+    EXPECT_TRUE(page->RenderImage(QSizeF(qQNaN(), 100)).isNull());
+
+    const QImage wide = page->RenderImage(QSize(60000, 30));
+    EXPECT_LE(wide.width(), 32767);
+    EXPECT_NEAR(double(wide.width()) / wide.height(), 2000, 70);
+    const QImage big = page->RenderImage(QSize(20000, 20000));
+    EXPECT_LE(qint64(big.width()) * big.height(), qint64(1) << 26);
+    EXPECT_EQ(big.width(), big.height());
+    EXPECT_GT(big.width(), 8000);
+
+    Zarvel::Test::LogCapture log;
+    RecordingInformer informer;
+    registry->GetView(1)->AddChangeInformer(&informer);
+    page->RequestImage(QSize(0, 10), ViewType::Page);
+    Settle();
+    EXPECT_TRUE(informer.events.empty());
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "RequestImage"));
+}
+
+TEST_F(EngineTest, AnswersArrivePostedOnTheGuiThread) {
+    const long long id = OpenOk(Numbered(3));
+    auto view = registry->GetView(id);
+    RecordingInformer first, second;
+    view->AddChangeInformer(&first);
+    view->AddChangeInformer(&second);
+    {
+        EngineCall call;
+        view->GetPage(1)->RequestImage(QSizeF(116, 162), ViewType::Preview);
+        view->GetPage(2)->RequestPageInfo();
+        view->GetPage(0)->RequestImage(QSizeF(50, 60), ViewType::Print);
+    }
+    ASSERT_TRUE(WaitFor([&] { return second.events.size() == 3; }));
+    for (RecordingInformer* informer : {&first, &second}) {
+        std::vector<std::string> sorted = informer->events;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<std::string>{"image 0 2 50x60", "image 1 1 116x162", "info 2"}));
+        EXPECT_FALSE(informer->wrongThread);
+        EXPECT_FALSE(informer->insideCall);
+    }
+    EXPECT_TRUE(view->GetPage(2)->GetPageInfo());
+    EXPECT_EQ(first.images.front().format(), QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST_F(EngineTest, CancelledAndSupersededRequestsGetNoAnswer) {
+    auto view = registry->GetView(OpenOk(Numbered(2)));
+    RecordingInformer informer;
+    view->AddChangeInformer(&informer);
+    auto page = view->GetPage(0);
+    {
+        EngineCall call;
+        page->RequestImage(QSize(40, 40), ViewType::Page);
+        page->RequestImage(QSize(80, 80), ViewType::Page);  // supersedes the first
+        page->RequestImage(QSize(30, 30), ViewType::Preview);
+        page->CancelImageRequest(ViewType::Preview);
+        page->RequestPageInfo();
+        page->CancelPageInfoRequest();
+    }
+    ASSERT_TRUE(WaitFor([&] { return !informer.events.empty(); }));
+    Settle(200);
+    EXPECT_EQ(informer.events, std::vector<std::string>{"image 0 0 80x80"});
+    EXPECT_FALSE(informer.insideCall);
+}
+
+TEST_F(EngineTest, NoCallbackAfterRemovalOrClose) {
+    const std::string path = Numbered(4);
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "remove informer");
+        const long long id = OpenOk(path);
+        auto view = registry->GetView(id);
+        RecordingInformer informer, other;
+        view->AddChangeInformer(&informer);
+        view->AddChangeInformer(&other);
+        for (int i = 0; i < 50; ++i)
+            view->GetPage(i % 4)->RequestImage(QSize(200 + i, 300), static_cast<ViewType>(i % 3));
+        if (close)
+            registry->Close(id);
+        else
+            view->RemoveChangeInformer(&informer);
+        if (!close) {
+            ASSERT_TRUE(WaitFor([&] { return other.events.size() >= 12; }));
+        }
+        Settle(200);
+        EXPECT_TRUE(informer.events.empty());
+        if (close) {
+            EXPECT_TRUE(other.events.empty());
+        }
+    }
+}
+
+TEST_F(EngineTest, AnswersFollowTheirPage) {
+    const long long id = OpenOk(Numbered(5));
+    auto view = registry->GetView(id);
+    auto controller = registry->GetController(id);
+    RecordingInformer informer;
+    view->AddChangeInformer(&informer);
+    auto moved = view->GetPage(3);
+    auto deleted = view->GetPage(1);
+    moved->RequestImage(QSize(31, 41), ViewType::Page);
+    deleted->RequestImage(QSize(32, 42), ViewType::Page);
+    controller->MovePages({3}, 0);   // page 3 is now at 0, the old page 1 at 2
+    controller->DeletePages({2});
+    ASSERT_TRUE(WaitFor([&] {
+        return std::count_if(informer.events.begin(), informer.events.end(),
+                             [](const std::string& e) { return e.rfind("image", 0) == 0; }) > 0;
+    }));
+    Settle(200);
+    std::vector<std::string> images;
+    for (const auto& e : informer.events)
+        if (e.rfind("image", 0) == 0)
+            images.push_back(e);
+    EXPECT_EQ(images, std::vector<std::string>{"image 0 0 31x41"});
+    // The views follow too: the deleted page is inert, the moved one reports its new width.
+    EXPECT_TRUE(deleted->RenderImage(QSize(10, 10)).isNull());
+    EXPECT_DOUBLE_EQ(moved->GeneratePageInfo().width, NumberedPageWidth(3));
+}
+
+TEST_F(EngineTest, AnswerNeverShowsAPageAsItWasBeforeAChange) {
+    const long long id = OpenOk(Numbered(2));
+    auto view = registry->GetView(id);
+    RecordingInformer informer;
+    view->AddChangeInformer(&informer);
+    for (int round = 0; round < 5; ++round) {
+        view->GetPage(0)->RequestImage(QSize(300 + round, 400), ViewType::Page);
+        registry->GetController(id)->RotatePage(0, Rotation90);
+        registry->GetController(id)->RotatePage(0, Rotation270);  // back upright, a new version
+        registry->GetController(id)->RotatePage(0, Rotation90);
+    }
+    Settle(300);
+    // Whatever arrives was drawn after the last change: the mark is top-right, turned.
+    for (const QImage& image : informer.images) {
+        EXPECT_TRUE(IsRed(image.pixel(image.width() - 5, 5)));
+        EXPECT_TRUE(IsWhite(image.pixel(5, 5)));
+    }
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::Testing

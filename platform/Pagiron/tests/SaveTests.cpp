@@ -1,0 +1,156 @@
+#include "EngineTestSupport.h"
+
+#include "AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace Zarvel::PDF::Testing {
+namespace {
+
+using namespace Zarvel::Test::Fixtures;
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Files in the test folder, to see that no temporary file stays behind.
+QStringList Entries(const Zarvel::Test::TempDir& dir) {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST_F(EngineTest, SaveWritesTheChangesToTheDocumentsFile) {
+    const std::string path = Numbered(3);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const long long id = OpenOk(path);
+    auto controller = registry->GetController(id);
+    controller->DeletePages({1});
+    controller->RotatePage(0, Rotation90);
+    ASSERT_TRUE(controller->Save());
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(Entries(dir), QStringList{"numbered.pdf"});
+
+    const long long again = OpenOk(path);
+    EXPECT_EQ(Widths(again), (std::vector<int>{400, 320}));  // page 0 turned: 400 × 300
+    EXPECT_EQ(registry->GetView(again)->GetPage(0)->GeneratePageInfo().rotation, Rotation90);
+    // The document still works on after its file was replaced.
+    EXPECT_EQ(registry->GetView(id)->GetPage(1)->RenderImage(QSize(32, 40)).size(), QSize(32, 40));
+    EXPECT_TRUE(registry->GetUndoRedoController(id)->CanUndo());
+
+    EXPECT_FALSE(registry->GetController(registry->Create())->Save());
+}
+
+TEST_F(EngineTest, FailedWriteLeavesTheTargetAsItWas) {
+    const std::string path = Numbered(3);
+    const std::string original = ReadBytes(path);
+    const long long id = OpenOk(path);
+    auto controller = registry->GetController(id);
+    controller->DeletePages({0});
+    for (long long after : {0LL, 100LL, static_cast<long long>(original.size() / 2)}) {
+        SCOPED_TRACE(after);
+        Core::Testing::FailWritesAfter(after);
+        EXPECT_FALSE(controller->Save());
+        EXPECT_FALSE(controller->SaveAs(Path("new.pdf")));
+        Core::Testing::FailWritesAfter(-1);
+        EXPECT_EQ(ReadBytes(path), original);
+        EXPECT_EQ(Entries(dir), QStringList{"numbered.pdf"});
+        EXPECT_EQ(registry->GetView(id)->GetFilePath(), ioPath(path));
+        EXPECT_EQ(registry->GetView(id)->GetPageCount(), 2);
+    }
+    EXPECT_FALSE(controller->SaveAs(Path("missing-folder/new.pdf")));
+    EXPECT_FALSE(controller->SaveAs(dir.path().toStdString()));  // a folder is no target
+    EXPECT_TRUE(controller->Save());
+}
+
+TEST_F(EngineTest, SaveAsRetargetsAndSaveCopyDoesNot) {
+    const std::string path = Numbered(2);
+    const std::string original = ReadBytes(path);
+    const long long id = OpenOk(path);
+    auto controller = registry->GetController(id);
+    auto view = registry->GetView(id);
+    controller->InsertBlankPage(0, QSizeF(500, 500));
+
+    const std::string copy = Path("copy.pdf");
+    ASSERT_TRUE(controller->SaveCopy(copy));
+    EXPECT_EQ(view->GetFilePath(), ioPath(path));
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(registry->GetView(OpenOk(copy))->GetPageCount(), 3);
+
+    const std::string moved = Path("moved.pdf");
+    ASSERT_TRUE(controller->SaveAs(moved));
+    EXPECT_EQ(view->GetFilePath(), ioPath(moved));
+    controller->DeletePages({0});
+    ASSERT_TRUE(controller->Save());
+    EXPECT_EQ(registry->GetView(OpenOk(moved))->GetPageCount(), 2);
+    EXPECT_EQ(ReadBytes(path), original);
+
+    // A new file gets the process's umask; a decrypted copy is always private.
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(controller->SaveCopy(Path("fresh.pdf")));
+    ASSERT_TRUE(controller->SaveDecryptedCopy(Path("plain.pdf")));
+    umask(mask);
+    EXPECT_EQ(ModeOf(Path("fresh.pdf")), 0644u);
+    EXPECT_EQ(ModeOf(Path("plain.pdf")), 0600u);
+}
+
+TEST_F(EngineTest, EncryptionSurvivesSavingExceptTheDecryptedCopy) {
+    const std::string path = Path("locked.pdf");
+    ASSERT_TRUE(WriteEncryptedPdf(path, 3, "user", "owner", Print | Copy));
+    const long long id = OpenOk(path, "user");
+    auto controller = registry->GetController(id);
+    controller->DeletePages({2});
+    ASSERT_TRUE(controller->Save());
+    const std::string other = Path("other.pdf");
+    ASSERT_TRUE(controller->SaveAs(other));
+    const std::string pages = Path("pages.pdf");
+    ASSERT_TRUE(controller->SavePages({1}, pages));
+    for (const std::string& file : {path, other, pages}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(registry->Open(file), std::make_pair(-1LL, true));
+        auto view = registry->GetView(OpenOk(file, "user"));
+        EXPECT_TRUE(view->IsEditContentProtected());
+        EXPECT_FALSE(view->IsCopyTextAndGraphicsProtected());
+        EXPECT_FALSE(registry->GetView(OpenOk(file, "owner"))->IsEditContentProtected());
+    }
+
+    const std::string decrypted = Path("decrypted.pdf");
+    ASSERT_TRUE(controller->SaveDecryptedCopy(decrypted));
+    EXPECT_EQ(ModeOf(decrypted), 0600u);
+    auto view = registry->GetView(OpenOk(decrypted));
+    EXPECT_EQ(view->GetPageCount(), 2);
+    EXPECT_FALSE(view->IsEditContentProtected());
+    EXPECT_EQ(registry->GetView(id)->GetFilePath(), ioPath(other));
+}
+
+TEST_F(EngineTest, SymbolicLinkTargetKeepsItsLink) {
+    const std::string real = Numbered(2, "real.pdf");
+    const std::string link = Path("link.pdf");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(real), QString::fromStdString(link)));
+    const long long id = OpenOk(link);
+    auto controller = registry->GetController(id);
+    controller->DeletePages({0});
+    ASSERT_TRUE(controller->Save());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+    EXPECT_EQ(registry->GetView(OpenOk(real))->GetPageCount(), 1);
+
+    const std::string other = Numbered(3, "other.pdf");
+    ASSERT_TRUE(controller->SaveCopy(link));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+    EXPECT_EQ(registry->GetView(OpenOk(real))->GetPageCount(), 1);
+    EXPECT_EQ(registry->GetView(OpenOk(other))->GetPageCount(), 3);
+
+    // A decrypted copy never writes through a link: the link itself is replaced.
+    const std::string decryptedLink = Path("decrypted-link.pdf");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(other), QString::fromStdString(decryptedLink)));
+    ASSERT_TRUE(controller->SaveDecryptedCopy(decryptedLink));
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(decryptedLink)).isSymLink());
+    EXPECT_EQ(ModeOf(decryptedLink), 0600u);
+    EXPECT_EQ(registry->GetView(OpenOk(other))->GetPageCount(), 3);
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::Testing

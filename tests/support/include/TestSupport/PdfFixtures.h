@@ -1,0 +1,79 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Files for engine tests, generated on the spot. Every function writes one file and answers
+// whether it worked.
+namespace Zarvel::Test::Fixtures {
+
+// Page i (from 0) is NumberedPageWidth(i) points wide and kPageHeight high, with a red
+// kMarkSize square in its top-left corner.
+constexpr double kPageHeight = 400;
+constexpr double kMarkSize = 40;
+constexpr double NumberedPageWidth(int index) { return 300 + 10 * index; }
+
+bool WriteNumberedPdf(const std::string& path, int pages);
+
+// Numbered pages whose page tree claims more pages (/Count) than it holds.
+bool WriteLyingCountPdf(const std::string& path, int pages, int claimed);
+
+// Three numbered pages; page 0 holds a link to page 2 (/Dest), a link to page 1 (GoTo
+// action), a URI link and a text note with its popup.
+bool WriteLinkedPdf(const std::string& path);
+
+// One numbered page with two square annotations drawn in blue, 100 × 100 points each: the one
+// at the bottom left (0, 0) shows only on screen (NoPrint), the one at the bottom right only in
+// print (Print and NoView).
+bool WriteScreenAndPrintPdf(const std::string& path);
+
+// The annotations of every page, one line each: "PAGE SUBTYPE", with " -> PAGE" for a link
+// whose destination is a page of the file, " -> ?" for one whose page is not, and " uri" for
+// a URI link. Empty when the file cannot be read.
+std::vector<std::string> DescribeAnnotations(const std::string& path);
+
+// One page: media box 0 0 400 600, crop box 50 100 350 500, /Rotate 90, the red mark in the
+// crop box's top-left corner.
+bool WriteRotatedPdf(const std::string& path);
+
+// PDF permission bits, counted from 1.
+enum Permission : unsigned {
+    Print = 1u << 2,
+    Modify = 1u << 3,
+    Copy = 1u << 4,
+    Annotate = 1u << 5,
+    FillForms = 1u << 8,
+    Extract = 1u << 9,
+    Assemble = 1u << 10,
+    PrintHigh = 1u << 11,
+};
+constexpr unsigned kAllPermissions = Print | Modify | Copy | Annotate | FillForms | Extract | Assemble | PrintHigh;
+
+enum class Cipher { Rc4_40, Aes128 };
+
+// Numbered pages, encrypted; an empty user password makes an owner-password-only file.
+bool WriteEncryptedPdf(const std::string& path, int pages, const std::string& userPassword,
+                       const std::string& ownerPassword, unsigned permissions, Cipher cipher = Cipher::Aes128);
+
+// A one-page PDF with these Info entries. Values are UTF-8; those in utf16Keys are stored as
+// UTF-16BE text strings, the others as the bytes given.
+bool WriteMetadataPdf(const std::string& path, const std::map<std::string, std::string>& info,
+                      const std::vector<std::string>& utf16Keys);
+
+// Images: PNG without a recorded resolution, JPEG, and an uncompressed grey multi-frame TIFF.
+bool WritePng(const std::string& path, int width, int height);
+bool WriteJpeg(const std::string& path, int width, int height);
+bool WriteTiff(const std::string& path, int width, int height, int frames);
+
+// A deterministic document for benchmarks: Letter pages, each with text in an embedded
+// TrueType font, filled and stroked paths and one raster image.
+bool WriteBenchmarkPdf(const std::string& path, int pages);
+
+// Copies of a file cut at several offsets and with bytes flipped; the paths written.
+std::vector<std::string> WriteBrokenVariants(const std::string& source, const std::string& folder);
+
+bool WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+
+}  // namespace Zarvel::Test::Fixtures
