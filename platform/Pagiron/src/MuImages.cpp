@@ -26,7 +26,8 @@ void FillImage(fz_context* ctx, fz_device* device, fz_image* image, fz_matrix ct
     auto* d = reinterpret_cast<ImageDevice*>(device);
     const int serial = d->serial++;
     if (d->placed) {
-        const fz_matrix m = fz_concat(ctm, d->toUser);
+        // MuPDF's image matrix has the first row at y = 0; PDF's has it at y = 1.
+        const fz_matrix m = fz_concat(fz_make_matrix(1, 0, 0, -1, 0, 1), fz_concat(ctm, d->toUser));
         d->placed->push_back({TransformMatrix{m.a, m.b, m.c, m.d, m.e, m.f}, serial});
     } else if (serial == d->wanted && !d->image) {
         d->image = fz_keep_image(ctx, image);
