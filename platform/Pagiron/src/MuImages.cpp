@@ -1,0 +1,293 @@
+#include "MuContent.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace Zarvel::PDF::Core::Mu {
+namespace {
+
+// Collects the images a display list draws, or keeps the one with a wanted serial.
+struct ImageDevice {
+    fz_device super;
+    fz_matrix toUser;
+    std::vector<PlacedImage>* placed;
+    int serial;
+    int wanted;
+    fz_image* image;
+};
+
+void FillImage(fz_context* ctx, fz_device* device, fz_image* image, fz_matrix ctm, float, fz_color_params) {
+    auto* d = reinterpret_cast<ImageDevice*>(device);
+    const int serial = d->serial++;
+    if (d->placed) {
+        // MuPDF's image matrix has the first row at y = 0; PDF's has it at y = 1.
+        const fz_matrix m = fz_concat(fz_make_matrix(1, 0, 0, -1, 0, 1), fz_concat(ctm, d->toUser));
+        d->placed->push_back({TransformMatrix{m.a, m.b, m.c, m.d, m.e, m.f}, serial});
+    } else if (serial == d->wanted && !d->image) {
+        d->image = fz_keep_image(ctx, image);
+    }
+}
+
+bool RunImageDevice(fz_context* ctx, fz_display_list* list, ImageDevice* state) {
+    fz_device* device = nullptr;
+    bool ok = false;
+    fz_var(device);
+    fz_var(ok);
+    fz_try(ctx) {
+        auto* d = fz_new_derived_device(ctx, ImageDevice);
+        device = &d->super;
+        device->fill_image = FillImage;
+        d->toUser = state->toUser;
+        d->placed = state->placed;
+        d->serial = 0;
+        d->wanted = state->wanted;
+        d->image = nullptr;
+        fz_run_display_list(ctx, list, device, fz_identity, fz_infinite_rect, nullptr);
+        fz_close_device(ctx, device);
+        state->image = d->image;
+        ok = true;
+    }
+    fz_always(ctx) fz_drop_device(ctx, device);
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+// Gray samples of a pixmap of n = 1 at another size, nearest neighbour.
+unsigned char SampleAt(fz_pixmap* mask, int x, int y, int w, int h) {
+    const int mx = std::min(mask->w - 1, x * mask->w / w);
+    const int my = std::min(mask->h - 1, y * mask->h / h);
+    return mask->samples[my * mask->stride + mx * mask->n];
+}
+
+bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name) {
+    fz_try(ctx) pdf_begin_operation(ctx, doc, name);
+    fz_catch(ctx) return false;
+    return true;
+}
+
+void EndOperation(fz_context* ctx, pdf_document* doc) {
+    fz_try(ctx) pdf_end_operation(ctx, doc);
+    fz_catch(ctx) {}
+}
+
+struct RemoveState {
+    TransformMatrix matrix;
+    bool found;
+};
+
+bool Near(double a, double b) { return std::abs(a - b) <= 1e-3 * std::max(1.0, std::abs(a)); }
+
+fz_image* DropMatchingImage(fz_context* ctx, void* opaque, fz_matrix ctm, const char*, fz_image* image) {
+    auto* s = static_cast<RemoveState*>(opaque);
+    const TransformMatrix& m = s->matrix;
+    if (!s->found && Near(ctm.a, m.m11) && Near(ctm.b, m.m12) && Near(ctm.c, m.m21) && Near(ctm.d, m.m22) &&
+        Near(ctm.e, m.dx) && Near(ctm.f, m.dy)) {
+        s->found = true;
+        return nullptr;
+    }
+    return fz_keep_image(ctx, image);
+}
+
+// A dictionary entry that this page alone owns: an inherited or shared one is copied first.
+pdf_obj* OwnDict(fz_context* ctx, pdf_obj* holder, pdf_obj* key, pdf_obj* inherited) {
+    pdf_obj* copy = inherited ? pdf_copy_dict(ctx, inherited) : pdf_new_dict(ctx, pdf_get_bound_document(ctx, holder), 4);
+    pdf_dict_put_drop(ctx, holder, key, copy);
+    return copy;
+}
+
+}  // namespace
+
+bool ListImages(fz_context* ctx, fz_display_list* list, const PageTransform& toUser, std::vector<PlacedImage>* out) {
+    ImageDevice state{};
+    state.toUser = fz_make_matrix(toUser.a, toUser.b, toUser.c, toUser.d, toUser.e, toUser.f);
+    state.placed = out;
+    state.wanted = -1;
+    return RunImageDevice(ctx, list, &state);
+}
+
+bool DecodeImage(fz_context* ctx, fz_display_list* list, int serial, double maxPixels, int* width, int* height,
+                 std::vector<uint8_t>* bgra) {
+    ImageDevice state{};
+    state.wanted = serial;
+    if (!RunImageDevice(ctx, list, &state) || !state.image)
+        return false;
+    fz_image* image = state.image;
+    fz_pixmap* base = nullptr;
+    fz_pixmap* converted = nullptr;
+    fz_pixmap* mask = nullptr;
+    bool ok = false;
+    fz_var(base);
+    fz_var(converted);
+    fz_var(mask);
+    fz_var(ok);
+    fz_try(ctx) {
+        const double pixels = double(image->w) * image->h;
+        const double scale = pixels > maxPixels ? std::sqrt(maxPixels / pixels) : 1.0;
+        int w = std::max(1, int(image->w * scale));
+        int h = std::max(1, int(image->h * scale));
+        base = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, &w, &h);
+        converted = fz_convert_pixmap(ctx, base, fz_device_bgr(ctx), nullptr, nullptr, fz_default_color_params, 1);
+        if (image->mask)
+            mask = fz_get_pixmap_from_image(ctx, image->mask, nullptr, nullptr, nullptr, nullptr);
+        ok = true;
+    }
+    fz_always(ctx) {
+        fz_drop_pixmap(ctx, base);
+        fz_drop_image(ctx, image);
+    }
+    fz_catch(ctx) ok = false;
+    if (ok) {
+        // The decoder may hand back more than asked; sample down to the bound.
+        const double pixels = double(converted->w) * converted->h;
+        const double scale = pixels > maxPixels ? std::sqrt(maxPixels / pixels) : 1.0;
+        const int w = std::max(1, int(converted->w * scale));
+        const int h = std::max(1, int(converted->h * scale));
+        const int n = converted->n;
+        bgra->assign(size_t(w) * h * 4, 255);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int sx = std::min(converted->w - 1, int(x / scale));
+                const int sy = std::min(converted->h - 1, int(y / scale));
+                const unsigned char* src = converted->samples + sy * converted->stride + sx * n;
+                uint8_t* dst = bgra->data() + (size_t(y) * w + x) * 4;
+                // MuPDF's alpha is premultiplied; ours is straight.
+                const int a = n > 3 ? src[3] : 255;
+                for (int k = 0; k < 3; ++k)
+                    dst[k] = static_cast<uint8_t>(a == 0 ? 0 : std::min(255, src[k] * 255 / a));
+                dst[3] = static_cast<uint8_t>(a);
+                if (mask && mask->n >= 1)
+                    dst[3] = static_cast<uint8_t>(dst[3] * SampleAt(mask, x, y, w, h) / 255);
+            }
+        *width = w;
+        *height = h;
+    }
+    fz_drop_pixmap(ctx, converted);
+    fz_drop_pixmap(ctx, mask);
+    return ok;
+}
+
+bool RemoveImage(fz_context* ctx, pdf_document* doc, int pageIndex, const TransformMatrix& matrix, bool* found) {
+    if (!StartOperation(ctx, doc, "Remove image"))
+        return false;
+    pdf_page* page = nullptr;
+    RemoveState state{matrix, false};
+    bool ok = false;
+    fz_var(page);
+    fz_var(ok);
+    fz_try(ctx) {
+        page = pdf_load_page(ctx, doc, pageIndex);
+        pdf_filter_options options{};
+        options.opaque = &state;
+        options.image_filter = DropMatchingImage;
+        options.recurse = 1;
+        options.instance_forms = 1;  // form XObjects other pages use stay as they are
+        options.sanitize = 1;
+        pdf_filter_page_contents(ctx, doc, page, &options);
+        ok = true;
+    }
+    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_catch(ctx) ok = false;
+    EndOperation(ctx, doc);
+    *found = state.found;
+    return ok && state.found;
+}
+
+bool AddImage(fz_context* ctx, pdf_document* doc, int pageObject, int width, int height,
+              const std::vector<uint8_t>& bgra, bool hasAlpha, const TransformMatrix& m) {
+    if (!StartOperation(ctx, doc, "Add image"))
+        return false;
+    pdf_obj* page = nullptr;
+    fz_pixmap* color = nullptr;
+    fz_pixmap* alpha = nullptr;
+    fz_image* maskImage = nullptr;
+    fz_image* image = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_buffer* before = nullptr;
+    fz_buffer* after = nullptr;
+    pdf_obj* contents = nullptr;
+    bool ok = false;
+    fz_var(page);
+    fz_var(color);
+    fz_var(alpha);
+    fz_var(maskImage);
+    fz_var(image);
+    fz_var(ref);
+    fz_var(before);
+    fz_var(after);
+    fz_var(contents);
+    fz_var(ok);
+    fz_try(ctx) {
+        color = fz_new_pixmap(ctx, fz_device_rgb(ctx), width, height, nullptr, 0);
+        if (hasAlpha)
+            alpha = fz_new_pixmap(ctx, fz_device_gray(ctx), width, height, nullptr, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* src = bgra.data() + (size_t(y) * width + x) * 4;
+                unsigned char* dst = color->samples + y * color->stride + x * 3;
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+                if (alpha)
+                    alpha->samples[y * alpha->stride + x] = src[3];
+            }
+        if (alpha)
+            maskImage = fz_new_image_from_pixmap(ctx, alpha, nullptr);
+        image = fz_new_image_from_pixmap(ctx, color, maskImage);
+        ref = pdf_add_image(ctx, doc, image);
+
+        page = pdf_load_object(ctx, doc, pageObject);
+        pdf_obj* resources = pdf_dict_get(ctx, page, PDF_NAME(Resources));
+        if (!resources || pdf_is_indirect(ctx, resources))
+            resources = OwnDict(ctx, page, PDF_NAME(Resources), pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)));
+        pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+        if (!xobjects || pdf_is_indirect(ctx, xobjects))
+            xobjects = OwnDict(ctx, resources, PDF_NAME(XObject), xobjects);
+        char name[32];
+        for (int i = 0;; ++i) {
+            std::snprintf(name, sizeof name, "FvIm%d", i);
+            if (!pdf_dict_gets(ctx, xobjects, name))
+                break;
+        }
+        pdf_dict_puts(ctx, xobjects, name, ref);
+
+        // The page's own content is wrapped in q ... Q, so its state cannot move the image.
+        before = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("q\n"), 2);
+        after = fz_new_buffer(ctx, 128);
+        fz_append_printf(ctx, after, "Q\nq %g %g %g %g %g %g cm /%s Do Q\n", m.m11, m.m12, m.m21, m.m22, m.dx, m.dy,
+                         name);
+        pdf_obj* old = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+        contents = pdf_new_array(ctx, doc, 4);
+        pdf_array_push_drop(ctx, contents, pdf_add_stream(ctx, doc, before, nullptr, 0));
+        if (pdf_is_array(ctx, old)) {
+            for (int i = 0, n = pdf_array_len(ctx, old); i < n; ++i)
+                pdf_array_push(ctx, contents, pdf_array_get(ctx, old, i));
+        } else if (old) {
+            pdf_array_push(ctx, contents, old);
+        }
+        pdf_array_push_drop(ctx, contents, pdf_add_stream(ctx, doc, after, nullptr, 0));
+        pdf_dict_put(ctx, page, PDF_NAME(Contents), contents);
+        ok = true;
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, contents);
+        fz_drop_buffer(ctx, after);
+        fz_drop_buffer(ctx, before);
+        pdf_drop_obj(ctx, page);
+        pdf_drop_obj(ctx, ref);
+        fz_drop_image(ctx, image);
+        fz_drop_image(ctx, maskImage);
+        fz_drop_pixmap(ctx, alpha);
+        fz_drop_pixmap(ctx, color);
+    }
+    fz_catch(ctx) ok = false;
+    EndOperation(ctx, doc);
+    return ok;
+}
+
+}  // namespace Zarvel::PDF::Core::Mu
