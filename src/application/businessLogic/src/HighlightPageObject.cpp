@@ -36,7 +36,7 @@ std::optional<HighlightPageObject::AnnotationData> HighlightPageObject::GetAnnot
     data.rects.reserve(static_cast<size_t>(rects.size()));
     // PDF rectangles are kept with y at the bottom, so top() is the bottom edge.
     for (const QRectF& rect : rects)
-        data.rects.push_back({rect.left(), rect.bottom(), rect.right(), rect.top()});
+        data.rects.push_back(Box{rect.left(), rect.bottom(), rect.right(), rect.top()});
     const QMatrix m = MapByPageMatrix();
     data.matrix = TransformMatrix{m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()};
     return data;

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QRectF>
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -21,8 +20,9 @@ class HighlightPageObject : public PageObject {
 public:
     struct AnnotationData {
         Color color;
-        // left, bottom, right, top of each rectangle
-        std::vector<std::array<double, 4>> rects;
+        // Each rectangle's left(), bottom(), right(), top(): with y at the PDF bottom these are
+        // the box's left, top, right and bottom.
+        std::vector<Box> rects;
         TransformMatrix matrix;
     };
 
