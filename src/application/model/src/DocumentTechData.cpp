@@ -45,6 +45,15 @@ bool HasEntry(const std::multimap<unsigned, ViewType>& entries, unsigned index, 
     return std::any_of(range.first, range.second, [type](const auto& entry) { return entry.second == type; });
 }
 
+void EraseEntry(std::multimap<unsigned, ViewType>& entries, unsigned index, ViewType type) {
+    const auto range = entries.equal_range(index);
+    for (auto entry = range.first; entry != range.second; ++entry)
+        if (entry->second == type) {
+            entries.erase(entry);
+            return;
+        }
+}
+
 }  // namespace
 
 DocumentTechData::DocumentTechData(const std::shared_ptr<IDocumentView>& documentView_)
@@ -335,9 +344,14 @@ void DocumentTechData::OnCancelAsyncOperation(unsigned index, ViewType type) {
     view->CancelImageRequest(type);
     std::lock_guard<std::mutex> lock(mutex);
     const ViewType other = type == ViewType::Page ? ViewType::Preview : ViewType::Page;
-    if (HasEntry(pendingPageInfo, index, type) && !HasEntry(pendingPageInfo, index, other)) {
-        view->CancelPageInfoRequest();
-        pendingPageInfo.erase(index);
+    if (HasEntry(pendingPageInfo, index, type)) {
+        if (!HasEntry(pendingPageInfo, index, other)) {
+            view->CancelPageInfoRequest();
+            pendingPageInfo.erase(index);
+        } else {
+            // The other view type still waits; its own cancellation withdraws the request.
+            EraseEntry(pendingPageInfo, index, type);
+        }
     }
     if (type == ViewType::Page)
         pendingPageImages.erase(static_cast<int>(index));
