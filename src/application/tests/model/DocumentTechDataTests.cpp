@@ -55,6 +55,8 @@ TEST_F(ViewDataTest, HoldersFollowThePagesAndTheirGeometry) {
 TEST_F(ViewDataTest, ActiveHoldersGetImagesAtTheirDeviceSize) {
     DocumentTechData data(registry->GetView(Open(FivePages())));
     data.SetScreenScaleFactor(2);
+    for (unsigned i = 0; i < 5; ++i)
+        data.GetOrGeneratePageInfo(i);
     UI::Page* page = data.Page(2);
     UI::Preview* preview = data.Preview(2);
     QSignalSpy pageImages(page, &UI::Preview::ImageChanged);
@@ -81,6 +83,7 @@ TEST_F(ViewDataTest, ActiveHoldersGetImagesAtTheirDeviceSize) {
 
 TEST_F(ViewDataTest, EngineReports) {
     DocumentTechData data(registry->GetView(Open(FivePages())));
+    PagesModelStandIn views(data);
     IDocumentChangeInformer& informer = data;
     for (unsigned i = 0; i < 5; ++i)
         data.Page(i)->Activate();
@@ -194,6 +197,7 @@ TEST_F(ViewDataTest, DestroyedWithRendersInFlight) {
     }
     // Another view data of the same document gets its images; the destroyed one got nothing.
     DocumentTechData other(registry->GetView(id));
+    PagesModelStandIn views(other);
     other.Page(4)->Activate();
     EXPECT_TRUE(WaitFor([&] { return other.Page(4)->IsImageValid(); }));
     QCoreApplication::processEvents();
@@ -202,6 +206,7 @@ TEST_F(ViewDataTest, DestroyedWithRendersInFlight) {
 // Reports from another thread are posted and change no holder before the loop runs.
 TEST_F(ViewDataTest, ReportFromAnotherThreadLandsOnTheGuiThread) {
     DocumentTechData data(registry->GetView(Open(FivePages())));
+    PagesModelStandIn views(data);
     data.Page(1)->Activate();
     ASSERT_TRUE(WaitFor([&] { return data.Page(1)->IsImageValid(); }));
     QImage marker(8, 8, QImage::Format_ARGB32);

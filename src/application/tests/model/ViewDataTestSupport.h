@@ -22,15 +22,19 @@
 
 namespace Zarvel::PDF::Testing {
 
-// Does what the pages model does with the view data's structure reports: through queued
-// connections, adds and removes holders and renumbers them.
+// Does what the pages model and its views do with the view data's reports: through queued
+// connections it adds and removes holders and renumbers them, and it repaints a holder whose
+// view size changed and a page reported changed, as the painted items do.
 class PagesModelStandIn : public QObject {
 public:
     explicit PagesModelStandIn(DocumentTechData& data) {
         qRegisterMetaType<std::vector<uint>>("std::vector<uint>");
+        for (unsigned i = 0; i < data.PageCount(); ++i)
+            Paint(data, i);
         connect(&data, &DocumentTechData::PageAdded, this, [&data, this](DocumentTechData::Index index) {
             data.AddPage(static_cast<int>(index));
             data.UpdateIndexes(static_cast<int>(index));
+            Paint(data, index);
             ++handled;
         }, Qt::QueuedConnection);
         connect(&data, &DocumentTechData::PagesRemoved, this, [&data, this](std::vector<uint> indexes) {
@@ -41,8 +45,18 @@ public:
                 data.UpdateIndexes(static_cast<int>(indexes.back()));
             ++handled;
         }, Qt::QueuedConnection);
+        connect(&data, &DocumentTechData::PageChanged, this, [&data](DocumentTechData::Index index) {
+            if (UI::Page* page = data.Page(index))
+                page->GetImage();
+        }, Qt::QueuedConnection);
     }
     int handled = 0;
+
+private:
+    void Paint(DocumentTechData& data, unsigned index) {
+        for (UI::Preview* holder : {static_cast<UI::Preview*>(data.Page(index)), data.Preview(index)})
+            connect(holder, &UI::Preview::ViewSizeChanged, this, [holder] { holder->GetImage(); });
+    }
 };
 
 // A generated document of five number-coded pages: page 2 landscape, page 3 turned a quarter.
