@@ -387,46 +387,33 @@ void DocumentTechData::OnPreviewIndexChanged(unsigned index) {
 
 // A holder's call is served once holders and engine pages are in step, with the index the
 // holder has then.
-void DocumentTechData::CreatePageConnections(UI::Page* page) {
-    const QPointer<UI::Page> holder(page);
-    auto serve = [this, holder](void (DocumentTechData::*reaction)(unsigned, ViewType), ViewType type) {
-        RunInStep([this, holder, reaction, type] {
-            if (holder && holder->GetPageIndex() >= 0)
-                (this->*reaction)(static_cast<unsigned>(holder->GetPageIndex()), type);
+void DocumentTechData::ConnectHolder(UI::Preview* holder, ViewType type,
+                                     void (DocumentTechData::*onIndexChanged)(unsigned)) {
+    const QPointer<UI::Preview> guarded(holder);
+    auto serve = [this, guarded](std::function<void(unsigned)> reaction) {
+        RunInStep([guarded, reaction = std::move(reaction)] {
+            if (guarded && guarded->GetPageIndex() >= 0)
+                reaction(static_cast<unsigned>(guarded->GetPageIndex()));
         });
     };
-    connect(page, &UI::Preview::IndexChanged, this, [this, holder](int) {
-        RunInStep([this, holder] {
-            if (holder && holder->GetPageIndex() >= 0)
-                OnPageIndexChanged(static_cast<unsigned>(holder->GetPageIndex()));
-        });
+    connect(holder, &UI::Preview::RequestPageImage, this, [this, serve, type](int) {
+        serve([this, type](unsigned index) { OnImageRequested(index, type); });
     }, Qt::DirectConnection);
-    connect(page, &UI::Preview::RequestPageImage, this,
-            [serve](int) { serve(&DocumentTechData::OnImageRequested, ViewType::Page); }, Qt::DirectConnection);
-    connect(page, &UI::Preview::StopInfoFetching, this,
-            [serve](int) { serve(&DocumentTechData::OnCancelAsyncOperation, ViewType::Page); }, Qt::DirectConnection);
+    connect(holder, &UI::Preview::StopInfoFetching, this, [this, serve, type](int) {
+        serve([this, type](unsigned index) { OnCancelAsyncOperation(index, type); });
+    }, Qt::DirectConnection);
+    connect(holder, &UI::Preview::IndexChanged, this, [this, serve, onIndexChanged](int) {
+        serve([this, onIndexChanged](unsigned index) { (this->*onIndexChanged)(index); });
+    }, Qt::DirectConnection);
+}
+
+void DocumentTechData::CreatePageConnections(UI::Page* page) {
+    ConnectHolder(page, ViewType::Page, &DocumentTechData::OnPageIndexChanged);
     connect(page, &UI::Page::PageObjectRemoved, this, &DocumentTechData::PageObjectRemoved);
 }
 
 void DocumentTechData::CreatePreviewConnections(UI::Preview* preview) {
-    const QPointer<UI::Preview> holder(preview);
-    auto serve = [this, holder](void (DocumentTechData::*reaction)(unsigned, ViewType), ViewType type) {
-        RunInStep([this, holder, reaction, type] {
-            if (holder && holder->GetPageIndex() >= 0)
-                (this->*reaction)(static_cast<unsigned>(holder->GetPageIndex()), type);
-        });
-    };
-    connect(preview, &UI::Preview::RequestPageImage, this,
-            [serve](int) { serve(&DocumentTechData::OnImageRequested, ViewType::Preview); }, Qt::DirectConnection);
-    connect(preview, &UI::Preview::StopInfoFetching, this,
-            [serve](int) { serve(&DocumentTechData::OnCancelAsyncOperation, ViewType::Preview); },
-            Qt::DirectConnection);
-    connect(preview, &UI::Preview::IndexChanged, this, [this, holder](int) {
-        RunInStep([this, holder] {
-            if (holder && holder->GetPageIndex() >= 0)
-                OnPreviewIndexChanged(static_cast<unsigned>(holder->GetPageIndex()));
-        });
-    }, Qt::DirectConnection);
+    ConnectHolder(preview, ViewType::Preview, &DocumentTechData::OnPreviewIndexChanged);
 }
 
 void DocumentTechData::DisconnectPage(UI::Page* page) {

@@ -87,12 +87,7 @@ TEST_F(ViewDataTest, EngineReports) {
     IDocumentChangeInformer& informer = data;
     for (unsigned i = 0; i < 5; ++i)
         data.Page(i)->Activate();
-    ASSERT_TRUE(WaitFor([&] {
-        for (unsigned i = 0; i < 5; ++i)
-            if (!data.Page(i)->IsImageValid())
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(WaitForPageImages(data));
     auto validity = [&] {
         std::vector<bool> valid;
         for (unsigned i = 0; i < 5; ++i)
@@ -254,12 +249,7 @@ TEST_F(ViewDataTest, InsertionIsServedOnceHoldersAreInStep) {
     PagesModelStandIn model(data);
     for (unsigned i = 0; i < 4; ++i)
         data.Page(i)->Activate();
-    ASSERT_TRUE(WaitFor([&] {
-        for (unsigned i = 0; i < 4; ++i)
-            if (!data.Page(i)->IsImageValid())
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(WaitForPageImages(data));
     for (unsigned i = 0; i < 4; ++i)
         ASSERT_EQ(NumberShown(data.Page(i)), static_cast<int>(i));
     UI::Page* formerOne = data.Page(1);
@@ -278,12 +268,7 @@ TEST_F(ViewDataTest, InsertionIsServedOnceHoldersAreInStep) {
     ASSERT_TRUE(WaitFor([&] { return model.handled == 1; }));
     ASSERT_EQ(data.PageCount(), 5u);
     data.Page(0)->Activate();
-    ASSERT_TRUE(WaitFor([&] {
-        for (unsigned i = 0; i < 5; ++i)
-            if (!data.Page(i)->IsImageValid())
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(WaitForPageImages(data));
     QCoreApplication::processEvents();
     EXPECT_EQ(data.Page(2), formerOne);
     for (unsigned i = 1; i < 5; ++i)

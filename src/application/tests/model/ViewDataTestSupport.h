@@ -76,6 +76,16 @@ protected:
 
     static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
 
+    // Waits until every page holder has a current image.
+    static bool WaitForPageImages(const DocumentTechData& data) {
+        return WaitFor([&] {
+            for (unsigned i = 0; i < data.PageCount(); ++i)
+                if (!data.Page(i)->IsImageValid())
+                    return false;
+            return true;
+        });
+    }
+
     static int NumberShown(const UI::Preview* holder) {
         return ::Zarvel::Test::Fixtures::ReadPageNumber(const_cast<UI::Preview*>(holder)->GetImage());
     }
