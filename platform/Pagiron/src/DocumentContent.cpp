@@ -214,10 +214,10 @@ std::optional<Mu::Highlight> DocumentCore::FindHighlight(int pageObject, double 
     return found;
 }
 
-void DocumentCore::ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate) {
+bool DocumentCore::ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate) {
     Step step;
     step.content = {pageObject};
-    Edit(step, mutate);
+    return Edit(step, mutate);
 }
 
 void DocumentCore::RemoveHighlight(int pageObject, double x, double y) {
@@ -307,6 +307,34 @@ void DocumentCore::AddImage(int index, int width, int height, const std::vector<
     }
     ContentEdit(*object, [&, object = *object](fz_context* ctx, pdf_document* d) {
         return Mu::AddImage(ctx, d, object, width, height, bgra, hasAlpha, matrix);
+    });
+}
+
+// ---- Text runs ----------------------------------------------------------------------------
+
+bool DocumentCore::AddText(int index, const std::vector<Mu::FontFace>& fonts, const std::vector<Mu::TextGlyph>& glyphs) {
+    const auto object = PageObject(index);
+    if (!object) {
+        LOG(WARNING) << "AddText: page " << index << " out of range";
+        return false;
+    }
+    return ContentEdit(*object, [&, object = *object](fz_context* ctx, pdf_document* d) {
+        return Mu::AddText(ctx, d, object, fonts, glyphs);
+    });
+}
+
+void DocumentCore::RemoveText(int index, const Box& bounds, const std::u32string& text) {
+    const auto object = PageObject(index);
+    if (!object) {
+        LOG(WARNING) << "RemoveTextObject: page " << index << " out of range";
+        return;
+    }
+    ContentEdit(*object, [&](fz_context* ctx, pdf_document* d) {
+        bool found = false;
+        const bool ok = Mu::RemoveText(ctx, d, index, bounds, text, &found);
+        if (!found)
+            LOG(WARNING) << "RemoveTextObject: the run is no longer on page " << index << "; nothing removed";
+        return ok;
     });
 }
 

@@ -39,6 +39,7 @@ public:
         QThread* guiThread = nullptr;
         QPointer<QObject> poster;  // lives on the GUI thread; posted calls run through it
         WorkerPool* pool = nullptr;
+        std::shared_ptr<IFontProviderFactory> fonts;  // null when text cannot be written
     };
 
     DocumentCore(long long id, pdf_document* doc, bool owner, ioPath path, Environment environment);
@@ -104,6 +105,9 @@ public:
     void RemoveImage(int index, double x, double y);
     void AddImage(int index, int width, int height, const std::vector<uint8_t>& bgra, bool hasAlpha,
                   const TransformMatrix& matrix);
+    bool CanWriteText() const { return env.fonts != nullptr; }
+    bool AddText(int index, const std::vector<Mu::FontFace>& fonts, const std::vector<Mu::TextGlyph>& glyphs);
+    void RemoveText(int index, const Box& bounds, const std::u32string& text);
 
     // Saving.
     enum class SaveKind { Save, SaveAs, SaveCopy, DecryptedCopy };
@@ -179,7 +183,7 @@ private:
     fz_display_list* ContentListLocked(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser);
     std::shared_ptr<const std::vector<Mu::LinkArea>> Links(int pageObject);
     bool HasInformer(IDocumentChangeInformer* informer) const;
-    void ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);
+    bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);
 
     const long long id;
     const Environment env;

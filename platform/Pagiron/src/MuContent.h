@@ -111,4 +111,31 @@ bool RemoveImage(fz_context* ctx, pdf_document* doc, int pageIndex, const Transf
 bool AddImage(fz_context* ctx, pdf_document* doc, int pageObject, int width, int height,
               const std::vector<uint8_t>& bgra, bool hasAlpha, const TransformMatrix& matrix);
 
+// ---- Text runs ----------------------------------------------------------------------------
+
+struct FontFace {
+    std::string path;
+    int index = 0;
+};
+
+// Glyph indexes of code points in a font file; 0 for those it lacks.
+bool GlyphIndexes(fz_context* ctx, const FontFace& face, const std::vector<uint32_t>& codes,
+                  std::vector<uint32_t>* out);
+
+struct TextGlyph {
+    uint32_t code = 0;  // a code point
+    int font = 0;       // into the fonts given with it
+    TransformMatrix matrix;  // text space to user space, size included
+    double red = 0, green = 0, blue = 0, alpha = 1;  // 0..1
+};
+// Writes the glyphs over the page in embedded fonts with ToUnicode maps. One journal operation.
+bool AddText(fz_context* ctx, pdf_document* doc, int pageObject, const std::vector<FontFace>& fonts,
+             const std::vector<TextGlyph>& glyphs);
+
+// Removes the characters inside bounds that spell text (white space aside) in content order,
+// and the white space between them; found tells whether they were there. Shared content is
+// copied for this page first. One journal operation.
+bool RemoveText(fz_context* ctx, pdf_document* doc, int pageIndex, const Box& bounds, const std::u32string& text,
+                bool* found);
+
 }  // namespace Zarvel::PDF::Core::Mu
