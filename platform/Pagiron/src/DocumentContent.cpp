@@ -11,6 +11,9 @@
 namespace Zarvel::PDF::Core {
 namespace {
 
+// Page texts kept per document; a search over a long document drops the least recently used.
+constexpr int kMaxCachedTexts = 64;
+
 // Largest image handed out; bigger ones are decoded scaled down.
 constexpr double kMaxImagePixels = 67108864.0;  // 2^26
 
@@ -57,8 +60,10 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
     {
         std::lock_guard<std::mutex> state(stateMutex);
         auto it = states.find(pageObject);
-        if (it != states.end() && it->second.text && it->second.textVersion == it->second.version)
+        if (it != states.end() && it->second.text && it->second.textVersion == it->second.version) {
+            it->second.lastUse = ++useTick;
             return it->second.text;
+        }
     }
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
@@ -80,8 +85,19 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
         std::lock_guard<std::mutex> state(stateMutex);
         PageState& s = StateLocked(pageObject);
         if (s.version == version) {
+            cachedTexts += s.text ? 0 : 1;
             s.text = text;
             s.textVersion = version;
+        }
+        while (cachedTexts > kMaxCachedTexts) {
+            PageState* oldest = nullptr;
+            for (auto& entry : states)
+                if (entry.second.text && &entry.second != &s && (!oldest || entry.second.lastUse < oldest->lastUse))
+                    oldest = &entry.second;
+            if (!oldest)
+                break;
+            oldest->text.reset();
+            --cachedTexts;
         }
     }
     return text;

@@ -202,6 +202,7 @@ private:
     std::unordered_map<int, PageState> states;
     uint64_t useTick = 0;
     int cachedLists = 0;
+    int cachedTexts = 0;
 
     std::mutex cookieMutex;
     std::set<Mu::Cookie*> cookies;
