@@ -44,8 +44,8 @@ struct DocumentCore::Search {
     size_t next = 0;  // first page not posted yet
 };
 
-fz_display_list* DocumentCore::ContentListLocked(fz_context* ctx, int pageObject, uint64_t* version,
-                                                 Mu::PageTransform* toUser) {
+fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser) {
+    std::lock_guard<std::mutex> lock(docMutex);
     const auto index = IndexOf(pageObject);
     if (!doc || !index || closed)
         return nullptr;
@@ -67,13 +67,9 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
     }
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
-    fz_display_list* list = nullptr;
     uint64_t version = 0;
     Mu::PageTransform toUser;
-    {
-        std::lock_guard<std::mutex> lock(docMutex);
-        list = ContentListLocked(ctx, pageObject, &version, &toUser);
-    }
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
     auto data = std::make_shared<Mu::PageTextData>();
     if (list) {
         if (!Mu::ExtractText(ctx, list, toUser, data.get()))
@@ -261,13 +257,9 @@ void DocumentCore::AddHighlight(int index, const std::vector<Box>& quads, const 
 std::optional<Mu::PlacedImage> DocumentCore::ImageAt(int pageObject, double x, double y) {
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
-    fz_display_list* list = nullptr;
     uint64_t version = 0;
     Mu::PageTransform toUser;
-    {
-        std::lock_guard<std::mutex> lock(docMutex);
-        list = ContentListLocked(ctx, pageObject, &version, &toUser);
-    }
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
     if (!list)
         return std::nullopt;
     std::vector<Mu::PlacedImage> placed;
@@ -284,13 +276,9 @@ std::optional<Mu::PlacedImage> DocumentCore::ImageAt(int pageObject, double x, d
 bool DocumentCore::DecodeImage(int pageObject, int serial, int* width, int* height, std::vector<uint8_t>* bgra) {
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
-    fz_display_list* list = nullptr;
     uint64_t version = 0;
     Mu::PageTransform toUser;
-    {
-        std::lock_guard<std::mutex> lock(docMutex);
-        list = ContentListLocked(ctx, pageObject, &version, &toUser);
-    }
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
     if (!list)
         return false;
     const bool ok = Mu::DecodeImage(ctx, list, serial, kMaxImagePixels, width, height, bgra);

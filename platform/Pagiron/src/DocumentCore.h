@@ -179,8 +179,8 @@ private:
     fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version);
     void TrimListsLocked(fz_context* ctx);
     Mu::Geometry GeometryLocked(fz_context* ctx, int pageObject);
-    // The view display list and the page transform, under the document lock; null when gone.
-    fz_display_list* ContentListLocked(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser);
+    // The view display list and the page transform; null when the page is gone.
+    fz_display_list* ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser);
     std::shared_ptr<const std::vector<Mu::LinkArea>> Links(int pageObject);
     bool HasInformer(IDocumentChangeInformer* informer) const;
     bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);

@@ -1,5 +1,6 @@
 // Drawing onto pages: added images and text, and removed text.
 #include "MuContent.h"
+#include "MuPdf.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -14,17 +15,6 @@ extern "C" {
 
 namespace Zarvel::PDF::Core::Mu {
 namespace {
-
-bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name) {
-    fz_try(ctx) pdf_begin_operation(ctx, doc, name);
-    fz_catch(ctx) return false;
-    return true;
-}
-
-void EndOperation(fz_context* ctx, pdf_document* doc) {
-    fz_try(ctx) pdf_end_operation(ctx, doc);
-    fz_catch(ctx) {}
-}
 
 // A dictionary the page alone owns: an inherited or shared one is copied first.
 pdf_obj* OwnDict(fz_context* ctx, pdf_document* doc, pdf_obj* holder, pdf_obj* key, pdf_obj* current) {

@@ -1,4 +1,5 @@
 #include "MuContent.h"
+#include "MuPdf.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -63,17 +64,6 @@ unsigned char SampleAt(fz_pixmap* mask, int x, int y, int w, int h) {
     const int mx = std::min(mask->w - 1, x * mask->w / w);
     const int my = std::min(mask->h - 1, y * mask->h / h);
     return mask->samples[my * mask->stride + mx * mask->n];
-}
-
-bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name) {
-    fz_try(ctx) pdf_begin_operation(ctx, doc, name);
-    fz_catch(ctx) return false;
-    return true;
-}
-
-void EndOperation(fz_context* ctx, pdf_document* doc) {
-    fz_try(ctx) pdf_end_operation(ctx, doc);
-    fz_catch(ctx) {}
 }
 
 struct RemoveState {
