@@ -103,6 +103,21 @@ bool DocumentCore::HasInformer(IDocumentChangeInformer* informer) const {
     return std::any_of(informers.begin(), informers.end(), [&](const auto& e) { return e.first == informer; });
 }
 
+std::vector<Mu::GlyphAlpha> DocumentCore::TranslucentGlyphs(int pageObject) {
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    uint64_t version = 0;
+    Mu::PageTransform toUser;
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
+    std::vector<Mu::GlyphAlpha> glyphs;
+    if (list) {
+        if (!Mu::TranslucentGlyphs(ctx, list, toUser, &glyphs))
+            glyphs.clear();
+        Mu::DropDisplayList(ctx, list);
+    }
+    return glyphs;
+}
+
 // ---- Search -------------------------------------------------------------------------------
 
 long long DocumentCore::StartSearch(int firstPage, const std::wstring& query) {

@@ -92,6 +92,7 @@ public:
     // Page content (DocumentContent.cpp). Points are in PDF user space.
     // The page's text, extracted outside the document lock; never null.
     std::shared_ptr<const PageText> Text(int pageObject);
+    std::vector<Mu::GlyphAlpha> TranslucentGlyphs(int pageObject);
     long long StartSearch(int firstPage, const std::wstring& query);
     void StopSearch(long long searchId);
     bool IsInsideLink(int pageObject, double x, double y);

@@ -59,6 +59,14 @@ struct PageTextData {
 // The structured text of a display list in MuPDF's page space, mapped back by toUser.
 bool ExtractText(fz_context* ctx, fz_display_list* list, const PageTransform& toUser, PageTextData* out);
 
+// Glyphs filled with an opacity below 1, by their origin in user space; the structured text
+// does not keep the opacity.
+struct GlyphAlpha {
+    double x = 0, y = 0, alpha = 1;
+};
+bool TranslucentGlyphs(fz_context* ctx, fz_display_list* list, const PageTransform& toUser,
+                       std::vector<GlyphAlpha>* out);
+
 // ---- Links and annotations ----------------------------------------------------------------
 
 struct LinkArea {

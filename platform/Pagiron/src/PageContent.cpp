@@ -231,6 +231,13 @@ std::shared_ptr<ITextModel> TextModelOf(DocumentCore& d, int pageObject, const T
     // Char codes are the glyph indexes of the font the family and style resolve to, the one a
     // rewrite embeds.
     std::map<std::pair<std::string, std::string>, std::vector<size_t>> byFont;
+    const std::vector<Mu::GlyphAlpha> translucent = d.TranslucentGlyphs(pageObject);
+    auto alphaAt = [&](const Mu::TextChar& c) {
+        for (const Mu::GlyphAlpha& g : translucent)
+            if (std::abs(g.x - c.originX) < 0.01 && std::abs(g.y - c.originY) < 0.01)
+                return static_cast<int32_t>(std::lround(g.alpha * 255));
+        return int32_t(255);
+    };
     for (const Mu::TextChar& c : line->chars) {
         GlyphModel glyph;
         const double px = c.originX - start.originX;
@@ -243,7 +250,7 @@ std::shared_ptr<ITextModel> TextModelOf(DocumentCore& d, int pageObject, const T
         glyph.SetFontFamily(font.first);
         glyph.SetFontStyle(font.second);
         glyph.SetFontSize(c.size);
-        glyph.SetColor({int32_t(c.rgb >> 16 & 0xFF), int32_t(c.rgb >> 8 & 0xFF), int32_t(c.rgb & 0xFF), 255});
+        glyph.SetColor({int32_t(c.rgb >> 16 & 0xFF), int32_t(c.rgb >> 8 & 0xFF), int32_t(c.rgb & 0xFF), alphaAt(c)});
         glyph.SetCharacter(static_cast<wchar_t>(c.code));
         byFont[font].push_back(model->GetGlyphCount());
         model->AddGlyph(model->GetGlyphCount(), std::move(glyph));

@@ -147,6 +147,21 @@ TEST_F(TextWriteTest, AddedTextIsFoundWhereItWasPutInTheMeasuredAdvancesAndEmbed
     EXPECT_EQ(PageText(), L"Hello world\nSecond line");
 }
 
+TEST_F(TextWriteTest, ParsedGlyphsCarryColourAndFillOpacity) {
+    auto model = Run(L"Hi", "Liberation Sans", 12, 200, 300);
+    model.SetFontColor(200, 10, 20, 102);
+    ASSERT_NE(controller->AddText(0, model), 0);
+    auto parsed = page->GetTextModel(page->GetTextIdsAt(QPointF(202, 303)));
+    ASSERT_EQ(parsed->GetGlyphCount(), 2u);
+    const Color c = parsed->GetGlyphModel(0)->GetColor();
+    EXPECT_EQ(c.red, 200);
+    EXPECT_EQ(c.green, 10);
+    EXPECT_EQ(c.blue, 20);
+    EXPECT_EQ(c.alpha, 102);
+    EXPECT_EQ(page->GetTextModel(page->GetTextIdsAt(QPointF(kTextLeft + 10, kTextTop + 5)))->GetGlyphModel(0)->GetColor().alpha,
+              255);
+}
+
 TEST_F(TextWriteTest, ParseRemoveAddKeepsTextAndPosition) {
     const TextIds ids = page->GetTextIdsAt(QPointF(kTextLeft + 10, kTextTop + 5));
     const auto [bounds, source] = page->GetTextBounds(ids);
