@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
         const Figure theirs = Bench::Run(self, QStringList{mutool} + task.mutoolArgs);
         const Figure single = Bench::Run(self, {self, "--child", task.mode, file, "1"});
         const Figure pooled = Bench::Run(self, {self, "--child", task.mode, file, pool});
-        std::printf("%-24s | %-20s | %-20s | %-20s\n", task.name, Bench::Cell(theirs).c_str(), Bench::Cell(single).c_str(),
-                    Bench::Cell(pooled).c_str());
+        std::printf("%-24s | %-20s | %-20s | %-20s\n", task.name, Bench::Cell(theirs).c_str(),
+                    Bench::Cell(single).c_str(), Bench::Cell(pooled).c_str());
         std::printf("%-24s   ours/mutool: %s with 1 thread (goal <= 1.1), %s with the pool (goal < 1.0)\n", "",
                     Bench::Ratio(single, theirs).c_str(), Bench::Ratio(pooled, theirs).c_str());
     }
