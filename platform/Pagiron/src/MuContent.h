@@ -111,9 +111,9 @@ bool ListImages(fz_context* ctx, fz_display_list* list, const PageTransform& toU
 // Decodes the image of that serial as straight-alpha BGRA, at most maxPixels pixels.
 bool DecodeImage(fz_context* ctx, fz_display_list* list, int serial, double maxPixels, int* width, int* height,
                  std::vector<uint8_t>* bgra);
-// Removes the drawing of the image whose matrix (in page space) is that one; shared content is
-// copied for this page first. One journal operation.
-bool RemoveImage(fz_context* ctx, pdf_document* doc, int pageIndex, const TransformMatrix& pageSpaceMatrix,
+// Removes the drawing of the image whose matrix (as ListImages gives it) is that one; shared
+// content is copied for this page first. One journal operation.
+bool RemoveImage(fz_context* ctx, pdf_document* doc, int pageIndex, const TransformMatrix& matrix,
                  bool* found);
 // Draws BGRA pixels (straight alpha) over the page so that the unit square maps by matrix.
 bool AddImage(fz_context* ctx, pdf_document* doc, int pageObject, int width, int height,
