@@ -134,6 +134,8 @@ long long DocumentCore::StartSearch(int firstPage, const std::wstring& query) {
         for (int i = 0; i < count; ++i)
             search->pages.push_back(pages[static_cast<size_t>((first + i) % count)]);
     }
+    if (search->pages.empty())
+        return searchId;
     search->done.resize(search->pages.size());
     searches[searchId] = search;
     std::weak_ptr<DocumentCore> weak = weak_from_this();
