@@ -11,6 +11,9 @@
 namespace Zarvel::PDF::Core {
 namespace {
 
+// Page texts kept per document; a search over a long document drops the least recently used.
+constexpr int kMaxCachedTexts = 64;
+
 // Largest image handed out; bigger ones are decoded scaled down.
 constexpr double kMaxImagePixels = 67108864.0;  // 2^26
 
@@ -41,8 +44,8 @@ struct DocumentCore::Search {
     size_t next = 0;  // first page not posted yet
 };
 
-fz_display_list* DocumentCore::ContentListLocked(fz_context* ctx, int pageObject, uint64_t* version,
-                                                 Mu::PageTransform* toUser) {
+fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser) {
+    std::lock_guard<std::mutex> lock(docMutex);
     const auto index = IndexOf(pageObject);
     if (!doc || !index || closed)
         return nullptr;
@@ -57,18 +60,16 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
     {
         std::lock_guard<std::mutex> state(stateMutex);
         auto it = states.find(pageObject);
-        if (it != states.end() && it->second.text && it->second.textVersion == it->second.version)
+        if (it != states.end() && it->second.text && it->second.textVersion == it->second.version) {
+            it->second.lastUse = ++useTick;
             return it->second.text;
+        }
     }
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
-    fz_display_list* list = nullptr;
     uint64_t version = 0;
     Mu::PageTransform toUser;
-    {
-        std::lock_guard<std::mutex> lock(docMutex);
-        list = ContentListLocked(ctx, pageObject, &version, &toUser);
-    }
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
     auto data = std::make_shared<Mu::PageTextData>();
     if (list) {
         if (!Mu::ExtractText(ctx, list, toUser, data.get()))
@@ -80,8 +81,19 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
         std::lock_guard<std::mutex> state(stateMutex);
         PageState& s = StateLocked(pageObject);
         if (s.version == version) {
+            cachedTexts += s.text ? 0 : 1;
             s.text = text;
             s.textVersion = version;
+        }
+        while (cachedTexts > kMaxCachedTexts) {
+            PageState* oldest = nullptr;
+            for (auto& entry : states)
+                if (entry.second.text && &entry.second != &s && (!oldest || entry.second.lastUse < oldest->lastUse))
+                    oldest = &entry.second;
+            if (!oldest)
+                break;
+            oldest->text.reset();
+            --cachedTexts;
         }
     }
     return text;
@@ -89,6 +101,21 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
 
 bool DocumentCore::HasInformer(IDocumentChangeInformer* informer) const {
     return std::any_of(informers.begin(), informers.end(), [&](const auto& e) { return e.first == informer; });
+}
+
+std::vector<Mu::GlyphAlpha> DocumentCore::TranslucentGlyphs(int pageObject) {
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    uint64_t version = 0;
+    Mu::PageTransform toUser;
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
+    std::vector<Mu::GlyphAlpha> glyphs;
+    if (list) {
+        if (!Mu::TranslucentGlyphs(ctx, list, toUser, &glyphs))
+            glyphs.clear();
+        Mu::DropDisplayList(ctx, list);
+    }
+    return glyphs;
 }
 
 // ---- Search -------------------------------------------------------------------------------
@@ -107,6 +134,8 @@ long long DocumentCore::StartSearch(int firstPage, const std::wstring& query) {
         for (int i = 0; i < count; ++i)
             search->pages.push_back(pages[static_cast<size_t>((first + i) % count)]);
     }
+    if (search->pages.empty())
+        return searchId;
     search->done.resize(search->pages.size());
     searches[searchId] = search;
     std::weak_ptr<DocumentCore> weak = weak_from_this();
@@ -214,10 +243,10 @@ std::optional<Mu::Highlight> DocumentCore::FindHighlight(int pageObject, double 
     return found;
 }
 
-void DocumentCore::ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate) {
+bool DocumentCore::ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate) {
     Step step;
     step.content = {pageObject};
-    Edit(step, mutate);
+    return Edit(step, mutate);
 }
 
 void DocumentCore::RemoveHighlight(int pageObject, double x, double y) {
@@ -245,13 +274,9 @@ void DocumentCore::AddHighlight(int index, const std::vector<Box>& quads, const 
 std::optional<Mu::PlacedImage> DocumentCore::ImageAt(int pageObject, double x, double y) {
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
-    fz_display_list* list = nullptr;
     uint64_t version = 0;
     Mu::PageTransform toUser;
-    {
-        std::lock_guard<std::mutex> lock(docMutex);
-        list = ContentListLocked(ctx, pageObject, &version, &toUser);
-    }
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
     if (!list)
         return std::nullopt;
     std::vector<Mu::PlacedImage> placed;
@@ -268,13 +293,9 @@ std::optional<Mu::PlacedImage> DocumentCore::ImageAt(int pageObject, double x, d
 bool DocumentCore::DecodeImage(int pageObject, int serial, int* width, int* height, std::vector<uint8_t>* bgra) {
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
-    fz_display_list* list = nullptr;
     uint64_t version = 0;
     Mu::PageTransform toUser;
-    {
-        std::lock_guard<std::mutex> lock(docMutex);
-        list = ContentListLocked(ctx, pageObject, &version, &toUser);
-    }
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
     if (!list)
         return false;
     const bool ok = Mu::DecodeImage(ctx, list, serial, kMaxImagePixels, width, height, bgra);
@@ -307,6 +328,34 @@ void DocumentCore::AddImage(int index, int width, int height, const std::vector<
     }
     ContentEdit(*object, [&, object = *object](fz_context* ctx, pdf_document* d) {
         return Mu::AddImage(ctx, d, object, width, height, bgra, hasAlpha, matrix);
+    });
+}
+
+// ---- Text runs ----------------------------------------------------------------------------
+
+bool DocumentCore::AddText(int index, const std::vector<Mu::FontFace>& fonts, const std::vector<Mu::TextGlyph>& glyphs) {
+    const auto object = PageObject(index);
+    if (!object) {
+        LOG(WARNING) << "AddText: page " << index << " out of range";
+        return false;
+    }
+    return ContentEdit(*object, [&, object = *object](fz_context* ctx, pdf_document* d) {
+        return Mu::AddText(ctx, d, object, fonts, glyphs);
+    });
+}
+
+void DocumentCore::RemoveText(int index, const Box& bounds, const std::u32string& text) {
+    const auto object = PageObject(index);
+    if (!object) {
+        LOG(WARNING) << "RemoveTextObject: page " << index << " out of range";
+        return;
+    }
+    ContentEdit(*object, [&](fz_context* ctx, pdf_document* d) {
+        bool found = false;
+        const bool ok = Mu::RemoveText(ctx, d, index, bounds, text, &found);
+        if (!found)
+            LOG(WARNING) << "RemoveTextObject: the run is no longer on page " << index << "; nothing removed";
+        return ok;
     });
 }
 

@@ -39,6 +39,7 @@ public:
         QThread* guiThread = nullptr;
         QPointer<QObject> poster;  // lives on the GUI thread; posted calls run through it
         WorkerPool* pool = nullptr;
+        std::shared_ptr<IFontProviderFactory> fonts;  // null when text cannot be written
     };
 
     DocumentCore(long long id, pdf_document* doc, bool owner, ioPath path, Environment environment);
@@ -91,6 +92,7 @@ public:
     // Page content (DocumentContent.cpp). Points are in PDF user space.
     // The page's text, extracted outside the document lock; never null.
     std::shared_ptr<const PageText> Text(int pageObject);
+    std::vector<Mu::GlyphAlpha> TranslucentGlyphs(int pageObject);
     long long StartSearch(int firstPage, const std::wstring& query);
     void StopSearch(long long searchId);
     bool IsInsideLink(int pageObject, double x, double y);
@@ -104,6 +106,9 @@ public:
     void RemoveImage(int index, double x, double y);
     void AddImage(int index, int width, int height, const std::vector<uint8_t>& bgra, bool hasAlpha,
                   const TransformMatrix& matrix);
+    bool CanWriteText() const { return env.fonts != nullptr; }
+    bool AddText(int index, const std::vector<Mu::FontFace>& fonts, const std::vector<Mu::TextGlyph>& glyphs);
+    void RemoveText(int index, const Box& bounds, const std::u32string& text);
 
     // Saving.
     enum class SaveKind { Save, SaveAs, SaveCopy, DecryptedCopy };
@@ -175,11 +180,11 @@ private:
     fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version);
     void TrimListsLocked(fz_context* ctx);
     Mu::Geometry GeometryLocked(fz_context* ctx, int pageObject);
-    // The view display list and the page transform, under the document lock; null when gone.
-    fz_display_list* ContentListLocked(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser);
+    // The view display list and the page transform; null when the page is gone.
+    fz_display_list* ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser);
     std::shared_ptr<const std::vector<Mu::LinkArea>> Links(int pageObject);
     bool HasInformer(IDocumentChangeInformer* informer) const;
-    void ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);
+    bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);
 
     const long long id;
     const Environment env;
@@ -198,6 +203,7 @@ private:
     std::unordered_map<int, PageState> states;
     uint64_t useTick = 0;
     int cachedLists = 0;
+    int cachedTexts = 0;
 
     std::mutex cookieMutex;
     std::set<Mu::Cookie*> cookies;

@@ -1,4 +1,5 @@
 #include "MuContent.h"
+#include "MuPdf.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -74,17 +75,6 @@ void ReadDestination(fz_context* ctx, pdf_document* doc, pdf_obj* dest, LinkTarg
         number(2, &out->hasX, &out->x);
         number(5, &out->hasY, &out->y);
     }
-}
-
-bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name) {
-    fz_try(ctx) pdf_begin_operation(ctx, doc, name);
-    fz_catch(ctx) return false;
-    return true;
-}
-
-void EndOperation(fz_context* ctx, pdf_document* doc) {
-    fz_try(ctx) pdf_end_operation(ctx, doc);
-    fz_catch(ctx) {}
 }
 
 }  // namespace

@@ -59,6 +59,14 @@ struct PageTextData {
 // The structured text of a display list in MuPDF's page space, mapped back by toUser.
 bool ExtractText(fz_context* ctx, fz_display_list* list, const PageTransform& toUser, PageTextData* out);
 
+// Glyphs filled with an opacity below 1, by their origin in user space; the structured text
+// does not keep the opacity.
+struct GlyphAlpha {
+    double x = 0, y = 0, alpha = 1;
+};
+bool TranslucentGlyphs(fz_context* ctx, fz_display_list* list, const PageTransform& toUser,
+                       std::vector<GlyphAlpha>* out);
+
 // ---- Links and annotations ----------------------------------------------------------------
 
 struct LinkArea {
@@ -103,12 +111,39 @@ bool ListImages(fz_context* ctx, fz_display_list* list, const PageTransform& toU
 // Decodes the image of that serial as straight-alpha BGRA, at most maxPixels pixels.
 bool DecodeImage(fz_context* ctx, fz_display_list* list, int serial, double maxPixels, int* width, int* height,
                  std::vector<uint8_t>* bgra);
-// Removes the drawing of the image whose matrix (in page space) is that one; shared content is
-// copied for this page first. One journal operation.
-bool RemoveImage(fz_context* ctx, pdf_document* doc, int pageIndex, const TransformMatrix& pageSpaceMatrix,
+// Removes the drawing of the image whose matrix (as ListImages gives it) is that one; shared
+// content is copied for this page first. One journal operation.
+bool RemoveImage(fz_context* ctx, pdf_document* doc, int pageIndex, const TransformMatrix& matrix,
                  bool* found);
 // Draws BGRA pixels (straight alpha) over the page so that the unit square maps by matrix.
 bool AddImage(fz_context* ctx, pdf_document* doc, int pageObject, int width, int height,
               const std::vector<uint8_t>& bgra, bool hasAlpha, const TransformMatrix& matrix);
+
+// ---- Text runs ----------------------------------------------------------------------------
+
+struct FontFace {
+    std::string path;
+    int index = 0;
+};
+
+// Glyph indexes of code points in a font file; 0 for those it lacks.
+bool GlyphIndexes(fz_context* ctx, const FontFace& face, const std::vector<uint32_t>& codes,
+                  std::vector<uint32_t>* out);
+
+struct TextGlyph {
+    uint32_t code = 0;  // a code point
+    int font = 0;       // into the fonts given with it
+    TransformMatrix matrix;  // text space to user space, size included
+    double red = 0, green = 0, blue = 0, alpha = 1;  // 0..1
+};
+// Writes the glyphs over the page in embedded fonts with ToUnicode maps. One journal operation.
+bool AddText(fz_context* ctx, pdf_document* doc, int pageObject, const std::vector<FontFace>& fonts,
+             const std::vector<TextGlyph>& glyphs);
+
+// Removes the characters inside bounds that spell text (white space aside) in content order,
+// and the white space between them; found tells whether they were there. Shared content is
+// copied for this page first. One journal operation.
+bool RemoveText(fz_context* ctx, pdf_document* doc, int pageIndex, const Box& bounds, const std::u32string& text,
+                bool* found);
 
 }  // namespace Zarvel::PDF::Core::Mu

@@ -1,4 +1,5 @@
 #include "MuContent.h"
+#include "MuPdf.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -65,17 +66,6 @@ unsigned char SampleAt(fz_pixmap* mask, int x, int y, int w, int h) {
     return mask->samples[my * mask->stride + mx * mask->n];
 }
 
-bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name) {
-    fz_try(ctx) pdf_begin_operation(ctx, doc, name);
-    fz_catch(ctx) return false;
-    return true;
-}
-
-void EndOperation(fz_context* ctx, pdf_document* doc) {
-    fz_try(ctx) pdf_end_operation(ctx, doc);
-    fz_catch(ctx) {}
-}
-
 struct RemoveState {
     TransformMatrix matrix;
     bool found;
@@ -92,13 +82,6 @@ fz_image* DropMatchingImage(fz_context* ctx, void* opaque, fz_matrix ctm, const 
         return nullptr;
     }
     return fz_keep_image(ctx, image);
-}
-
-// A dictionary entry that this page alone owns: an inherited or shared one is copied first.
-pdf_obj* OwnDict(fz_context* ctx, pdf_obj* holder, pdf_obj* key, pdf_obj* inherited) {
-    pdf_obj* copy = inherited ? pdf_copy_dict(ctx, inherited) : pdf_new_dict(ctx, pdf_get_bound_document(ctx, holder), 4);
-    pdf_dict_put_drop(ctx, holder, key, copy);
-    return copy;
 }
 
 }  // namespace
@@ -196,98 +179,6 @@ bool RemoveImage(fz_context* ctx, pdf_document* doc, int pageIndex, const Transf
     EndOperation(ctx, doc);
     *found = state.found;
     return ok && state.found;
-}
-
-bool AddImage(fz_context* ctx, pdf_document* doc, int pageObject, int width, int height,
-              const std::vector<uint8_t>& bgra, bool hasAlpha, const TransformMatrix& m) {
-    if (!StartOperation(ctx, doc, "Add image"))
-        return false;
-    pdf_obj* page = nullptr;
-    fz_pixmap* color = nullptr;
-    fz_pixmap* alpha = nullptr;
-    fz_image* maskImage = nullptr;
-    fz_image* image = nullptr;
-    pdf_obj* ref = nullptr;
-    fz_buffer* before = nullptr;
-    fz_buffer* after = nullptr;
-    pdf_obj* contents = nullptr;
-    bool ok = false;
-    fz_var(page);
-    fz_var(color);
-    fz_var(alpha);
-    fz_var(maskImage);
-    fz_var(image);
-    fz_var(ref);
-    fz_var(before);
-    fz_var(after);
-    fz_var(contents);
-    fz_var(ok);
-    fz_try(ctx) {
-        color = fz_new_pixmap(ctx, fz_device_rgb(ctx), width, height, nullptr, 0);
-        if (hasAlpha)
-            alpha = fz_new_pixmap(ctx, fz_device_gray(ctx), width, height, nullptr, 0);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* src = bgra.data() + (size_t(y) * width + x) * 4;
-                unsigned char* dst = color->samples + y * color->stride + x * 3;
-                dst[0] = src[2];
-                dst[1] = src[1];
-                dst[2] = src[0];
-                if (alpha)
-                    alpha->samples[y * alpha->stride + x] = src[3];
-            }
-        if (alpha)
-            maskImage = fz_new_image_from_pixmap(ctx, alpha, nullptr);
-        image = fz_new_image_from_pixmap(ctx, color, maskImage);
-        ref = pdf_add_image(ctx, doc, image);
-
-        page = pdf_load_object(ctx, doc, pageObject);
-        pdf_obj* resources = pdf_dict_get(ctx, page, PDF_NAME(Resources));
-        if (!resources || pdf_is_indirect(ctx, resources))
-            resources = OwnDict(ctx, page, PDF_NAME(Resources), pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)));
-        pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
-        if (!xobjects || pdf_is_indirect(ctx, xobjects))
-            xobjects = OwnDict(ctx, resources, PDF_NAME(XObject), xobjects);
-        char name[32];
-        for (int i = 0;; ++i) {
-            std::snprintf(name, sizeof name, "FvIm%d", i);
-            if (!pdf_dict_gets(ctx, xobjects, name))
-                break;
-        }
-        pdf_dict_puts(ctx, xobjects, name, ref);
-
-        // The page's own content is wrapped in q ... Q, so its state cannot move the image.
-        before = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("q\n"), 2);
-        after = fz_new_buffer(ctx, 128);
-        fz_append_printf(ctx, after, "Q\nq %g %g %g %g %g %g cm /%s Do Q\n", m.m11, m.m12, m.m21, m.m22, m.dx, m.dy,
-                         name);
-        pdf_obj* old = pdf_dict_get(ctx, page, PDF_NAME(Contents));
-        contents = pdf_new_array(ctx, doc, 4);
-        pdf_array_push_drop(ctx, contents, pdf_add_stream(ctx, doc, before, nullptr, 0));
-        if (pdf_is_array(ctx, old)) {
-            for (int i = 0, n = pdf_array_len(ctx, old); i < n; ++i)
-                pdf_array_push(ctx, contents, pdf_array_get(ctx, old, i));
-        } else if (old) {
-            pdf_array_push(ctx, contents, old);
-        }
-        pdf_array_push_drop(ctx, contents, pdf_add_stream(ctx, doc, after, nullptr, 0));
-        pdf_dict_put(ctx, page, PDF_NAME(Contents), contents);
-        ok = true;
-    }
-    fz_always(ctx) {
-        pdf_drop_obj(ctx, contents);
-        fz_drop_buffer(ctx, after);
-        fz_drop_buffer(ctx, before);
-        pdf_drop_obj(ctx, page);
-        pdf_drop_obj(ctx, ref);
-        fz_drop_image(ctx, image);
-        fz_drop_image(ctx, maskImage);
-        fz_drop_pixmap(ctx, alpha);
-        fz_drop_pixmap(ctx, color);
-    }
-    fz_catch(ctx) ok = false;
-    EndOperation(ctx, doc);
-    return ok;
 }
 
 }  // namespace Zarvel::PDF::Core::Mu

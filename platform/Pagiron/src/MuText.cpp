@@ -31,7 +31,47 @@ Box BoundsOf(const PageTransform& t, const fz_quad& q) {
     return box;
 }
 
+struct AlphaDevice {
+    fz_device super;
+    fz_matrix toUser;
+    std::vector<GlyphAlpha>* out;
+};
+
+void FillText(fz_context*, fz_device* device, const fz_text* text, fz_matrix ctm, fz_colorspace*, const float*,
+              float alpha, fz_color_params) {
+    auto* d = reinterpret_cast<AlphaDevice*>(device);
+    if (alpha >= 1)
+        return;
+    const fz_matrix m = fz_concat(ctm, d->toUser);
+    for (const fz_text_span* span = text->head; span; span = span->next)
+        for (int i = 0; i < span->len; ++i) {
+            const fz_point p = fz_transform_point_xy(span->items[i].x, span->items[i].y, m);
+            d->out->push_back({p.x, p.y, alpha});
+        }
+}
+
 }  // namespace
+
+bool TranslucentGlyphs(fz_context* ctx, fz_display_list* list, const PageTransform& toUser,
+                       std::vector<GlyphAlpha>* out) {
+    fz_device* device = nullptr;
+    bool ok = false;
+    fz_var(device);
+    fz_var(ok);
+    fz_try(ctx) {
+        auto* d = fz_new_derived_device(ctx, AlphaDevice);
+        device = &d->super;
+        device->fill_text = FillText;
+        d->toUser = ToFz(toUser);
+        d->out = out;
+        fz_run_display_list(ctx, list, device, fz_identity, fz_infinite_rect, nullptr);
+        fz_close_device(ctx, device);
+        ok = true;
+    }
+    fz_always(ctx) fz_drop_device(ctx, device);
+    fz_catch(ctx) ok = false;
+    return ok;
+}
 
 PageTransform PageTransform::Inverted() const {
     const fz_matrix inverse = fz_invert_matrix(ToFz(*this));

@@ -270,9 +270,14 @@ public:
         if (auto d = Live(core, "RemoveImageObject"))
             d->RemoveImage(page, point.x(), point.y());
     }
-    // Text runs are not written by this engine yet.
-    int AddText(int, const ITextModel&) override { return 0; }
-    void RemoveTextObject(int, const ITextModel&, const Box&, const std::wstring&) override {}
+    int AddText(int page, const ITextModel& model) override {
+        auto d = Live(core, "AddText");
+        return d ? Content::AddText(*d, page, model) : 0;
+    }
+    void RemoveTextObject(int page, const ITextModel&, const Box& bounds, const std::wstring& sourceText) override {
+        if (auto d = Live(core, "RemoveTextObject"))
+            Content::RemoveText(*d, page, bounds, sourceText);
+    }
     void AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) override {
         if (auto d = Live(core, "AddAnnotation"))
             Content::AddAnnotation(*d, page, type, properties);

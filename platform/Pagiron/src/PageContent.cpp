@@ -5,12 +5,15 @@
 #include <Pagiron/Core/Bitmap.h>
 #include <Pagiron/Core/TextModel.h>
 
+#include <FontsProvider/SystemFonts.h>
+
 #include <glog/logging.h>
 
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <typeinfo>
 
 namespace Zarvel::PDF::Core::Content {
@@ -91,7 +94,8 @@ std::pair<std::string, std::string> FamilyAndStyle(const Mu::FontInfo& font) {
     }
     if (style.empty())
         style = font.bold && font.italic ? "Bold Italic" : font.bold ? "Bold" : font.italic ? "Italic" : "Regular";
-    return {name, style};
+    const std::string installed = Fonts::MatchFamilyName(name);
+    return {installed.empty() ? name : installed, style};
 }
 
 class ObjectInfo final : public IPageObjectInfo {
@@ -224,6 +228,16 @@ std::shared_ptr<ITextModel> TextModelOf(DocumentCore& d, int pageObject, const T
         return model;
     const Mu::TextChar& start = line->chars.front();
     model->SetTransform({line->dirX, line->dirY, -line->dirY, line->dirX, start.originX, start.originY});
+    // Char codes are the glyph indexes of the font the family and style resolve to, the one a
+    // rewrite embeds.
+    std::map<std::pair<std::string, std::string>, std::vector<size_t>> byFont;
+    const std::vector<Mu::GlyphAlpha> translucent = d.TranslucentGlyphs(pageObject);
+    auto alphaAt = [&](const Mu::TextChar& c) {
+        for (const Mu::GlyphAlpha& g : translucent)
+            if (std::abs(g.x - c.originX) < 0.01 && std::abs(g.y - c.originY) < 0.01)
+                return static_cast<int32_t>(std::lround(g.alpha * 255));
+        return int32_t(255);
+    };
     for (const Mu::TextChar& c : line->chars) {
         GlyphModel glyph;
         const double px = c.originX - start.originX;
@@ -232,13 +246,23 @@ std::shared_ptr<ITextModel> TextModelOf(DocumentCore& d, int pageObject, const T
         position.dx = px * line->dirX + py * line->dirY;
         position.dy = -px * line->dirY + py * line->dirX;
         glyph.SetTransform(position);
-        const auto [family, style] = FamilyAndStyle(text->Data().fonts[static_cast<size_t>(c.font)]);
-        glyph.SetFontFamily(family);
-        glyph.SetFontStyle(style);
+        const auto font = FamilyAndStyle(text->Data().fonts[static_cast<size_t>(c.font)]);
+        glyph.SetFontFamily(font.first);
+        glyph.SetFontStyle(font.second);
         glyph.SetFontSize(c.size);
-        glyph.SetColor({int32_t(c.rgb >> 16 & 0xFF), int32_t(c.rgb >> 8 & 0xFF), int32_t(c.rgb & 0xFF), 255});
+        glyph.SetColor({int32_t(c.rgb >> 16 & 0xFF), int32_t(c.rgb >> 8 & 0xFF), int32_t(c.rgb & 0xFF), alphaAt(c)});
         glyph.SetCharacter(static_cast<wchar_t>(c.code));
+        byFont[font].push_back(model->GetGlyphCount());
         model->AddGlyph(model->GetGlyphCount(), std::move(glyph));
+    }
+    for (const auto& [font, glyphs] : byFont) {
+        const Fonts::FontFile file = Fonts::ResolveFontFile(font.first, font.second);
+        std::vector<uint32_t> codes, indexes;
+        for (size_t i : glyphs)
+            codes.push_back(static_cast<uint32_t>(model->GetGlyphModel(i)->GetCharacter()));
+        if (!file.path.empty() && Mu::GlyphIndexes(Mu::Context(), {file.path, file.index}, codes, &indexes))
+            for (size_t k = 0; k < glyphs.size(); ++k)
+                model->SetGlyphCharCode(glyphs[k], indexes[k]);
     }
     return model;
 }
@@ -282,6 +306,61 @@ void AddAnnotation(DocumentCore& d, int page, uint32_t type, const AnnotationPro
     }
     auto clamp = [](int32_t v) { return std::clamp<int32_t>(v, 0, 255); };
     d.AddHighlight(page, quads, {clamp(color.red), clamp(color.green), clamp(color.blue), clamp(color.alpha)});
+}
+
+int AddText(DocumentCore& d, int page, const ITextModel& model) {
+    if (!d.CanWriteText()) {
+        LOG(WARNING) << "AddText: the engine has no font provider";
+        return 0;
+    }
+    if (model.GetGlyphCount() == 0)
+        return 0;
+    std::vector<Mu::FontFace> faces;
+    std::map<std::pair<std::string, std::string>, int> faceOf;
+    std::vector<Mu::TextGlyph> glyphs;
+    const TransformMatrix r = model.GetTransform();
+    for (size_t i = 0; i < model.GetGlyphCount(); ++i) {
+        const IGlyphModel* g = model.GetGlyphModel(i);
+        const std::pair<std::string, std::string> font{g->GetFontFamily(), g->GetFontStyle()};
+        auto it = faceOf.find(font);
+        if (it == faceOf.end()) {
+            const Fonts::FontFile file = Fonts::ResolveFontFile(font.first, font.second);
+            if (file.path.empty()) {
+                LOG(WARNING) << "AddText: no font file for " << font.first << " (" << font.second << ")";
+                return 0;
+            }
+            faces.push_back({file.path, file.index});
+            it = faceOf.emplace(font, static_cast<int>(faces.size()) - 1).first;
+        }
+        // Text space to user space: the glyph's size and own scale, then the run's direction,
+        // at the run transform of the glyph's position.
+        const TransformMatrix gm = g->GetTransform();
+        const double size = g->GetFontSize();
+        Mu::TextGlyph out;
+        out.code = static_cast<uint32_t>(g->GetCharacter());
+        out.font = it->second;
+        out.matrix.m11 = size * (gm.m11 * r.m11 + gm.m12 * r.m21);
+        out.matrix.m12 = size * (gm.m11 * r.m12 + gm.m12 * r.m22);
+        out.matrix.m21 = size * (gm.m21 * r.m11 + gm.m22 * r.m21);
+        out.matrix.m22 = size * (gm.m21 * r.m12 + gm.m22 * r.m22);
+        out.matrix.dx = r.m11 * gm.dx + r.m21 * gm.dy + r.dx;
+        out.matrix.dy = r.m12 * gm.dx + r.m22 * gm.dy + r.dy;
+        const Color c = g->GetColor();
+        auto unit = [](int32_t v) { return std::clamp(v, 0, 255) / 255.0; };
+        out.red = unit(c.red);
+        out.green = unit(c.green);
+        out.blue = unit(c.blue);
+        out.alpha = unit(c.alpha);
+        glyphs.push_back(out);
+    }
+    return d.AddText(page, faces, glyphs) ? 1 : 0;
+}
+
+void RemoveText(DocumentCore& d, int page, const Box& bounds, const std::wstring& sourceText) {
+    std::u32string text;
+    for (wchar_t c : sourceText)
+        text += static_cast<char32_t>(c);
+    d.RemoveText(page, bounds, text);
 }
 
 void AddImage(DocumentCore& d, int page, const IBitmap* bitmap, const TransformMatrix& matrix) {
