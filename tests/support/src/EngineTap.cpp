@@ -311,6 +311,11 @@ void EngineTap::HoldCallbacks() {
     state->holdCallbacks = true;
 }
 
+int EngineTap::QueuedCallbackCount() const {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return static_cast<int>(state->queued.size());
+}
+
 void EngineTap::ReleaseCallbacks() {
     std::vector<std::function<void(IDocumentChangeInformer*)>> queued;
     {

@@ -1,5 +1,5 @@
 // Timings that the real engine does not produce on demand, injected with the engine tap:
-// page geometry that is held back until the test releases it.
+// page geometry and engine callbacks held back until the test releases them.
 #include "ViewDataTestSupport.h"
 
 #include <TestSupport/EngineTap.h>
@@ -95,6 +95,24 @@ TEST_F(HeldGeometryTest, PendingRequestFollowsItsPage) {
     EXPECT_EQ(tap->Count("RequestImage 4"), 0);
     ASSERT_TRUE(WaitFor([&] { return waiting->IsImageValid(); }));
     EXPECT_EQ(NumberShown(waiting), 4);
+}
+
+// A rendering that arrives after its holder was let go is dropped.
+TEST_F(HeldGeometryTest, LateImageForAHolderLetGo) {
+    DocumentTechData data(tap->View());
+    PagesModelStandIn views(data);
+    data.GetOrGeneratePageInfo(0);
+    data.GetOrGeneratePageInfo(1);
+    tap->HoldCallbacks();
+    data.Page(0)->Activate();
+    data.Page(1)->Activate();
+    ASSERT_EQ(tap->Count("RequestImage 0 Page"), 1);
+    ASSERT_TRUE(WaitFor([&] { return tap->QueuedCallbackCount() == 2; }));  // both images rendered
+    data.Page(0)->Deactivate();
+    tap->ReleaseCallbacks();
+    EXPECT_TRUE(data.Page(1)->IsImageValid());
+    EXPECT_EQ(NumberShown(data.Page(1)), 1);
+    EXPECT_TRUE(data.Page(0)->GetImage().isNull());
 }
 
 }  // namespace
