@@ -269,11 +269,14 @@ void DocumentTechData::UpdatePageInfo(unsigned index) {
         LOG(ERROR) << "Zarvel::PDF::DocumentTechData::OnPageInfoUpdated: Index in invalid range: " << index;
         return;
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    pendingPageInfo.erase(index);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pendingPageInfo.erase(index);
+    }
     const std::optional<IPageView::PageInfo> info = documentView->GetPage(static_cast<int>(index))->GetPageInfo();
     UI::Page* page = pages[index];
     UI::Preview* preview = previews[index];
+    bool pageChanged = false;
     if (info) {
         const QSize oldPageSize = page->GetSize();
         const Rotation oldRotation = page->GetRotation();
@@ -287,17 +290,25 @@ void DocumentTechData::UpdatePageInfo(unsigned index) {
         const bool rotated = oldRotation != info->rotation;
         if (oldPageSize != holderSize || rotated) {
             page->MarkImageAsInvalid();
-            emit PageChanged(index);
+            pageChanged = true;
         }
         if (oldPreviewSize != holderSize || rotated)
             preview->MarkImageAsInvalid();
         CreatePageConnections(page);
         CreatePreviewConnections(preview);
     }
-    if (pendingPageImages.erase(static_cast<int>(index)) > 0)
+    bool pageWaits = false, previewWaits = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pageWaits = pendingPageImages.erase(static_cast<int>(index)) > 0;
+        previewWaits = pendingPreviewImages.erase(static_cast<int>(index)) > 0;
+    }
+    if (pageWaits)
         RequestRender(index, ViewType::Page);
-    if (pendingPreviewImages.erase(static_cast<int>(index)) > 0)
+    if (previewWaits)
         RequestRender(index, ViewType::Preview);
+    if (pageChanged)
+        emit PageChanged(index);
 }
 
 void DocumentTechData::RequestRender(unsigned index, ViewType type) {
