@@ -37,11 +37,26 @@ std::string Joined(const List& values) {
     return text.str();
 }
 
-class TapController final : public IDocumentController {
+// Records the calls made to one document's controller, the document's id first.
+class DocumentCalls {
+protected:
+    DocumentCalls(std::shared_ptr<EngineTapRegistry::Recorder> recorder_, long long id)
+        : recorder(std::move(recorder_)), document(std::to_string(id)) {}
+
+    void Call(const std::string& name, const std::string& details = {}) const {
+        recorder->Call(name, document + (details.empty() ? "" : " " + details));
+    }
+
+private:
+    std::shared_ptr<EngineTapRegistry::Recorder> recorder;
+    std::string document;
+};
+
+class TapController final : public IDocumentController, private DocumentCalls {
 public:
-    TapController(std::shared_ptr<EngineTapRegistry::Recorder> recorder_, std::shared_ptr<IDocumentController> real_,
+    TapController(std::shared_ptr<EngineTapRegistry::Recorder> recorder, std::shared_ptr<IDocumentController> real_,
                   long long id)
-        : recorder(std::move(recorder_)), real(std::move(real_)), document(std::to_string(id)) {}
+        : DocumentCalls(std::move(recorder), id), real(std::move(real_)) {}
 
     bool Save() override { return Call("Save"), real->Save(); }
     bool SaveAs(const ioPath& path) override { return Call("SaveAs", path.utf8string()), real->SaveAs(path); }
@@ -105,20 +120,14 @@ public:
     void CommitFormField() override { Call("CommitFormField"), real->CommitFormField(); }
 
 private:
-    void Call(const std::string& name, const std::string& details = {}) const {
-        recorder->Call(name, document + (details.empty() ? "" : " " + details));
-    }
-
-    std::shared_ptr<EngineTapRegistry::Recorder> recorder;
     std::shared_ptr<IDocumentController> real;
-    std::string document;
 };
 
-class TapUndoRedo final : public IUndoRedoController {
+class TapUndoRedo final : public IUndoRedoController, private DocumentCalls {
 public:
-    TapUndoRedo(std::shared_ptr<EngineTapRegistry::Recorder> recorder_, std::shared_ptr<IUndoRedoController> real_,
+    TapUndoRedo(std::shared_ptr<EngineTapRegistry::Recorder> recorder, std::shared_ptr<IUndoRedoController> real_,
                 long long id)
-        : recorder(std::move(recorder_)), real(std::move(real_)), document(std::to_string(id)) {}
+        : DocumentCalls(std::move(recorder), id), real(std::move(real_)) {}
 
     void AddObserver(IUndoRedoObserver* observer) override { Call("AddObserver"), real->AddObserver(observer); }
     void RemoveObserver(IUndoRedoObserver* observer) override {
@@ -133,13 +142,7 @@ public:
     bool IsBlocked() const override { return Call("IsBlocked"), real->IsBlocked(); }
 
 private:
-    void Call(const std::string& name, const std::string& details = {}) const {
-        recorder->Call(name, document + (details.empty() ? "" : " " + details));
-    }
-
-    std::shared_ptr<EngineTapRegistry::Recorder> recorder;
     std::shared_ptr<IUndoRedoController> real;
-    std::string document;
 };
 
 }  // namespace
