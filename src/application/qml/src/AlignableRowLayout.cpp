@@ -119,6 +119,10 @@ void AlignableRowLayout::componentComplete() {
             UpdateLayout();
         });
     }
+    // A width given at creation (a fixed width, anchors) would otherwise never be laid out.
+    if (width() > 0) {
+        UpdateLayout();
+    }
 }
 
 void AlignableRowLayout::itemChange(ItemChange change, const ItemChangeData& value) {

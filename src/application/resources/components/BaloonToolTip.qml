@@ -29,12 +29,7 @@ Item {
             var bodyHeight = height - root.arrowHeight
             var r = Math.min(root.radius, bodyHeight / 2, width / 2)
             context.beginPath()
-            context.moveTo(r, 0)
-            context.arcTo(width, 0, width, bodyHeight, r)
-            context.arcTo(width, bodyHeight, 0, bodyHeight, r)
-            context.arcTo(0, bodyHeight, 0, 0, r)
-            context.arcTo(0, 0, width, 0, r)
-            context.closePath()
+            context.roundedRect(0, 0, width, bodyHeight, r, r)
             context.fill()
             var tip = root.customArrowPosition ? width / 2 : root.arrowPosX
             context.beginPath()

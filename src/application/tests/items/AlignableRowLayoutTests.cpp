@@ -57,6 +57,12 @@ TEST_F(AlignableRowLayoutTest, WorkedExample) {
     EXPECT_EQ(Child("E")->x(), 212);
 }
 
+TEST_F(AlignableRowLayoutTest, WidthGivenAtCreationIsLaidOut) {
+    Make(kExample, "width: 400");
+    EXPECT_EQ(Child("E")->x(), 362);
+    EXPECT_EQ(Child("C")->x(), 150);
+}
+
 TEST_F(AlignableRowLayoutTest, SamePriorityHidesTogetherAndComesBackNextPass) {
     Make(R"(
 Item { objectName: "keep"; width: 100; height: 10 }

@@ -34,20 +34,20 @@ TEST(DecimationTimerTest, StartKeepsACountdownRestartRenewsIt) {
     DecimationTimer timer;
     QElapsedTimer clock;
     qint64 firedAt = -1;
-    const auto id = timer.StartSingleShot(400, [&] { firedAt = clock.elapsed(); });
+    const auto id = timer.StartSingleShot(600, [&] { firedAt = clock.elapsed(); });
     clock.start();
-    Spin(200);
+    Spin(300);
     timer.Start(id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return firedAt >= 0; }, 2000));
-    EXPECT_LT(firedAt, 590) << "Start on a running task must not reset it";
+    EXPECT_LT(firedAt, 850) << "Start on a running task must not reset it";
 
     firedAt = -1;
     timer.Start(id);
     clock.restart();
-    Spin(200);
+    Spin(300);
     timer.Restart(id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return firedAt >= 0; }, 2000));
-    EXPECT_GE(firedAt, 560) << "Restart must begin a new countdown";
+    EXPECT_GE(firedAt, 850) << "Restart must begin a new countdown";
 }
 
 TEST(DecimationTimerTest, SingleShotStaysRegisteredAndRepeatingKeepsFiring) {
