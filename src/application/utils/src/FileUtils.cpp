@@ -72,8 +72,9 @@ void FileUtils::removeFile(const QUrl& url) const {
 }
 
 QUrl FileUtils::getDirectoryByFilePath(const QUrl& url) {
-    const QString folder = QFileInfo(url.toLocalFile()).canonicalPath();
-    return folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder);
+    // canonicalPath() answers "." for a missing file; the file's own canonical form is empty.
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    return file.isEmpty() ? QUrl() : QUrl::fromLocalFile(QFileInfo(file).path());
 }
 
 QUrl FileUtils::getDefaultDocumentsFolder() const {
