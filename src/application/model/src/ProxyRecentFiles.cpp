@@ -151,13 +151,15 @@ void ProxyRecentFiles::Add(const std::shared_ptr<FileInfo>& file) {
 }
 
 void ProxyRecentFiles::Remove(const std::shared_ptr<FileInfo>& file) {
+    // A document added by its path stays under that path while it is also in the cloud, so
+    // both its own id and its cloud id are taken out. The cloud list is never changed.
+    localFiles_->Remove(file);
+    bool taken = Take(file->GetId());
     const std::string cloudId = CloudIdByPath(file->GetPath());
-    std::string id = cloudId;
-    if (cloudId.empty()) {
-        localFiles_->Remove(file);
-        id = file->GetId();
+    if (!cloudId.empty()) {
+        taken = Take(cloudId) || taken;
     }
-    if (Take(id)) {
+    if (taken) {
         Changed();
     }
     emit FileRemoved();
