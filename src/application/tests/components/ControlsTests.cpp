@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QDirIterator>
+#include <QQmlComponent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -155,6 +157,22 @@ TEST_F(ControlsTest, LoaderAnimatesOnlyWhileVisible) {
     EXPECT_EQ(running(), 0);
     loader->setVisible(true);
     EXPECT_EQ(running(), 4);
+}
+
+// Every QML file of the library compiles, with everything it imports.
+TEST(ComponentsTest, EveryQmlFileCompiles) {
+    Zarvel::Test::QmlMessageGuard messages;
+    Zarvel::Test::QmlTestEngine engine;
+    QStringList files;
+    QDirIterator it(":/components", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << it.next();
+    }
+    EXPECT_GE(files.size(), 12);
+    for (const QString& file : files) {
+        QQmlComponent component(&engine, QUrl("qrc" + file));
+        EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
+    }
 }
 
 // Every icon of the manifest in every state, at 1× and at exactly twice that size.
