@@ -1,9 +1,11 @@
-// libFuzzer target: opens the input as a document and draws its first pages.
+// libFuzzer target: opens the input as a document, draws its first pages, reads what they show
+// and searches it.
 #include <Pagiron/Core/DocumentRegistry.h>
 #include "../common/QuietInformer.h"
 
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
+#include <Pagiron/ITextObject.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,8 +24,30 @@ using namespace Zarvel::PDF;
 class Waiter : public QuietInformer {
 public:
     void OnPageImageRendered(unsigned, ViewType, const QImage&) override { loop.quit(); }
+    void OnSearchedDataFound(long long, unsigned, const std::vector<SearchResultInfo>&,
+                             const std::shared_ptr<ITextObject>&) override {
+        if (++searched == expected)
+            loop.quit();
+    }
     QEventLoop loop;
+    int searched = 0;
+    int expected = -1;
 };
+
+// The queries of the page content, at the page's centre.
+void Read(const std::shared_ptr<IPageView>& page, const IPageView::PageInfo& info) {
+    const QPointF centre((info.left + info.right) / 2, (info.top + info.bottom) / 2);
+    auto text = page->GetTextProvider();
+    if (text->GetSymbolCount() > 0)
+        text->GetText(0, text->GetSymbolCount() - 1);
+    page->IsInsideLink(centre);
+    page->GetLink(centre);
+    page->GetAnnotation(centre);
+    page->GetObjectAt(centre);
+    const TextIds ids = page->GetTextIdsAt(centre);
+    page->GetTextModel(ids);
+    page->GetTextBounds(ids);
+}
 
 QCoreApplication* application = nullptr;
 QTemporaryDir* folder = nullptr;
@@ -42,9 +66,17 @@ void Exercise(const QString& file, const std::string& password) {
         const double scale = std::min(300 / info.width, 300 / info.height);
         const QSizeF size(info.width * scale, info.height * scale);
         page->RenderImage(size);
+        Read(page, info);
         if (size.toSize().isEmpty())
             continue;  // ignored by the engine, so no answer comes
         page->RequestImage(size, ViewType::Page);
+        QTimer::singleShot(5000, &waiter.loop, &QEventLoop::quit);
+        waiter.loop.exec();
+    }
+    // A search over every page; each page reports once.
+    waiter.expected = view->GetPageCount();
+    if (waiter.expected > 0) {
+        view->StartSearch(0, L"a e");
         QTimer::singleShot(5000, &waiter.loop, &QEventLoop::quit);
         waiter.loop.exec();
     }

@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
               F::WriteEncryptedPdf(dir + "/owner.pdf", 1, "", "owner", F::Copy, F::Cipher::Rc4_40) &&
               F::WriteMetadataPdf(dir + "/meta.pdf", {{"Title", "Grüße"}}, {"Title"}) &&
               F::WriteLyingCountPdf(dir + "/lying.pdf", 2, 5) && F::WritePng(dir + "/image.png", 30, 20) &&
-              F::WriteJpeg(dir + "/image.jpg", 16, 16) && F::WriteTiff(dir + "/frames.tif", 8, 8, 3);
+              F::WriteJpeg(dir + "/image.jpg", 16, 16) && F::WriteTiff(dir + "/frames.tif", 8, 8, 3) &&
+              F::WriteTextPdf(dir + "/text.pdf", {{"Hello world", "Second line"}, {"two"}}, 90) &&
+              F::WriteLinkKindsPdf(dir + "/links.pdf") && F::WriteSharedImagePdf(dir + "/shared-image.pdf");
     ok = ok && !F::WriteBrokenVariants(dir + "/numbered.pdf", dir).empty();
     return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 //
 // Every figure is the median of three runs of a child process, opening the file included.
 #include <Pagiron/Core/DocumentRegistry.h>
+#include "../common/ChildMeasure.h"
 #include "../common/QuietInformer.h"
 
 #include <Pagiron/IDocumentView.h>
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,40 +25,13 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-
-extern char** environ;
-
 namespace {
+
+using Bench::Figure;
 
 using namespace Zarvel::PDF;
 
 constexpr int kThumbWidth = 116, kThumbHeight = 162, kThumbPages = 200;
-
-struct Figure {
-    double seconds = -1;
-    double peakMiB = -1;
-};
-
-// "--measure PROGRAM ARGS…": runs the program (no shell) and prints its wall time and peak memory.
-int Measure(char** argv) {
-    timespec start{}, end{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
-        return 127;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0)
-        return 127;
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    const double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
-    std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
 
 class Counter : public QuietInformer {
 public:
@@ -101,45 +74,11 @@ int Child(int argc, char** argv) {
     return counter.received == pages ? 0 : 3;
 }
 
-Figure Run(const QString& self, const QStringList& command) {
-    std::vector<double> seconds, peaks;
-    for (int run = 0; run < 3; ++run) {
-        QProcess process;
-        process.start(self, QStringList{"--measure"} + command);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0)
-            return {};
-        const QStringList parts = QString::fromUtf8(process.readAllStandardOutput()).split(' ');
-        if (parts.size() != 2)
-            return {};
-        seconds.push_back(parts[0].toDouble());
-        peaks.push_back(parts[1].toDouble() / 1024.0);
-    }
-    std::sort(seconds.begin(), seconds.end());
-    std::sort(peaks.begin(), peaks.end());
-    return {seconds[1], peaks[1]};
-}
-
-std::string Cell(const Figure& f) {
-    if (f.seconds < 0)
-        return "failed";
-    char text[64];
-    std::snprintf(text, sizeof text, "%7.3f s %6.1f MiB", f.seconds, f.peakMiB);
-    return text;
-}
-
-std::string Ratio(const Figure& ours, const Figure& theirs) {
-    if (ours.seconds < 0 || theirs.seconds <= 0)
-        return "n/a";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", ours.seconds / theirs.seconds);
-    return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 2 && !std::strcmp(argv[1], "--measure"))
-        return Measure(argv + 2);
+        return Bench::Measure(argv + 2);
     if (argc == 5 && !std::strcmp(argv[1], "--child"))
         return Child(argc, argv);
 
@@ -174,13 +113,13 @@ int main(int argc, char** argv) {
                 std::thread::hardware_concurrency());
     std::printf("%-24s | %-20s | %-20s | %-20s\n", "task", "mutool", "ours, 1 thread", ("ours, pool of " + pool).toUtf8().constData());
     for (const Task& task : tasks) {
-        const Figure theirs = Run(self, QStringList{mutool} + task.mutoolArgs);
-        const Figure single = Run(self, {self, "--child", task.mode, file, "1"});
-        const Figure pooled = Run(self, {self, "--child", task.mode, file, pool});
-        std::printf("%-24s | %-20s | %-20s | %-20s\n", task.name, Cell(theirs).c_str(), Cell(single).c_str(),
-                    Cell(pooled).c_str());
+        const Figure theirs = Bench::Run(self, QStringList{mutool} + task.mutoolArgs);
+        const Figure single = Bench::Run(self, {self, "--child", task.mode, file, "1"});
+        const Figure pooled = Bench::Run(self, {self, "--child", task.mode, file, pool});
+        std::printf("%-24s | %-20s | %-20s | %-20s\n", task.name, Bench::Cell(theirs).c_str(),
+                    Bench::Cell(single).c_str(), Bench::Cell(pooled).c_str());
         std::printf("%-24s   ours/mutool: %s with 1 thread (goal <= 1.1), %s with the pool (goal < 1.0)\n", "",
-                    Ratio(single, theirs).c_str(), Ratio(pooled, theirs).c_str());
+                    Bench::Ratio(single, theirs).c_str(), Bench::Ratio(pooled, theirs).c_str());
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MuContent.h"
 #include "MuPdf.h"
 
 #include <Pagiron/IDocumentChangeInformer.h>
@@ -26,6 +27,7 @@
 
 namespace Zarvel::PDF::Core {
 
+class PageText;
 class WorkerPool;
 
 // One open document: its MuPDF document behind a mutex, the bookkeeping of its pages (known by
@@ -37,6 +39,7 @@ public:
         QThread* guiThread = nullptr;
         QPointer<QObject> poster;  // lives on the GUI thread; posted calls run through it
         WorkerPool* pool = nullptr;
+        std::shared_ptr<IFontProviderFactory> fonts;  // null when text cannot be written
     };
 
     DocumentCore(long long id, pdf_document* doc, bool owner, ioPath path, Environment environment);
@@ -86,6 +89,27 @@ public:
     static void ImportPages(const std::shared_ptr<DocumentCore>& source, const std::shared_ptr<DocumentCore>& target,
                             const std::vector<int>& sourceIndexes, int position);
 
+    // Page content (DocumentContent.cpp). Points are in PDF user space.
+    // The page's text, extracted outside the document lock; never null.
+    std::shared_ptr<const PageText> Text(int pageObject);
+    std::vector<Mu::GlyphAlpha> TranslucentGlyphs(int pageObject);
+    long long StartSearch(int firstPage, const std::wstring& query);
+    void StopSearch(long long searchId);
+    bool IsInsideLink(int pageObject, double x, double y);
+    LinkInfo Link(int pageObject, double x, double y);
+    std::optional<Mu::Highlight> FindHighlight(int pageObject, double x, double y);
+    void RemoveHighlight(int pageObject, double x, double y);
+    void AddHighlight(int index, const std::vector<Box>& quads, const Color& color);
+    // The topmost image drawn over the point.
+    std::optional<Mu::PlacedImage> ImageAt(int pageObject, double x, double y);
+    bool DecodeImage(int pageObject, int serial, int* width, int* height, std::vector<uint8_t>* bgra);
+    void RemoveImage(int index, double x, double y);
+    void AddImage(int index, int width, int height, const std::vector<uint8_t>& bgra, bool hasAlpha,
+                  const TransformMatrix& matrix);
+    bool CanWriteText() const { return env.fonts != nullptr; }
+    bool AddText(int index, const std::vector<Mu::FontFace>& fonts, const std::vector<Mu::TextGlyph>& glyphs);
+    void RemoveText(int index, const Box& bounds, const std::u32string& text);
+
     // Saving.
     enum class SaveKind { Save, SaveAs, SaveCopy, DecryptedCopy };
     bool Save(SaveKind kind, const ioPath& target);
@@ -109,7 +133,13 @@ private:
         uint64_t lastUse = 0;
         uint64_t imageSerial[3] = {0, 0, 0};
         uint64_t infoSerial = 0;
+        std::shared_ptr<const PageText> text;
+        uint64_t textVersion = 0;
+        std::shared_ptr<const std::vector<Mu::LinkArea>> links;
+        uint64_t linksVersion = 0;
     };
+
+    struct Search;
 
     // What one undo step changed beyond the page order, which is compared directly.
     struct Step {
@@ -150,6 +180,11 @@ private:
     fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version);
     void TrimListsLocked(fz_context* ctx);
     Mu::Geometry GeometryLocked(fz_context* ctx, int pageObject);
+    // The view display list and the page transform; null when the page is gone.
+    fz_display_list* ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser);
+    std::shared_ptr<const std::vector<Mu::LinkArea>> Links(int pageObject);
+    bool HasInformer(IDocumentChangeInformer* informer) const;
+    bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);
 
     const long long id;
     const Environment env;
@@ -168,6 +203,7 @@ private:
     std::unordered_map<int, PageState> states;
     uint64_t useTick = 0;
     int cachedLists = 0;
+    int cachedTexts = 0;
 
     std::mutex cookieMutex;
     std::set<Mu::Cookie*> cookies;
@@ -183,6 +219,8 @@ private:
     size_t position = 0;
     size_t floor = 0;
     std::vector<size_t> blockStarts;
+    long long searchSerial = 0;
+    std::map<long long, std::shared_ptr<Search>> searches;
 };
 
 }  // namespace Zarvel::PDF::Core

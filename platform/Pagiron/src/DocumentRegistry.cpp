@@ -46,7 +46,7 @@ public:
             Mu::DropDocument(Mu::Context(), doc);
             return -1;
         }
-        DocumentCore::Environment env{guiThread, &poster, &pool};
+        DocumentCore::Environment env{guiThread, &poster, &pool, fonts};
         documents[id] = std::make_shared<DocumentCore>(id, doc, owner, path, env);
         return id;
     }

@@ -210,17 +210,6 @@ void AddImagePage(fz_context* ctx, pdf_document* doc, fz_image* image) {
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
-bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name) {
-    fz_try(ctx) pdf_begin_operation(ctx, doc, name);
-    fz_catch(ctx) return false;
-    return true;
-}
-
-void EndOperation(fz_context* ctx, pdf_document* doc) {
-    fz_try(ctx) pdf_end_operation(ctx, doc);
-    fz_catch(ctx) {}
-}
-
 struct WriteState {
     WriteFn write;
     void* state;
@@ -270,6 +259,17 @@ pdf_write_options WriteOptions(Encryption encryption) {
 struct Cookie {
     fz_cookie cookie{};
 };
+
+bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name) {
+    fz_try(ctx) pdf_begin_operation(ctx, doc, name);
+    fz_catch(ctx) return false;
+    return true;
+}
+
+void EndOperation(fz_context* ctx, pdf_document* doc) {
+    fz_try(ctx) pdf_end_operation(ctx, doc);
+    fz_catch(ctx) {}
+}
 
 fz_context* Context() {
     thread_local ThreadContext local;

@@ -82,6 +82,10 @@ Cookie* NewCookie();
 void AbortCookie(Cookie* cookie);
 void DeleteCookie(Cookie* cookie);
 
+// One journal operation around an edit; false when it cannot begin.
+bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name);
+void EndOperation(fz_context* ctx, pdf_document* doc);
+
 // Undo history; enabled for every document once its pages are in place.
 bool EnableJournal(fz_context* ctx, pdf_document* doc);
 

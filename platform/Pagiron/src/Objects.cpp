@@ -1,5 +1,10 @@
 #include "Objects.h"
 
+#include "PageContent.h"
+#include "PageText.h"
+
+#include <Pagiron/Core/TextModel.h>
+
 #include <glog/logging.h>
 
 #include <cmath>
@@ -79,19 +84,56 @@ public:
             d->RequestPageInfo(object);
     }
 
-    // Text, links, objects, annotations and form fields are not read by this engine yet.
-    bool IsInsideLink(const QPointF&) override { return false; }
-    LinkInfo GetLink(const QPointF&) override { return {}; }
-    std::unique_ptr<IPageObjectInfo> GetObjectAt(const QPointF&) override { return nullptr; }
-    Box GetObjectBounds(const QPointF&, int) override { return {}; }
-    bool IsInsideObject(const QPointF&, int) override { return false; }
-    TextIds GetTextIdsAt(const QPointF&) override { return {}; }
-    std::shared_ptr<ITextModel> GetTextModel(const TextIds&) override { return nullptr; }
-    std::pair<Box, std::wstring> GetTextBounds(const TextIds&) override { return {}; }
-    std::optional<AnnotationProperties> GetAnnotation(const QPointF&) override { return std::nullopt; }
-    void RemoveAnnotation(const QPointF&) override {}
-    std::optional<uint32_t> GetAnnotationType(const QPointF&) override { return std::nullopt; }
-    std::shared_ptr<ITextObject> GetTextProvider() override;
+    bool IsInsideLink(const QPointF& point) override {
+        auto d = Live(core, "IsInsideLink");
+        return d && d->IsInsideLink(object, point.x(), point.y());
+    }
+    LinkInfo GetLink(const QPointF& point) override {
+        auto d = Live(core, "GetLink");
+        return d ? d->Link(object, point.x(), point.y()) : LinkInfo{};
+    }
+    std::unique_ptr<IPageObjectInfo> GetObjectAt(const QPointF& point) override {
+        auto d = Live(core, "GetObjectAt");
+        return d ? Content::ObjectAt(*d, object, point) : nullptr;
+    }
+    Box GetObjectBounds(const QPointF& point, int type) override {
+        auto d = Live(core, "GetObjectBounds");
+        return d ? Content::ObjectBounds(*d, object, point, type) : Box{};
+    }
+    bool IsInsideObject(const QPointF& point, int type) override {
+        const Box box = GetObjectBounds(point, type);
+        return box.right > box.left || box.top > box.bottom;
+    }
+    TextIds GetTextIdsAt(const QPointF& point) override {
+        auto d = Live(core, "GetTextIdsAt");
+        return d ? Content::TextIdsAt(*d, object, point) : TextIds{};
+    }
+    std::shared_ptr<ITextModel> GetTextModel(const TextIds& ids) override {
+        auto d = Live(core, "GetTextModel");
+        return d ? Content::TextModelOf(*d, object, ids) : std::make_shared<TextModel>();
+    }
+    std::pair<Box, std::wstring> GetTextBounds(const TextIds& ids) override {
+        auto d = Live(core, "GetTextBounds");
+        return d ? Content::TextBoundsOf(*d, object, ids) : std::pair<Box, std::wstring>{};
+    }
+    std::optional<AnnotationProperties> GetAnnotation(const QPointF& point) override {
+        auto d = Live(core, "GetAnnotation");
+        return d ? Content::AnnotationAt(*d, object, point) : std::nullopt;
+    }
+    void RemoveAnnotation(const QPointF& point) override {
+        if (auto d = Live(core, "RemoveAnnotation"))
+            d->RemoveHighlight(object, point.x(), point.y());
+    }
+    std::optional<uint32_t> GetAnnotationType(const QPointF& point) override {
+        const auto properties = GetAnnotation(point);
+        return properties ? std::optional<uint32_t>(std::any_cast<uint32_t>(properties->at("type"))) : std::nullopt;
+    }
+    std::shared_ptr<ITextObject> GetTextProvider() override {
+        auto d = Live(core, "GetTextProvider");
+        if (!d)
+            return std::make_shared<PageText>(std::make_shared<Mu::PageTextData>());
+        return std::const_pointer_cast<PageText>(d->Text(object));
+    }
     int GetFormFieldType(const QPointF&) override { return -1; }
     std::wstring GetFormFieldSelectedText() override { return {}; }
 
@@ -106,17 +148,6 @@ private:
     std::weak_ptr<DocumentCore> core;
     const int object;
 };
-
-// A page without text.
-class EmptyText final : public ITextObject {
-public:
-    TransformMatrix GetTransform() const override { return {}; }
-    int GetSymbolCount() const override { return 0; }
-    SymbolDesc GetSymbol(int) const override { throw std::out_of_range("no symbols"); }
-    std::wstring GetText(int, int) const override { return {}; }
-};
-
-std::shared_ptr<ITextObject> PageView::GetTextProvider() { return std::make_shared<EmptyText>(); }
 
 class DocumentView final : public IDocumentView {
 public:
@@ -152,8 +183,14 @@ public:
     bool IsPrintProtected() const override { return Restricted([](const Rights& r) { return !r.print; }); }
     bool IsPrintLowResolution() const override { return Restricted([](const Rights& r) { return r.print && !r.highPrint; }); }
 
-    long long StartSearch(int, const std::wstring&) override { return -1; }
-    void StopSearch(long long) override {}
+    long long StartSearch(int firstPage, const std::wstring& text) override {
+        auto d = Live(core, "StartSearch");
+        return d ? d->StartSearch(firstPage, text) : -1;
+    }
+    void StopSearch(long long searchId) override {
+        if (auto d = Live(core, "StopSearch"))
+            d->StopSearch(searchId);
+    }
 
     std::shared_ptr<IPageView> GetPage(int index) override {
         auto d = Live(core, "GetPage");
@@ -225,12 +262,27 @@ public:
             d->FinishMerge();
     }
 
-    // Page objects and form fields are not edited by this engine yet.
-    void AddImage(int, std::unique_ptr<IBitmap>, const TransformMatrix&) override {}
-    void RemoveImageObject(int, const QPointF&) override {}
-    int AddText(int, const ITextModel&) override { return 0; }
-    void RemoveTextObject(int, const ITextModel&, const Box&, const std::wstring&) override {}
-    void AddAnnotation(int, uint32_t, const AnnotationProperties&) override {}
+    void AddImage(int page, std::unique_ptr<IBitmap> bitmap, const TransformMatrix& matrix) override {
+        if (auto d = Live(core, "AddImage"))
+            Content::AddImage(*d, page, bitmap.get(), matrix);
+    }
+    void RemoveImageObject(int page, const QPointF& point) override {
+        if (auto d = Live(core, "RemoveImageObject"))
+            d->RemoveImage(page, point.x(), point.y());
+    }
+    int AddText(int page, const ITextModel& model) override {
+        auto d = Live(core, "AddText");
+        return d ? Content::AddText(*d, page, model) : 0;
+    }
+    void RemoveTextObject(int page, const ITextModel&, const Box& bounds, const std::wstring& sourceText) override {
+        if (auto d = Live(core, "RemoveTextObject"))
+            Content::RemoveText(*d, page, bounds, sourceText);
+    }
+    void AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) override {
+        if (auto d = Live(core, "AddAnnotation"))
+            Content::AddAnnotation(*d, page, type, properties);
+    }
+    // Form fields are not edited by this engine yet.
     bool FocusFormField(int, const QPointF&) override { return false; }
     bool FormFieldKey(int, KeyModifiers, bool) override { return false; }
     bool FormFieldChar(char16_t, KeyModifiers) override { return false; }

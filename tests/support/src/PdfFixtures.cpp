@@ -461,3 +461,193 @@ std::string ReadBytes(const std::string& path) {
 }
 
 }  // namespace Zarvel::Test::Fixtures
+
+namespace Zarvel::Test::Fixtures {
+namespace {
+
+// A fresh document, filled by build and saved compressed.
+template <typename Build>
+bool WriteNew(const std::string& path, Build build) {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        return false;
+    pdf_document* doc = nullptr;
+    bool ok = false;
+    fz_var(doc);
+    fz_var(ok);
+    fz_try(ctx) {
+        doc = pdf_create_document(ctx);
+        build(ctx, doc);
+        pdf_write_options opts = pdf_default_write_options;
+        opts.do_compress = 1;
+        opts.do_garbage = 1;
+        pdf_save_document(ctx, doc, path.c_str(), &opts);
+        ok = true;
+    }
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) ok = false;
+    fz_drop_context(ctx);
+    return ok;
+}
+
+void AddPage(fz_context* ctx, pdf_document* doc, pdf_obj* resources, const std::string& content, int rotate = 0) {
+    fz_buffer* contents = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()),
+                                                         content.size());
+    pdf_obj* page = nullptr;
+    fz_try(ctx) {
+        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 612, 792), rotate, resources, contents);
+        pdf_insert_page(ctx, doc, -1, page);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, page);
+        fz_drop_buffer(ctx, contents);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+}  // namespace
+
+bool WriteTextPdf(const std::string& path, const std::vector<std::vector<std::string>>& pages, int rotate) {
+    std::vector<std::string> contents;
+    for (const auto& lines : pages) {
+        std::ostringstream s;
+        s << ((kTextRgb >> 16) & 0xFF) / 255.0 << ' ' << ((kTextRgb >> 8) & 0xFF) / 255.0 << ' '
+          << (kTextRgb & 0xFF) / 255.0 << " rg BT /F1 " << kTextSize << " Tf ";
+        for (size_t j = 0; j < lines.size(); ++j) {
+            s << "1 0 0 1 " << kTextLeft << ' ' << kTextTop - kTextLeading * double(j) << " Tm (";
+            for (char c : lines[j]) {
+                if (c == '(' || c == ')' || c == '\\')
+                    s << '\\';
+                s << c;
+            }
+            s << ") Tj ";
+        }
+        s << "ET\n";
+        contents.push_back(s.str());
+    }
+    return WriteNew(path, [&](fz_context* ctx, pdf_document* doc) {
+        fz_font* font = fz_new_font_from_file(ctx, nullptr, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, 0);
+        pdf_obj* fontRef = nullptr;
+        pdf_obj* resources = nullptr;
+        fz_try(ctx) {
+            fontRef = pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN);
+            resources = pdf_new_dict(ctx, doc, 1);
+            pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1), "F1", fontRef);
+            for (const std::string& content : contents)
+                AddPage(ctx, doc, resources, content, rotate);
+        }
+        fz_always(ctx) {
+            pdf_drop_obj(ctx, resources);
+            pdf_drop_obj(ctx, fontRef);
+            fz_drop_font(ctx, font);
+        }
+        fz_catch(ctx) fz_rethrow(ctx);
+    });
+}
+
+bool WriteSharedImagePdf(const std::string& path) {
+    const double* m = kSharedImageMatrix;
+    char draw[128];
+    std::snprintf(draw, sizeof draw, "q %g %g %g %g %g %g cm /Im0 Do Q", m[0], m[1], m[2], m[3], m[4], m[5]);
+    const std::string formContent = draw;
+    return WriteNew(path, [&](fz_context* ctx, pdf_document* doc) {
+        fz_pixmap* pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), 10, 10, nullptr, 0);
+        fz_image* image = nullptr;
+        pdf_obj* imageRef = nullptr;
+        pdf_obj* formResources = nullptr;
+        pdf_obj* form = nullptr;
+        pdf_obj* resources = nullptr;
+        fz_buffer* buffer = nullptr;
+        fz_var(image);
+        fz_var(imageRef);
+        fz_var(formResources);
+        fz_var(form);
+        fz_var(resources);
+        fz_var(buffer);
+        fz_try(ctx) {
+            unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
+            for (int i = 0; i < 100; ++i) {
+                samples[3 * i] = 255;
+                samples[3 * i + 1] = 0;
+                samples[3 * i + 2] = 0;
+            }
+            image = fz_new_image_from_pixmap(ctx, pixmap, nullptr);
+            imageRef = pdf_add_image(ctx, doc, image);
+            formResources = pdf_new_dict(ctx, doc, 1);
+            pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, formResources, PDF_NAME(XObject), 1), "Im0", imageRef);
+            buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(formContent.data()),
+                                                    formContent.size());
+            form = pdf_new_xobject(ctx, doc, fz_make_rect(0, 0, 612, 792), fz_identity, formResources, buffer);
+            resources = pdf_new_dict(ctx, doc, 1);
+            pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1), "Fm0", form);
+            AddPage(ctx, doc, resources, "/Fm0 Do\n");
+            AddPage(ctx, doc, resources, "/Fm0 Do\n");
+        }
+        fz_always(ctx) {
+            fz_drop_buffer(ctx, buffer);
+            pdf_drop_obj(ctx, resources);
+            pdf_drop_obj(ctx, form);
+            pdf_drop_obj(ctx, formResources);
+            pdf_drop_obj(ctx, imageRef);
+            fz_drop_image(ctx, image);
+            fz_drop_pixmap(ctx, pixmap);
+        }
+        fz_catch(ctx) fz_rethrow(ctx);
+    });
+}
+
+bool WriteLinkKindsPdf(const std::string& path) {
+    return WriteNew(path, [&](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
+        fz_try(ctx) {
+            AddPage(ctx, doc, resources, "");
+            AddPage(ctx, doc, resources, "");
+        }
+        fz_always(ctx) pdf_drop_obj(ctx, resources);
+        fz_catch(ctx) fz_rethrow(ctx);
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, 0);
+        pdf_obj* target = pdf_lookup_page_obj(ctx, doc, 1);
+        pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 5);
+        auto link = [&](int k) {
+            pdf_obj* a = pdf_add_new_dict(ctx, doc, 6);
+            pdf_dict_put(ctx, a, PDF_NAME(Type), PDF_NAME(Annot));
+            pdf_dict_put(ctx, a, PDF_NAME(Subtype), PDF_NAME(Link));
+            const float x = 10.0f + 50.0f * k;
+            pdf_dict_put_rect(ctx, a, PDF_NAME(Rect), fz_make_rect(x, 100, x + 40, 140));
+            pdf_array_push_drop(ctx, annots, a);
+            return a;
+        };
+        pdf_obj* xyz = pdf_dict_put_array(ctx, link(0), PDF_NAME(Dest), 5);
+        pdf_array_push(ctx, xyz, target);
+        pdf_array_push(ctx, xyz, PDF_NAME(XYZ));
+        pdf_array_push_int(ctx, xyz, 30);
+        pdf_array_push_int(ctx, xyz, 300);
+        pdf_array_push(ctx, xyz, PDF_NULL);
+        auto uriAction = [&](pdf_obj* a) {
+            pdf_obj* action = pdf_dict_put_dict(ctx, a, PDF_NAME(A), 2);
+            pdf_dict_put(ctx, action, PDF_NAME(S), PDF_NAME(URI));
+            pdf_dict_put_string(ctx, action, PDF_NAME(URI), "https://example.org/a b", 23);
+        };
+        uriAction(link(1));
+        pdf_obj* both = link(2);
+        pdf_obj* fit = pdf_dict_put_array(ctx, both, PDF_NAME(Dest), 2);
+        pdf_array_push(ctx, fit, target);
+        pdf_array_push(ctx, fit, PDF_NAME(Fit));
+        uriAction(both);
+        pdf_obj* launch = pdf_dict_put_dict(ctx, link(3), PDF_NAME(A), 2);
+        pdf_dict_put(ctx, launch, PDF_NAME(S), PDF_NAME(Launch));
+        pdf_dict_put_string(ctx, launch, PDF_NAME(F), "/bin/true", 9);
+        pdf_dict_put_string(ctx, link(4), PDF_NAME(Dest), "Second", 6);
+        // The name tree of destinations: /Root /Names /Dests /Names [(Second) [page /FitH 250]]
+        pdf_obj* names = pdf_dict_put_dict(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Names), 1);
+        pdf_obj* dests = pdf_dict_put_dict(ctx, names, PDF_NAME(Dests), 1);
+        pdf_obj* list = pdf_dict_put_array(ctx, dests, PDF_NAME(Names), 2);
+        pdf_array_push_string(ctx, list, "Second", 6);
+        pdf_obj* named = pdf_array_push_array(ctx, list, 3);
+        pdf_array_push(ctx, named, target);
+        pdf_array_push(ctx, named, PDF_NAME(FitH));
+        pdf_array_push_int(ctx, named, 250);
+    });
+}
+
+}  // namespace Zarvel::Test::Fixtures

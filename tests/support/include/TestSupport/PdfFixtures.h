@@ -77,3 +77,28 @@ bool WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 
 }  // namespace Zarvel::Test::Fixtures
+
+namespace Zarvel::Test::Fixtures {
+
+// Text pages of 612 × 792 points in an embedded Liberation Sans Regular (a simple font with
+// its ToUnicode map), kTextSize points, in colour kTextRgb. Line j of a page starts at
+// (kTextLeft, kTextTop - j × kTextLeading); every page gets that /Rotate.
+constexpr double kTextSize = 24;
+constexpr double kTextLeft = 72;
+constexpr double kTextTop = 700;
+constexpr double kTextLeading = 40;
+constexpr unsigned kTextRgb = 0x336699;
+bool WriteTextPdf(const std::string& path, const std::vector<std::vector<std::string>>& pages, int rotate = 0);
+
+// Two pages that both draw one form XObject, which draws a red 10 × 10 image at
+// kSharedImageMatrix (a b c d e f).
+constexpr double kSharedImageMatrix[6] = {100, 0, 0, 80, 50, 60};
+bool WriteSharedImagePdf(const std::string& path);
+
+// Two pages; page 0 holds links, each 40 × 40 points with its bottom-left corner at
+// (10 + 50·k, 100): k = 0 to page 1 at /XYZ 30 300, 1 a URI "https://example.org/a b",
+// 2 both a /Dest to page 1 (/Fit) and a URI action, 3 a Launch action, 4 a named destination
+// "Second" (page 1, /FitH 250).
+bool WriteLinkKindsPdf(const std::string& path);
+
+}  // namespace Zarvel::Test::Fixtures

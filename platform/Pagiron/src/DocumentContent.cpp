@@ -1,0 +1,362 @@
+// What pages show: text, search, links, highlights and images.
+#include "DocumentCore.h"
+
+#include "PageText.h"
+#include "WorkerPool.h"
+
+#include <glog/logging.h>
+
+#include <cmath>
+
+namespace Zarvel::PDF::Core {
+namespace {
+
+// Page texts kept per document; a search over a long document drops the least recently used.
+constexpr int kMaxCachedTexts = 64;
+
+// Largest image handed out; bigger ones are decoded scaled down.
+constexpr double kMaxImagePixels = 67108864.0;  // 2^26
+
+bool Contains(const Box& b, double x, double y) { return x >= b.left && x <= b.right && y >= b.bottom && y <= b.top; }
+
+// Whether the unit square mapped by m covers the point.
+bool Covers(const TransformMatrix& m, double x, double y) {
+    const double det = m.m11 * m.m22 - m.m12 * m.m21;
+    if (std::abs(det) < 1e-12)
+        return false;
+    const double px = x - m.dx;
+    const double py = y - m.dy;
+    const double u = (m.m22 * px - m.m21 * py) / det;
+    const double v = (m.m11 * py - m.m12 * px) / det;
+    return u >= 0 && u <= 1 && v >= 0 && v <= 1;
+}
+
+}  // namespace
+
+// One search: pages are searched in parallel, and their reports posted strictly in order.
+struct DocumentCore::Search {
+    long long id = 0;
+    std::wstring query;
+    std::vector<int> pages;  // page objects in report order
+    std::atomic<bool> stopped{false};
+    std::mutex mutex;
+    std::vector<std::optional<std::pair<std::vector<SearchResultInfo>, std::shared_ptr<const PageText>>>> done;
+    size_t next = 0;  // first page not posted yet
+};
+
+fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser) {
+    std::lock_guard<std::mutex> lock(docMutex);
+    const auto index = IndexOf(pageObject);
+    if (!doc || !index || closed)
+        return nullptr;
+    Mu::PageTransform toPage;
+    if (!Mu::PageTransformOf(ctx, doc, pageObject, &toPage))
+        return nullptr;
+    *toUser = toPage.Inverted();
+    return DisplayListLocked(ctx, pageObject, *index, false, version);
+}
+
+std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        auto it = states.find(pageObject);
+        if (it != states.end() && it->second.text && it->second.textVersion == it->second.version) {
+            it->second.lastUse = ++useTick;
+            return it->second.text;
+        }
+    }
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    uint64_t version = 0;
+    Mu::PageTransform toUser;
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
+    auto data = std::make_shared<Mu::PageTextData>();
+    if (list) {
+        if (!Mu::ExtractText(ctx, list, toUser, data.get()))
+            data = std::make_shared<Mu::PageTextData>();
+        Mu::DropDisplayList(ctx, list);
+    }
+    auto text = std::make_shared<const PageText>(data);
+    if (list) {
+        std::lock_guard<std::mutex> state(stateMutex);
+        PageState& s = StateLocked(pageObject);
+        if (s.version == version) {
+            cachedTexts += s.text ? 0 : 1;
+            s.text = text;
+            s.textVersion = version;
+        }
+        while (cachedTexts > kMaxCachedTexts) {
+            PageState* oldest = nullptr;
+            for (auto& entry : states)
+                if (entry.second.text && &entry.second != &s && (!oldest || entry.second.lastUse < oldest->lastUse))
+                    oldest = &entry.second;
+            if (!oldest)
+                break;
+            oldest->text.reset();
+            --cachedTexts;
+        }
+    }
+    return text;
+}
+
+bool DocumentCore::HasInformer(IDocumentChangeInformer* informer) const {
+    return std::any_of(informers.begin(), informers.end(), [&](const auto& e) { return e.first == informer; });
+}
+
+std::vector<Mu::GlyphAlpha> DocumentCore::TranslucentGlyphs(int pageObject) {
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    uint64_t version = 0;
+    Mu::PageTransform toUser;
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
+    std::vector<Mu::GlyphAlpha> glyphs;
+    if (list) {
+        if (!Mu::TranslucentGlyphs(ctx, list, toUser, &glyphs))
+            glyphs.clear();
+        Mu::DropDisplayList(ctx, list);
+    }
+    return glyphs;
+}
+
+// ---- Search -------------------------------------------------------------------------------
+
+long long DocumentCore::StartSearch(int firstPage, const std::wstring& query) {
+    const long long searchId = ++searchSerial;
+    if (query.find_first_not_of(L" \t\r\n\f\v") == std::wstring::npos || closed)
+        return searchId;
+    auto search = std::make_shared<Search>();
+    search->id = searchId;
+    search->query = query;
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        const int count = static_cast<int>(pages.size());
+        const int first = firstPage >= 0 && firstPage < count ? firstPage : 0;
+        for (int i = 0; i < count; ++i)
+            search->pages.push_back(pages[static_cast<size_t>((first + i) % count)]);
+    }
+    if (search->pages.empty())
+        return searchId;
+    search->done.resize(search->pages.size());
+    searches[searchId] = search;
+    std::weak_ptr<DocumentCore> weak = weak_from_this();
+    for (size_t k = 0; k < search->pages.size(); ++k)
+        env.pool->Submit([weak, search, k] {
+            auto core = weak.lock();
+            if (!core || core->closed || search->stopped)
+                return;
+            auto text = core->Text(search->pages[k]);
+            auto hits = text->Find(search->query);
+            std::lock_guard<std::mutex> guard(search->mutex);
+            search->done[k].emplace(std::move(hits), std::move(text));
+            for (; search->next < search->done.size() && search->done[search->next]; ++search->next) {
+                const int object = search->pages[search->next];
+                auto found = std::move(*search->done[search->next]);
+                search->done[search->next].reset();
+                DocumentCore* d = core.get();
+                core->Post([d, search, object, found = std::move(found)] {
+                    const auto index = d->IndexOf(object);
+                    if (!index || !d->searches.count(search->id))
+                        return;
+                    const std::shared_ptr<ITextObject> text = std::const_pointer_cast<PageText>(found.second);
+                    const auto receivers = d->informers;
+                    for (const auto& receiver : receivers)
+                        if (!d->closed && d->searches.count(search->id) && d->HasInformer(receiver.first))
+                            receiver.first->OnSearchedDataFound(search->id, static_cast<unsigned>(*index), found.first,
+                                                                text);
+                });
+            }
+            if (search->next == search->done.size())
+                core->Post([d = core.get(), searchId = search->id] { d->searches.erase(searchId); });
+        });
+    return searchId;
+}
+
+void DocumentCore::StopSearch(long long searchId) {
+    auto it = searches.find(searchId);
+    if (it == searches.end())
+        return;
+    it->second->stopped = true;
+    searches.erase(it);
+}
+
+// ---- Links --------------------------------------------------------------------------------
+
+std::shared_ptr<const std::vector<Mu::LinkArea>> DocumentCore::Links(int pageObject) {
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        auto it = states.find(pageObject);
+        if (it != states.end() && it->second.links && it->second.linksVersion == it->second.version)
+            return it->second.links;
+    }
+    auto links = std::make_shared<std::vector<Mu::LinkArea>>();
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    if (!doc || !IndexOf(pageObject) || !Mu::ReadLinkAreas(ctx, doc, pageObject, links.get()))
+        return links;
+    std::lock_guard<std::mutex> state(stateMutex);
+    PageState& s = StateLocked(pageObject);
+    s.links = links;
+    s.linksVersion = s.version;
+    return links;
+}
+
+bool DocumentCore::IsInsideLink(int pageObject, double x, double y) {
+    const auto links = Links(pageObject);
+    return std::any_of(links->begin(), links->end(), [&](const Mu::LinkArea& l) { return Contains(l.area, x, y); });
+}
+
+LinkInfo DocumentCore::Link(int pageObject, double x, double y) {
+    const auto links = Links(pageObject);
+    // The topmost link, the one drawn last.
+    auto it = std::find_if(links->rbegin(), links->rend(), [&](const Mu::LinkArea& l) { return Contains(l.area, x, y); });
+    if (it == links->rend())
+        return {};
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    Mu::LinkTarget target;
+    if (!doc || !Mu::ReadLinkTarget(ctx, doc, pageObject, it->position, &target))
+        return {};
+    LinkInfo info;
+    const auto destination = target.pageObject ? IndexOf(target.pageObject) : std::nullopt;
+    if (destination) {
+        const Mu::Geometry g = GeometryLocked(ctx, target.pageObject);
+        info.destinationPage = *destination;
+        info.x = target.hasX ? target.x : g.left;
+        info.y = target.hasY ? target.y : g.top;
+    } else {
+        info.url = target.uri;
+    }
+    return info;
+}
+
+// ---- Highlights ---------------------------------------------------------------------------
+
+std::optional<Mu::Highlight> DocumentCore::FindHighlight(int pageObject, double x, double y) {
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    Mu::Highlight found;
+    if (!doc || !IndexOf(pageObject) || !Mu::FindHighlight(ctx, doc, pageObject, x, y, &found))
+        return std::nullopt;
+    return found;
+}
+
+bool DocumentCore::ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate) {
+    Step step;
+    step.content = {pageObject};
+    return Edit(step, mutate);
+}
+
+void DocumentCore::RemoveHighlight(int pageObject, double x, double y) {
+    const auto found = FindHighlight(pageObject, x, y);
+    if (!found)
+        return;
+    ContentEdit(pageObject, [pageObject, position = found->position](fz_context* ctx, pdf_document* d) {
+        return Mu::RemoveAnnotation(ctx, d, pageObject, position);
+    });
+}
+
+void DocumentCore::AddHighlight(int index, const std::vector<Box>& quads, const Color& color) {
+    const auto object = PageObject(index);
+    if (!object || quads.empty()) {
+        LOG(WARNING) << "AddAnnotation: page " << index << " out of range or no boxes";
+        return;
+    }
+    ContentEdit(*object, [index, &quads, &color](fz_context* ctx, pdf_document* d) {
+        return Mu::AddHighlight(ctx, d, index, quads, color);
+    });
+}
+
+// ---- Images -------------------------------------------------------------------------------
+
+std::optional<Mu::PlacedImage> DocumentCore::ImageAt(int pageObject, double x, double y) {
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    uint64_t version = 0;
+    Mu::PageTransform toUser;
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
+    if (!list)
+        return std::nullopt;
+    std::vector<Mu::PlacedImage> placed;
+    const bool ok = Mu::ListImages(ctx, list, toUser, &placed);
+    Mu::DropDisplayList(ctx, list);
+    if (!ok)
+        return std::nullopt;
+    auto it = std::find_if(placed.rbegin(), placed.rend(), [&](const Mu::PlacedImage& p) { return Covers(p.matrix, x, y); });
+    if (it == placed.rend())
+        return std::nullopt;
+    return *it;
+}
+
+bool DocumentCore::DecodeImage(int pageObject, int serial, int* width, int* height, std::vector<uint8_t>* bgra) {
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    uint64_t version = 0;
+    Mu::PageTransform toUser;
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
+    if (!list)
+        return false;
+    const bool ok = Mu::DecodeImage(ctx, list, serial, kMaxImagePixels, width, height, bgra);
+    Mu::DropDisplayList(ctx, list);
+    return ok;
+}
+
+void DocumentCore::RemoveImage(int index, double x, double y) {
+    const auto object = PageObject(index);
+    const auto image = object ? ImageAt(*object, x, y) : std::nullopt;
+    if (!image) {
+        LOG(WARNING) << "RemoveImageObject: no image at that point of page " << index;
+        return;
+    }
+    ContentEdit(*object, [index, matrix = image->matrix](fz_context* ctx, pdf_document* d) {
+        bool found = false;
+        const bool ok = Mu::RemoveImage(ctx, d, index, matrix, &found);
+        if (!found)
+            LOG(WARNING) << "RemoveImageObject: the image was not found in the page's content";
+        return ok;
+    });
+}
+
+void DocumentCore::AddImage(int index, int width, int height, const std::vector<uint8_t>& bgra, bool hasAlpha,
+                            const TransformMatrix& matrix) {
+    const auto object = PageObject(index);
+    if (!object) {
+        LOG(WARNING) << "AddImage: page " << index << " out of range";
+        return;
+    }
+    ContentEdit(*object, [&, object = *object](fz_context* ctx, pdf_document* d) {
+        return Mu::AddImage(ctx, d, object, width, height, bgra, hasAlpha, matrix);
+    });
+}
+
+// ---- Text runs ----------------------------------------------------------------------------
+
+bool DocumentCore::AddText(int index, const std::vector<Mu::FontFace>& fonts, const std::vector<Mu::TextGlyph>& glyphs) {
+    const auto object = PageObject(index);
+    if (!object) {
+        LOG(WARNING) << "AddText: page " << index << " out of range";
+        return false;
+    }
+    return ContentEdit(*object, [&, object = *object](fz_context* ctx, pdf_document* d) {
+        return Mu::AddText(ctx, d, object, fonts, glyphs);
+    });
+}
+
+void DocumentCore::RemoveText(int index, const Box& bounds, const std::u32string& text) {
+    const auto object = PageObject(index);
+    if (!object) {
+        LOG(WARNING) << "RemoveTextObject: page " << index << " out of range";
+        return;
+    }
+    ContentEdit(*object, [&](fz_context* ctx, pdf_document* d) {
+        bool found = false;
+        const bool ok = Mu::RemoveText(ctx, d, index, bounds, text, &found);
+        if (!found)
+            LOG(WARNING) << "RemoveTextObject: the run is no longer on page " << index << "; nothing removed";
+        return ok;
+    });
+}
+
+}  // namespace Zarvel::PDF::Core

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "DocumentCore.h"
+
+#include <Pagiron/IBitmap.h>
+#include <Pagiron/IPageObjectInfo.h>
+#include <Pagiron/ITextModel.h>
+#include <Pagiron/Types.h>
+
+#include <QPointF>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+// The page-object, text-run and annotation calls of the page views and controllers, in terms of
+// the document core.
+namespace Zarvel::PDF::Core::Content {
+
+// Object kinds of GetObjectBounds and IsInsideObject.
+enum ObjectType : int { Image = 1, Text = 3 };
+
+std::unique_ptr<IPageObjectInfo> ObjectAt(DocumentCore& d, int pageObject, const QPointF& point);
+Box ObjectBounds(DocumentCore& d, int pageObject, const QPointF& point, int type);
+
+TextIds TextIdsAt(DocumentCore& d, int pageObject, const QPointF& point);
+std::shared_ptr<ITextModel> TextModelOf(DocumentCore& d, int pageObject, const TextIds& ids);
+std::pair<Box, std::wstring> TextBoundsOf(DocumentCore& d, int pageObject, const TextIds& ids);
+
+std::optional<AnnotationProperties> AnnotationAt(DocumentCore& d, int pageObject, const QPointF& point);
+void AddAnnotation(DocumentCore& d, int page, uint32_t type, const AnnotationProperties& properties);
+
+// Non-zero when the run was written.
+int AddText(DocumentCore& d, int page, const ITextModel& model);
+void RemoveText(DocumentCore& d, int page, const Box& bounds, const std::wstring& sourceText);
+
+void AddImage(DocumentCore& d, int page, const IBitmap* bitmap, const TransformMatrix& matrix);
+
+}  // namespace Zarvel::PDF::Core::Content
