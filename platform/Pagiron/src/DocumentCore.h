@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormEditor.h"
 #include "MuPdf.h"
 
 #include <Pagiron/IDocumentChangeInformer.h>
@@ -100,6 +101,19 @@ public:
     void BeginBlock();
     void EndBlock(bool keep);
 
+    // Form fields; the editor calls back into the members below.
+    FormEditor& Forms() { return *forms; }
+    uint64_t PageVersion(int pageObject);
+    size_t HistoryPosition() const { return position; }
+    // Runs read under the document lock with the page's current index; false when the page
+    // or the document is gone.
+    bool WithPage(int pageObject, const std::function<bool(fz_context*, pdf_document*, int)>& read);
+    // One change of a field's value as an undo step, with reports for the pages that show it.
+    bool FormEdit(const std::vector<int>& pageObjects, const std::function<bool(fz_context*, pdf_document*)>& mutate);
+    // Makes the steps since start one step; keep = false takes them back.
+    void EndFormSession(size_t start, bool keep);
+    void SetFormOverlay(FormOverlay overlay);
+
 private:
     struct PageState {
         uint64_t version = 0;
@@ -138,6 +152,8 @@ private:
     // Takes steps back (undo) or forward (redo) through the journal with their reports.
     bool Travel(const Step& combined, bool undo);
     void AfterHistoryChange(bool couldUndo, bool couldRedo);
+    void CollapseHistory(size_t start, bool keep);
+    void EndFormEditing();
 
     void Post(std::function<void()> call);
     void PostReports(std::vector<Report> reports);
@@ -165,6 +181,7 @@ private:
     mutable std::mutex stateMutex;
     std::vector<int> pages;
     std::unordered_map<int, int> indexes;
+    FormOverlay overlay;
     std::unordered_map<int, PageState> states;
     uint64_t useTick = 0;
     int cachedLists = 0;
@@ -183,6 +200,7 @@ private:
     size_t position = 0;
     size_t floor = 0;
     std::vector<size_t> blockStarts;
+    std::unique_ptr<FormEditor> forms;
 };
 
 }  // namespace Zarvel::PDF::Core

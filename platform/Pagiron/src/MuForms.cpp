@@ -1,0 +1,289 @@
+#include "MuForms.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <cmath>
+#include <unordered_set>
+
+namespace Zarvel::PDF::Core::Mu {
+namespace {
+
+constexpr int kMaxDepth = 32;
+constexpr int kMaxOptions = 100000;
+
+// What a widget inherits from its field tree, read without MuPDF's own inheritance so that a
+// loop in /Parent is seen and the widget left alone.
+struct Inherited {
+    pdf_obj* field = nullptr;  // the nearest dictionary with /T
+    pdf_obj* type = nullptr;   // /FT
+    int flags = 0;
+    int maxLen = 0;
+    bool loop = false;
+};
+
+Inherited Inherit(fz_context* ctx, pdf_obj* widget) {
+    Inherited in;
+    bool haveFlags = false, haveMaxLen = false;
+    std::unordered_set<int> seen;
+    pdf_obj* node = widget;
+    for (int depth = 0; node; ++depth) {
+        const int num = pdf_to_num(ctx, node);
+        if (depth > kMaxDepth || (num > 0 && !seen.insert(num).second)) {
+            in.loop = true;
+            break;
+        }
+        if (!in.field && pdf_dict_get(ctx, node, PDF_NAME(T)))
+            in.field = node;
+        if (!in.type)
+            in.type = pdf_dict_get(ctx, node, PDF_NAME(FT));
+        pdf_obj* ff = pdf_dict_get(ctx, node, PDF_NAME(Ff));
+        if (!haveFlags && ff) {
+            in.flags = pdf_to_int(ctx, ff);
+            haveFlags = true;
+        }
+        pdf_obj* maxLen = pdf_dict_get(ctx, node, PDF_NAME(MaxLen));
+        if (!haveMaxLen && maxLen) {
+            in.maxLen = std::max(0, pdf_to_int(ctx, maxLen));
+            haveMaxLen = true;
+        }
+        node = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+        if (!pdf_is_dict(ctx, node))
+            break;
+    }
+    return in;
+}
+
+int KindOf(fz_context* ctx, const Inherited& in) {
+    if (in.loop || !in.field || (in.flags & PDF_FIELD_IS_READ_ONLY))
+        return UnknownField;
+    if (pdf_name_eq(ctx, in.type, PDF_NAME(Tx)))
+        return TextField;
+    if (pdf_name_eq(ctx, in.type, PDF_NAME(Ch)))
+        return (in.flags & PDF_CH_FIELD_IS_COMBO) ? ComboBox : ListBox;
+    if (pdf_name_eq(ctx, in.type, PDF_NAME(Btn))) {
+        if (in.flags & PDF_BTN_FIELD_IS_PUSHBUTTON)
+            return PushButton;
+        return (in.flags & PDF_BTN_FIELD_IS_RADIO) ? RadioButton : CheckBox;
+    }
+    return UnknownField;  // signatures and unknown types
+}
+
+bool Finite(const fz_rect& r) {
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+}
+
+// The widget with that object number on a loaded page; null when absent.
+pdf_annot* FindWidget(fz_context* ctx, pdf_page* page, int object) {
+    for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w))
+        if (pdf_to_num(ctx, pdf_annot_obj(ctx, w)) == object)
+            return w;
+    return nullptr;
+}
+
+void UpdatePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageIndexes) {
+    for (int index : pageIndexes) {
+        pdf_page* page = pdf_load_page(ctx, doc, index);
+        fz_try(ctx) pdf_update_page(ctx, page);
+        fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+        fz_catch(ctx) fz_rethrow(ctx);
+    }
+}
+
+// Page objects that show a widget of the group whose head is field.
+void CollectPages(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<int>* seen, std::vector<int>* pages) {
+    const int num = pdf_to_num(ctx, node);
+    if (depth > kMaxDepth || (num > 0 && !seen->insert(num).second))
+        return;
+    pdf_obj* page = pdf_dict_get(ctx, node, PDF_NAME(P));
+    if (pdf_is_dict(ctx, page) && pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Subtype)), PDF_NAME(Widget))) {
+        const int object = pdf_to_num(ctx, page);
+        bool known = false;
+        for (int p : *pages)
+            known = known || p == object;
+        if (!known)
+            pages->push_back(object);
+    }
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    for (int i = 0; i < pdf_array_len(ctx, kids); ++i)
+        CollectPages(ctx, pdf_array_get(ctx, kids, i), depth + 1, seen, pages);
+}
+
+// Runs change on the widget inside one journal operation; false when anything failed.
+template <typename Change>
+bool ChangeWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages,
+                  const char* name, Change change) {
+    pdf_page* page = nullptr;
+    bool ok = false;
+    fz_var(page);
+    fz_var(ok);
+    fz_try(ctx) {
+        pdf_begin_operation(ctx, doc, name);
+        fz_try(ctx) {
+            page = pdf_load_page(ctx, doc, pageIndex);
+            pdf_annot* annot = FindWidget(ctx, page, widget);
+            if (annot && change(annot)) {
+                UpdatePages(ctx, doc, pages);
+                ok = true;
+            }
+        }
+        fz_always(ctx) pdf_end_operation(ctx, doc);
+        fz_catch(ctx) fz_rethrow(ctx);
+    }
+    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+}  // namespace
+
+bool PageWidgets(fz_context* ctx, pdf_document* doc, int pageIndex, std::vector<Widget>* out) {
+    out->clear();
+    bool ok = false;
+    fz_var(ok);
+    fz_try(ctx) {
+        pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, pageIndex), PDF_NAME(Annots));
+        const int n = pdf_array_len(ctx, annots);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* a = pdf_array_get(ctx, annots, i);
+            if (!pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+                continue;
+            Widget w;
+            w.object = pdf_to_num(ctx, a);
+            const Inherited in = Inherit(ctx, a);
+            w.kind = KindOf(ctx, in);
+            w.field = in.field && !in.loop ? pdf_to_num(ctx, in.field) : 0;
+            w.flags = in.flags;
+            w.maxLen = in.maxLen;
+            w.hidden = (pdf_dict_get_int(ctx, a, PDF_NAME(F)) & PDF_ANNOT_IS_HIDDEN) != 0;
+            const fz_rect r = pdf_dict_get_rect(ctx, a, PDF_NAME(Rect));
+            if (!pdf_is_array(ctx, pdf_dict_get(ctx, a, PDF_NAME(Rect))) || !Finite(r) || fz_is_empty_rect(r))
+                w.kind = UnknownField, w.hidden = true;
+            w.left = std::min(r.x0, r.x1);
+            w.right = std::max(r.x0, r.x1);
+            w.bottom = std::min(r.y0, r.y1);
+            w.top = std::max(r.y0, r.y1);
+            if (w.object > 0)
+                out->push_back(w);
+        }
+        ok = true;
+    }
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+bool ReadField(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, FieldState* out) {
+    *out = FieldState{};
+    pdf_page* page = nullptr;
+    std::unordered_set<int> seen;
+    bool ok = false;
+    fz_var(page);
+    fz_var(ok);
+    fz_try(ctx) {
+        page = pdf_load_page(ctx, doc, pageIndex);
+        pdf_annot* annot = FindWidget(ctx, page, widget);
+        if (annot) {
+            pdf_obj* obj = pdf_annot_obj(ctx, annot);
+            const Inherited in = Inherit(ctx, obj);
+            if (!in.loop && in.field) {
+                out->value = pdf_field_value(ctx, obj);
+                const int kind = KindOf(ctx, in);
+                if (kind == ComboBox || kind == ListBox) {
+                    const int n = std::min(kMaxOptions, pdf_choice_field_option_count(ctx, in.field));
+                    for (int i = 0; i < n; ++i) {
+                        out->options.emplace_back(pdf_choice_field_option(ctx, in.field, 0, i));
+                        out->exports.emplace_back(pdf_choice_field_option(ctx, in.field, 1, i));
+                    }
+                }
+                CollectPages(ctx, in.field, 0, &seen, &out->pages);
+                ok = true;
+            }
+        }
+    }
+    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+bool SetFieldText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::string& utf8,
+                  const std::vector<int>& pages) {
+    const char* text = utf8.c_str();
+    return ChangeWidget(ctx, doc, pageIndex, widget, pages, "Fill in field", [&](pdf_annot* annot) {
+        const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, annot));
+        if (in.loop || !in.field)
+            return false;
+        // Trigger events are ignored: no keystroke, validate or calculate script runs.
+        pdf_set_annot_field_value(ctx, doc, annot, text, 1);
+        return true;
+    });
+}
+
+bool ToggleWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages) {
+    return ChangeWidget(ctx, doc, pageIndex, widget, pages, "Toggle field",
+                        [&](pdf_annot* annot) { return pdf_toggle_widget(ctx, annot) != 0; });
+}
+
+void PrepareAppearances(fz_context* ctx, pdf_document* doc) {
+    fz_try(ctx) {
+        if (pdf_array_len(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields")) > 0) {
+            const int n = pdf_count_pages(ctx, doc);
+            for (int i = 0; i < n; ++i)
+                if (pdf_array_len(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots))) > 0)
+                    UpdatePages(ctx, doc, {i});
+        }
+    }
+    fz_catch(ctx) {}
+}
+
+bool LayoutText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, TextLayout* out) {
+    *out = TextLayout{};
+    pdf_page* page = nullptr;
+    fz_layout_block* block = nullptr;
+    bool ok = false;
+    fz_var(page);
+    fz_var(block);
+    fz_var(ok);
+    fz_try(ctx) {
+        page = pdf_load_page(ctx, doc, pageIndex);
+        pdf_annot* annot = FindWidget(ctx, page, widget);
+        if (annot) {
+            block = pdf_layout_text_widget(ctx, annot);
+            const char* base = block->head ? block->head->p : nullptr;
+            for (fz_layout_line* line = block->head; line; line = line->next) {
+                TextLayout::Line l;
+                l.x = line->x;
+                l.y = line->y;
+                l.height = line->font_size;
+                l.end = line->x;
+                for (fz_layout_char* c = line->text; c; c = c->next) {
+                    l.offsets.push_back(static_cast<size_t>(c->p - base));
+                    l.xs.push_back(c->x);
+                    l.end = c->x + c->advance;
+                }
+                out->lines.push_back(std::move(l));
+            }
+            const fz_matrix m = block->matrix;
+            const double toPage[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+            std::copy(toPage, toPage + 6, out->toPage);
+            fz_rect media;
+            fz_matrix ctm;
+            pdf_page_transform(ctx, page, &media, &ctm);
+            const double fromUser[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
+            std::copy(fromUser, fromUser + 6, out->fromUser);
+            const fz_rect bounds = pdf_bound_page(ctx, page);
+            const double b[4] = {bounds.x0, bounds.y0, bounds.x1, bounds.y1};
+            std::copy(b, b + 4, out->pageBounds);
+            ok = true;
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_layout(ctx, block);
+        fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    }
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+}  // namespace Zarvel::PDF::Core::Mu
