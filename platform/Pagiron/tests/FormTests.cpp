@@ -251,7 +251,7 @@ TEST_F(FormTest, UndoTakesBackTheWholeSession) {
     EXPECT_EQ(Value("name"), "abcxyz");
 }
 
-// The darkest column of a row band of the widget, in image pixels.
+// The column inside the widget with the most dark pixels, when it has a caret's height of them.
 int DarkestColumn(const QImage& image, double scale, const Fx::FormWidget& w) {
     const int y0 = static_cast<int>((Fx::kFormPageHeight - w.top) * scale) + 2;
     const int y1 = static_cast<int>((Fx::kFormPageHeight - w.bottom) * scale) - 2;
@@ -265,7 +265,7 @@ int DarkestColumn(const QImage& image, double scale, const Fx::FormWidget& w) {
             best = x;
         }
     }
-    return bestCount >= (y1 - y0) / 2 ? best : -1;
+    return bestCount >= static_cast<int>(10 * scale) ? best : -1;
 }
 
 TEST_F(FormTest, CaretIsDrawnOnScreenOnly) {
