@@ -286,4 +286,121 @@ bool LayoutText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, T
     return ok;
 }
 
+// ---- Import ---------------------------------------------------------------------------------
+
+FieldImport::FieldImport(fz_context* ctx_, pdf_document* target_, const std::unordered_map<int, pdf_obj*>& pages_)
+    : ctx(ctx_), target(target_), pages(pages_) {}
+
+void FieldImport::Begin(pdf_graft_map* map_) {
+    map = map_;
+    pdf_obj* fields = pdf_dict_getp(ctx, pdf_trailer(ctx, target), "Root/AcroForm/Fields");
+    for (int i = 0; i < pdf_array_len(ctx, fields); ++i)
+        names.insert(pdf_to_text_string(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, fields, i), PDF_NAME(T))));
+}
+
+std::string FieldImport::UniqueName(const std::string& name) {
+    std::string unique = name;
+    for (int n = 2; names.count(unique); ++n)
+        unique = name + "_" + std::to_string(n);
+    names.insert(unique);
+    return unique;
+}
+
+pdf_obj* FieldImport::CopyWidget(pdf_obj* widget, pdf_obj* newPage) {
+    wantedWidget = pdf_to_num(ctx, widget);
+    wantedPage = newPage;
+    // The top of the widget's field tree; a loop leaves the widget behind.
+    std::unordered_set<int> seen;
+    pdf_obj* top = widget;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth || !seen.insert(pdf_to_num(ctx, top)).second)
+            return nullptr;
+        pdf_obj* parent = pdf_dict_get(ctx, top, PDF_NAME(Parent));
+        if (!pdf_is_dict(ctx, parent))
+            break;
+        top = parent;
+    }
+    if (!copies.count(pdf_to_num(ctx, top))) {
+        pdf_obj* copy = CopyField(top, nullptr, 0);
+        if (!copy)
+            return nullptr;
+        tops.push_back(copy);
+        if (pdf_dict_get(ctx, copy, PDF_NAME(T)))
+            pdf_dict_put_text_string(ctx, copy, PDF_NAME(T),
+                                     UniqueName(pdf_to_text_string(ctx, pdf_dict_get(ctx, copy, PDF_NAME(T)))).c_str());
+    }
+    auto it = copies.find(pdf_to_num(ctx, widget));
+    return it == copies.end() ? nullptr : pdf_keep_obj(ctx, it->second);
+}
+
+// Copies a field with the kids that are fields or widgets on imported pages. Keys that lead
+// back into the source's page tree are left out or mapped, so no source page comes along.
+pdf_obj* FieldImport::CopyField(pdf_obj* node, pdf_obj* parent, int depth) {
+    const int num = pdf_to_num(ctx, node);
+    if (depth > kMaxDepth || num <= 0 || copies.count(num) || !pdf_is_dict(ctx, node))
+        return nullptr;
+    const bool isWidget = pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Subtype)), PDF_NAME(Widget));
+    pdf_obj* page = nullptr;
+    if (isWidget && num == wantedWidget) {
+        page = wantedPage;
+    } else if (isWidget) {
+        auto it = pages.find(pdf_to_num(ctx, pdf_dict_get(ctx, node, PDF_NAME(P))));
+        if (it == pages.end())
+            return nullptr;  // its page was not imported
+        page = it->second;
+    }
+    pdf_obj* shallow = pdf_copy_dict(ctx, node);
+    pdf_obj* copy = nullptr;
+    fz_try(ctx) {
+        for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Parent), PDF_NAME(Kids), PDF_NAME(Popup)})
+            pdf_dict_del(ctx, shallow, key);
+        pdf_obj* action = pdf_dict_get(ctx, shallow, PDF_NAME(A));
+        if (pdf_dict_get(ctx, action, PDF_NAME(D)) || pdf_dict_get(ctx, action, PDF_NAME(Next)))
+            pdf_dict_del(ctx, shallow, PDF_NAME(A));  // destinations point into the source
+        pdf_obj* direct = pdf_graft_mapped_object(ctx, map, shallow);
+        fz_try(ctx) copy = pdf_add_object(ctx, target, direct);
+        fz_always(ctx) pdf_drop_obj(ctx, direct);
+        fz_catch(ctx) fz_rethrow(ctx);
+        copies[num] = copy;
+        if (parent)
+            pdf_dict_put(ctx, copy, PDF_NAME(Parent), parent);
+        if (page)
+            pdf_dict_put(ctx, copy, PDF_NAME(P), page);
+        pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        if (pdf_is_array(ctx, kids)) {
+            pdf_obj* copiedKids = pdf_dict_put_array(ctx, copy, PDF_NAME(Kids), pdf_array_len(ctx, kids));
+            for (int i = 0; i < pdf_array_len(ctx, kids); ++i) {
+                pdf_obj* kid = CopyField(pdf_array_get(ctx, kids, i), copy, depth + 1);
+                if (kid)
+                    pdf_array_push(ctx, copiedKids, kid);
+            }
+        }
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, shallow);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return copy;
+}
+
+void FieldImport::Finish(pdf_document* source) {
+    if (tops.empty())
+        return;
+    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, target), PDF_NAME(Root));
+    pdf_obj* form = pdf_dict_get(ctx, root, PDF_NAME(AcroForm));
+    if (!pdf_is_dict(ctx, form))
+        form = pdf_dict_put_dict(ctx, root, PDF_NAME(AcroForm), 4);
+    pdf_obj* fields = pdf_dict_get(ctx, form, PDF_NAME(Fields));
+    if (!pdf_is_array(ctx, fields))
+        fields = pdf_dict_put_array(ctx, form, PDF_NAME(Fields), static_cast<int>(tops.size()));
+    for (pdf_obj* top : tops) {
+        pdf_array_push(ctx, fields, top);
+        pdf_drop_obj(ctx, top);
+    }
+    tops.clear();
+    // Default appearance and resources, so the copies keep their fonts.
+    pdf_obj* from = pdf_dict_getp(ctx, pdf_trailer(ctx, source), "Root/AcroForm");
+    for (pdf_obj* key : {PDF_NAME(DA), PDF_NAME(DR)})
+        if (!pdf_dict_get(ctx, form, key) && pdf_dict_get(ctx, from, key))
+            pdf_dict_put_drop(ctx, form, key, pdf_graft_mapped_object(ctx, map, pdf_dict_get(ctx, from, key)));
+}
+
 }  // namespace Zarvel::PDF::Core::Mu

@@ -4,11 +4,15 @@
 // and answered with a status. No field action or script is ever run.
 
 #include <cstddef>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct fz_context;
 struct pdf_document;
+struct pdf_graft_map;
+struct pdf_obj;
 
 namespace Zarvel::PDF::Core::Mu {
 
@@ -70,5 +74,34 @@ struct TextLayout {
     double pageBounds[4] = {0, 0, 1, 1};
 };
 bool LayoutText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, TextLayout* out);
+
+// Carries the fields of imported pages into the target's form. A top-level field whose name
+// the target already has gets a suffix, so the copies are filled apart. Called inside a
+// MuPDF try block of the import; its calls may throw.
+class FieldImport {
+public:
+    // pages: source page object → its copy in the target.
+    FieldImport(fz_context* ctx, pdf_document* target, const std::unordered_map<int, pdf_obj*>& pages);
+    void Begin(pdf_graft_map* map);
+    // The target's copy of a source widget of that new page, a new reference; null when it is
+    // not carried over.
+    pdf_obj* CopyWidget(pdf_obj* widget, pdf_obj* newPage);
+    // Lists the new top-level fields in the target's /AcroForm.
+    void Finish(pdf_document* source);
+
+private:
+    pdf_obj* CopyField(pdf_obj* node, pdf_obj* parent, int depth);
+    std::string UniqueName(const std::string& name);
+
+    fz_context* const ctx;
+    pdf_document* const target;
+    pdf_graft_map* map = nullptr;
+    int wantedWidget = 0;
+    pdf_obj* wantedPage = nullptr;
+    const std::unordered_map<int, pdf_obj*>& pages;
+    std::set<std::string> names;                  // top-level names in the target
+    std::unordered_map<int, pdf_obj*> copies;     // source field or widget → copy (borrowed)
+    std::vector<pdf_obj*> tops;                   // new top-level fields (owned)
+};
 
 }  // namespace Zarvel::PDF::Core::Mu

@@ -72,9 +72,9 @@ protected:
             controller->FormFieldKey(s.key, s.modifiers, false);
         }
     }
-    void Type(const std::string& text) {
+    void Type(const std::string& text, std::shared_ptr<IDocumentController> to = nullptr) {
         for (char c : text)
-            Send({Typed(c)});
+            Send({Typed(c)}, to);
     }
 
     // The field's value as a saved copy holds it.
@@ -307,9 +307,9 @@ TEST_F(FormTest, ImportedFormsAreFilledApart) {
     registry->ImportAllPages(id, target, 2);
     auto into = registry->GetController(target);
     ASSERT_TRUE(into->FocusFormField(0, RightEnd("name")));
-    Type("1");
+    Type("1", into);
     ASSERT_TRUE(into->FocusFormField(2, RightEnd("name")));
-    Type("2");
+    Type("2", into);
     into->CommitFormField();
     const std::string saved = Path("imported.pdf");
     ASSERT_TRUE(into->SaveAs(saved));
