@@ -238,8 +238,10 @@ bool WriteTiff(const std::string& path, int width, int height, int frames) {
     return WriteBytes(path, tiff);
 }
 
-bool WriteLinkedPdf(const std::string& path) {
-    if (!WriteNumberedPdf(path, 3))
+// Writes numbered pages, then reopens the file, lets `add` change page 0 and saves it again.
+// `add` runs inside MuPDF's error handling, so it holds no C++ object with a destructor.
+static bool EditNumberedPdf(const std::string& path, int pages, void (*add)(fz_context*, pdf_document*, pdf_obj* page)) {
+    if (!WriteNumberedPdf(path, pages))
         return false;
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
@@ -250,7 +252,20 @@ bool WriteLinkedPdf(const std::string& path) {
     fz_var(ok);
     fz_try(ctx) {
         doc = pdf_open_document(ctx, path.c_str());
-        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, 0);
+        add(ctx, doc, pdf_lookup_page_obj(ctx, doc, 0));
+        pdf_write_options opts = pdf_default_write_options;
+        opts.do_garbage = 1;
+        pdf_save_document(ctx, doc, path.c_str(), &opts);
+        ok = true;
+    }
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) ok = false;
+    fz_drop_context(ctx);
+    return ok;
+}
+
+bool WriteLinkedPdf(const std::string& path) {
+    return EditNumberedPdf(path, 3, [](fz_context* ctx, pdf_document* doc, pdf_obj* page) {
         pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 4);
         auto annot = [&](pdf_obj* subtype, float x) {
             pdf_obj* a = pdf_add_new_dict(ctx, doc, 6);
@@ -278,30 +293,11 @@ bool WriteLinkedPdf(const std::string& path) {
         pdf_obj* popup = annot(PDF_NAME(Popup), 200);
         pdf_dict_put(ctx, popup, PDF_NAME(Parent), note);
         pdf_dict_put(ctx, note, PDF_NAME(Popup), popup);
-        pdf_write_options opts = pdf_default_write_options;
-        opts.do_garbage = 1;
-        pdf_save_document(ctx, doc, path.c_str(), &opts);
-        ok = true;
-    }
-    fz_always(ctx) pdf_drop_document(ctx, doc);
-    fz_catch(ctx) ok = false;
-    fz_drop_context(ctx);
-    return ok;
+    });
 }
 
 bool WriteScreenAndPrintPdf(const std::string& path) {
-    if (!WriteNumberedPdf(path, 1))
-        return false;
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx)
-        return false;
-    pdf_document* doc = nullptr;
-    bool ok = false;
-    fz_var(doc);
-    fz_var(ok);
-    fz_try(ctx) {
-        doc = pdf_open_document(ctx, path.c_str());
-        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, 0);
+    return EditNumberedPdf(path, 1, [](fz_context* ctx, pdf_document* doc, pdf_obj* page) {
         pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 2);
         const float width = static_cast<float>(NumberedPageWidth(0));
         const struct {
@@ -321,14 +317,7 @@ bool WriteScreenAndPrintPdf(const std::string& path) {
             fz_drop_buffer(ctx, drawing);
             pdf_array_push_drop(ctx, annots, a);
         }
-        pdf_write_options opts = pdf_default_write_options;
-        pdf_save_document(ctx, doc, path.c_str(), &opts);
-        ok = true;
-    }
-    fz_always(ctx) pdf_drop_document(ctx, doc);
-    fz_catch(ctx) ok = false;
-    fz_drop_context(ctx);
-    return ok;
+    });
 }
 
 std::vector<std::string> DescribeAnnotations(const std::string& path) {
