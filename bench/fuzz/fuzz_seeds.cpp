@@ -1,4 +1,4 @@
-// Writes the fuzz corpus's seeds: valid, encrypted, image and truncated files.
+// Writes the fuzz corpus's seeds: valid, encrypted, image, form and truncated files.
 #include <TestSupport/PdfFixtures.h>
 
 #include <cstdio>
@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
               F::WriteEncryptedPdf(dir + "/owner.pdf", 1, "", "owner", F::Copy, F::Cipher::Rc4_40) &&
               F::WriteMetadataPdf(dir + "/meta.pdf", {{"Title", "Grüße"}}, {"Title"}) &&
               F::WriteLyingCountPdf(dir + "/lying.pdf", 2, 5) && F::WritePng(dir + "/image.png", 30, 20) &&
-              F::WriteJpeg(dir + "/image.jpg", 16, 16) && F::WriteTiff(dir + "/frames.tif", 8, 8, 3);
+              F::WriteJpeg(dir + "/image.jpg", 16, 16) && F::WriteTiff(dir + "/frames.tif", 8, 8, 3) &&
+              F::WriteFormPdf(dir + "/form.pdf") && F::WriteMalformedFormPdf(dir + "/badform.pdf", 40);
     ok = ok && !F::WriteBrokenVariants(dir + "/numbered.pdf", dir).empty();
     return ok ? 0 : 1;
 }

@@ -532,11 +532,11 @@ const std::vector<FormWidget>& MalformedFormWidgets() {
     return widgets;
 }
 
-bool WriteMalformedFormPdf(const std::string& path) {
+bool WriteMalformedFormPdf(const std::string& path, int optionCount) {
     const auto& w = MalformedFormWidgets();
     auto rect = [&](const char* name) { return RectOf(WidgetNamed(w, name)); };
     std::string options = "[";
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < optionCount; ++i)
         options += "(o" + std::to_string(i) + ") ";
     options += "]";
     const std::string common = " /Type /Annot /Subtype /Widget /P 3 0 R";

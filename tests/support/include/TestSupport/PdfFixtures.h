@@ -82,10 +82,10 @@ constexpr double kFormPageWidth = 612;
 constexpr double kFormPageHeight = 792;
 bool WriteFormPdf(const std::string& path);
 // One page of malformed widgets: one without a field, fields whose /Kids loop, one without
-// /Rect, a choice with 200000 options, a negative MaxLen, an unknown /FT and a /Parent chain
-// that loops. Their rectangles are those of MalformedFormWidgets().
+// /Rect, a choice with that many options, a negative MaxLen, an unknown /FT and a /Parent
+// chain that loops. Their rectangles are those of MalformedFormWidgets().
 const std::vector<FormWidget>& MalformedFormWidgets();
-bool WriteMalformedFormPdf(const std::string& path);
+bool WriteMalformedFormPdf(const std::string& path, int options = 200000);
 // The value of a field by full name as MuPDF reads it from a file, and whether its widget
 // on that page has a normal appearance stream; empty and false when absent.
 std::string ReadFieldValue(const std::string& path, const std::string& name);
