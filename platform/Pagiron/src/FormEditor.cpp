@@ -461,7 +461,6 @@ bool FormEditor::Key(int key, int modifiers, bool pressed) {
     if (!session || !pressed)
         return session.has_value();
     const Pending before{static_cast<char16_t>(key), session->text, session->caret, session->anchor};
-    bool handled = true;
     if (Editable() && !(Choice() && (key == KeyUp || key == KeyDown))) {
         if (key == KeyDelete) {
             Session& s = *session;
@@ -479,7 +478,7 @@ bool FormEditor::Key(int key, int modifiers, bool pressed) {
     }
     if (session && SharesCodeWithCharacter(key))
         pending = before;
-    return handled;
+    return true;
 }
 
 bool FormEditor::Char(char16_t character, int modifiers) {

@@ -299,6 +299,20 @@ TEST_F(FormTest, SavedValuesReopenWithAppearances) {
     EXPECT_EQ(Fx::ReadFieldValue(saved, "agree"), "Yes");
     EXPECT_TRUE(Fx::HasAppearance(saved, "name"));
     EXPECT_TRUE(Fx::HasAppearance(saved, "amount"));
+
+    // Drawn from the saved appearance: the longer value covers more of the field.
+    auto inkIn = [&](const std::string& file) {
+        const long long reopened = OpenOk(file);
+        const QImage image = registry->GetView(reopened)->GetPage(0)->RenderImage(QSizeF(612, 792));
+        const auto& w = Fx::FormPageWidgets()[0];
+        int dark = 0;
+        for (int y = static_cast<int>(792 - w.top); y < static_cast<int>(792 - w.bottom); ++y)
+            for (int x = static_cast<int>(w.left); x < static_cast<int>(w.right); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        registry->Close(reopened);
+        return dark;
+    };
+    EXPECT_GT(inkIn(saved), inkIn(Path("form.pdf")));
 }
 
 TEST_F(FormTest, ImportedFormsAreFilledApart) {
