@@ -111,29 +111,37 @@ void CollectPages(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<
         CollectPages(ctx, pdf_array_get(ctx, kids, i), depth + 1, seen, pages);
 }
 
-// Runs change on the widget inside one journal operation; false when anything failed.
-template <typename Change>
-bool ChangeWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages,
-                  const char* name, Change change) {
+// Runs use on the widget of a freshly loaded page; false when it is absent or anything failed.
+template <typename Use>
+bool WithWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, Use use) {
     pdf_page* page = nullptr;
     bool ok = false;
     fz_var(page);
     fz_var(ok);
     fz_try(ctx) {
-        pdf_begin_operation(ctx, doc, name);
-        fz_try(ctx) {
-            page = pdf_load_page(ctx, doc, pageIndex);
-            pdf_annot* annot = FindWidget(ctx, page, widget);
-            if (annot && change(annot)) {
-                UpdatePages(ctx, doc, pages);
-                ok = true;
-            }
-        }
-        fz_always(ctx) pdf_end_operation(ctx, doc);
-        fz_catch(ctx) fz_rethrow(ctx);
+        page = pdf_load_page(ctx, doc, pageIndex);
+        pdf_annot* annot = FindWidget(ctx, page, widget);
+        ok = annot && use(annot);
     }
     fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
     fz_catch(ctx) ok = false;
+    return ok;
+}
+
+// Runs change on the widget inside one journal operation and renews the appearances.
+template <typename Change>
+bool ChangeWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages,
+                  const char* name, Change change) {
+    fz_try(ctx) pdf_begin_operation(ctx, doc, name);
+    fz_catch(ctx) return false;
+    const bool ok = WithWidget(ctx, doc, pageIndex, widget, [&](pdf_annot* annot) {
+        if (!change(annot))
+            return false;
+        UpdatePages(ctx, doc, pages);
+        return true;
+    });
+    fz_try(ctx) pdf_end_operation(ctx, doc);
+    fz_catch(ctx) {}
     return ok;
 }
 
@@ -176,35 +184,24 @@ bool PageWidgets(fz_context* ctx, pdf_document* doc, int pageIndex, std::vector<
 
 bool ReadField(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, FieldState* out) {
     *out = FieldState{};
-    pdf_page* page = nullptr;
     std::unordered_set<int> seen;
-    bool ok = false;
-    fz_var(page);
-    fz_var(ok);
-    fz_try(ctx) {
-        page = pdf_load_page(ctx, doc, pageIndex);
-        pdf_annot* annot = FindWidget(ctx, page, widget);
-        if (annot) {
-            pdf_obj* obj = pdf_annot_obj(ctx, annot);
-            const Inherited in = Inherit(ctx, obj);
-            if (!in.loop && in.field) {
-                out->value = pdf_field_value(ctx, obj);
-                const int kind = KindOf(ctx, in);
-                if (kind == ComboBox || kind == ListBox) {
-                    const int n = std::min(kMaxOptions, pdf_choice_field_option_count(ctx, in.field));
-                    for (int i = 0; i < n; ++i) {
-                        out->options.emplace_back(pdf_choice_field_option(ctx, in.field, 0, i));
-                        out->exports.emplace_back(pdf_choice_field_option(ctx, in.field, 1, i));
-                    }
-                }
-                CollectPages(ctx, in.field, 0, &seen, &out->pages);
-                ok = true;
+    return WithWidget(ctx, doc, pageIndex, widget, [&](pdf_annot* annot) {
+        pdf_obj* obj = pdf_annot_obj(ctx, annot);
+        const Inherited in = Inherit(ctx, obj);
+        if (in.loop || !in.field)
+            return false;
+        out->value = pdf_field_value(ctx, obj);
+        const int kind = KindOf(ctx, in);
+        if (kind == ComboBox || kind == ListBox) {
+            const int n = std::min(kMaxOptions, pdf_choice_field_option_count(ctx, in.field));
+            for (int i = 0; i < n; ++i) {
+                out->options.emplace_back(pdf_choice_field_option(ctx, in.field, 0, i));
+                out->exports.emplace_back(pdf_choice_field_option(ctx, in.field, 1, i));
             }
         }
-    }
-    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
-    fz_catch(ctx) ok = false;
-    return ok;
+        CollectPages(ctx, in.field, 0, &seen, &out->pages);
+        return true;
+    });
 }
 
 bool SetFieldText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::string& utf8,
@@ -239,17 +236,9 @@ void PrepareAppearances(fz_context* ctx, pdf_document* doc) {
 
 bool LayoutText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, TextLayout* out) {
     *out = TextLayout{};
-    pdf_page* page = nullptr;
-    fz_layout_block* block = nullptr;
-    bool ok = false;
-    fz_var(page);
-    fz_var(block);
-    fz_var(ok);
-    fz_try(ctx) {
-        page = pdf_load_page(ctx, doc, pageIndex);
-        pdf_annot* annot = FindWidget(ctx, page, widget);
-        if (annot) {
-            block = pdf_layout_text_widget(ctx, annot);
+    return WithWidget(ctx, doc, pageIndex, widget, [&](pdf_annot* annot) {
+        fz_layout_block* block = pdf_layout_text_widget(ctx, annot);
+        fz_try(ctx) {
             const char* base = block->head ? block->head->p : nullptr;
             for (fz_layout_line* line = block->head; line; line = line->next) {
                 TextLayout::Line l;
@@ -269,21 +258,18 @@ bool LayoutText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, T
             std::copy(toPage, toPage + 6, out->toPage);
             fz_rect media;
             fz_matrix ctm;
+            pdf_page* page = pdf_annot_page(ctx, annot);
             pdf_page_transform(ctx, page, &media, &ctm);
             const double fromUser[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
             std::copy(fromUser, fromUser + 6, out->fromUser);
             const fz_rect bounds = pdf_bound_page(ctx, page);
             const double b[4] = {bounds.x0, bounds.y0, bounds.x1, bounds.y1};
             std::copy(b, b + 4, out->pageBounds);
-            ok = true;
         }
-    }
-    fz_always(ctx) {
-        fz_drop_layout(ctx, block);
-        fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
-    }
-    fz_catch(ctx) ok = false;
-    return ok;
+        fz_always(ctx) fz_drop_layout(ctx, block);
+        fz_catch(ctx) fz_rethrow(ctx);
+        return true;
+    });
 }
 
 // ---- Import ---------------------------------------------------------------------------------

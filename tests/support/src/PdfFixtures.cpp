@@ -238,11 +238,10 @@ bool WriteTiff(const std::string& path, int width, int height, int frames) {
     return WriteBytes(path, tiff);
 }
 
-// Writes numbered pages, then reopens the file, lets `add` change page 0 and saves it again.
-// `add` runs inside MuPDF's error handling, so it holds no C++ object with a destructor.
-static bool EditNumberedPdf(const std::string& path, int pages, void (*add)(fz_context*, pdf_document*, pdf_obj* page)) {
-    if (!WriteNumberedPdf(path, pages))
-        return false;
+// Opens the file and runs use on it inside MuPDF's error handling, so use holds no C++ object
+// with a destructor; false when anything failed.
+template <typename Use>
+static bool WithPdf(const std::string& path, Use use) {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
         return false;
@@ -252,16 +251,23 @@ static bool EditNumberedPdf(const std::string& path, int pages, void (*add)(fz_c
     fz_var(ok);
     fz_try(ctx) {
         doc = pdf_open_document(ctx, path.c_str());
-        add(ctx, doc, pdf_lookup_page_obj(ctx, doc, 0));
-        pdf_write_options opts = pdf_default_write_options;
-        opts.do_garbage = 1;
-        pdf_save_document(ctx, doc, path.c_str(), &opts);
+        use(ctx, doc);
         ok = true;
     }
     fz_always(ctx) pdf_drop_document(ctx, doc);
     fz_catch(ctx) ok = false;
     fz_drop_context(ctx);
     return ok;
+}
+
+// Writes numbered pages, then reopens the file, lets `add` change page 0 and saves it again.
+static bool EditNumberedPdf(const std::string& path, int pages, void (*add)(fz_context*, pdf_document*, pdf_obj* page)) {
+    return WriteNumberedPdf(path, pages) && WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+        add(ctx, doc, pdf_lookup_page_obj(ctx, doc, 0));
+        pdf_write_options opts = pdf_default_write_options;
+        opts.do_garbage = 1;
+        pdf_save_document(ctx, doc, path.c_str(), &opts);
+    });
 }
 
 bool WriteLinkedPdf(const std::string& path) {
@@ -564,27 +570,6 @@ bool WriteMalformedFormPdf(const std::string& path, int optionCount) {
 
 namespace {
 
-// Runs read on the opened file; false when it cannot be read.
-template <typename Read>
-bool ReadPdf(const std::string& path, Read read) {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx)
-        return false;
-    pdf_document* doc = nullptr;
-    bool ok = false;
-    fz_var(doc);
-    fz_var(ok);
-    fz_try(ctx) {
-        doc = pdf_open_document(ctx, path.c_str());
-        read(ctx, doc);
-        ok = true;
-    }
-    fz_always(ctx) pdf_drop_document(ctx, doc);
-    fz_catch(ctx) ok = false;
-    fz_drop_context(ctx);
-    return ok;
-}
-
 pdf_obj* LookupField(fz_context* ctx, pdf_document* doc, const std::string& name) {
     return pdf_lookup_field(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields"), name.c_str());
 }
@@ -609,7 +594,7 @@ void CollectNames(fz_context* ctx, pdf_obj* fields, const std::string& prefix, i
 
 std::string ReadFieldValue(const std::string& path, const std::string& name) {
     std::string value;
-    ReadPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+    WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
         pdf_obj* field = LookupField(ctx, doc, name);
         if (field)
             value = pdf_field_value(ctx, field);
@@ -619,7 +604,7 @@ std::string ReadFieldValue(const std::string& path, const std::string& name) {
 
 bool HasAppearance(const std::string& path, const std::string& name) {
     bool has = false;
-    ReadPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+    WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
         pdf_obj* field = LookupField(ctx, doc, name);
         pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
         pdf_obj* widget = pdf_array_len(ctx, kids) > 0 ? pdf_array_get(ctx, kids, 0) : field;
@@ -630,7 +615,7 @@ bool HasAppearance(const std::string& path, const std::string& name) {
 
 std::vector<std::string> ListFieldNames(const std::string& path) {
     std::vector<std::string> names;
-    ReadPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+    WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
         CollectNames(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields"), "", 0, &names);
     });
     return names;
