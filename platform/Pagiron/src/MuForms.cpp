@@ -92,6 +92,28 @@ void UpdatePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pag
     }
 }
 
+// MuPDF would draw a password as it is: the appearances are made from as many stars, then the
+// value goes in without asking for new ones.
+void SetPassword(fz_context* ctx, pdf_document* doc, pdf_annot* annot, pdf_obj* field, const char* text,
+                 const std::vector<int>& pageIndexes) {
+    char masked[1024];
+    size_t n = 0;
+    for (const char* c = text; *c && n + 1 < sizeof masked; ++c)
+        if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80)
+            masked[n++] = '*';
+    masked[n] = 0;
+    char* value = fz_strdup(ctx, text);  // text may live in the value replaced below
+    fz_try(ctx) {
+        pdf_set_annot_field_value(ctx, doc, annot, masked, 1);
+        UpdatePages(ctx, doc, pageIndexes);
+        pdf_dict_put_text_string(ctx, field, PDF_NAME(V), value);
+        pdf_clean_obj(ctx, field);
+        pdf_clean_obj(ctx, pdf_annot_obj(ctx, annot));
+    }
+    fz_always(ctx) fz_free(ctx, value);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
 // Page objects that show a widget of the group whose head is field.
 void CollectPages(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<int>* seen, std::vector<int>* pages) {
     const int num = pdf_to_num(ctx, node);
@@ -212,7 +234,11 @@ bool SetFieldText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
         if (in.loop || !in.field)
             return false;
         // Trigger events are ignored: no keystroke, validate or calculate script runs.
-        pdf_set_annot_field_value(ctx, doc, annot, text, 1);
+        if (!(in.flags & PDF_TX_FIELD_IS_PASSWORD)) {
+            pdf_set_annot_field_value(ctx, doc, annot, text, 1);
+            return true;
+        }
+        SetPassword(ctx, doc, annot, in.field, text, pages);
         return true;
     });
 }
@@ -222,13 +248,32 @@ bool ToggleWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
                         [&](pdf_annot* annot) { return pdf_toggle_widget(ctx, annot) != 0; });
 }
 
+namespace {
+
+void PreparePage(fz_context* ctx, pdf_document* doc, int index) {
+    pdf_page* page = pdf_load_page(ctx, doc, index);
+    fz_try(ctx) {
+        for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w)) {
+            const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, w));
+            if (!in.loop && in.field && (in.flags & PDF_TX_FIELD_IS_PASSWORD) &&
+                pdf_name_eq(ctx, in.type, PDF_NAME(Tx)) && !pdf_dict_get(ctx, pdf_annot_obj(ctx, w), PDF_NAME(AP)))
+                SetPassword(ctx, doc, w, in.field, pdf_field_value(ctx, in.field), {index});
+        }
+        pdf_update_page(ctx, page);
+    }
+    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+}  // namespace
+
 void PrepareAppearances(fz_context* ctx, pdf_document* doc) {
     fz_try(ctx) {
         if (pdf_array_len(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields")) > 0) {
             const int n = pdf_count_pages(ctx, doc);
             for (int i = 0; i < n; ++i)
                 if (pdf_array_len(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots))) > 0)
-                    UpdatePages(ctx, doc, {i});
+                    PreparePage(ctx, doc, i);
         }
     }
     fz_catch(ctx) {}

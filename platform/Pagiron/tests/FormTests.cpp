@@ -286,10 +286,15 @@ TEST_F(FormTest, CaretIsDrawnOnScreenOnly) {
 }
 
 TEST_F(FormTest, SavedValuesReopenWithAppearances) {
+    const std::string untouched = Path("untouched.pdf");
+    ASSERT_TRUE(controller->SaveCopy(untouched));
+    EXPECT_NE(Fx::ReadAppearance(untouched, "secret").find("(**)"), std::string::npos);
     ASSERT_TRUE(controller->FocusFormField(0, RightEnd("name")));
     Type("d");
     ASSERT_TRUE(controller->FocusFormField(0, Centre("amount")));
     Type("12x");
+    ASSERT_TRUE(controller->FocusFormField(0, Centre("secret")));
+    Type("Q");
     ASSERT_TRUE(controller->FocusFormField(0, Centre("agree")));
     const std::string saved = Path("saved.pdf");
     ASSERT_TRUE(controller->SaveAs(saved));
@@ -297,8 +302,12 @@ TEST_F(FormTest, SavedValuesReopenWithAppearances) {
     EXPECT_EQ(Fx::ReadFieldValue(saved, "name"), "abcd");
     EXPECT_EQ(Fx::ReadFieldValue(saved, "amount"), "12x");
     EXPECT_EQ(Fx::ReadFieldValue(saved, "agree"), "Yes");
-    EXPECT_TRUE(Fx::HasAppearance(saved, "name"));
-    EXPECT_TRUE(Fx::HasAppearance(saved, "amount"));
+    EXPECT_EQ(Fx::ReadFieldValue(saved, "secret"), "pwQ");
+    const std::string hidden = Fx::ReadAppearance(saved, "secret");
+    EXPECT_EQ(hidden.find("pw"), std::string::npos) << "a password is drawn as stars";
+    EXPECT_NE(hidden.find("(***)"), std::string::npos);
+    EXPECT_NE(Fx::ReadAppearance(saved, "name").find("(abcd)"), std::string::npos);
+    EXPECT_NE(Fx::ReadAppearance(saved, "amount").find("(12x)"), std::string::npos);
 
     // Drawn from the saved appearance: the longer value covers more of the field.
     auto inkIn = [&](const std::string& file) {

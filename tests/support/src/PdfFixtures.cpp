@@ -602,15 +602,22 @@ std::string ReadFieldValue(const std::string& path, const std::string& name) {
     return value;
 }
 
-bool HasAppearance(const std::string& path, const std::string& name) {
-    bool has = false;
+std::string ReadAppearance(const std::string& path, const std::string& name) {
+    std::string text;
     WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
         pdf_obj* field = LookupField(ctx, doc, name);
         pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
         pdf_obj* widget = pdf_array_len(ctx, kids) > 0 ? pdf_array_get(ctx, kids, 0) : field;
-        has = pdf_is_stream(ctx, pdf_dict_getp(ctx, widget, "AP/N"));
+        pdf_obj* stream = pdf_dict_getp(ctx, widget, "AP/N");
+        if (!pdf_is_stream(ctx, stream))
+            return;
+        fz_buffer* buffer = pdf_load_stream(ctx, stream);
+        unsigned char* data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, buffer, &data);
+        text.assign(reinterpret_cast<const char*>(data), size);
+        fz_drop_buffer(ctx, buffer);
     });
-    return has;
+    return text;
 }
 
 std::vector<std::string> ListFieldNames(const std::string& path) {

@@ -86,10 +86,10 @@ bool WriteFormPdf(const std::string& path);
 // chain that loops. Their rectangles are those of MalformedFormWidgets().
 const std::vector<FormWidget>& MalformedFormWidgets();
 bool WriteMalformedFormPdf(const std::string& path, int options = 200000);
-// The value of a field by full name as MuPDF reads it from a file, and whether its widget
-// on that page has a normal appearance stream; empty and false when absent.
+// The value of a field by full name as MuPDF reads it from a file, and the decoded normal
+// appearance stream of its first widget; empty when absent.
 std::string ReadFieldValue(const std::string& path, const std::string& name);
-bool HasAppearance(const std::string& path, const std::string& name);
+std::string ReadAppearance(const std::string& path, const std::string& name);
 // Full names of the terminal fields listed in /AcroForm /Fields, in tree order.
 std::vector<std::string> ListFieldNames(const std::string& path);
 
