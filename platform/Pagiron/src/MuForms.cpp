@@ -24,6 +24,19 @@ struct Inherited {
     bool loop = false;
 };
 
+// True when the /Kids below node revisit a dictionary or nest too deep; MuPDF walks them
+// recursively when a value changes.
+bool KidsLoop(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<int>* seen) {
+    const int num = pdf_to_num(ctx, node);
+    if (depth > kMaxDepth || (num > 0 && !seen->insert(num).second))
+        return true;
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    for (int i = 0; i < pdf_array_len(ctx, kids); ++i)
+        if (KidsLoop(ctx, pdf_array_get(ctx, kids, i), depth + 1, seen))
+            return true;
+    return false;
+}
+
 Inherited Inherit(fz_context* ctx, pdf_obj* widget) {
     Inherited in;
     bool haveFlags = false, haveMaxLen = false;
@@ -49,10 +62,13 @@ Inherited Inherit(fz_context* ctx, pdf_obj* widget) {
             in.maxLen = std::max(0, pdf_to_int(ctx, maxLen));
             haveMaxLen = true;
         }
-        node = pdf_dict_get(ctx, node, PDF_NAME(Parent));
-        if (!pdf_is_dict(ctx, node))
+        pdf_obj* parent = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+        if (!pdf_is_dict(ctx, parent))
             break;
+        node = parent;
     }
+    std::unordered_set<int> below;
+    in.loop = in.loop || KidsLoop(ctx, node, 0, &below);
     return in;
 }
 

@@ -533,7 +533,7 @@ const std::vector<FormWidget>& MalformedFormWidgets() {
     static const std::vector<FormWidget> widgets = {
         {"orphan", 50, 700, 150, 720},  {"loopA", 50, 650, 150, 670},   {"norect", 0, 0, 0, 0},
         {"huge", 50, 550, 150, 570},    {"negative", 50, 500, 150, 520}, {"unknown", 50, 450, 150, 470},
-        {"parentloop", 50, 400, 150, 420},
+        {"parentloop", 50, 400, 150, 420}, {"kidsloop", 50, 350, 150, 370},
     };
     return widgets;
 }
@@ -547,11 +547,11 @@ bool WriteMalformedFormPdf(const std::string& path, int optionCount) {
     options += "]";
     const std::string common = " /Type /Annot /Subtype /Widget /P 3 0 R";
     std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R 9 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R] "
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R 9 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R] "
         "/DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [8 0 R 10 0 R 11 0 R 12 0 R 13 0 R 14 0 R "
-        "15 0 R] >>",
+        "15 0 R 17 0 R] >>",
         "<< >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         "<< >>",
@@ -564,6 +564,8 @@ bool WriteMalformedFormPdf(const std::string& path, int optionCount) {
         "<<" + common + " /FT /Tx /T (negative) /MaxLen -5 /V (v) /DA (/Helv 12 Tf 0 g) /Rect " + rect("negative") + " >>",
         "<<" + common + " /FT /Zz /T (unknown) /Rect " + rect("unknown") + " >>",
         "<<" + common + " /T (parentloop) /Parent 15 0 R /Rect " + rect("parentloop") + " >>",
+        "<< /FT /Tx /T (kidsloop) /V (k) /Kids [17 0 R 16 0 R] >>",
+        "<<" + common + " /Parent 16 0 R /Rect " + rect("kidsloop") + " >>",
     };
     return WriteBytes(path, RawPdf(objects));
 }

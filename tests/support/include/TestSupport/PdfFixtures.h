@@ -82,8 +82,9 @@ constexpr double kFormPageWidth = 612;
 constexpr double kFormPageHeight = 792;
 bool WriteFormPdf(const std::string& path);
 // One page of malformed widgets: one without a field, fields whose /Kids loop, one without
-// /Rect, a choice with that many options, a negative MaxLen, an unknown /FT and a /Parent
-// chain that loops. Their rectangles are those of MalformedFormWidgets().
+// /Rect, a choice with that many options, a negative MaxLen, an unknown /FT, a /Parent chain
+// that loops and a field listed among its own /Kids. Their rectangles are those of
+// MalformedFormWidgets().
 const std::vector<FormWidget>& MalformedFormWidgets();
 bool WriteMalformedFormPdf(const std::string& path, int options = 200000);
 // The value of a field by full name as MuPDF reads it from a file, and the decoded normal
