@@ -368,6 +368,24 @@ TEST_F(FormTest, MalformedFormsAnswerNeutrally) {
     EXPECT_FALSE(page->RenderImage(QSizeF(306, 396)).isNull());
 }
 
+TEST_F(FormTest, OtherEditsEndTheEditing) {
+    ASSERT_TRUE(controller->FocusFormField(1, RightEnd("name")));
+    Type("q");
+    controller->RotatePage(0, Rotation90);
+    EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::nullopt);
+    ASSERT_TRUE(controller->FocusFormField(1, RightEnd("name")));
+    controller->DeletePages({1});
+    EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::nullopt);
+    EXPECT_FALSE(controller->FormFieldChar('x', 0));
+    EXPECT_EQ(Value("name"), "abcq");
+    auto undo = registry->GetUndoRedoController(id);
+    undo->Undo();
+    undo->Undo();
+    EXPECT_EQ(Value("name"), "abcq") << "the rotation and the deletion were the two last steps";
+    undo->Undo();
+    EXPECT_EQ(Value("name"), "abc");
+}
+
 TEST_F(FormTest, ClosedDocumentsAnswerEmpty) {
     ASSERT_TRUE(controller->FocusFormField(0, RightEnd("name")));
     Type("q");
