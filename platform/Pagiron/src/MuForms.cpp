@@ -67,8 +67,11 @@ Inherited Inherit(fz_context* ctx, pdf_obj* widget) {
             break;
         node = parent;
     }
-    std::unordered_set<int> below;
-    in.loop = in.loop || KidsLoop(ctx, node, 0, &below);
+    // MuPDF may start its walk down /Kids at any dictionary of the chain.
+    for (pdf_obj* up = widget; !in.loop && up; up = up == node ? nullptr : pdf_dict_get(ctx, up, PDF_NAME(Parent))) {
+        std::unordered_set<int> below;
+        in.loop = KidsLoop(ctx, up, 0, &below);
+    }
     return in;
 }
 
