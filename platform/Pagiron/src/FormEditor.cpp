@@ -96,7 +96,7 @@ std::optional<int> FormEditor::FocusedPage() const {
 
 bool FormEditor::Editable() const {
     return session && (session->widget.kind == Mu::TextField ||
-                       (session->widget.kind == Mu::ComboBox && (session->widget.flags & (1 << 18))));
+                       (session->widget.kind == Mu::ComboBox && session->widget.editable));
 }
 
 bool FormEditor::Choice() const {
@@ -104,7 +104,7 @@ bool FormEditor::Choice() const {
 }
 
 bool FormEditor::Multiline() const {
-    return session && session->widget.kind == Mu::TextField && (session->widget.flags & (1 << 12));
+    return session && session->widget.kind == Mu::TextField && session->widget.multiline;
 }
 
 bool FormEditor::Focus(int pageObject, const QPointF& point) {
@@ -575,7 +575,7 @@ void FormEditor::Cut() {
 }
 
 std::wstring FormEditor::SelectedText(int pageObject) const {
-    if (!Editable() || session->pageObject != pageObject || (session->widget.flags & (1 << 13)))
+    if (!Editable() || session->pageObject != pageObject || session->widget.password)
         return {};
     const Session& s = *session;
     const size_t from = std::min(s.caret, s.anchor), to = std::max(s.caret, s.anchor);

@@ -204,7 +204,9 @@ bool PageWidgets(fz_context* ctx, pdf_document* doc, int pageIndex, std::vector<
             const Inherited in = Inherit(ctx, a);
             w.kind = KindOf(ctx, in);
             w.field = in.field && !in.loop ? pdf_to_num(ctx, in.field) : 0;
-            w.flags = in.flags;
+            w.multiline = (in.flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
+            w.password = (in.flags & PDF_TX_FIELD_IS_PASSWORD) != 0;
+            w.editable = (in.flags & PDF_CH_FIELD_IS_EDIT) != 0;
             w.maxLen = in.maxLen;
             w.hidden = (pdf_dict_get_int(ctx, a, PDF_NAME(F)) & PDF_ANNOT_IS_HIDDEN) != 0;
             const fz_rect r = pdf_dict_get_rect(ctx, a, PDF_NAME(Rect));

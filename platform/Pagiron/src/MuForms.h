@@ -34,8 +34,10 @@ struct Widget {
     int kind = UnknownField;  // read-only, signature and malformed fields are UnknownField
     bool hidden = false;
     double left = 0, bottom = 0, right = 0, top = 0;  // PDF user space
-    int flags = 0;
-    int maxLen = 0;  // 0 for none
+    bool multiline = false;  // text fields
+    bool password = false;
+    bool editable = false;   // a combo box that takes typed text
+    int maxLen = 0;          // 0 for none
 };
 
 // The widgets of a page in widget order.

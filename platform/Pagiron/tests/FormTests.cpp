@@ -84,8 +84,9 @@ protected:
         return Fx::ReadFieldValue(copy, field);
     }
 
+    // Reports are posted inside the calls, so delivering the posted events brings them all.
     int Count(const std::string& event) {
-        Settle();
+        QCoreApplication::sendPostedEvents();
         return static_cast<int>(std::count(informer.events.begin(), informer.events.end(), event));
     }
 
@@ -219,7 +220,7 @@ TEST_F(FormTest, MultilinePasswordAndChoices) {
     EXPECT_EQ(Value("secret"), "");
 
     ASSERT_TRUE(controller->FocusFormField(0, Centre("color")));
-    Settle();
+    QCoreApplication::sendPostedEvents();
     informer.events.clear();
     Send({kDown});
     EXPECT_EQ(Value("color"), "Blue");
@@ -239,7 +240,7 @@ TEST_F(FormTest, UndoTakesBackTheWholeSession) {
     ASSERT_TRUE(controller->FocusFormField(0, RightEnd("name")));
     Type("xyz");
     EXPECT_FALSE(undo->IsBlocked());
-    Settle();
+    QCoreApplication::sendPostedEvents();
     informer.events.clear();
     undo->Undo();  // ends the session first
     EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::nullopt);
@@ -395,7 +396,7 @@ TEST_F(FormTest, ClosedDocumentsAnswerEmpty) {
     EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::nullopt);
     EXPECT_FALSE(controller->FormFieldChar('x', 0));
     EXPECT_FALSE(controller->FocusFormField(0, Centre("name")));
-    Settle();
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(informer.wrongThread);
 }
 
