@@ -191,33 +191,29 @@ bool FormEditor::FocusNeighbour(bool backwards) {
 
 // ---- Writing ------------------------------------------------------------------------------
 
-bool FormEditor::Toggle() {
-    Session& s = *session;
-    std::vector<int> indexes;
+bool FormEditor::Write(const Change& change) {
+    const Session& s = *session;
+    std::vector<int> indexes;  // of the pages that show the field, whose appearances change
     for (int object : s.pages)
         if (auto index = core.IndexOf(object))
             indexes.push_back(*index);
+    const int pageObject = s.pageObject;
     const int widget = s.widget.object;
     return core.FormEdit(s.pages, [&](fz_context* ctx, pdf_document* doc) {
-        auto index = core.IndexOf(s.pageObject);
-        return index && Mu::ToggleWidget(ctx, doc, *index, widget, indexes);
+        auto index = core.IndexOf(pageObject);
+        return index && change(ctx, doc, *index, widget, indexes);
     });
 }
+
+bool FormEditor::Toggle() { return Write(Mu::ToggleWidget); }
 
 void FormEditor::Apply() {
     Session& s = *session;
     if (s.text == s.written)
         return;
-    std::vector<int> indexes;
-    for (int object : s.pages)
-        if (auto index = core.IndexOf(object))
-            indexes.push_back(*index);
     const std::string utf8 = ToUtf8(s.text);
-    const int widget = s.widget.object;
-    const int pageObject = s.pageObject;
-    if (core.FormEdit(s.pages, [&](fz_context* ctx, pdf_document* doc) {
-            auto index = core.IndexOf(pageObject);
-            return index && Mu::SetFieldText(ctx, doc, *index, widget, utf8, indexes);
+    if (Write([&](fz_context* ctx, pdf_document* doc, int page, int widget, const std::vector<int>& pages) {
+            return Mu::SetFieldText(ctx, doc, page, widget, utf8, pages);
         }))
         s.written = s.text;
     else

@@ -6,6 +6,7 @@
 #include <QPolygonF>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -72,6 +73,10 @@ private:
     bool Editable() const;  // keeps a text: text fields and editable combo boxes
     bool Choice() const;
     bool Multiline() const;
+    using Change = std::function<bool(fz_context*, pdf_document*, int page, int widget, const std::vector<int>& pages)>;
+    // One change of the focused field as an undo step, with the current index of its page and
+    // those of the pages that show it.
+    bool Write(const Change& change);
     bool Toggle();
     // Writes the text when it differs from the field's value; one report per write.
     void Apply();
