@@ -271,16 +271,19 @@ bool ToggleWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
 
 namespace {
 
-void PreparePage(fz_context* ctx, pdf_document* doc, int index) {
+bool MaskablePassword(fz_context* ctx, pdf_obj* widget, const Inherited& in) {
+    return !in.loop && in.field && (in.flags & PDF_TX_FIELD_IS_PASSWORD) && pdf_name_eq(ctx, in.type, PDF_NAME(Tx)) &&
+           !pdf_dict_get(ctx, widget, PDF_NAME(AP));
+}
+
+void MaskPasswords(fz_context* ctx, pdf_document* doc, int index) {
     pdf_page* page = pdf_load_page(ctx, doc, index);
     fz_try(ctx) {
         for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w)) {
             const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, w));
-            if (!in.loop && in.field && (in.flags & PDF_TX_FIELD_IS_PASSWORD) &&
-                pdf_name_eq(ctx, in.type, PDF_NAME(Tx)) && !pdf_dict_get(ctx, pdf_annot_obj(ctx, w), PDF_NAME(AP)))
+            if (MaskablePassword(ctx, pdf_annot_obj(ctx, w), in))
                 SetPassword(ctx, doc, w, in.field, pdf_field_value(ctx, in.field), {index});
         }
-        pdf_update_page(ctx, page);
     }
     fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
     fz_catch(ctx) fz_rethrow(ctx);
@@ -292,9 +295,18 @@ void PrepareAppearances(fz_context* ctx, pdf_document* doc) {
     fz_try(ctx) {
         if (pdf_array_len(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields")) > 0) {
             const int n = pdf_count_pages(ctx, doc);
-            for (int i = 0; i < n; ++i)
-                if (pdf_array_len(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots))) > 0)
-                    PreparePage(ctx, doc, i);
+            for (int i = 0; i < n; ++i) {
+                // Only pages with such a field are loaded, so large forms open quickly.
+                pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots));
+                bool mask = false;
+                for (int k = 0; !mask && k < pdf_array_len(ctx, annots); ++k) {
+                    pdf_obj* a = pdf_array_get(ctx, annots, k);
+                    mask = pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
+                           MaskablePassword(ctx, a, Inherit(ctx, a));
+                }
+                if (mask)
+                    MaskPasswords(ctx, doc, i);
+            }
         }
     }
     fz_catch(ctx) {}

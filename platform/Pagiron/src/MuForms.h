@@ -56,8 +56,8 @@ bool SetFieldText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
                   const std::vector<int>& pages);
 bool ToggleWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages);
 
-// Renews the appearances that MuPDF would otherwise make during the first render, so that a
-// render never adds to the undo history. Called before the journal starts.
+// Makes star appearances for password fields that have none, which MuPDF would otherwise draw
+// in clear. Called before the journal starts.
 void PrepareAppearances(fz_context* ctx, pdf_document* doc);
 
 // A text widget laid out as its appearance shows it. Line coordinates are in layout space;
