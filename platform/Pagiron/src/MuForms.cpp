@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 namespace Zarvel::PDF::Core::Mu {
@@ -312,9 +313,34 @@ void PrepareAppearances(fz_context* ctx, pdf_document* doc) {
     fz_catch(ctx) {}
 }
 
+namespace {
+
+// The width of one star of a password field's appearance, in the base font that MuPDF's
+// appearances use for the field's font; 0 for other fields.
+float PasswordStarWidth(fz_context* ctx, pdf_annot* annot) {
+    const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, annot));
+    if (!(in.flags & PDF_TX_FIELD_IS_PASSWORD))
+        return 0;
+    const char* name = nullptr;
+    float size = 0;
+    float color[4];
+    int n = 0;
+    pdf_annot_default_appearance(ctx, annot, &name, &size, &n, color);
+    const char* base = !strcmp(name, "Cour") ? "Courier" : !strcmp(name, "TiRo") ? "Times-Roman" : "Helvetica";
+    fz_font* font = fz_new_base14_font(ctx, base);
+    float width = 0;
+    fz_try(ctx) width = fz_advance_glyph(ctx, font, fz_encode_character(ctx, font, '*'), 0) * (size > 0 ? size : 12);
+    fz_always(ctx) fz_drop_font(ctx, font);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return width;
+}
+
+}  // namespace
+
 bool LayoutText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, TextLayout* out) {
     *out = TextLayout{};
     return WithWidget(ctx, doc, pageIndex, widget, [&](pdf_annot* annot) {
+        const float star = PasswordStarWidth(ctx, annot);
         fz_layout_block* block = pdf_layout_text_widget(ctx, annot);
         fz_try(ctx) {
             const char* base = block->head ? block->head->p : nullptr;
@@ -326,8 +352,8 @@ bool LayoutText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, T
                 l.end = line->x;
                 for (fz_layout_char* c = line->text; c; c = c->next) {
                     l.offsets.push_back(static_cast<size_t>(c->p - base));
-                    l.xs.push_back(c->x);
-                    l.end = c->x + c->advance;
+                    l.xs.push_back(star > 0 ? l.end : c->x);
+                    l.end = star > 0 ? l.end + star : c->x + c->advance;
                 }
                 out->lines.push_back(std::move(l));
             }

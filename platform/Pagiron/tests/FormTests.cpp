@@ -284,6 +284,12 @@ TEST_F(FormTest, CaretIsDrawnOnScreenOnly) {
     EXPECT_EQ(DarkestColumn(page->RenderImage(size, ViewType::Print), scale, field), -1);
     controller->CommitFormField();
     EXPECT_EQ(DarkestColumn(page->RenderImage(size), scale, field), -1);
+
+    // In a password field the caret follows the stars drawn, not the hidden text.
+    ASSERT_TRUE(controller->FocusFormField(0, RightEnd("secret")));
+    const double star = 0.389 * 12;  // Helvetica's '*' at 12 points
+    const double caret = Fx::FormPageWidgets()[2].left + 2 + 2 * star;
+    EXPECT_NEAR(DarkestColumn(page->RenderImage(size), scale, Fx::FormPageWidgets()[2]), caret * scale, 3);
 }
 
 TEST_F(FormTest, SavedValuesReopenWithAppearances) {
