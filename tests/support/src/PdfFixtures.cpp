@@ -10,6 +10,7 @@ extern "C" {
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@ struct Page {
     double width, height;
     double cropLeft = -1, cropBottom = 0, cropRight = 0, cropTop = 0;  // no crop box when cropLeft < 0
     int rotate = 0;
+    int number = -1;  // drawn as its colour code when not negative
 };
 
 struct Output {
@@ -80,6 +82,12 @@ bool Write(const std::string& path, const std::vector<Page>& pages, const Output
             const double left = p.cropLeft >= 0 ? p.cropLeft : 0;
             fz_buffer* contents = fz_new_buffer(ctx, 64);
             fz_append_printf(ctx, contents, "1 0 0 rg %g %g %g %g re f\n", left, top - kMarkSize, kMarkSize, kMarkSize);
+            if (p.number >= 0) {
+                const unsigned rgb = PageNumberRgb(p.number);
+                fz_append_printf(ctx, contents, "%g %g %g rg %g %g %g %g re f\n", ((rgb >> 16) & 0xFF) / 255.0,
+                                 ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, p.width / 4, p.height / 4,
+                                 p.width / 2, p.height / 2);
+            }
             pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
             pdf_obj* page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, p.width, p.height), p.rotate, resources, contents);
             if (p.cropLeft >= 0)
@@ -142,6 +150,31 @@ bool WriteLyingCountPdf(const std::string& path, int pages, int claimed) {
     Output out;
     out.claimedCount = claimed;
     return Write(path, Numbered(pages), out);
+}
+
+bool WriteNumberCodedPdf(const std::string& path, const std::vector<PageSpec>& specs) {
+    std::vector<Page> pages;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        Page page{specs[i].width, specs[i].height};
+        page.rotate = specs[i].rotate;
+        page.number = static_cast<int>(i);
+        pages.push_back(page);
+    }
+    return Write(path, pages, {});
+}
+
+int ReadPageNumber(const QImage& image) {
+    if (image.isNull())
+        return -1;
+    const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
+    for (int n = 0; n < 16; ++n) {
+        const unsigned rgb = PageNumberRgb(n);
+        if (std::abs(qRed(centre) - static_cast<int>((rgb >> 16) & 0xFF)) <= 12 &&
+            std::abs(qGreen(centre) - static_cast<int>((rgb >> 8) & 0xFF)) <= 12 &&
+            std::abs(qBlue(centre) - static_cast<int>(rgb & 0xFF)) <= 12)
+            return n;
+    }
+    return -1;
 }
 
 bool WriteRotatedPdf(const std::string& path) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class QImage;
+
 // Files for engine tests, generated on the spot. Every function writes one file and answers
 // whether it worked.
 namespace Zarvel::Test::Fixtures {
@@ -32,6 +34,19 @@ bool WriteScreenAndPrintPdf(const std::string& path);
 // whose destination is a page of the file, " -> ?" for one whose page is not, and " uri" for
 // a URI link. Empty when the file cannot be read.
 std::vector<std::string> DescribeAnnotations(const std::string& path);
+
+// Pages of the given media sizes and /Rotate, each with the red mark and, in the middle half of
+// the page, its index drawn as the colour PageNumberRgb(index) (0xRRGGBB, distinct up to 15).
+struct PageSpec {
+    double width = 0, height = 0;
+    int rotate = 0;
+};
+constexpr unsigned PageNumberRgb(int index) {
+    return (40u + 50u * static_cast<unsigned>(index % 4)) << 16 | (40u + 50u * static_cast<unsigned>((index / 4) % 4)) << 8 | 200u;
+}
+bool WriteNumberCodedPdf(const std::string& path, const std::vector<PageSpec>& pages);
+// The index whose colour the image shows at its centre; -1 for none (a blank page).
+int ReadPageNumber(const QImage& image);
 
 // One page: media box 0 0 400 600, crop box 50 100 350 500, /Rotate 90, the red mark in the
 // crop box's top-left corner.

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <Pagiron/IDocumentChangeInformer.h>
+#include <Pagiron/IPageView.h>
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace Zarvel::PDF {
+
+class IDocumentView;
+class ITextObject;
+
+namespace UI {
+class Page;
+class Preview;
+}  // namespace UI
+
+// The bridge between one open document and what the page view paints: one page holder and one
+// preview holder per page, engine requests for their images and geometry, and the engine's
+// change reports as Qt signals. Lives on the GUI thread; reports that arrive on another thread
+// are posted to it first.
+class DocumentTechData : public QObject, public IDocumentChangeInformer {
+    Q_OBJECT
+public:
+    using Index = uint;
+
+    struct SearchData {
+        long long searchId = 0;
+        Index pageIndex = 0;
+        std::vector<SearchResultInfo> results;
+        std::shared_ptr<ITextObject> textObject;
+    };
+
+    explicit DocumentTechData(const std::shared_ptr<IDocumentView>& documentView);
+    ~DocumentTechData() override;
+
+    // The holders of a page inserted at the index; they keep their indexes until UpdateIndexes.
+    void AddPage(int index);
+    // Throws std::invalid_argument for an index not below PageCount.
+    void RemovePage(int index);
+    void UpdateIndexes(int from);
+    void UpdateIndexes(int from, int to);
+
+    // Null out of range.
+    UI::Page* Page(unsigned index) const;
+    UI::Preview* Preview(unsigned index) const;
+    size_t PageCount() const { return pages.size(); }
+
+    // Computed at once when the engine has none; throws std::invalid_argument out of range.
+    IPageView::PageInfo GetOrGeneratePageInfo(unsigned index);
+    // Throws std::invalid_argument out of range.
+    void MarkImageAsInvalid(unsigned index);
+
+    void SetDotsPerInchMultiplier(double value);
+    void SetPageScale(double value);
+    // Used from the next image request on.
+    void SetScreenScaleFactor(double value) { screenScaleFactor = value; }
+    void BlockPageDeletionSignal(bool blocked) { pageDeletionSignalBlocked.exchange(blocked); }
+
+    // The engine's reports; any thread.
+    void OnPageAdded(unsigned index) override;
+    void OnPageContentChanged(unsigned index) override;
+    void OnPageRotated(unsigned index, Rotation rotation) override;
+    void OnPagesContentChanged(unsigned a, unsigned b) override;
+    void OnPagesDeleted(const std::vector<unsigned>& indexes) override;
+    void OnFormChanged() override;
+    void OnSearchedDataFound(long long searchId, unsigned page, const std::vector<SearchResultInfo>& results,
+                             const std::shared_ptr<ITextObject>& text) override;
+    void OnPageInfoUpdated(unsigned index) override;
+    void OnPageImageRendered(unsigned index, ViewType type, const QImage& image) override;
+
+signals:
+    void PageObjectRemoved(Index pageIndex);
+    void PageAdded(Index newPageIndex);
+    void PagesRemoved(std::vector<uint> indexesToRemove);
+    void PageContentChanged(Index pageIndex);
+    void PageRotated(Index pageIndex);
+    void PageChanged(Index pageIndex);
+    void SearchDataFound(SearchData data);
+    void FormChanged();
+
+private:
+    // Runs the call at once on this object's thread, otherwise posts it there.
+    void RunOnOwnThread(std::function<void()> call);
+    // Runs the call once the holders match the engine's page count again.
+    void RunInStep(std::function<void()> call);
+    bool IsOutOfStep() const;
+
+    void UpdatePageInfo(unsigned index);
+    void InvalidatePages(unsigned a, unsigned b);
+    void DeliverImage(unsigned index, ViewType type, const QImage& image);
+    void OnImageRequested(unsigned index, ViewType type);
+    void OnCancelAsyncOperation(unsigned index, ViewType type);
+    void OnPageIndexChanged(unsigned index);
+    void OnPreviewIndexChanged(unsigned index);
+    void RequestRender(unsigned index, ViewType type);
+
+    void CreatePageConnections(UI::Page* page);
+    void CreatePreviewConnections(UI::Preview* preview);
+    void DisconnectPage(UI::Page* page);
+    void DisconnectPreview(UI::Preview* preview);
+
+    std::shared_ptr<IDocumentView> documentView;
+    double pageScale = 1.0;
+    double dotsPerInchMultiplier = 1.0;
+    double screenScaleFactor = 1.0;
+    std::vector<UI::Page*> pages;
+    std::vector<UI::Preview*> previews;
+    std::atomic<bool> pageDeletionSignalBlocked{false};
+    std::mutex mutex;
+    std::set<int> pendingPageImages;
+    std::set<int> pendingPreviewImages;
+    std::multimap<unsigned, ViewType> pendingPageInfo;
+};
+
+}  // namespace Zarvel::PDF
+
+Q_DECLARE_METATYPE(Zarvel::PDF::DocumentTechData::SearchData)

@@ -1,0 +1,426 @@
+#include <Foliandra/Model/DocumentTechData.h>
+
+#include <Foliandra/BusinessLogic/HighlightTextPageObject.h>
+#include <Foliandra/Model/Page.h>
+#include <Foliandra/Model/Preview.h>
+
+#include <Pagiron/IDocumentView.h>
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Zarvel::PDF {
+
+namespace {
+
+QRectF PageRectOf(const IPageView::PageInfo& info) {
+    return QRectF(info.left, info.bottom, info.right - info.left, info.top - info.bottom);
+}
+
+QSize HolderSizeOf(const IPageView::PageInfo& info) { return QSizeF(info.width, info.height).toSize(); }
+
+// Page indexes at or above `from` move by `delta`.
+void ShiftIndexes(std::set<int>& indexes, int from, int delta) {
+    std::set<int> shifted;
+    for (int index : indexes)
+        shifted.insert(index >= from ? index + delta : index);
+    indexes.swap(shifted);
+}
+
+void ShiftIndexes(std::multimap<unsigned, ViewType>& entries, unsigned from, int delta) {
+    std::multimap<unsigned, ViewType> shifted;
+    for (const auto& [index, type] : entries)
+        shifted.emplace(index >= from ? static_cast<unsigned>(static_cast<int>(index) + delta) : index, type);
+    entries.swap(shifted);
+}
+
+bool HasEntry(const std::multimap<unsigned, ViewType>& entries, unsigned index, ViewType type) {
+    const auto range = entries.equal_range(index);
+    return std::any_of(range.first, range.second, [type](const auto& entry) { return entry.second == type; });
+}
+
+}  // namespace
+
+DocumentTechData::DocumentTechData(const std::shared_ptr<IDocumentView>& documentView_)
+    : documentView(documentView_) {
+    documentView->AddChangeInformer(this);
+    qRegisterMetaType<SearchData>("Zarvel::PDF::DocumentTechData::SearchData");
+    qRegisterMetaType<SearchData>("SearchData");
+    qRegisterMetaType<Index>("Index");
+    const int count = documentView->GetPageCount();
+    pages.reserve(static_cast<size_t>(std::max(count, 0)));
+    previews.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        AddPage(i);
+}
+
+DocumentTechData::~DocumentTechData() {
+    documentView->RemoveChangeInformer(this);
+}
+
+void DocumentTechData::AddPage(int index) {
+    if (index < 0 || static_cast<size_t>(index) > PageCount()) {
+        LOG(ERROR) << "Zarvel::PDF::DocumentTechData::AddPage: Index in invalid range: " << index;
+        return;
+    }
+    auto* page = new UI::Page(index, this);
+    pages.insert(pages.begin() + index, page);
+    auto* preview = new UI::Preview(index, this);
+    previews.insert(previews.begin() + index, preview);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ShiftIndexes(pendingPageImages, index, 1);
+        ShiftIndexes(pendingPreviewImages, index, 1);
+        ShiftIndexes(pendingPageInfo, static_cast<unsigned>(index), 1);
+    }
+
+    const double defaultMultiplier = page->GetDotsPerInchMultiplier();
+    const double defaultScale = page->GetPageScale();
+    page->SetDotsPerInchMultiplier(dotsPerInchMultiplier);
+    page->SetPageScale(pageScale);
+
+    const std::optional<IPageView::PageInfo> info = documentView->GetPage(index)->GetPageInfo();
+    if (info) {
+        page->UpdatePageData(info->rotation, PageRectOf(*info));
+        preview->SetSize(HolderSizeOf(*info));
+    }
+    CreatePreviewConnections(preview);
+    CreatePageConnections(page);
+    if (info || defaultMultiplier != dotsPerInchMultiplier || defaultScale != pageScale)
+        MarkImageAsInvalid(static_cast<unsigned>(index));
+
+    page->AddPageObject(new HighlightTextPageObject(PageObject::State::New, PageObject::SearchResults));
+    page->AddPageObject(new HighlightTextPageObject(PageObject::State::New, PageObject::TextSelection));
+}
+
+void DocumentTechData::RemovePage(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= PageCount())
+        throw std::invalid_argument("Invalid page index to remove");
+    const auto position = static_cast<size_t>(index);
+    // Removed holders ask nothing more: their index already names the next page.
+    DisconnectPage(pages[position]);
+    DisconnectPreview(previews[position]);
+    pages[position]->deleteLater();
+    previews[position]->deleteLater();
+    pages.erase(pages.begin() + index);
+    previews.erase(previews.begin() + index);
+
+    std::lock_guard<std::mutex> lock(mutex);
+    pendingPageImages.erase(index);
+    pendingPreviewImages.erase(index);
+    pendingPageInfo.erase(static_cast<unsigned>(index));
+    ShiftIndexes(pendingPageImages, index + 1, -1);
+    ShiftIndexes(pendingPreviewImages, index + 1, -1);
+    ShiftIndexes(pendingPageInfo, static_cast<unsigned>(index) + 1, -1);
+}
+
+void DocumentTechData::UpdateIndexes(int from) {
+    UpdateIndexes(from, static_cast<int>(PageCount()) - 1);
+}
+
+void DocumentTechData::UpdateIndexes(int from, int to) {
+    for (int i = std::max(from, 0); i <= to && static_cast<size_t>(i) < PageCount(); ++i) {
+        pages[static_cast<size_t>(i)]->SetPageIndex(i);
+        previews[static_cast<size_t>(i)]->SetPageIndex(i);
+    }
+}
+
+UI::Page* DocumentTechData::Page(unsigned index) const {
+    return index < PageCount() ? pages[index] : nullptr;
+}
+
+UI::Preview* DocumentTechData::Preview(unsigned index) const {
+    return index < PageCount() ? previews[index] : nullptr;
+}
+
+IPageView::PageInfo DocumentTechData::GetOrGeneratePageInfo(unsigned index) {
+    if (index >= PageCount())
+        throw std::invalid_argument("Zarvel::PDF::DocumentTechData::GetOrGeneratePageInfo: Index out of range");
+    const std::shared_ptr<IPageView> view = documentView->GetPage(static_cast<int>(index));
+    if (const std::optional<IPageView::PageInfo> info = view->GetPageInfo())
+        return *info;
+    const IPageView::PageInfo info = view->GeneratePageInfo();
+    UpdatePageInfo(index);
+    return info;
+}
+
+void DocumentTechData::MarkImageAsInvalid(unsigned index) {
+    if (index >= PageCount())
+        throw std::invalid_argument("Zarvel::PDF::DocumentTechData::MarkImageAsInvalid: Index out of range");
+    pages[index]->MarkImageAsInvalid();
+    previews[index]->MarkImageAsInvalid();
+}
+
+void DocumentTechData::SetDotsPerInchMultiplier(double value) {
+    dotsPerInchMultiplier = value;
+    for (UI::Page* page : pages)
+        page->SetDotsPerInchMultiplier(value);
+}
+
+void DocumentTechData::SetPageScale(double value) {
+    pageScale = value;
+    for (UI::Page* page : pages)
+        page->SetPageScale(value);
+}
+
+// Engine reports.
+
+void DocumentTechData::RunOnOwnThread(std::function<void()> call) {
+    if (QThread::currentThread() == thread())
+        call();
+    else
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+bool DocumentTechData::IsOutOfStep() const {
+    // A closed view answers 0 and is never waited for.
+    const int engineCount = documentView->GetPageCount();
+    return engineCount != 0 && static_cast<size_t>(engineCount) != PageCount();
+}
+
+void DocumentTechData::RunInStep(std::function<void()> call) {
+    // While an insertion or deletion has not reached the holders yet, indexes name other pages.
+    if (IsOutOfStep())
+        QMetaObject::invokeMethod(this, [this, call = std::move(call)]() mutable { RunInStep(std::move(call)); },
+                                  Qt::QueuedConnection);
+    else
+        call();
+}
+
+void DocumentTechData::OnPageAdded(unsigned index) {
+    RunOnOwnThread([this, index] { emit PageAdded(index); });
+}
+
+void DocumentTechData::OnPageContentChanged(unsigned index) {
+    RunOnOwnThread([this, index] { emit PageContentChanged(index); });
+}
+
+void DocumentTechData::OnPageRotated(unsigned index, Rotation) {
+    RunOnOwnThread([this, index] { emit PageRotated(index); });
+}
+
+void DocumentTechData::OnPagesContentChanged(unsigned a, unsigned b) {
+    RunOnOwnThread([this, a, b] { RunInStep([this, a, b] { InvalidatePages(a, b); }); });
+}
+
+void DocumentTechData::OnPagesDeleted(const std::vector<unsigned>& indexes) {
+    if (pageDeletionSignalBlocked)
+        return;
+    RunOnOwnThread([this, indexes] { emit PagesRemoved(indexes); });
+}
+
+void DocumentTechData::OnFormChanged() {
+    RunOnOwnThread([this] { emit FormChanged(); });
+}
+
+void DocumentTechData::OnSearchedDataFound(long long searchId, unsigned page,
+                                           const std::vector<SearchResultInfo>& results,
+                                           const std::shared_ptr<ITextObject>& text) {
+    RunOnOwnThread([this, data = SearchData{searchId, page, results, text}]() mutable {
+        emit SearchDataFound(std::move(data));
+    });
+}
+
+void DocumentTechData::OnPageInfoUpdated(unsigned index) {
+    RunOnOwnThread([this, index] { RunInStep([this, index] { UpdatePageInfo(index); }); });
+}
+
+void DocumentTechData::OnPageImageRendered(unsigned index, ViewType type, const QImage& image) {
+    RunOnOwnThread([this, index, type, image] { RunInStep([this, index, type, image] { DeliverImage(index, type, image); }); });
+}
+
+void DocumentTechData::InvalidatePages(unsigned a, unsigned b) {
+    const unsigned low = std::min(a, b);
+    const unsigned high = static_cast<unsigned>(std::min<size_t>(std::max(a, b), PageCount()));
+    for (unsigned i = low; i < high; ++i) {
+        pages[i]->MarkImageAsInvalid();
+        previews[i]->MarkImageAsInvalid();
+    }
+}
+
+void DocumentTechData::DeliverImage(unsigned index, ViewType type, const QImage& image) {
+    if (index >= PageCount()) {
+        LOG(ERROR) << "Zarvel::PDF::DocumentTechData::OnPageImageRendered: Index in invalid range: " << index;
+        return;
+    }
+    if (type == ViewType::Page)
+        pages[index]->SetImage(image);
+    else if (type == ViewType::Preview)
+        previews[index]->SetImage(image);
+}
+
+void DocumentTechData::UpdatePageInfo(unsigned index) {
+    if (index >= PageCount()) {
+        LOG(ERROR) << "Zarvel::PDF::DocumentTechData::OnPageInfoUpdated: Index in invalid range: " << index;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    pendingPageInfo.erase(index);
+    const std::optional<IPageView::PageInfo> info = documentView->GetPage(static_cast<int>(index))->GetPageInfo();
+    UI::Page* page = pages[index];
+    UI::Preview* preview = previews[index];
+    if (info) {
+        const QSize oldPageSize = page->GetSize();
+        const Rotation oldRotation = page->GetRotation();
+        const QSize oldPreviewSize = preview->GetSize();
+        const QSize holderSize = HolderSizeOf(*info);
+        // What the holders emit during the update must not come back here.
+        DisconnectPage(page);
+        DisconnectPreview(preview);
+        page->UpdatePageData(info->rotation, PageRectOf(*info));
+        preview->SetSize(holderSize);
+        const bool rotated = oldRotation != info->rotation;
+        if (oldPageSize != holderSize || rotated) {
+            page->MarkImageAsInvalid();
+            emit PageChanged(index);
+        }
+        if (oldPreviewSize != holderSize || rotated)
+            preview->MarkImageAsInvalid();
+        CreatePageConnections(page);
+        CreatePreviewConnections(preview);
+    }
+    if (pendingPageImages.erase(static_cast<int>(index)) > 0)
+        RequestRender(index, ViewType::Page);
+    if (pendingPreviewImages.erase(static_cast<int>(index)) > 0)
+        RequestRender(index, ViewType::Preview);
+}
+
+void DocumentTechData::RequestRender(unsigned index, ViewType type) {
+    const UI::Preview* holder = type == ViewType::Page ? pages[index] : previews[index];
+    const QSize size = holder->GetViewSize() * screenScaleFactor;
+    documentView->GetPage(static_cast<int>(index))->RequestImage(QSizeF(size), type);
+}
+
+// Holder reactions.
+
+void DocumentTechData::OnImageRequested(unsigned index, ViewType type) {
+    if (index >= PageCount())
+        return;
+    std::set<int>& pending = type == ViewType::Page ? pendingPageImages : pendingPreviewImages;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (pending.count(static_cast<int>(index)))
+            return;
+    }
+    const std::shared_ptr<IPageView> view = documentView->GetPage(static_cast<int>(index));
+    const std::optional<IPageView::PageInfo> info = view->GetPageInfo();
+    if (!info) {
+        std::lock_guard<std::mutex> lock(mutex);
+        pending.insert(static_cast<int>(index));
+        if (HasEntry(pendingPageInfo, index, type))
+            return;
+        view->RequestPageInfo();
+        pendingPageInfo.emplace(index, type);
+        return;
+    }
+    const UI::Preview* holder = type == ViewType::Page ? pages[index] : previews[index];
+    if (HolderSizeOf(*info) != holder->GetSize()) {
+        // A stale holder takes the new geometry first and asks again.
+        UpdatePageInfo(index);
+        return;
+    }
+    RequestRender(index, type);
+}
+
+void DocumentTechData::OnCancelAsyncOperation(unsigned index, ViewType type) {
+    if (index >= PageCount())
+        return;
+    const std::shared_ptr<IPageView> view = documentView->GetPage(static_cast<int>(index));
+    view->CancelImageRequest(type);
+    std::lock_guard<std::mutex> lock(mutex);
+    const ViewType other = type == ViewType::Page ? ViewType::Preview : ViewType::Page;
+    if (HasEntry(pendingPageInfo, index, type) && !HasEntry(pendingPageInfo, index, other)) {
+        view->CancelPageInfoRequest();
+        pendingPageInfo.erase(index);
+    }
+    if (type == ViewType::Page)
+        pendingPageImages.erase(static_cast<int>(index));
+    else if (type == ViewType::Preview)
+        pendingPreviewImages.erase(static_cast<int>(index));
+}
+
+void DocumentTechData::OnPageIndexChanged(unsigned index) {
+    if (index >= PageCount())
+        return;
+    const std::shared_ptr<IPageView> view = documentView->GetPage(static_cast<int>(index));
+    const std::optional<IPageView::PageInfo> info = view->GetPageInfo();
+    if (info) {
+        const UI::Page* page = pages[index];
+        if (page->GetPageRect() != PageRectOf(*info) || page->GetRotation() != info->rotation)
+            UpdatePageInfo(index);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    pendingPageImages.insert(static_cast<int>(index));
+    if (!HasEntry(pendingPageInfo, index, ViewType::Page)) {
+        view->RequestPageInfo();
+        pendingPageInfo.emplace(index, ViewType::Page);
+    }
+}
+
+void DocumentTechData::OnPreviewIndexChanged(unsigned index) {
+    if (index >= PageCount())
+        return;
+    if (const std::optional<IPageView::PageInfo> info = documentView->GetPage(static_cast<int>(index))->GetPageInfo())
+        previews[index]->SetSize(HolderSizeOf(*info));
+}
+
+// A holder's call is served once holders and engine pages are in step, with the index the
+// holder has then.
+void DocumentTechData::CreatePageConnections(UI::Page* page) {
+    const QPointer<UI::Page> holder(page);
+    auto serve = [this, holder](void (DocumentTechData::*reaction)(unsigned, ViewType), ViewType type) {
+        RunInStep([this, holder, reaction, type] {
+            if (holder && holder->GetPageIndex() >= 0)
+                (this->*reaction)(static_cast<unsigned>(holder->GetPageIndex()), type);
+        });
+    };
+    connect(page, &UI::Preview::IndexChanged, this, [this, holder](int) {
+        RunInStep([this, holder] {
+            if (holder && holder->GetPageIndex() >= 0)
+                OnPageIndexChanged(static_cast<unsigned>(holder->GetPageIndex()));
+        });
+    }, Qt::DirectConnection);
+    connect(page, &UI::Preview::RequestPageImage, this,
+            [serve](int) { serve(&DocumentTechData::OnImageRequested, ViewType::Page); }, Qt::DirectConnection);
+    connect(page, &UI::Preview::StopInfoFetching, this,
+            [serve](int) { serve(&DocumentTechData::OnCancelAsyncOperation, ViewType::Page); }, Qt::DirectConnection);
+    connect(page, &UI::Page::PageObjectRemoved, this, &DocumentTechData::PageObjectRemoved);
+}
+
+void DocumentTechData::CreatePreviewConnections(UI::Preview* preview) {
+    const QPointer<UI::Preview> holder(preview);
+    auto serve = [this, holder](void (DocumentTechData::*reaction)(unsigned, ViewType), ViewType type) {
+        RunInStep([this, holder, reaction, type] {
+            if (holder && holder->GetPageIndex() >= 0)
+                (this->*reaction)(static_cast<unsigned>(holder->GetPageIndex()), type);
+        });
+    };
+    connect(preview, &UI::Preview::RequestPageImage, this,
+            [serve](int) { serve(&DocumentTechData::OnImageRequested, ViewType::Preview); }, Qt::DirectConnection);
+    connect(preview, &UI::Preview::StopInfoFetching, this,
+            [serve](int) { serve(&DocumentTechData::OnCancelAsyncOperation, ViewType::Preview); },
+            Qt::DirectConnection);
+    connect(preview, &UI::Preview::IndexChanged, this, [this, holder](int) {
+        RunInStep([this, holder] {
+            if (holder && holder->GetPageIndex() >= 0)
+                OnPreviewIndexChanged(static_cast<unsigned>(holder->GetPageIndex()));
+        });
+    }, Qt::DirectConnection);
+}
+
+void DocumentTechData::DisconnectPage(UI::Page* page) {
+    disconnect(page, nullptr, this, nullptr);
+}
+
+void DocumentTechData::DisconnectPreview(UI::Preview* preview) {
+    disconnect(preview, nullptr, this, nullptr);
+}
+
+}  // namespace Zarvel::PDF
