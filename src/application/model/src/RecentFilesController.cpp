@@ -1,0 +1,77 @@
+#include <Foliandra/Model/RecentFilesController.h>
+
+#include <Diskwell/IFileSystem.h>
+#include <Docfila/IHashCalculator.h>
+#include <Facetta/AbstractFileManager.h>
+#include <Foliandra/Model/FilesModel.h>
+#include <Foliandra/Utils/Conversions.h>
+
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+
+namespace Zarvel::PDF {
+
+RecentFilesController::RecentFilesController(const std::shared_ptr<AbstractFileManager>& files,
+                                             const std::shared_ptr<IHashCalculator>& hashCalculator,
+                                             const std::shared_ptr<IFileSystem>& fileSystem,
+                                             QObject* parent)
+    : QObject(parent),
+      files_(files),
+      hashCalculator_(hashCalculator),
+      fileSystem_(fileSystem),
+      model_(new FilesModel(this)) {
+    model_->SetFileManager(files_);
+}
+
+RecentFilesController::~RecentFilesController() = default;
+
+std::shared_ptr<FileInfo> RecentFilesController::MakeRecord(const QString& path) const {
+    const ioPath file = Util::ToIoPath(path);
+    const std::string md5 = hashCalculator_->GetHash(file);
+    const ioPath canonical = fileSystem_->GetCanonicalPath(file);
+    // A file that is gone keeps the entry as passed, so its id is the one the list holds.
+    return std::make_shared<FileInfo>(canonical.empty() ? file : canonical, md5);
+}
+
+void RecentFilesController::AddRecentFile(const QString& path) {
+    const ioPath file = Util::ToIoPath(path);
+    files_->Add(std::make_shared<FileInfo>(fileSystem_->GetCanonicalPath(file),
+                                           hashCalculator_->GetHash(file)));
+}
+
+void RecentFilesController::RemoveFromRecent(const QStringList& paths) {
+    for (const QString& path : paths) {
+        files_->Remove(MakeRecord(path));
+    }
+}
+
+void RecentFilesController::RemoveFromRecent(const QUrl& url) {
+    files_->Remove(MakeRecord(url.toLocalFile()));
+}
+
+void RecentFilesController::RenameRecentFiles(const QStringList& paths, const QString& newName) {
+    files_->Rename(paths, newName);
+}
+
+void RecentFilesController::ClearRecentFiles() {
+    files_->Clear();
+}
+
+void RecentFilesController::OnUploadStarted(const QString& path) {
+    const std::string id = files_->GetIdByPath(Util::ToIoPath(path));
+    const auto record = files_->GetFileInfo(QString::fromStdString(id));
+    if (record) {
+        record->SetIsSyncingInProgress(true);
+        files_->Update(record);
+    }
+}
+
+void RecentFilesController::AttachToQmlEngine(QQmlApplicationEngine* engine) const {
+    engine->rootContext()->setContextProperty("recentFilesModel", model_);
+}
+
+QPointer<FilesModel> RecentFilesController::GetModel() const {
+    return model_;
+}
+
+}  // namespace Zarvel::PDF
