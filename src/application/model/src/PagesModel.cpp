@@ -105,7 +105,7 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
     d->registry = registry;
     d->documentView = registry->GetView(static_cast<long long>(documentId));
     d->techData = std::make_unique<DocumentTechData>(d->documentView);
-    d->printWorker = std::make_unique<PrintWorker>(std::move(lookAndFeel), d->documentView);
+    d->printWorker = new PrintWorker(std::move(lookAndFeel), d->documentView, this);
     d->annotationFactory = std::make_unique<AnnotationPageObjectFactory>();
     d->filePath = std::move(filePath);
     d->documentStateSettings = std::move(documentStateSettings);
@@ -123,7 +123,7 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
         }
     });
 
-    connect(d->printWorker.get(), &PrintWorker::PrintError, this, &PagesModel::printError);
+    connect(d->printWorker, &PrintWorker::PrintError, this, &PagesModel::printError);
 
     qRegisterMetaType<std::vector<uint>>("std::vector<uint>");
     qRegisterMetaType<DocumentTechData::SearchData>();
@@ -356,19 +356,22 @@ void PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index) 
     const auto source = static_cast<long long>(sourceDocumentId);
     const int count = registry->GetView(source)->GetPageCount();
     index = std::min<unsigned>(index, static_cast<unsigned>(d->techData->PageCount()));
-    if (count > 0)
-        beginInsertRows({}, index, index + count - 1);
     try {
         registry->ImportAllPages(source, static_cast<long long>(d->documentId), index);
+    } catch (const std::exception& e) {
+        // The engine changes nothing when it throws, so no rows are inserted.
+        LOG(ERROR) << __func__ << ": " << e.what();
+        emit unknownError();
+        SetHasChanges(true);
+        return;
+    }
+    if (count > 0) {
+        beginInsertRows({}, index, index + count - 1);
         for (int k = 0; k < count; ++k)
             d->techData->AddPage(index + k);
         d->techData->UpdateIndexes(index);
-    } catch (const std::exception& e) {
-        LOG(ERROR) << __func__ << ": " << e.what();
-        emit unknownError();
-    }
-    if (count > 0)
         endInsertRows();
+    }
     SetHasChanges(true);
 }
 

@@ -36,7 +36,7 @@ struct PagesModel::Impl {
     double screenScaleFactor = 1.0;
     double dotsPerInchMultiplier = 4.0 / 3.0;
     std::unique_ptr<DocumentTechData> techData;
-    std::unique_ptr<PrintWorker> printWorker;
+    PrintWorker* printWorker = nullptr;  // a child of the model
     std::unique_ptr<AnnotationPageObjectFactory> annotationFactory;
     QString filePath;
     std::shared_ptr<Settings::DocumentStateSettings> documentStateSettings;

@@ -5,8 +5,8 @@
 namespace Zarvel::PDF {
 
 PrintWorker::PrintWorker(std::shared_ptr<const App::ILookAndFeelManager> lookAndFeel_,
-                         std::shared_ptr<IDocumentView> documentView_)
-    : lookAndFeel(std::move(lookAndFeel_)), documentView(std::move(documentView_)) {}
+                         std::shared_ptr<IDocumentView> documentView_, QObject* parent)
+    : QObject(parent), lookAndFeel(std::move(lookAndFeel_)), documentView(std::move(documentView_)) {}
 
 PrintWorker::~PrintWorker() = default;
 

@@ -20,7 +20,7 @@ class PrintWorker : public QObject {
     Q_OBJECT
 public:
     PrintWorker(std::shared_ptr<const App::ILookAndFeelManager> lookAndFeel,
-                std::shared_ptr<IDocumentView> documentView);
+                std::shared_ptr<IDocumentView> documentView, QObject* parent = nullptr);
     ~PrintWorker() override;
 
     // The document may be printed only in low resolution; kept for the following prints.
