@@ -742,24 +742,30 @@ void AddPage(fz_context* ctx, pdf_document* doc, pdf_obj* resources, const std::
 
 }  // namespace
 
-bool WriteTextPdf(const std::string& path, const std::vector<std::vector<std::string>>& pages, int rotate) {
-    std::vector<std::string> contents;
-    for (const auto& lines : pages) {
-        std::ostringstream s;
-        s << ((kTextRgb >> 16) & 0xFF) / 255.0 << ' ' << ((kTextRgb >> 8) & 0xFF) / 255.0 << ' '
-          << (kTextRgb & 0xFF) / 255.0 << " rg BT /F1 " << kTextSize << " Tf ";
-        for (size_t j = 0; j < lines.size(); ++j) {
-            s << "1 0 0 1 " << kTextLeft << ' ' << kTextTop - kTextLeading * double(j) << " Tm (";
-            for (char c : lines[j]) {
-                if (c == '(' || c == ')' || c == '\\')
-                    s << '\\';
-                s << c;
-            }
-            s << ") Tj ";
-        }
-        s << "ET\n";
-        contents.push_back(s.str());
+namespace {
+
+// One line of text at (x, y) in the text fixtures' font, size and colour.
+void AppendTextLine(std::ostringstream& s, double x, double y, const std::string& text) {
+    s << "1 0 0 1 " << x << ' ' << y << " Tm (";
+    for (char c : text) {
+        if (c == '(' || c == ')' || c == '\\')
+            s << '\\';
+        s << c;
     }
+    s << ") Tj ";
+}
+
+std::string TextContent(const std::vector<PlacedText>& lines) {
+    std::ostringstream s;
+    s << ((kTextRgb >> 16) & 0xFF) / 255.0 << ' ' << ((kTextRgb >> 8) & 0xFF) / 255.0 << ' '
+      << (kTextRgb & 0xFF) / 255.0 << " rg BT /F1 " << kTextSize << " Tf ";
+    for (const PlacedText& line : lines)
+        AppendTextLine(s, line.x, line.y, line.text);
+    s << "ET\n";
+    return s.str();
+}
+
+bool WriteTextPages(const std::string& path, const std::vector<std::string>& contents, int rotate) {
     return WriteNew(path, [&](fz_context* ctx, pdf_document* doc) {
         fz_font* font = fz_new_font_from_file(ctx, nullptr, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, 0);
         pdf_obj* fontRef = nullptr;
@@ -777,6 +783,45 @@ bool WriteTextPdf(const std::string& path, const std::vector<std::vector<std::st
             fz_drop_font(ctx, font);
         }
         fz_catch(ctx) fz_rethrow(ctx);
+    });
+}
+
+}  // namespace
+
+bool WriteTextPdf(const std::string& path, const std::vector<std::vector<std::string>>& pages, int rotate) {
+    std::vector<std::string> contents;
+    for (const auto& lines : pages) {
+        std::vector<PlacedText> placed;
+        for (size_t j = 0; j < lines.size(); ++j)
+            placed.push_back({kTextLeft, kTextTop - kTextLeading * double(j), lines[j]});
+        contents.push_back(TextContent(placed));
+    }
+    return WriteTextPages(path, contents, rotate);
+}
+
+bool WritePlacedTextPdf(const std::string& path, const std::vector<PlacedText>& lines) {
+    return WriteTextPages(path, {TextContent(lines)}, 0);
+}
+
+bool WriteUriLinksPdf(const std::string& path, const std::vector<std::string>& uris) {
+    return WriteNew(path, [&](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
+        fz_try(ctx) AddPage(ctx, doc, resources, "");
+        fz_always(ctx) pdf_drop_obj(ctx, resources);
+        fz_catch(ctx) fz_rethrow(ctx);
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, 0);
+        pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), static_cast<int>(uris.size()));
+        for (size_t k = 0; k < uris.size(); ++k) {
+            pdf_obj* a = pdf_add_new_dict(ctx, doc, 6);
+            pdf_dict_put(ctx, a, PDF_NAME(Type), PDF_NAME(Annot));
+            pdf_dict_put(ctx, a, PDF_NAME(Subtype), PDF_NAME(Link));
+            const float x = 10.0f + 50.0f * static_cast<float>(k);
+            pdf_dict_put_rect(ctx, a, PDF_NAME(Rect), fz_make_rect(x, 100, x + 40, 140));
+            pdf_array_push_drop(ctx, annots, a);
+            pdf_obj* action = pdf_dict_put_dict(ctx, a, PDF_NAME(A), 2);
+            pdf_dict_put(ctx, action, PDF_NAME(S), PDF_NAME(URI));
+            pdf_dict_put_string(ctx, action, PDF_NAME(URI), uris[k].c_str(), uris[k].size());
+        }
     });
 }
 

@@ -132,6 +132,16 @@ constexpr double kTextTop = 700;
 constexpr double kTextLeading = 40;
 constexpr unsigned kTextRgb = 0x336699;
 bool WriteTextPdf(const std::string& path, const std::vector<std::vector<std::string>>& pages, int rotate = 0);
+// One 612 × 792 page of text lines, each starting at its own point (which may lie off the page).
+struct PlacedText {
+    double x, y;
+    std::string text;
+};
+bool WritePlacedTextPdf(const std::string& path, const std::vector<PlacedText>& lines);
+
+// One 612 × 792 page whose link k, 40 × 40 points with its bottom-left corner at (10 + 50·k, 100),
+// holds a URI action with uris[k].
+bool WriteUriLinksPdf(const std::string& path, const std::vector<std::string>& uris);
 
 // Two pages that both draw one form XObject, which draws a red 10 × 10 image at
 // kSharedImageMatrix (a b c d e f).
