@@ -154,7 +154,7 @@ public:
             real->CancelPageInfoRequest();
     }
     void CancelImageRequest(ViewType type) override {
-        Log(std::string("CancelImageRequest ") + TypeName(type));
+        Log("CancelImageRequest", TypeName(type));
         real->CancelImageRequest(type);
     }
     QImage RenderImage(const QSizeF& size) override {
@@ -166,8 +166,8 @@ public:
         return real->RenderImage(size, type);
     }
     void RequestImage(const QSizeF& size, ViewType type) override {
-        Log(std::string("RequestImage ") + TypeName(type) + " " + std::to_string(qRound(size.width())) + "x" +
-            std::to_string(qRound(size.height())));
+        Log("RequestImage", std::string(TypeName(type)) + " " + std::to_string(qRound(size.width())) + "x" +
+                                std::to_string(qRound(size.height())));
         real->RequestImage(size, type);
     }
     PageInfo GeneratePageInfo() override {
@@ -198,7 +198,9 @@ public:
     std::wstring GetFormFieldSelectedText() override { return real->GetFormFieldSelectedText(); }
 
 private:
-    void Log(const std::string& call) const { state->Log(call + " " + std::to_string(index)); }
+    void Log(const std::string& call, const std::string& details = {}) const {
+        state->Log(call + " " + std::to_string(index) + (details.empty() ? "" : " " + details));
+    }
 
     std::shared_ptr<EngineTap::State> state;
     std::shared_ptr<IPageView> real;
@@ -307,6 +309,11 @@ void EngineTap::ReleasePageInfo() {
 void EngineTap::HoldCallbacks() {
     std::lock_guard<std::mutex> lock(state->mutex);
     state->holdCallbacks = true;
+}
+
+int EngineTap::QueuedCallbackCount() const {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return static_cast<int>(state->queued.size());
 }
 
 void EngineTap::ReleaseCallbacks() {

@@ -45,6 +45,15 @@ bool HasEntry(const std::multimap<unsigned, ViewType>& entries, unsigned index, 
     return std::any_of(range.first, range.second, [type](const auto& entry) { return entry.second == type; });
 }
 
+void EraseEntry(std::multimap<unsigned, ViewType>& entries, unsigned index, ViewType type) {
+    const auto range = entries.equal_range(index);
+    for (auto entry = range.first; entry != range.second; ++entry)
+        if (entry->second == type) {
+            entries.erase(entry);
+            return;
+        }
+}
+
 }  // namespace
 
 DocumentTechData::DocumentTechData(const std::shared_ptr<IDocumentView>& documentView_)
@@ -260,11 +269,14 @@ void DocumentTechData::UpdatePageInfo(unsigned index) {
         LOG(ERROR) << "Zarvel::PDF::DocumentTechData::OnPageInfoUpdated: Index in invalid range: " << index;
         return;
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    pendingPageInfo.erase(index);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pendingPageInfo.erase(index);
+    }
     const std::optional<IPageView::PageInfo> info = documentView->GetPage(static_cast<int>(index))->GetPageInfo();
     UI::Page* page = pages[index];
     UI::Preview* preview = previews[index];
+    bool pageChanged = false;
     if (info) {
         const QSize oldPageSize = page->GetSize();
         const Rotation oldRotation = page->GetRotation();
@@ -278,17 +290,25 @@ void DocumentTechData::UpdatePageInfo(unsigned index) {
         const bool rotated = oldRotation != info->rotation;
         if (oldPageSize != holderSize || rotated) {
             page->MarkImageAsInvalid();
-            emit PageChanged(index);
+            pageChanged = true;
         }
         if (oldPreviewSize != holderSize || rotated)
             preview->MarkImageAsInvalid();
         CreatePageConnections(page);
         CreatePreviewConnections(preview);
     }
-    if (pendingPageImages.erase(static_cast<int>(index)) > 0)
+    bool pageWaits = false, previewWaits = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pageWaits = pendingPageImages.erase(static_cast<int>(index)) > 0;
+        previewWaits = pendingPreviewImages.erase(static_cast<int>(index)) > 0;
+    }
+    if (pageWaits)
         RequestRender(index, ViewType::Page);
-    if (pendingPreviewImages.erase(static_cast<int>(index)) > 0)
+    if (previewWaits)
         RequestRender(index, ViewType::Preview);
+    if (pageChanged)
+        emit PageChanged(index);
 }
 
 void DocumentTechData::RequestRender(unsigned index, ViewType type) {
@@ -335,9 +355,14 @@ void DocumentTechData::OnCancelAsyncOperation(unsigned index, ViewType type) {
     view->CancelImageRequest(type);
     std::lock_guard<std::mutex> lock(mutex);
     const ViewType other = type == ViewType::Page ? ViewType::Preview : ViewType::Page;
-    if (HasEntry(pendingPageInfo, index, type) && !HasEntry(pendingPageInfo, index, other)) {
-        view->CancelPageInfoRequest();
-        pendingPageInfo.erase(index);
+    if (HasEntry(pendingPageInfo, index, type)) {
+        if (!HasEntry(pendingPageInfo, index, other)) {
+            view->CancelPageInfoRequest();
+            pendingPageInfo.erase(index);
+        } else {
+            // The other view type still waits; its own cancellation withdraws the request.
+            EraseEntry(pendingPageInfo, index, type);
+        }
     }
     if (type == ViewType::Page)
         pendingPageImages.erase(static_cast<int>(index));
@@ -373,46 +398,33 @@ void DocumentTechData::OnPreviewIndexChanged(unsigned index) {
 
 // A holder's call is served once holders and engine pages are in step, with the index the
 // holder has then.
-void DocumentTechData::CreatePageConnections(UI::Page* page) {
-    const QPointer<UI::Page> holder(page);
-    auto serve = [this, holder](void (DocumentTechData::*reaction)(unsigned, ViewType), ViewType type) {
-        RunInStep([this, holder, reaction, type] {
-            if (holder && holder->GetPageIndex() >= 0)
-                (this->*reaction)(static_cast<unsigned>(holder->GetPageIndex()), type);
+void DocumentTechData::ConnectHolder(UI::Preview* holder, ViewType type,
+                                     void (DocumentTechData::*onIndexChanged)(unsigned)) {
+    const QPointer<UI::Preview> guarded(holder);
+    auto serve = [this, guarded](std::function<void(unsigned)> reaction) {
+        RunInStep([guarded, reaction = std::move(reaction)] {
+            if (guarded && guarded->GetPageIndex() >= 0)
+                reaction(static_cast<unsigned>(guarded->GetPageIndex()));
         });
     };
-    connect(page, &UI::Preview::IndexChanged, this, [this, holder](int) {
-        RunInStep([this, holder] {
-            if (holder && holder->GetPageIndex() >= 0)
-                OnPageIndexChanged(static_cast<unsigned>(holder->GetPageIndex()));
-        });
+    connect(holder, &UI::Preview::RequestPageImage, this, [this, serve, type](int) {
+        serve([this, type](unsigned index) { OnImageRequested(index, type); });
     }, Qt::DirectConnection);
-    connect(page, &UI::Preview::RequestPageImage, this,
-            [serve](int) { serve(&DocumentTechData::OnImageRequested, ViewType::Page); }, Qt::DirectConnection);
-    connect(page, &UI::Preview::StopInfoFetching, this,
-            [serve](int) { serve(&DocumentTechData::OnCancelAsyncOperation, ViewType::Page); }, Qt::DirectConnection);
+    connect(holder, &UI::Preview::StopInfoFetching, this, [this, serve, type](int) {
+        serve([this, type](unsigned index) { OnCancelAsyncOperation(index, type); });
+    }, Qt::DirectConnection);
+    connect(holder, &UI::Preview::IndexChanged, this, [this, serve, onIndexChanged](int) {
+        serve([this, onIndexChanged](unsigned index) { (this->*onIndexChanged)(index); });
+    }, Qt::DirectConnection);
+}
+
+void DocumentTechData::CreatePageConnections(UI::Page* page) {
+    ConnectHolder(page, ViewType::Page, &DocumentTechData::OnPageIndexChanged);
     connect(page, &UI::Page::PageObjectRemoved, this, &DocumentTechData::PageObjectRemoved);
 }
 
 void DocumentTechData::CreatePreviewConnections(UI::Preview* preview) {
-    const QPointer<UI::Preview> holder(preview);
-    auto serve = [this, holder](void (DocumentTechData::*reaction)(unsigned, ViewType), ViewType type) {
-        RunInStep([this, holder, reaction, type] {
-            if (holder && holder->GetPageIndex() >= 0)
-                (this->*reaction)(static_cast<unsigned>(holder->GetPageIndex()), type);
-        });
-    };
-    connect(preview, &UI::Preview::RequestPageImage, this,
-            [serve](int) { serve(&DocumentTechData::OnImageRequested, ViewType::Preview); }, Qt::DirectConnection);
-    connect(preview, &UI::Preview::StopInfoFetching, this,
-            [serve](int) { serve(&DocumentTechData::OnCancelAsyncOperation, ViewType::Preview); },
-            Qt::DirectConnection);
-    connect(preview, &UI::Preview::IndexChanged, this, [this, holder](int) {
-        RunInStep([this, holder] {
-            if (holder && holder->GetPageIndex() >= 0)
-                OnPreviewIndexChanged(static_cast<unsigned>(holder->GetPageIndex()));
-        });
-    }, Qt::DirectConnection);
+    ConnectHolder(preview, ViewType::Preview, &DocumentTechData::OnPreviewIndexChanged);
 }
 
 void DocumentTechData::DisconnectPage(UI::Page* page) {

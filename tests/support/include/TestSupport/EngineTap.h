@@ -41,6 +41,7 @@ public:
 
     // While held, engine callbacks are queued instead of delivered.
     void HoldCallbacks();
+    int QueuedCallbackCount() const;
     // Delivers the queued callbacks in order on the calling thread.
     void ReleaseCallbacks();
 

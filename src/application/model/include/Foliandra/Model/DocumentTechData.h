@@ -104,6 +104,7 @@ private:
     void OnPreviewIndexChanged(unsigned index);
     void RequestRender(unsigned index, ViewType type);
 
+    void ConnectHolder(UI::Preview* holder, ViewType type, void (DocumentTechData::*onIndexChanged)(unsigned));
     void CreatePageConnections(UI::Page* page);
     void CreatePreviewConnections(UI::Preview* preview);
     void DisconnectPage(UI::Page* page);
