@@ -44,6 +44,9 @@ bool Explore(const QStringList& files, const QString& folder) {
 }  // namespace
 
 bool ExploreSingleFile(const QString& path) {
+    if (path.isEmpty()) {
+        return false;
+    }
     return Explore({path}, QFileInfo(path).absolutePath());
 }
 
@@ -52,6 +55,9 @@ bool ExploreFile(const ioPath& file) {
 }
 
 bool ExploreFile(const ioPath& parent, const std::vector<ioPath>& files) {
+    if (files.empty()) {
+        return false;
+    }
     QStringList paths;
     for (const ioPath& file : files) {
         paths << ToQString(file);

@@ -17,15 +17,15 @@ QString DefaultFolder(QStandardPaths::StandardLocation location) {
     return QStandardPaths::writableLocation(location) + QDir::separator() + Util::kProductFolderName;
 }
 
-// The stored folder; the default one is made when it is missing.
-QString Resolve(const QString& stored, const QString& defaultFolder, const char* what) {
+// The stored folder; the default one is made when it is missing (one log line for both folders).
+QString Resolve(const QString& stored, const QString& defaultFolder) {
     if (stored != defaultFolder) {
         return stored;
     }
     if (!QDir(defaultFolder).exists()) {
         LOG(INFO) << "Zarvel::PDF::Settings::Default::FolderSettingsProvider::"
-                     "FolderSettingsProvider: Creating "
-                  << what << " path: " << defaultFolder.toStdString();
+                     "FolderSettingsProvider: Creating documents path: "
+                  << defaultFolder.toStdString();
         QDir().mkpath(defaultFolder);
     }
     return defaultFolder;
@@ -49,9 +49,9 @@ FolderSettingsProvider::FolderSettingsProvider(
     const QString defaultDocuments = DefaultFolder(QStandardPaths::DocumentsLocation);
     const QString defaultImages = DefaultFolder(QStandardPaths::PicturesLocation);
     documentsFolder_ = Resolve(ReadFolder(*settings, "lastDocumentsFolder", defaultDocuments),
-                               defaultDocuments, "documents");
+                               defaultDocuments);
     imagesFolder_ = Resolve(ReadFolder(*settings, "lastImagesFolder", defaultImages),
-                            defaultImages, "images");
+                            defaultImages);
 
     const QString gettingStarted = defaultDocuments + QDir::separator() + kGettingStartedFolderName;
     if (!QDir(gettingStarted).exists()) {

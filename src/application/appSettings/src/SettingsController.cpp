@@ -8,14 +8,15 @@
 #include <Foliandra/Settings/HighlightColorSettings.h>
 #include <Foliandra/Settings/MainWindowSettings.h>
 #include <Foliandra/Settings/StartPageSettings.h>
+#include <Application/SharedConstants.h>
 #include <Settings/ISettingsManager.h>
 
 namespace Zarvel::PDF::Settings {
 
 namespace {
 
-const std::string kAutoUpdateKey = "autoUpdate";
-const std::string kSendStatisticsKey = "sendStatistics";
+const std::string kAutoUpdateKey = App::SharedSettings::AutoUpdate;
+const std::string kSendStatisticsKey = App::SharedSettings::SendStatistics;
 
 }  // namespace
 

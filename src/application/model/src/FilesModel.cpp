@@ -60,7 +60,9 @@ void FilesModel::SetFileManager(const std::shared_ptr<AbstractFileManager>& mana
         connect(source, qOverload<int>(&AbstractFileManager::FileUpdated), this,
                 [this](int row) {
                     const QModelIndex changed = index(row);
-                    emit dataChanged(changed, changed, {});
+                    if (changed.isValid()) {
+                        emit dataChanged(changed, changed, {});
+                    }
                 }),
     };
 }

@@ -113,7 +113,7 @@ bool ProxyRecentFiles::Take(const std::string& id) {
 
 void ProxyRecentFiles::DropUnresolved() {
     order_.erase(std::remove_if(order_.begin(), order_.end(),
-                                [this](const std::string& id) { return !Lookup(id); }),
+                                [this](const std::string& id) { return id.empty() || !Lookup(id); }),
                  order_.end());
 }
 
@@ -141,7 +141,7 @@ void ProxyRecentFiles::Add(const std::shared_ptr<FileInfo>& file) {
     }
     const std::string id = current->GetId();
     Take(id);
-    if (Lookup(id)) {
+    if (!id.empty() && Lookup(id)) {
         order_.push_front(id);
     }
     // The local list drops its oldest record past its limit without telling anyone.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace Zarvel::PDF {
@@ -58,6 +60,15 @@ TEST(CloudStorageInfoTest, ValuesRoundTripAndLandInTheirOwnFile) {
 }
 
 TEST(CloudStorageInfoTest, GroupsHiddenRemovedAndNamedWithSeparators) {
+    // An empty group ("empty" encoded) written by an earlier run.
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         "/Zarvel/doxenta/cloud.ini";
+    QDir().mkpath(QFileInfo(file).path());
+    QFile ini(file);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[g656d707479]\n\n");
+    ini.close();
+
     Cloud::CloudStorageInfo store;
     store.Set("com", "key", "hidden");
     store.Set("a/b", "key", "1");
@@ -77,6 +88,7 @@ TEST(CloudStorageInfoTest, GroupsHiddenRemovedAndNamedWithSeparators) {
     EXPECT_EQ(all.size(), 3u);
     EXPECT_EQ(all.count("com"), 0u);
     EXPECT_EQ(all.count("gone"), 0u);
+    EXPECT_EQ(all.count("empty"), 0u);
     EXPECT_EQ(all.at("a/b").at("key"), "1");
     EXPECT_EQ(all.at("com/x").at("key"), "2");
     EXPECT_EQ(all.at("back\\slash").at("key"), "3");

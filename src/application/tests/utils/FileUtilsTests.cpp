@@ -3,10 +3,10 @@
 
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/TempDir.h>
+#include <TestSupport/UrlRecorder.h>
 
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QJSEngine>
 #include <QStandardPaths>
@@ -72,28 +72,17 @@ TEST(SizeConverterUtilsTest, UnitsOf1024WithoutRounding) {
     EXPECT_DOUBLE_EQ(sizes.bytesToGb(536870912), 0.5);
 }
 
-// Receives the URLs that QDesktopServices opens.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 TEST(FileUtilsTest, WithoutASessionBusTheFolderIsOpened) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     TempDir dir;
     const QString first = dir.writeFile("a.pdf", "x");
     const QString second = dir.writeFile("b.pdf", "x");
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("file", &recorder, "open");
+    Zarvel::Test::UrlRecorder recorder("file");
     FileUtils utils;
     utils.openFileInFileManager(QUrl::fromLocalFile(first));
     utils.openFilesInFileManager({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
     utils.openFilesInFileManager({});
-    QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(recorder.urls, (QList<QUrl>{QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(dir.path())}));
+    EXPECT_EQ(recorder.urls(), (QList<QUrl>{QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(dir.path())}));
 }
 
 TEST(ConversionsTest, PathsAndQmlLists) {
@@ -118,5 +107,3 @@ TEST(ConversionsTest, PathsAndQmlLists) {
 
 }  // namespace
 }  // namespace Zarvel::PDF::Util
-
-#include "FileUtilsTests.moc"

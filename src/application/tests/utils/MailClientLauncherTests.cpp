@@ -5,6 +5,7 @@
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/ModalDialogDriver.h>
 #include <TestSupport/TempDir.h>
+#include <TestSupport/UrlRecorder.h>
 
 #include <gtest/gtest.h>
 
@@ -69,14 +70,6 @@ void RegisterMailClient(const QString& root, const QString& client, const QStrin
     WinCompat::Registry(mailKey).setValue(".", client);
     WinCompat::Registry(mailKey + "\\" + client + "\\shell\\open\\command").setValue(".", command);
 }
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 TEST(MailClientLauncherTest, OutlookFromTheRegistryGetsTheAttachmentAsSeparateArguments) {
     const struct {
@@ -144,14 +137,13 @@ TEST(MailClientLauncherTest, WithoutAClientTheUserIsAskedForANewMessage) {
     TempDir dir;
     ScopedPath path(dir.path());
     const QString document = dir.filePath("a&b #c?.pdf");
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("mailto", &recorder, "open");
+    Zarvel::Test::UrlRecorder recorder("mailto");
     {
         Zarvel::Test::ModalDialogDriver driver;
         driver.clickOnNext(QMessageBox::Cancel);
         EXPECT_EQ(MailClientLauncher::SendDocument(document), 0);
         EXPECT_TRUE(driver.handled());
-        EXPECT_TRUE(recorder.urls.isEmpty());
+        EXPECT_TRUE(recorder.urls().isEmpty());
     }
     {
         Zarvel::Test::ModalDialogDriver driver;
@@ -166,21 +158,20 @@ TEST(MailClientLauncherTest, WithoutAClientTheUserIsAskedForANewMessage) {
         EXPECT_EQ(MailClientLauncher::SendDocument(document), 0);
         EXPECT_TRUE(driver.handled());
     }
-    ASSERT_EQ(recorder.urls.size(), 1);
-    const QUrl url = recorder.urls.front();
+    ASSERT_EQ(recorder.urls().size(), 1);
+    const QUrl url = recorder.urls().front();
     EXPECT_EQ(url.scheme(), "mailto");
     EXPECT_EQ(url.path(), "");
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItems(QUrl::FullyDecoded).size(), 1);
     EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "a&b #c?.pdf");
-    QDesktopServices::unsetUrlHandler("mailto");
 }
 
 TEST(MailClientLauncherTest, ALinkThatCannotOpenGivesTwo) {
     TempDir dir;
     ScopedPath path(dir.path());
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("mailto", &recorder, "noSuchSlot");
+    QObject receiver;  // has no slot of that name, so opening fails
+    QDesktopServices::setUrlHandler("mailto", &receiver, "noSuchSlot");
     Zarvel::Test::ModalDialogDriver driver;
     driver.clickOnNext(QMessageBox::Open);
     EXPECT_EQ(MailClientLauncher::SendDocument(dir.filePath("a.pdf")), 2);
@@ -189,5 +180,3 @@ TEST(MailClientLauncherTest, ALinkThatCannotOpenGivesTwo) {
 
 }  // namespace
 }  // namespace Zarvel::PDF::Util
-
-#include "MailClientLauncherTests.moc"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 namespace Zarvel::PDF::Util {
 
 // The product's folder inside the user's Documents and Pictures folders.
