@@ -10,9 +10,9 @@
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/PdfFixtures.h>
 #include <TestSupport/TempDir.h>
+#include <TestSupport/UrlRecorder.h>
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,15 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace Zarvel::PDF::Testing {
-
-// Receives the URLs the model hands the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 namespace {
 
@@ -189,8 +180,7 @@ TEST_F(ContentTest, FollowingLinks) {
     auto model = OpenModel(registry, path);
     model->RotatePagesRequested({1}, true);  // the destination page now differs from the link's
     Settle();
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    Zarvel::Test::UrlRecorder catcher("https");
     QSignalSpy shown(model.get(), &PagesModel::showDestination);
     Zarvel::Test::LogCapture log;
     const auto click = [&](int k) {
@@ -206,14 +196,13 @@ TEST_F(ContentTest, FollowingLinks) {
     EXPECT_DOUBLE_EQ(shown[0][2].toDouble(), expected.y());
     click(2);  // destination and URL
     EXPECT_EQ(shown.count(), 2);
-    EXPECT_TRUE(catcher.urls.isEmpty());
+    EXPECT_TRUE(catcher.urls().isEmpty());
     click(1);
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls[0].host(), "example.org");
+    ASSERT_EQ(catcher.urls().size(), 1);
+    EXPECT_EQ(catcher.urls()[0].host(), "example.org");
     click(3);  // a launch action gives neither
     EXPECT_TRUE(log.contains(google::GLOG_WARNING, "empty link"));
     EXPECT_FALSE(model->isInsideLinkArea(5, 0, 0));
-    QDesktopServices::unsetUrlHandler("https");
 }
 
 TEST_F(ContentTest, OnlyWebAndMailLinksAreOpened) {
@@ -221,19 +210,15 @@ TEST_F(ContentTest, OnlyWebAndMailLinksAreOpened) {
     ASSERT_TRUE(F::WriteUriLinksPdf(path, {"file:///bin/sh", "javascript:alert(1)", "smb://host/share",
                                            "mailto:someone@example.org"}));
     auto model = OpenModel(registry, path);
-    UrlCatcher catcher;
-    for (const char* scheme : {"file", "javascript", "smb", "mailto"})
-        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    Zarvel::Test::UrlRecorder file("file"), script("javascript"), smb("smb"), mail("mailto");
     Zarvel::Test::LogCapture log;
     for (int k = 0; k < 4; ++k) {
         const QPointF point = View(*model, 0, {30.0 + 50 * k, 120});
         model->handleLink(0, point.x(), point.y());
     }
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls[0].scheme(), "mailto");
+    EXPECT_TRUE(file.urls().isEmpty() && script.urls().isEmpty() && smb.urls().isEmpty());
+    ASSERT_EQ(mail.urls().size(), 1);
     EXPECT_EQ(log.count(google::GLOG_WARNING, "Link not opened"), 3);
-    for (const char* scheme : {"file", "javascript", "smb", "mailto"})
-        QDesktopServices::unsetUrlHandler(scheme);
 }
 
 // Form fields
@@ -382,5 +367,3 @@ TEST_F(ContentTest, UndoAvailabilityFollowsTheEngineAndItsBlock) {
 
 }  // namespace
 }  // namespace Zarvel::PDF::Testing
-
-#include "PagesModelContentTests.moc"
