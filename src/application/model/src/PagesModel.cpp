@@ -125,6 +125,9 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
 
     connect(d->printWorker, &PrintWorker::PrintError, this, &PagesModel::printError);
 
+    // Registering the holder pointers also registers their conversion to QObject*, which QML uses.
+    qRegisterMetaType<QPointer<UI::Preview>>();
+    qRegisterMetaType<QPointer<UI::Page>>();
     qRegisterMetaType<std::vector<uint>>("std::vector<uint>");
     qRegisterMetaType<DocumentTechData::SearchData>();
     qRegisterMetaType<DocumentTechData::Index>("Index");

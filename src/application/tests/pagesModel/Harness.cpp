@@ -4,6 +4,7 @@
 #include <FontsProvider/SystemFonts.h>
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
+#include <Pagiron/IPageObjectInfo.h>
 #include <Pagiron/IPageView.h>
 #include <Pagiron/IUndoRedoController.h>
 #include <TestSupport/PdfFixtures.h>
@@ -106,7 +107,83 @@ private:
     TapRegistry& registry;
 };
 
+class UnknownBitmap : public IBitmap {
+public:
+    int GetFormat() const override { return 99; }
+    int GetWidth() const override { return 2; }
+    int GetHeight() const override { return 2; }
+    int GetStride() const override { return 8; }
+    const uint8_t* GetData() const override { return pixels; }
+    uint8_t pixels[16] = {};
+};
+
+class UnconvertibleImage : public IPageObjectInfo {
+public:
+    bool HasImage() const override { return true; }
+    TransformMatrix GetImageTransform() const override { return {10, 0, 0, 10, 0, 0}; }
+    const IBitmap* GetImageBitmap() const override { return &bitmap; }
+    bool HasText() const override { return false; }
+    TextFrame GetTextFrame() const override { return {}; }
+    UnknownBitmap bitmap;
+};
+
+class InjectingPage : public IPageView {
+public:
+    explicit InjectingPage(std::shared_ptr<IPageView> real_) : real(std::move(real_)) {}
+    std::optional<PageInfo> GetPageInfo() const override { return real->GetPageInfo(); }
+    void CancelPageInfoRequest() override { real->CancelPageInfoRequest(); }
+    void CancelImageRequest(ViewType type) override { real->CancelImageRequest(type); }
+    QImage RenderImage(const QSizeF& size) override { return real->RenderImage(size); }
+    QImage RenderImage(const QSizeF& size, ViewType type) override { return real->RenderImage(size, type); }
+    void RequestImage(const QSizeF& size, ViewType type) override { real->RequestImage(size, type); }
+    PageInfo GeneratePageInfo() override { return real->GeneratePageInfo(); }
+    void RequestPageInfo() override { real->RequestPageInfo(); }
+    bool IsInsideLink(const QPointF& point) override { return real->IsInsideLink(point); }
+    LinkInfo GetLink(const QPointF& point) override { return real->GetLink(point); }
+    std::unique_ptr<IPageObjectInfo> GetObjectAt(const QPointF&) override { return std::make_unique<UnconvertibleImage>(); }
+    Box GetObjectBounds(const QPointF& point, int type) override { return real->GetObjectBounds(point, type); }
+    bool IsInsideObject(const QPointF& point, int type) override { return real->IsInsideObject(point, type); }
+    TextIds GetTextIdsAt(const QPointF& point) override { return real->GetTextIdsAt(point); }
+    std::shared_ptr<ITextModel> GetTextModel(const TextIds& ids) override { return real->GetTextModel(ids); }
+    std::pair<Box, std::wstring> GetTextBounds(const TextIds& ids) override { return real->GetTextBounds(ids); }
+    std::optional<AnnotationProperties> GetAnnotation(const QPointF& point) override { return real->GetAnnotation(point); }
+    void RemoveAnnotation(const QPointF& point) override { real->RemoveAnnotation(point); }
+    std::optional<uint32_t> GetAnnotationType(const QPointF& point) override { return real->GetAnnotationType(point); }
+    std::shared_ptr<ITextObject> GetTextProvider() override { return real->GetTextProvider(); }
+    int GetFormFieldType(const QPointF& point) override { return real->GetFormFieldType(point); }
+    std::wstring GetFormFieldSelectedText() override { return real->GetFormFieldSelectedText(); }
+
+private:
+    std::shared_ptr<IPageView> real;
+};
+
+class InjectingView : public IDocumentView {
+public:
+    explicit InjectingView(std::shared_ptr<IDocumentView> real_) : real(std::move(real_)) {}
+    void AddChangeInformer(IDocumentChangeInformer* informer) override { real->AddChangeInformer(informer); }
+    void RemoveChangeInformer(IDocumentChangeInformer* informer) override { real->RemoveChangeInformer(informer); }
+    int GetPageCount() const override { return real->GetPageCount(); }
+    std::map<std::string, std::string> GetMetadata() const override { return real->GetMetadata(); }
+    ioPath GetFilePath() const override { return real->GetFilePath(); }
+    bool IsEditContentProtected() const override { return real->IsEditContentProtected(); }
+    bool IsEditPagesProtected() const override { return real->IsEditPagesProtected(); }
+    bool IsCopyTextAndGraphicsProtected() const override { return real->IsCopyTextAndGraphicsProtected(); }
+    bool IsExtractingPagesProtected() const override { return real->IsExtractingPagesProtected(); }
+    bool IsPrintProtected() const override { return real->IsPrintProtected(); }
+    bool IsPrintLowResolution() const override { return real->IsPrintLowResolution(); }
+    long long StartSearch(int firstPage, const std::wstring& text) override { return real->StartSearch(firstPage, text); }
+    void StopSearch(long long searchId) override { real->StopSearch(searchId); }
+    std::shared_ptr<IPageView> GetPage(int index) override { return std::make_shared<InjectingPage>(real->GetPage(index)); }
+
+private:
+    std::shared_ptr<IDocumentView> real;
+};
+
 }  // namespace
+
+std::shared_ptr<IDocumentView> WithUnconvertibleImages(std::shared_ptr<IDocumentView> real) {
+    return std::make_shared<InjectingView>(std::move(real));
+}
 
 TapRegistry::TapRegistry()
     : real(std::make_shared<Core::DocumentRegistry>(std::make_shared<Fonts::LazySystemFontProviderFactory>())) {}

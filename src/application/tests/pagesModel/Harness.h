@@ -60,6 +60,10 @@ private:
     std::vector<std::string> calls;
 };
 
+// A document view whose pages answer GetObjectAt with an image the conversion to QImage
+// refuses (a bitmap format it does not know); every other call goes to the real view.
+std::shared_ptr<IDocumentView> WithUnconvertibleImages(std::shared_ptr<IDocumentView> real);
+
 // Delivers the engine's posted reports and the model's queued handling of them.
 void Settle();
 

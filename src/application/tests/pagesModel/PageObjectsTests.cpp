@@ -226,6 +226,24 @@ TEST_F(PageObjectsTest, ParsingAnImageTakesItOutUntilItIsApplied) {
     EXPECT_FALSE(model->isInsideObject(9, onImage.x(), onImage.y(), 1));
 }
 
+TEST_F(PageObjectsTest, AnImageTheConversionRefusesStaysInThePage) {
+    // Injected: the engine only hands out bitmaps the conversion reads.
+    const std::string path = Path("image.pdf");
+    ASSERT_TRUE(F::WriteSharedImagePdf(path));
+    registry->viewFilter = [](long long, std::shared_ptr<IDocumentView> view) { return WithUnconvertibleImages(view); };
+    auto model = OpenModel(registry, path);
+    registry->ClearCalls();
+    Zarvel::Test::LogCapture log;
+    QSignalSpy failed(model.get(), &PagesModel::unknownError);
+    const QPointF onImage = View(*model, 0, {100, 100});
+    EXPECT_EQ(model->parseImageObject(0, onImage.x(), onImage.y()), -1);
+    EXPECT_TRUE(log.contains(google::GLOG_ERROR, "CreateImageFromBitmap failed during image parsing"));
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(registry->Count("RemoveImageObject"), 0);
+    EXPECT_FALSE(registry->GetUndoRedoController(model->getDocumentId())->IsBlocked());
+    EXPECT_FALSE(model->HasChanges());
+}
+
 TEST_F(PageObjectsTest, AParsedTextGivesItsFontAndAnEmptiedOneLeavesThePage) {
     const std::string path = Path("text.pdf");
     ASSERT_TRUE(F::WriteTextPdf(path, {{"Hello world", "Second line"}}));

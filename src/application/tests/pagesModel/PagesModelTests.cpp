@@ -15,6 +15,9 @@
 #include <TestSupport/TempDir.h>
 
 #include <QImageReader>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -74,6 +77,39 @@ TEST_F(PagesModelTest, RowsRolesAndHolders) {
     EXPECT_EQ(names.value(257), "previewData");
     EXPECT_EQ(names.value(258), "pageData");
     EXPECT_EQ(names.value(Qt::DisplayRole), "display");
+}
+
+TEST_F(PagesModelTest, QmlDelegatesHandOnTheHolders) {
+    auto model = OpenModel(registry, Numbered(2));
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty("pagesModel", model.get());
+    QQmlComponent component(&engine);
+    // As the page and thumbnail items take them: through a variant property.
+    component.setData(R"(
+        import QtQuick 2.15
+        Item {
+            property var pages: []
+            property var previews: []
+            Repeater {
+                model: pagesModel
+                delegate: Item {
+                    Component.onCompleted: { pages.push(pageData); previews.push(previewData) }
+                }
+            }
+        })", QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    const QVariantList pages = root->property("pages").toList();
+    const QVariantList previews = root->property("previews").toList();
+    ASSERT_EQ(pages.size(), 2);
+    ASSERT_EQ(previews.size(), 2);
+    for (int row = 0; row < 2; ++row) {
+        auto* page = pages[row].value<QObject*>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->objectName(), "Page");
+        EXPECT_EQ(page, model->data(model->index(row), 258).value<QPointer<UI::Page>>().data());
+        EXPECT_EQ(previews[row].value<QObject*>(), model->data(model->index(row), 257).value<QPointer<UI::Preview>>().data());
+    }
 }
 
 TEST_F(PagesModelTest, BlankPagesAreInsertedByTheEngineReport) {
@@ -464,6 +500,14 @@ TEST_F(PagesModelTest, AppendingFiles) {
     EXPECT_TRUE(tracked->maps[0].contains("documentId"));
     EXPECT_EQ(tracked->maps[1].value("method").toString(), "merge");
     EXPECT_EQ(registry->Count("Close"), 2);
+
+    // A file whose own document forbids taking its pages out is not appended.
+    const std::string locked = dir.filePathUtf8("noextract.pdf");
+    ASSERT_TRUE(F::WriteEncryptedPdf(locked, 2, "", "owner", F::Print | F::Copy));
+    failed.clear();
+    model->appendFiles({{"urls", QVariantList{QUrl::fromLocalFile(QString::fromStdString(locked))}}}, 0);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(model->rowCount(), 6);
 }
 
 TEST_F(PagesModelTest, AppendingWithPasswordsKeepsThemOutOfLogsAndStatistics) {
