@@ -1,0 +1,221 @@
+#pragma once
+
+#include <Foliandra/Model/DocumentTechData.h>
+#include <Foliandra/Workers/PrintDialogParams.h>
+#include <Foundation/ioPathMetaType.h>
+#include <Pagiron/IUndoRedoObserver.h>
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QSizeF>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Zarvel::App {
+class ILookAndFeelManager;
+}
+
+namespace Zarvel::PDF {
+
+class IDocumentController;
+class IDocumentRegistry;
+class IFontProviderFactory;
+class IUndoRedoController;
+class PageObject;
+
+namespace Settings {
+class DocumentStateSettings;
+}
+namespace Statistics {
+class IFileOpenedTrackable;
+class ITextOperationTrackable;
+class IImageOperationTrackable;
+}  // namespace Statistics
+namespace UI {
+class Page;
+class Preview;
+}  // namespace UI
+
+// The model of one open document: one row per page, whose roles hand QML the page and preview
+// holders, and the QML-facing interface of everything that can be done to the document.
+class PagesModel : public QAbstractListModel, public IUndoRedoObserver {
+    Q_OBJECT
+    Q_PROPERTY(bool hasChanges READ HasChanges NOTIFY hasChangesChanged)
+    Q_PROPERTY(bool isUndoAllowed READ IsUndoAllowed NOTIFY IsUndoAllowedChanged)
+    Q_PROPERTY(bool isRedoAllowed READ IsRedoAllowed NOTIFY IsRedoAllowedChanged)
+public:
+    enum Roles { PreviewDataRole = Qt::UserRole + 1, PageDataRole = Qt::UserRole + 2 };
+
+    PagesModel(uint64_t documentId, QString filePath,
+               std::shared_ptr<const App::ILookAndFeelManager> lookAndFeel,
+               const std::shared_ptr<IDocumentRegistry>& registry,
+               std::shared_ptr<Settings::DocumentStateSettings> documentStateSettings,
+               std::shared_ptr<Statistics::IFileOpenedTrackable> fileOpenedTrackable,
+               std::shared_ptr<Statistics::ITextOperationTrackable> textOperationTrackable,
+               std::shared_ptr<Statistics::IImageOperationTrackable> imageOperationTrackable,
+               const std::shared_ptr<IFontProviderFactory>& fontProviderFactory, QObject* parent = nullptr);
+    ~PagesModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    bool HasChanges() const;
+    bool IsUndoAllowed() const;
+    bool IsRedoAllowed() const;
+
+    // Throw std::runtime_error once the registry has gone.
+    std::shared_ptr<IDocumentController> GetDocumentController() const;
+    std::shared_ptr<IUndoRedoController> GetUndoRedoController() const;
+    void RefreshPage(int index);
+    QString GetFilePath() const;
+    int GetCurrentPageIndex() const;
+    int GetPageCount() const;
+    QSizeF GetPageSize(int index) const;
+    std::map<std::string, std::string> GetMetadata() const;
+    QImage RenderPageImage(int index, const QSize& size) const;
+
+    // Page list.
+    void AddBlankPage(int index);
+    void DeletePagesRequested(const QVariantList& indexes);
+    void ImportDocumentPages(uint64_t sourceDocumentId, unsigned index);
+    void ReversePagesRequested(const QVariantList& indexes);
+    void RotatePagesRequested(const QVariantList& indexes, bool clockwise);
+    // Whether the pages were moved.
+    bool MovePagesRequested(const QVariantList& indexes, int destination);
+    void SavePagesRequested(const QVariantList& indexes, const QUrl& url);
+    void SavePagesToImagesRequested(const QVariantList& indexes, const QUrl& url, bool override);
+
+    // Display factors.
+    void SetContentScale(int percent);
+    void SetDotsPerInchMultiplier(double value);
+    void SetScreenScaleFactor(double value);
+
+    // Saving; a document with page objects that could not be written is not saved.
+    bool SaveDocument();
+    // Throws std::invalid_argument for an empty path.
+    bool SaveDocumentAs(const QString& path);
+    // Writes a copy; the document keeps its file and its changes.
+    bool SaveTemporaryCopy(const QString& path);
+    std::optional<PrintDialogParams> Print();
+
+    // Page objects: a new image centred on the view point; its index on the page, -1 when refused.
+    int AddImageObject(const QImage& image, int pageIndex, double x, double y);
+    // Ends the object's open undo block once, when it is saved or removed.
+    void AttachParsedObject(int pageIndex, QPointer<PageObject> object);
+    void CommitPendingEdits();
+
+    Q_INVOKABLE void saveDocState();
+    Q_INVOKABLE void restoreDocState();
+    Q_INVOKABLE bool containsTempDoc();
+    Q_INVOKABLE int getDocumentId();
+    Q_INVOKABLE int addImage(int pageIndex, QUrl url, double dx, double dy);
+    Q_INVOKABLE int addText(int pageIndex, QString fontFamily, QString fontStyle, double fontSize, QColor fontColor,
+                            double dx, double dy);
+    Q_INVOKABLE int addAnnotation(int annotationType, QVariantMap annotationData);
+    Q_INVOKABLE int addAnnotation(int annotationType);
+    Q_INVOKABLE void appendFiles(QVariantMap infoOpening, int index);
+    Q_INVOKABLE int parseImageObject(int index, double x, double y);
+    Q_INVOKABLE int parseTextObject(int index, double x, double y);
+    Q_INVOKABLE int parseAnnotationObject(int index, double x, double y);
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    Q_INVOKABLE QVariantMap getObjectFrameInfo(int pageIndex, double x, double y, int objectType);
+    Q_INVOKABLE int typeInsideFormField(int index, double x, double y);
+    Q_INVOKABLE bool focusFormField(int index, double x, double y);
+    Q_INVOKABLE bool formFieldOnKeyUp(int key, bool isAutoRepeat, bool shiftMod, bool ctrlMod, bool altMod,
+                                      bool metaMod, bool keypadMod);
+    Q_INVOKABLE bool formFieldOnKeyDown(int key, bool isAutoRepeat, bool shiftMod, bool ctrlMod, bool altMod,
+                                        bool metaMod, bool keypadMod);
+    Q_INVOKABLE bool formFieldOnChar(QString key, bool isAutoRepeat, bool shiftMod, bool ctrlMod, bool altMod,
+                                     bool metaMod, bool keypadMod);
+    Q_INVOKABLE void formFieldOnCopy(int index);
+    Q_INVOKABLE void formFieldOnPaste();
+    Q_INVOKABLE void formFieldOnCut(int index);
+    Q_INVOKABLE void deselectText();
+    Q_INVOKABLE bool startTextSelection(int index, double x, double y);
+    Q_INVOKABLE void stopTextSelection();
+    Q_INVOKABLE bool isInsideObject(int index, double x, double y, int objectType);
+    Q_INVOKABLE bool isAnyTextSelected();
+    Q_INVOKABLE bool changeTextSelection(int index, double x, double y);
+    Q_INVOKABLE bool extendTextSelectionToBegin(int index);
+    Q_INVOKABLE bool extendTextSelectionToEnd(int index);
+    Q_INVOKABLE bool extendTextSelectionToWord(int index, double x, double y);
+    Q_INVOKABLE int checkIfInsideAnnotationAndGetType(int pageIndex, double x, double y);
+    Q_INVOKABLE void copySelectedTextToClipboard();
+    Q_INVOKABLE void copyObjectToClipboard(int pageIndex, int pageObjectIndex);
+    Q_INVOKABLE int pasteObjectFromClipboard(int pageIndex, double x, double y, bool isHotkeySource);
+    Q_INVOKABLE bool isEditContentProtected();
+    Q_INVOKABLE bool isEditPagesProtected();
+    Q_INVOKABLE bool isCopyTextAndGraphicsProtected();
+    Q_INVOKABLE bool isExtractingPagesProtected();
+    Q_INVOKABLE bool isPrintProtected();
+    Q_INVOKABLE bool isPrintLowResolution();
+    Q_INVOKABLE bool isInsideLinkArea(int index, double x, double y);
+    Q_INVOKABLE void handleLink(int index, double x, double y);
+    Q_INVOKABLE void applyChangesToPdf();
+    Q_INVOKABLE void searchText(int currentPageIndex, QString text);
+    Q_INVOKABLE void goToNextSearchResult();
+    Q_INVOKABLE void goToPreviousSearchResult();
+    Q_INVOKABLE void resetSearchResults();
+    Q_INVOKABLE void setCurrentPageIndex(int pageIndex);
+    Q_INVOKABLE void selectAllTextInPage(int index);
+    Q_INVOKABLE int getContentScale();
+    Q_INVOKABLE int getSearchResultsCount();
+    Q_INVOKABLE QString getSearchText();
+    Q_INVOKABLE int getPageWidth(int index);
+    Q_INVOKABLE int getPageHeight(int index);
+
+    // Search: 1 the next hit, 0 the previous one.
+    void MoveToSearchResult(int direction);
+    void ChooseSearchResult(int pageIndex, int hitIndex);
+
+    void OnUndoAvailabilityChanged() override;
+    void OnRedoAvailabilityChanged() override;
+    void OnBlockBegun() override;
+    void OnBlockEnded() override;
+
+signals:
+    void hasChangesChanged(bool change);
+    void unknownError();
+    void unsupportedFormatError(QString filePath, QString description);
+    void fileExistsError(QString filePath, QUrl url, int idx);
+    void fileSaveError();
+    void pagesInserted(int documentId, int index, int count);
+    void appendError(QString filePath);
+    void printError();
+    void showDestination(int page, double x, double y);
+    void showCenteredDestination(int page, double x, double y);
+    void setSearchResultsCount(int count);
+    void setFont(QString fontName, QString styleName, double fontSizeF);
+    void onPageAdded(int newPageIndex);
+    void DocumentSaved(Zarvel::ioPath documentPath);
+    void IsUndoAllowedChanged();
+    void IsRedoAllowedChanged();
+
+public:
+    struct Impl;
+
+private:
+    friend class EditedPagesRefresh;
+
+    void OnSearchDataFound(const DocumentTechData::SearchData& data);
+    // Adds the object to the page, marks the document changed and gives the object's index.
+    int AddToPage(int pageIndex, PageObject* object);
+    void SetHasChanges(bool value);
+    bool Save(const QString* path);
+    // Whether any page object failed to be written.
+    bool ApplyChanges();
+
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace Zarvel::PDF

@@ -1,0 +1,280 @@
+#include "Harness.h"
+
+#include <Foliandra/Model/Page.h>
+#include <FontsProvider/SystemFonts.h>
+#include <Pagiron/Core/DocumentRegistry.h>
+#include <Pagiron/IDocumentView.h>
+#include <Pagiron/IPageObjectInfo.h>
+#include <Pagiron/IPageView.h>
+#include <Pagiron/IUndoRedoController.h>
+#include <TestSupport/PdfFixtures.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Zarvel::PDF::Testing {
+
+namespace {
+
+class TapController : public IDocumentController {
+public:
+    TapController(std::shared_ptr<IDocumentController> real_, TapRegistry& registry_)
+        : real(std::move(real_)), registry(registry_) {}
+
+    bool Save() override {
+        registry.Record("Save");
+        return !registry.failures.saveFails && real->Save();
+    }
+    bool SaveAs(const ioPath& path) override {
+        registry.Record("SaveAs");
+        return real->SaveAs(path);
+    }
+    bool SaveCopy(const ioPath& path) override {
+        registry.Record("SaveCopy");
+        return real->SaveCopy(path);
+    }
+    bool SaveDecryptedCopy(const ioPath& path) override {
+        registry.Record("SaveDecryptedCopy");
+        return real->SaveDecryptedCopy(path);
+    }
+    void RotatePage(int index, Rotation rotation) override {
+        registry.Record("RotatePage " + std::to_string(index) + " " + std::to_string(rotation));
+        real->RotatePage(index, rotation);
+    }
+    void DeletePages(const std::vector<int>& indexes) override {
+        std::string line = "DeletePages";
+        for (int index : indexes)
+            line += " " + std::to_string(index);
+        registry.Record(line);
+        real->DeletePages(indexes);
+    }
+    void InsertBlankPage(int index, const QSizeF& points) override {
+        registry.Record("InsertBlankPage " + std::to_string(index));
+        real->InsertBlankPage(index, points);
+    }
+    void MovePages(const std::vector<unsigned>& indexes, int destination) override {
+        registry.Record("MovePages");
+        if (registry.failures.moveThrows)
+            throw std::runtime_error("injected move failure");
+        real->MovePages(indexes, destination);
+    }
+    bool SavePages(const std::vector<unsigned>& indexes, const ioPath& path) override {
+        registry.Record("SavePages");
+        return !registry.failures.savePagesFails && real->SavePages(indexes, path);
+    }
+    void FinishMerge() override { real->FinishMerge(); }
+    void AddImage(int page, std::unique_ptr<IBitmap> bitmap, const TransformMatrix& matrix) override {
+        registry.Record("AddImage " + std::to_string(page));
+        real->AddImage(page, std::move(bitmap), matrix);
+    }
+    void RemoveImageObject(int page, const QPointF& point) override {
+        registry.Record("RemoveImageObject");
+        real->RemoveImageObject(page, point);
+    }
+    int AddText(int page, const ITextModel& model) override {
+        registry.Record("AddText " + std::to_string(page));
+        return registry.failures.addTextFails ? 0 : real->AddText(page, model);
+    }
+    void RemoveTextObject(int page, const ITextModel& model, const Box& bounds, const std::wstring& text) override {
+        registry.Record("RemoveTextObject");
+        real->RemoveTextObject(page, model, bounds, text);
+    }
+    void AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) override {
+        registry.Record("AddAnnotation " + std::to_string(page));
+        real->AddAnnotation(page, type, properties);
+    }
+    bool FocusFormField(int page, const QPointF& point) override {
+        registry.Record("FocusFormField");
+        return real->FocusFormField(page, point);
+    }
+    bool FormFieldKey(int key, KeyModifiers modifiers, bool pressed) override {
+        registry.Record("FormFieldKey " + std::to_string(key) + " " + std::to_string(modifiers));
+        return real->FormFieldKey(key, modifiers, pressed);
+    }
+    bool FormFieldChar(char16_t character, KeyModifiers modifiers) override {
+        registry.Record("FormFieldChar " + std::to_string(static_cast<int>(character)));
+        return real->FormFieldChar(character, modifiers);
+    }
+    void FormFieldPaste(const std::wstring& text) override { real->FormFieldPaste(text); }
+    void FormFieldCut() override { real->FormFieldCut(); }
+    std::optional<int> GetFocusedFormFieldPage() const override { return real->GetFocusedFormFieldPage(); }
+    void CommitFormField() override { real->CommitFormField(); }
+
+private:
+    std::shared_ptr<IDocumentController> real;
+    TapRegistry& registry;
+};
+
+class UnknownBitmap : public IBitmap {
+public:
+    int GetFormat() const override { return 99; }
+    int GetWidth() const override { return 2; }
+    int GetHeight() const override { return 2; }
+    int GetStride() const override { return 8; }
+    const uint8_t* GetData() const override { return pixels; }
+    uint8_t pixels[16] = {};
+};
+
+class UnconvertibleImage : public IPageObjectInfo {
+public:
+    bool HasImage() const override { return true; }
+    TransformMatrix GetImageTransform() const override { return {10, 0, 0, 10, 0, 0}; }
+    const IBitmap* GetImageBitmap() const override { return &bitmap; }
+    bool HasText() const override { return false; }
+    TextFrame GetTextFrame() const override { return {}; }
+    UnknownBitmap bitmap;
+};
+
+class InjectingPage : public IPageView {
+public:
+    explicit InjectingPage(std::shared_ptr<IPageView> real_) : real(std::move(real_)) {}
+    std::optional<PageInfo> GetPageInfo() const override { return real->GetPageInfo(); }
+    void CancelPageInfoRequest() override { real->CancelPageInfoRequest(); }
+    void CancelImageRequest(ViewType type) override { real->CancelImageRequest(type); }
+    QImage RenderImage(const QSizeF& size) override { return real->RenderImage(size); }
+    QImage RenderImage(const QSizeF& size, ViewType type) override { return real->RenderImage(size, type); }
+    void RequestImage(const QSizeF& size, ViewType type) override { real->RequestImage(size, type); }
+    PageInfo GeneratePageInfo() override { return real->GeneratePageInfo(); }
+    void RequestPageInfo() override { real->RequestPageInfo(); }
+    bool IsInsideLink(const QPointF& point) override { return real->IsInsideLink(point); }
+    LinkInfo GetLink(const QPointF& point) override { return real->GetLink(point); }
+    std::unique_ptr<IPageObjectInfo> GetObjectAt(const QPointF&) override { return std::make_unique<UnconvertibleImage>(); }
+    Box GetObjectBounds(const QPointF& point, int type) override { return real->GetObjectBounds(point, type); }
+    bool IsInsideObject(const QPointF& point, int type) override { return real->IsInsideObject(point, type); }
+    TextIds GetTextIdsAt(const QPointF& point) override { return real->GetTextIdsAt(point); }
+    std::shared_ptr<ITextModel> GetTextModel(const TextIds& ids) override { return real->GetTextModel(ids); }
+    std::pair<Box, std::wstring> GetTextBounds(const TextIds& ids) override { return real->GetTextBounds(ids); }
+    std::optional<AnnotationProperties> GetAnnotation(const QPointF& point) override { return real->GetAnnotation(point); }
+    void RemoveAnnotation(const QPointF& point) override { real->RemoveAnnotation(point); }
+    std::optional<uint32_t> GetAnnotationType(const QPointF& point) override { return real->GetAnnotationType(point); }
+    std::shared_ptr<ITextObject> GetTextProvider() override { return real->GetTextProvider(); }
+    int GetFormFieldType(const QPointF& point) override { return real->GetFormFieldType(point); }
+    std::wstring GetFormFieldSelectedText() override { return real->GetFormFieldSelectedText(); }
+
+private:
+    std::shared_ptr<IPageView> real;
+};
+
+class InjectingView : public IDocumentView {
+public:
+    explicit InjectingView(std::shared_ptr<IDocumentView> real_) : real(std::move(real_)) {}
+    void AddChangeInformer(IDocumentChangeInformer* informer) override { real->AddChangeInformer(informer); }
+    void RemoveChangeInformer(IDocumentChangeInformer* informer) override { real->RemoveChangeInformer(informer); }
+    int GetPageCount() const override { return real->GetPageCount(); }
+    std::map<std::string, std::string> GetMetadata() const override { return real->GetMetadata(); }
+    ioPath GetFilePath() const override { return real->GetFilePath(); }
+    bool IsEditContentProtected() const override { return real->IsEditContentProtected(); }
+    bool IsEditPagesProtected() const override { return real->IsEditPagesProtected(); }
+    bool IsCopyTextAndGraphicsProtected() const override { return real->IsCopyTextAndGraphicsProtected(); }
+    bool IsExtractingPagesProtected() const override { return real->IsExtractingPagesProtected(); }
+    bool IsPrintProtected() const override { return real->IsPrintProtected(); }
+    bool IsPrintLowResolution() const override { return real->IsPrintLowResolution(); }
+    long long StartSearch(int firstPage, const std::wstring& text) override { return real->StartSearch(firstPage, text); }
+    void StopSearch(long long searchId) override { real->StopSearch(searchId); }
+    std::shared_ptr<IPageView> GetPage(int index) override { return std::make_shared<InjectingPage>(real->GetPage(index)); }
+
+private:
+    std::shared_ptr<IDocumentView> real;
+};
+
+}  // namespace
+
+std::shared_ptr<IDocumentView> WithUnconvertibleImages(std::shared_ptr<IDocumentView> real) {
+    return std::make_shared<InjectingView>(std::move(real));
+}
+
+TapRegistry::TapRegistry()
+    : real(std::make_shared<Core::DocumentRegistry>(std::make_shared<Fonts::LazySystemFontProviderFactory>())) {}
+
+TapRegistry::~TapRegistry() = default;
+
+std::pair<long long, bool> TapRegistry::Open(const ioPath& path, const std::string& password) {
+    calls.push_back("Open with password");
+    return real->Open(path, password);
+}
+
+std::pair<long long, bool> TapRegistry::Open(const ioPath& path) {
+    calls.push_back("Open");
+    return real->Open(path);
+}
+
+long long TapRegistry::Create() {
+    const long long id = real->Create();
+    calls.push_back("Create " + std::to_string(id));
+    return id;
+}
+
+void TapRegistry::Close(long long id) {
+    calls.push_back("Close " + std::to_string(id));
+    real->Close(id);
+}
+
+std::shared_ptr<IDocumentView> TapRegistry::GetView(long long id) {
+    auto view = real->GetView(id);
+    return viewFilter ? viewFilter(id, view) : view;
+}
+
+std::shared_ptr<IDocumentController> TapRegistry::GetController(long long id) {
+    return std::make_shared<TapController>(real->GetController(id), *this);
+}
+
+std::shared_ptr<IUndoRedoController> TapRegistry::GetUndoRedoController(long long id) {
+    return real->GetUndoRedoController(id);
+}
+
+void TapRegistry::ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
+                              uint32_t position) {
+    calls.push_back("ImportPages");
+    real->ImportPages(source, target, indexes, position);
+}
+
+void TapRegistry::ImportAllPages(long long source, long long target, uint32_t position) {
+    calls.push_back("ImportAllPages");
+    if (failures.importThrows)
+        throw std::runtime_error("injected import failure");
+    real->ImportAllPages(source, target, position);
+}
+
+int TapRegistry::Count(const std::string& call) const {
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& line) {
+        return line == call || line.rfind(call + " ", 0) == 0;
+    }));
+}
+
+void Settle() {
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+std::unique_ptr<PagesModel> MakeModel(const std::shared_ptr<IDocumentRegistry>& registry, long long id,
+                                      const QString& path, const ModelOptions& options) {
+    auto model = std::make_unique<PagesModel>(static_cast<uint64_t>(id), path, nullptr, registry, options.documentState,
+                                              options.fileOpened, nullptr, nullptr,
+                                              std::make_shared<Fonts::LazySystemFontProviderFactory>());
+    model->SetDotsPerInchMultiplier(1.0);
+    for (int i = 0; i < model->rowCount(); ++i)
+        model->GetPageSize(i);
+    Settle();
+    return model;
+}
+
+std::unique_ptr<PagesModel> OpenModel(const std::shared_ptr<TapRegistry>& registry, const std::string& path,
+                                      const ModelOptions& options) {
+    const auto [id, needsPassword] = registry->Open(ioPath(path));
+    if (id < 0)
+        throw std::runtime_error("cannot open " + path);
+    return MakeModel(registry, id, QString::fromStdString(path), options);
+}
+
+std::vector<int> PageNumbers(PagesModel& model) {
+    std::vector<int> numbers;
+    for (int i = 0; i < model.rowCount(); ++i)
+        numbers.push_back(Test::Fixtures::ReadPageNumber(model.RenderPageImage(i, QSize(60, 80))));
+    return numbers;
+}
+
+}  // namespace Zarvel::PDF::Testing

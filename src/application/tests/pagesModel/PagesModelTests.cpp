@@ -1,0 +1,567 @@
+// Rows, engine reports, page operations, saving and appending files of the pages model.
+#include "Harness.h"
+
+#include <Foliandra/BusinessLogic/ImagePageObject.h>
+#include <Foliandra/Model/Page.h>
+#include <Foliandra/Model/Preview.h>
+#include <Foliandra/Settings/DocumentStateSettings.h>
+#include <Foliandra/Statistics/IStatisticProvider.h>
+#include <Foliandra/Workers/PrintWorker.h>
+#include <Pagiron/IDocumentView.h>
+#include <Pagiron/IPageView.h>
+#include <TestSupport/LogCapture.h>
+#include <TestSupport/PdfFixtures.h>
+#include <TestSupport/SettingsSandbox.h>
+#include <TestSupport/TempDir.h>
+
+#include <QImageReader>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace Zarvel::PDF::Testing {
+namespace {
+
+namespace F = Test::Fixtures;
+
+class PagesModelTest : public ::testing::Test {
+protected:
+    std::string Numbered(int pages, const QString& name = "numbered.pdf") {
+        std::vector<F::PageSpec> specs;
+        for (int i = 0; i < pages; ++i)
+            specs.push_back({300.0 + 10 * i, 400, 0});
+        const std::string path = dir.filePathUtf8(name);
+        EXPECT_TRUE(F::WriteNumberCodedPdf(path, specs));
+        return path;
+    }
+    std::vector<int> HolderIndexes(PagesModel& model) {
+        std::vector<int> indexes;
+        for (int i = 0; i < model.rowCount(); ++i)
+            indexes.push_back(model.data(model.index(i), PagesModel::PageDataRole).value<QPointer<UI::Page>>()->GetPageIndex());
+        return indexes;
+    }
+    static std::vector<int> Iota(int n, int from = 0) {
+        std::vector<int> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back(from + i);
+        return v;
+    }
+
+    Zarvel::Test::TempDir dir;
+    std::shared_ptr<TapRegistry> registry = std::make_shared<TapRegistry>();
+};
+
+// Reaches a row past the end, which the list model's own index() refuses.
+class RowProbe : public PagesModel {
+public:
+    using PagesModel::PagesModel;
+    QModelIndex At(int row) const { return createIndex(row, 0); }
+};
+
+TEST_F(PagesModelTest, RowsRolesAndHolders) {
+    const auto id = registry->Open(ioPath(Numbered(3))).first;
+    RowProbe model(id, "", nullptr, registry, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(model.rowCount(), 3);
+    const QVariant past = model.data(model.At(3), PagesModel::PageDataRole);
+    ASSERT_TRUE(past.isValid());
+    EXPECT_TRUE(past.value<QPointer<UI::Page>>().isNull());
+    EXPECT_FALSE(model.data(QModelIndex(), PagesModel::PageDataRole).isValid());
+    EXPECT_FALSE(model.data(model.index(0), Qt::DisplayRole).isValid());
+    EXPECT_STREQ(model.data(model.index(0), 258).typeName(), "QPointer<Zarvel::PDF::UI::Page>");
+    EXPECT_STREQ(model.data(model.index(0), 257).typeName(), "QPointer<Zarvel::PDF::UI::Preview>");
+    EXPECT_EQ(model.data(model.index(1), 258).value<QObject*>()->objectName(), "Page");
+    const auto names = model.roleNames();
+    EXPECT_EQ(names.value(257), "previewData");
+    EXPECT_EQ(names.value(258), "pageData");
+    EXPECT_EQ(names.value(Qt::DisplayRole), "display");
+}
+
+TEST_F(PagesModelTest, QmlDelegatesHandOnTheHolders) {
+    auto model = OpenModel(registry, Numbered(2));
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty("pagesModel", model.get());
+    QQmlComponent component(&engine);
+    // As the page and thumbnail items take them: through a variant property.
+    component.setData(R"(
+        import QtQuick 2.15
+        Item {
+            property var pages: []
+            property var previews: []
+            Repeater {
+                model: pagesModel
+                delegate: Item {
+                    Component.onCompleted: { pages.push(pageData); previews.push(previewData) }
+                }
+            }
+        })", QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    const QVariantList pages = root->property("pages").toList();
+    const QVariantList previews = root->property("previews").toList();
+    ASSERT_EQ(pages.size(), 2);
+    ASSERT_EQ(previews.size(), 2);
+    for (int row = 0; row < 2; ++row) {
+        auto* page = pages[row].value<QObject*>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->objectName(), "Page");
+        EXPECT_EQ(page, model->data(model->index(row), 258).value<QPointer<UI::Page>>().data());
+        EXPECT_EQ(previews[row].value<QObject*>(), model->data(model->index(row), 257).value<QPointer<UI::Preview>>().data());
+    }
+}
+
+TEST_F(PagesModelTest, BlankPagesAreInsertedByTheEngineReport) {
+    auto model = OpenModel(registry, Numbered(3));
+    QSignalSpy changed(model.get(), &PagesModel::hasChangesChanged);
+    QSignalSpy added(model.get(), &PagesModel::onPageAdded);
+    model->AddBlankPage(0);
+    EXPECT_EQ(model->rowCount(), 3);  // the row follows the report
+    Settle();
+    EXPECT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(HolderIndexes(*model), Iota(4));
+    ASSERT_EQ(added.count(), 1);
+    EXPECT_EQ(added[0][0].toInt(), 0);
+    EXPECT_EQ(PageNumbers(*model), (std::vector<int>{-1, 0, 1, 2}));
+
+    model->AddBlankPage(4);
+    model->AddBlankPage(6);  // past the end
+    Settle();
+    EXPECT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(PageNumbers(*model).back(), -1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed[0][0].toBool());
+}
+
+TEST_F(PagesModelTest, DeletingPagesRemovesRowsHighestFirstAndUndoBringsThemBack) {
+    struct Row {
+        QVariantList indexes;
+        std::string engineCall;
+        std::vector<int> removed;
+        std::vector<int> numbers;
+    };
+    const Row rows[] = {
+        {{1, 3, 2}, "DeletePages 3 2 1", {3, 2, 1}, {0, 4, 5}},
+        {{5}, "DeletePages 5", {5}, {0, 1, 2, 3, 4}},
+        {{}, "", {}, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Row& row : rows) {
+        auto model = OpenModel(registry, Numbered(6));
+        registry->ClearCalls();
+        QSignalSpy removed(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved);
+        model->DeletePagesRequested(row.indexes);
+        EXPECT_EQ(registry->Count("DeletePages"), row.engineCall.empty() ? 0 : 1);
+        if (!row.engineCall.empty()) {
+            EXPECT_EQ(registry->Count(row.engineCall), 1);
+        }
+        std::vector<int> removedRows;
+        for (const auto& args : removed)
+            removedRows.push_back(args[1].toInt());
+        EXPECT_EQ(removedRows, row.removed);
+        Settle();  // the engine's own report was swallowed
+        EXPECT_EQ(PageNumbers(*model), row.numbers);
+        EXPECT_EQ(HolderIndexes(*model), Iota(model->rowCount()));
+        EXPECT_EQ(model->HasChanges(), !row.removed.empty());
+    }
+
+    auto model = OpenModel(registry, Numbered(6));
+    model->DeletePagesRequested({1, 3, 2});
+    Settle();
+    ASSERT_TRUE(model->IsUndoAllowed());
+    model->undo();
+    Settle();
+    EXPECT_EQ(PageNumbers(*model), Iota(6));
+    EXPECT_EQ(HolderIndexes(*model), Iota(6));
+    model->redo();
+    Settle();
+    EXPECT_EQ(PageNumbers(*model), (std::vector<int>{0, 4, 5}));
+}
+
+TEST_F(PagesModelTest, DestructionClosesOnceAndRemembersThePageOfAFile) {
+    Zarvel::Test::SettingsSandbox sandbox;
+    ModelOptions options;
+    options.documentState = std::make_shared<Settings::DocumentStateSettings>(sandbox.application());
+    const std::string path = Numbered(3);
+    long long id = -1;
+    {
+        auto model = OpenModel(registry, path, options);
+        id = model->getDocumentId();
+        model->setCurrentPageIndex(1);
+        model->setCurrentPageIndex(2);  // within a second of the first: stored at the end
+        registry->ClearCalls();
+    }
+    EXPECT_EQ(registry->Count("Close " + std::to_string(id)), 1);
+    EXPECT_EQ(registry->Count("Close"), 1);
+    EXPECT_EQ(options.documentState->GetLastOpenedPage(ioPath(path)), 2);
+    {
+        auto restored = OpenModel(registry, path, options);
+        QSignalSpy shown(restored.get(), &PagesModel::showDestination);
+        restored->restoreDocState();
+        ASSERT_EQ(shown.count(), 1);
+        EXPECT_EQ(shown[0][0].toInt(), 2);
+    }
+
+    // A document without a file stores nothing and restores nothing.
+    const long long created = registry->Create();
+    {
+        auto model = MakeModel(registry, created, "", options);
+        model->AddBlankPage(0);
+        Settle();
+        QSignalSpy shown(model.get(), &PagesModel::showDestination);
+        model->restoreDocState();
+        EXPECT_EQ(shown.count(), 0);
+        EXPECT_TRUE(model->containsTempDoc());
+    }
+    EXPECT_EQ(options.documentState->GetLastOpenedPage(ioPath("")), -1);
+}
+
+TEST_F(PagesModelTest, AnExpiredRegistryIsLoggedAtDestruction) {
+    auto model = OpenModel(registry, Numbered(2));
+    std::weak_ptr<TapRegistry> weak = registry;
+    registry.reset();
+    ASSERT_TRUE(weak.expired());
+    Zarvel::Test::LogCapture log;
+    EXPECT_THROW(model->GetDocumentController(), std::runtime_error);
+    QSignalSpy failed(model.get(), &PagesModel::unknownError);
+    model->ImportDocumentPages(0, 0);
+    EXPECT_EQ(failed.count(), 1);
+    QSignalSpy appendFailed(model.get(), &PagesModel::appendError);
+    model->appendFiles({{"urls", QVariantList{QUrl::fromLocalFile("/a.pdf"), QUrl::fromLocalFile("/b.pdf")}}}, 0);
+    EXPECT_EQ(appendFailed.count(), 2);
+    EXPECT_EQ(model->rowCount(), 2);
+    model.reset();
+    EXPECT_TRUE(log.contains(google::GLOG_ERROR, "Failed to unregister IUndoRedoObserver")) << log.dump();
+    EXPECT_TRUE(log.contains(google::GLOG_ERROR, "Document registry expired"));
+}
+
+TEST_F(PagesModelTest, ImportInsertsTheSourceRows) {
+    auto model = OpenModel(registry, Numbered(4));
+    const std::string source = dir.filePathUtf8("source.pdf");
+    ASSERT_TRUE(F::WriteNumberCodedPdf(source, {{500, 400, 0}, {510, 400, 0}, {520, 400, 0}}));
+    const long long sourceId = registry->Open(ioPath(source)).first;
+    model->ImportDocumentPages(sourceId, 2);
+    ASSERT_EQ(model->rowCount(), 7);
+    std::vector<double> widths;
+    for (int i = 0; i < 7; ++i)
+        widths.push_back(model->GetPageSize(i).width());
+    EXPECT_EQ(widths, (std::vector<double>{300, 310, 500, 510, 520, 320, 330}));
+    EXPECT_EQ(HolderIndexes(*model), Iota(7));
+    EXPECT_TRUE(model->HasChanges());
+
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    model->ImportDocumentPages(registry->Create(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(model->rowCount(), 7);
+}
+
+TEST_F(PagesModelTest, AnImportThatThrowsReportsAndInsertsNothing) {
+    // Injected: the real engine throws only for bad ids, which it checks before changing anything.
+    auto model = OpenModel(registry, Numbered(2));
+    const long long source = registry->Open(ioPath(Numbered(3, "source.pdf"))).first;
+    registry->failures.importThrows = true;
+    QSignalSpy failed(model.get(), &PagesModel::unknownError);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    model->ImportDocumentPages(source, 1);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(model->HasChanges());
+}
+
+TEST_F(PagesModelTest, MovingPages) {
+    struct Row {
+        QVariantList indexes;
+        int destination;
+        bool moves;
+        std::vector<int> numbers;
+        int firstChanged, lastChanged;
+    };
+    const Row rows[] = {
+        {{1, 2}, 4, true, {0, 3, 1, 2, 4}, 1, 4},
+        {{3}, 0, true, {3, 0, 1, 2, 4}, 0, 3},
+        {{0}, 5, true, {1, 2, 3, 4, 0}, 0, 4},
+        {{1}, -1, false, {0, 1, 2, 3, 4}, -1, -1},
+        {{1}, 6, false, {0, 1, 2, 3, 4}, -1, -1},
+        {{}, 2, false, {0, 1, 2, 3, 4}, -1, -1},
+    };
+    for (const Row& row : rows) {
+        auto model = OpenModel(registry, Numbered(5));
+        model->searchText(0, "x");
+        QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+        EXPECT_EQ(model->MovePagesRequested(row.indexes, row.destination), row.moves);
+        Settle();
+        EXPECT_EQ(PageNumbers(*model), row.numbers);
+        EXPECT_EQ(HolderIndexes(*model), Iota(5));
+        EXPECT_EQ(model->getSearchText().isEmpty(), row.moves);
+        if (row.moves) {
+            ASSERT_FALSE(changed.isEmpty());
+            EXPECT_EQ(changed[0][0].toModelIndex().row(), row.firstChanged);
+            EXPECT_EQ(changed[0][1].toModelIndex().row(), row.lastChanged);
+        }
+        EXPECT_EQ(model->HasChanges(), row.moves);
+    }
+}
+
+TEST_F(PagesModelTest, AMoveThatThrowsReportsAnError) {
+    // Injected: the engine's own checks are made before it; this stands for an engine failure.
+    auto model = OpenModel(registry, Numbered(3));
+    registry->failures.moveThrows = true;
+    QSignalSpy failed(model.get(), &PagesModel::unknownError);
+    EXPECT_FALSE(model->MovePagesRequested({0}, 2));
+    EXPECT_EQ(failed.count(), 1);
+}
+
+TEST_F(PagesModelTest, AnImagePlacedBeforeAMoveIsSavedOnItsPage) {
+    auto model = OpenModel(registry, Numbered(3));
+    QImage image(20, 20, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    const QPointF centre = model->data(model->index(1), 258).value<QPointer<UI::Page>>()->GetTransformer().MapToView({100, 200});
+    ASSERT_GE(model->AddImageObject(image, 1, centre.x(), centre.y()), 0);
+    ASSERT_TRUE(model->MovePagesRequested({1}, 3));
+    const QString saved = dir.filePath("moved.pdf");
+    ASSERT_TRUE(model->SaveDocumentAs(saved));
+    auto reopened = OpenModel(registry, saved.toStdString());
+    EXPECT_EQ(PageNumbers(*reopened), (std::vector<int>{0, 2, 1}));
+    const auto view = registry->GetView(reopened->getDocumentId());
+    EXPECT_TRUE(view->GetPage(2)->IsInsideObject({100, 200}, 1));
+    EXPECT_FALSE(view->GetPage(1)->IsInsideObject({100, 200}, 1));
+}
+
+TEST_F(PagesModelTest, RotatingAndReversing) {
+    auto model = OpenModel(registry, Numbered(3));
+    registry->ClearCalls();
+    model->RotatePagesRequested({0}, false);
+    model->RotatePagesRequested({1}, true);
+    model->ReversePagesRequested({2});
+    EXPECT_EQ(registry->Count("RotatePage 0 3"), 1);
+    EXPECT_EQ(registry->Count("RotatePage 1 1"), 1);
+    EXPECT_EQ(registry->Count("RotatePage 2 2"), 1);
+    Settle();
+    const auto view = registry->GetView(model->getDocumentId());
+    EXPECT_EQ(view->GetPage(0)->GeneratePageInfo().rotation, Rotation270);
+    EXPECT_EQ(model->GetPageSize(0), QSizeF(400, 300));
+    EXPECT_EQ(view->GetPage(2)->GeneratePageInfo().rotation, Rotation180);
+    EXPECT_EQ(PageNumbers(*model), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(model->HasChanges());
+}
+
+TEST_F(PagesModelTest, SavingPagesToANewDocument) {
+    auto model = OpenModel(registry, Numbered(3));
+    const QString out = dir.filePath("extract.pdf");
+    model->SavePagesRequested({2, 0}, QUrl::fromLocalFile(out));
+    auto extracted = OpenModel(registry, out.toStdString());
+    EXPECT_EQ(PageNumbers(*extracted), (std::vector<int>{2, 0}));
+
+    // Injected: an extraction that fails.
+    registry->failures.savePagesFails = true;
+    QSignalSpy failed(model.get(), &PagesModel::unknownError);
+    model->SavePagesRequested({1}, QUrl::fromLocalFile(dir.filePath("never.pdf")));
+    EXPECT_EQ(failed.count(), 1);
+}
+
+TEST_F(PagesModelTest, SavingPagesAsImages) {
+    auto model = OpenModel(registry, Numbered(3));
+    QSignalSpy exists(model.get(), &PagesModel::fileExistsError);
+    model->SavePagesToImagesRequested({0, 1}, QUrl::fromLocalFile(dir.filePath("scan.png")), false);
+    for (int i = 0; i < 2; ++i) {
+        QImageReader reader(dir.filePath(QString("scan_page_%1.png").arg(i + 1)));
+        EXPECT_EQ(reader.size().width(), int((300 + 10 * i) * 150 / 72));
+    }
+    model->SavePagesToImagesRequested({0}, QUrl::fromLocalFile(dir.filePath("a.b.png")), false);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("a.b_page_1.png")));
+
+    model->SavePagesToImagesRequested({2, 1, 0}, QUrl::fromLocalFile(dir.filePath("scan.png")), false);
+    ASSERT_EQ(exists.count(), 1);
+    EXPECT_EQ(exists[0][0].toString(), dir.filePath("scan_page_2.png"));
+    EXPECT_EQ(exists[0][2].toInt(), 1);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("scan_page_3.png")));  // written before the stop
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.png"}).size(), 4);
+}
+
+TEST_F(PagesModelTest, ASuccessfulSaveClearsChangesOnceTheLoopHasSettled) {
+    const std::string path = Numbered(2);
+    auto model = OpenModel(registry, path);
+    QImage image(10, 10, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    model->AddImageObject(image, 0, 50, 50);  // applied by the save itself
+    ASSERT_TRUE(model->HasChanges());
+    QSignalSpy saved(model.get(), &PagesModel::DocumentSaved);
+    ASSERT_TRUE(model->SaveDocument());
+    EXPECT_TRUE(model->HasChanges());
+    Settle();
+    EXPECT_FALSE(model->HasChanges());
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved[0][0].value<ioPath>(), ioPath(path));
+}
+
+TEST_F(PagesModelTest, FailedSavesKeepTheFileAndTheChanges) {
+    const std::string path = Numbered(2);
+    auto model = OpenModel(registry, path);
+    model->RotatePagesRequested({0}, true);
+    Settle();
+    const std::string before = F::ReadBytes(path);
+    QSignalSpy saveFailed(model.get(), &PagesModel::fileSaveError);
+    QSignalSpy saved(model.get(), &PagesModel::DocumentSaved);
+
+    dir.writeFile("plain", "not a folder");
+    EXPECT_FALSE(model->SaveDocumentAs(dir.filePath("plain/out.pdf")));
+    // Injected: an in-place save cannot be made to fail for real when tests run as root.
+    registry->failures.saveFails = true;
+    EXPECT_FALSE(model->SaveDocument());
+    Settle();
+    EXPECT_EQ(saveFailed.count(), 2);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(model->HasChanges());
+    EXPECT_EQ(model->GetFilePath(), QString::fromStdString(path));
+    EXPECT_EQ(F::ReadBytes(path), before);
+
+    registry->ClearCalls();
+    EXPECT_THROW(model->SaveDocumentAs(""), std::invalid_argument);
+    EXPECT_EQ(registry->Count("SaveAs"), 0);
+    EXPECT_EQ(registry->Count("Save"), 0);
+}
+
+TEST_F(PagesModelTest, SaveAsOfACreatedDocumentTakesThePath) {
+    auto model = MakeModel(registry, registry->Create(), "");
+    model->AddBlankPage(0);
+    Settle();
+    ASSERT_TRUE(model->containsTempDoc());
+    QSignalSpy saved(model.get(), &PagesModel::DocumentSaved);
+    const QString target = dir.filePath("new.pdf");
+    ASSERT_TRUE(model->SaveDocumentAs(target));
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved[0][0].value<ioPath>(), ioPath(target.toStdString()));
+    EXPECT_FALSE(model->containsTempDoc());
+    EXPECT_EQ(model->GetFilePath(), target);
+}
+
+TEST_F(PagesModelTest, SaveAsKeepsTheEncryption) {
+    const std::string path = dir.filePathUtf8("locked.pdf");
+    ASSERT_TRUE(F::WriteEncryptedPdf(path, 2, "user", "owner", F::kAllPermissions));
+    const long long id = registry->Open(ioPath(path), "user").first;
+    ASSERT_GE(id, 0);
+    auto model = MakeModel(registry, id, QString::fromStdString(path));
+    const QString target = dir.filePath("copy.pdf");
+    ASSERT_TRUE(model->SaveDocumentAs(target));
+    const auto reopened = registry->Open(ioPath(target.toStdString()));
+    EXPECT_EQ(reopened, std::make_pair(-1LL, true));
+}
+
+TEST_F(PagesModelTest, ATemporaryCopyLeavesTheDocumentAsItWas) {
+    const std::string path = Numbered(2);
+    auto model = OpenModel(registry, path);
+    model->RotatePagesRequested({1}, true);
+    Settle();
+    const QString copy = dir.filePath("temporary.pdf");
+    ASSERT_TRUE(model->SaveTemporaryCopy(copy));
+    Settle();
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_TRUE(model->HasChanges());
+    EXPECT_EQ(model->GetFilePath(), QString::fromStdString(path));
+    EXPECT_EQ(registry->GetView(model->getDocumentId())->GetFilePath(), ioPath(path));
+    const std::string copied = F::ReadBytes(copy.toStdString());
+    ASSERT_TRUE(model->SaveDocument());
+    EXPECT_EQ(F::ReadBytes(copy.toStdString()), copied);
+    auto reopened = OpenModel(registry, path);
+    EXPECT_EQ(reopened->GetPageSize(1), QSizeF(400, 310));
+}
+
+// Records what statistics receive.
+class RecordingFileOpened : public Statistics::IFileOpenedTrackable {
+public:
+    void SetTracker(const Tracking::ApplicationTrackerPtr&) override {}
+    void TrackFileOpened(const QVariantMap& info) override { maps.push_back(info); }
+    std::vector<QVariantMap> maps;
+};
+
+TEST_F(PagesModelTest, AppendingFiles) {
+    ModelOptions options;
+    auto tracked = std::make_shared<RecordingFileOpened>();
+    options.fileOpened = tracked;
+    auto model = OpenModel(registry, Numbered(2), options);
+    const QUrl three = QUrl::fromLocalFile(QString::fromStdString(Numbered(3, "three.pdf")));
+    const QUrl missing = QUrl::fromLocalFile(dir.filePath("missing.pdf"));
+    const QUrl one = QUrl::fromLocalFile(QString::fromStdString(Numbered(1, "one.pdf")));
+    QSignalSpy failed(model.get(), &PagesModel::appendError);
+    QSignalSpy inserted(model.get(), &PagesModel::pagesInserted);
+    registry->ClearCalls();
+    model->appendFiles({{"urls", QVariantList{three, missing, one}}, {"method", "merge"}}, 1);
+    EXPECT_EQ(registry->Count("Open with password"), 0);
+    EXPECT_EQ(registry->Count("Open"), 2);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed[0][0].toString(), missing.toLocalFile());
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 1);
+    EXPECT_EQ(inserted[0][2].toInt(), 4);
+    EXPECT_EQ(PageNumbers(*model), (std::vector<int>{0, 0, 1, 2, 0, 1}));
+    ASSERT_EQ(tracked->maps.size(), 2u);
+    EXPECT_EQ(tracked->maps[0].value("url").toUrl(), three);
+    EXPECT_TRUE(tracked->maps[0].contains("documentId"));
+    EXPECT_EQ(tracked->maps[1].value("method").toString(), "merge");
+    EXPECT_EQ(registry->Count("Close"), 2);
+
+    // A file whose own document forbids taking its pages out is not appended.
+    const std::string locked = dir.filePathUtf8("noextract.pdf");
+    ASSERT_TRUE(F::WriteEncryptedPdf(locked, 2, "", "owner", F::Print | F::Copy));
+    failed.clear();
+    model->appendFiles({{"urls", QVariantList{QUrl::fromLocalFile(QString::fromStdString(locked))}}}, 0);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(model->rowCount(), 6);
+}
+
+TEST_F(PagesModelTest, AppendingWithPasswordsKeepsThemOutOfLogsAndStatistics) {
+    ModelOptions options;
+    auto tracked = std::make_shared<RecordingFileOpened>();
+    options.fileOpened = tracked;
+    auto model = OpenModel(registry, Numbered(1), options);
+    const std::string locked = dir.filePathUtf8("locked.pdf");
+    ASSERT_TRUE(F::WriteEncryptedPdf(locked, 2, "s3cr3t-word", "owner", F::kAllPermissions));
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(locked));
+    QSignalSpy failed(model.get(), &PagesModel::appendError);
+    Zarvel::Test::LogCapture log;
+    model->appendFiles({{"urls", QVariantList{url, url}}, {"passwords", QStringList{"wrong", "s3cr3t-word"}},
+                        {"password", "s3cr3t-word"}},
+                       1);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(model->rowCount(), 3);
+    ASSERT_EQ(tracked->maps.size(), 1u);
+    EXPECT_FALSE(tracked->maps[0].contains("passwords"));
+    EXPECT_FALSE(tracked->maps[0].value("password").toString().isEmpty());
+    for (const auto& value : tracked->maps[0])
+        EXPECT_FALSE(value.toString().contains("s3cr3t"));
+    EXPECT_FALSE(log.contains("s3cr3t")) << log.dump();
+}
+
+TEST_F(PagesModelTest, SmallDocumentQueries) {
+    auto model = OpenModel(registry, Numbered(2));
+    EXPECT_EQ(model->getPageWidth(2), 1);
+    EXPECT_EQ(model->getPageHeight(-1), 1);
+    model->SetDotsPerInchMultiplier(2.0);
+    EXPECT_EQ(model->getPageWidth(1), 620);
+    EXPECT_EQ(model->getPageHeight(0), 800);
+    model->SetContentScale(150);
+    model->SetContentScale(0);
+    EXPECT_EQ(model->getContentScale(), 150);
+    EXPECT_EQ(model->GetPageSize(5), QSizeF(0, 0));
+    EXPECT_EQ(model->GetPageCount(), 2);
+}
+
+TEST_F(PagesModelTest, PrintingAskIsCheckedAndErrorsAreForwarded) {
+    const std::string path = dir.filePathUtf8("noprint.pdf");
+    ASSERT_TRUE(F::WriteEncryptedPdf(path, 1, "", "owner", F::Copy));
+    auto model = OpenModel(registry, path);
+    Zarvel::Test::LogCapture log;
+    EXPECT_FALSE(model->Print().has_value());
+    EXPECT_TRUE(log.contains("is print protected"));
+    EXPECT_FALSE(log.contains("not printed"));
+
+    QSignalSpy printError(model.get(), &PagesModel::printError);
+    auto* worker = model->findChild<PrintWorker*>();
+    ASSERT_NE(worker, nullptr);
+    emit worker->PrintError();
+    EXPECT_EQ(printError.count(), 1);
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::Testing
