@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace Zarvel::PDF {
+
+struct DocumentProperties;
+
+// The dialogs and outside programs that the model controller and the save strategy reach
+// for the user. Each call runs modally and returns the user's answer.
+class IDocumentInteractions {
+public:
+    // Buttons of AskSave, combinable.
+    enum Buttons { Ok = 1, Cancel = 2, Discard = 4 };
+    // Answers of AskSave.
+    enum Answer { Cancelled = 0, Accepted = 1, Discarded = 2 };
+
+    virtual ~IDocumentInteractions() = default;
+    // The password typed for the file; empty when the prompt was rejected.
+    virtual std::optional<std::string> AskPassword(const QString& fileName) = 0;
+    // The question is translated by the dialog; closing it answers Cancelled.
+    virtual int AskSave(const QString& question, int buttons, QWidget* parent) = 0;
+    virtual void ShowProperties(const DocumentProperties& properties) = 0;
+    // Empty when cancelled.
+    virtual QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& startPath,
+                                    const QString& filter) = 0;
+    // The mail launcher's result: 0 started, 1 the client did not start, 2 mailto did not open.
+    virtual int SendDocument(const QString& path) = 0;
+};
+
+// The real file dialog and mail launcher; the password, save and properties windows answer as
+// a cancelling user until the window layer provides them.
+class DefaultDocumentInteractions : public IDocumentInteractions {
+public:
+    std::optional<std::string> AskPassword(const QString& fileName) override;
+    int AskSave(const QString& question, int buttons, QWidget* parent) override;
+    void ShowProperties(const DocumentProperties& properties) override;
+    QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& startPath,
+                            const QString& filter) override;
+    int SendDocument(const QString& path) override;
+};
+
+}  // namespace Zarvel::PDF

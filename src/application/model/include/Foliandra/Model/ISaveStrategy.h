@@ -1,0 +1,31 @@
+#pragma once
+
+#include <Foliandra/View/Invoker.h>
+#include <Foundation/ioPath.h>
+
+#include <cstdint>
+
+namespace Zarvel::PDF {
+
+enum class SaveDecision : std::int32_t {
+    Save = 0,
+    DontSave = 1,  // go on without saving
+    Cancel = 2,    // abandon what wanted the save
+};
+
+struct SaveAsAnswer {
+    SaveDecision decision = SaveDecision::Cancel;
+    ioPath path;  // the chosen file when decision is Save, else empty
+};
+
+// What the tab layer asks before it saves a document.
+class ISaveStrategy {
+public:
+    virtual ~ISaveStrategy() = default;
+    // Before saving in place.
+    virtual SaveDecision AskToSave(Invoker::Type invoker) = 0;
+    // For Save As and for documents without a file; currentPath may be empty.
+    virtual SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) = 0;
+};
+
+}  // namespace Zarvel::PDF

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <Foliandra/Statistics/StatisticsEnums.h>
+#include <Foliandra/Workers/PrintDialogParams.h>
+#include <Foundation/ioPathMetaType.h>
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSizeF>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QQmlApplicationEngine;
+
+namespace Zarvel::App {
+class ILookAndFeelManager;
+}
+
+namespace Zarvel::PDF {
+
+class IDocumentInteractions;
+class IDocumentRegistry;
+class IFontProviderFactory;
+class IGSHelper;
+class PagesModel;
+struct OpeningFileInfo;
+
+namespace Presentation {
+class PresentationController;
+}
+namespace Settings {
+class SettingsController;
+}
+namespace Statistics {
+class IFileOpenedTrackable;
+class ITextOperationTrackable;
+class IImageOperationTrackable;
+}  // namespace Statistics
+
+// The one way documents enter and leave the document model: it opens, creates, merges, saves
+// and closes documents through the engine, keeps one pages model per open document and
+// publishes each to QML as "pagesModel_<file path>". Document ids travel as int and are
+// widened back with sign extension. GUI thread only; no exception leaves it.
+class ModelController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isPagesClipboardEmpty READ IsPagesClipboardEmpty NOTIFY isPagesClipboardEmptyChanged)
+public:
+    ModelController(const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
+                    const std::shared_ptr<IDocumentRegistry>& documentRegistry,
+                    const std::shared_ptr<const Settings::SettingsController>& settingsController,
+                    const std::shared_ptr<const IGSHelper>& gsHelper,
+                    const std::shared_ptr<IFontProviderFactory>& fontProviderFactory,
+                    const std::shared_ptr<Presentation::PresentationController>& presentationController,
+                    const std::shared_ptr<Statistics::IFileOpenedTrackable>& fileOpenedTrackable,
+                    const std::shared_ptr<Statistics::ITextOperationTrackable>& textOperationTrackable,
+                    const std::shared_ptr<Statistics::IImageOperationTrackable>& imageOperationTrackable,
+                    QObject* parent = nullptr);
+    ~ModelController() override;
+
+    // Before any document is opened.
+    void AttachToQmlEngine(QQmlApplicationEngine* engine);
+    // The dialogs the controller asks through; the default ones when never set.
+    void SetInteractions(std::shared_ptr<IDocumentInteractions> interactions);
+
+    std::optional<PagesModel*> GetModel(int documentId) const;
+    bool IsPagesClipboardEmpty() const;
+
+    // One new document of the inputs' pages, named after the first input inside basePath.
+    bool MergeFiles(const QList<OpeningFileInfo>& files, const QString& basePath);
+    // The first page, at most 1024 pixels on its larger side; null on failure.
+    QImage GetDocumentPreview(const QString& path);
+
+public slots:
+    void OpenDocument(const QString& path);
+    void OpenDocument(const QString& path, const QString& method);
+    void CloseDocument(const QString& path);
+
+signals:
+    void documentOpened(QUrl filePath, int documentId);
+    void documentOpenFailed(QUrl filePath, QString description);
+    void passwordRequested(QUrl filePath);
+    void tabSwitchRequested(QUrl filePath);
+    void addToRecent(QString filePath);
+    void removeRecent(QUrl filePath);
+    void selectChanged(int documentId, int fromIndex, int pagesCount);
+    void errorDialogRequested(QString text);
+    void fileExistsError(QString text, QUrl filePath, int idx);
+    void allDocumentsOpened();
+    void isPagesClipboardEmptyChanged();
+    void DocumentSaved(Zarvel::ioPath documentPath);
+    void CloseDocumentRequested(int documentId);
+    void refreshTabRequest(int documentId, QUrl newPath);
+    void quitProgramRequest();
+    void appendError(QUrl filePath);
+    void printError();
+    void switchToFSP(int documentId);
+    void createNewFileError();
+    void TrackOpenGettingStarted();
+    void TrackDocumentSaved(Zarvel::PDF::Statistics::SaveType type, bool success);
+    void TrackError(Zarvel::PDF::Statistics::ErrorType type);
+    void TrackPrint(Zarvel::PDF::PrintDialogParams printDialogParams,
+                    Zarvel::PDF::Statistics::PrintParams::Source source);
+    void fitToWidth(int documentId);
+    void signatureAdded(int documentId, int pageIndex, int signatureId);
+    void imageDialogRequestedForSigning();
+    void AddSignatureInternal(int documentId, int pageIndex, double imageCenterPositionX,
+                              double imageCenterPositionY);
+    void slidaraEntered(int documentId);
+    void switchToNormalModeRequested(int documentId);
+    void closeWindowFromPreviewModeRequested(int documentId);
+    void pageRotationChanged();
+
+public:
+    // Page operations.
+    Q_INVOKABLE void addBlankPage(int documentId, int dstIndex);
+    Q_INVOKABLE void appendFiles(int documentId, QVariantMap infoOpening, int index);
+    Q_INVOKABLE void movePages(int documentId, QVariantList pageIndexes, int dstIndex);
+    Q_INVOKABLE void rotatePages(int documentId, QVariantList pageIndexes, bool clockwise);
+    Q_INVOKABLE void reversePages(int documentId, QVariantList pageIndexes);
+    Q_INVOKABLE void deletePages(int documentId, QVariantList pageIndexes);
+    Q_INVOKABLE void copyPages(int documentId, QVariantList pageIndexes);
+    Q_INVOKABLE void pastePages(int documentId, int index);
+    Q_INVOKABLE void savePages(int documentId, QVariantList pageIndexes, QUrl url);
+    Q_INVOKABLE void savePagesToImages(int documentId, QVariantList pageIndexes, QUrl url, bool override = false);
+    Q_INVOKABLE void changeContentZoomRequested(int documentId, int value);
+
+    // Queries and housekeeping.
+    Q_INVOKABLE bool isFileChanged(int documentId);
+    Q_INVOKABLE bool isGettingStarted(int documentId);
+    Q_INVOKABLE QImage getPageCustomImage(int documentId, int index, QSizeF requiredSize);
+    Q_INVOKABLE QStringList getOpenedDocumentsPaths();
+    Q_INVOKABLE QVariant getModel(QUrl doc);
+    Q_INVOKABLE bool isClipboardEmpty();
+    Q_INVOKABLE void closeModel(int documentId);
+    Q_INVOKABLE void tabOpenFailed(int documentId);
+    Q_INVOKABLE void processUnopenedFiles();
+    Q_INVOKABLE void unsupportedFileOpenRequested();
+
+    // Document commands.
+    Q_INVOKABLE void createNewDocument();
+    Q_INVOKABLE void openDocuments(QVariantMap infoOpening);
+    Q_INVOKABLE void openDocument(QVariantMap infoOpening);
+    Q_INVOKABLE void openDocumentWithPassword(QVariantMap infoOpening);
+    Q_INVOKABLE bool onSaveAs(int documentId, QUrl path);
+    // A copy of the document's current state in a private folder of this run, under the
+    // document's file name; the caller may delete it, the rest goes with the controller.
+    Q_INVOKABLE QUrl onSaveAsTempDoc(int documentId);
+    Q_INVOKABLE QUrl getFilePathFromSaveDialog(QUrl dir);
+    Q_INVOKABLE void printDocument(int documentId, Zarvel::PDF::Statistics::PrintParams::Source source);
+    Q_INVOKABLE void sendDocumentByEmail(int documentId);
+    Q_INVOKABLE void showDocumentPropertiesWindow(int documentId);
+    Q_INVOKABLE void enterPreviewMode(int documentId);
+    Q_INVOKABLE void closePreviewMode();
+    Q_INVOKABLE void requestAddSignature(int documentId, int pageIndex, double imageCenterPositionX,
+                                         double imageCenterPositionY);
+
+private slots:
+    // Saves in place, or asks for a path when the document has no file yet.
+    bool SaveDocument(int documentId);
+
+private:
+    struct Impl;
+
+    QVariantMap OpenDocument(QVariantMap infoOpening);
+    std::optional<PagesModel*> AddNewModel(uint64_t documentId, const QString& path, const QString& sourcePath = {});
+    void HandleFileOpenError(const QString& path);
+    bool HasUnopenedFileUrls() const;
+    QUrl TakeFirstUnopenedFileUrl();
+    bool IsGettingStarted(const QString& path) const;
+    void CopyPagesFromDocument(int documentId, const QVariantList& pageIndexes);
+    void PastePagesToDocument(int documentId, int pageIndex);
+    void AddSignature(int documentId, int pageIndex, double x, double y);
+    void OnPresentationLeft(int documentId, int pageIndex, bool closeWindow);
+
+    // The model of an open document, or null after the common ERROR line naming the operation.
+    PagesModel* Find(int documentId, const char* operation) const;
+    // Hands the request to the model and starts reporting the files it could not take.
+    void AppendToModel(PagesModel* model, const QVariantMap& request, int index);
+    // Takes the model out of the map and out of QML; this destroys it.
+    void RemoveModel(uint64_t documentId);
+    // Clears the QML name while it still points to this model.
+    void Unpublish(const QString& path, const PagesModel* model);
+    // The path, or with " (2)", " (3)", … before ".pdf" when an open model uses it.
+    QString UniquePath(const QString& path) const;
+
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace Zarvel::PDF

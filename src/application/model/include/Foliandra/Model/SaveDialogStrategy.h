@@ -1,0 +1,34 @@
+#pragma once
+
+#include <Foliandra/Model/ISaveStrategy.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Zarvel::PDF {
+
+class IDocumentInteractions;
+class IGSHelper;
+
+// Asks the user: save, discard or cancel, and where to save a document under a new name.
+class SaveDialogStrategy : public ISaveStrategy {
+public:
+    // Without interactions the default dialogs are used.
+    SaveDialogStrategy(const std::shared_ptr<const IGSHelper>& gsHelper, QWidget* parentWidget,
+                       std::shared_ptr<IDocumentInteractions> interactions = nullptr);
+    ~SaveDialogStrategy() override;
+
+    SaveDecision AskToSave(Invoker::Type invoker) override;
+    SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) override;
+
+private:
+    SaveDecision Ask(Invoker::Type invoker);
+
+    std::shared_ptr<const IGSHelper> gsHelper;
+    QPointer<QWidget> parentWidget;
+    std::shared_ptr<IDocumentInteractions> interactions;
+};
+
+}  // namespace Zarvel::PDF

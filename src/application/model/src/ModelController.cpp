@@ -1,0 +1,382 @@
+#include "ModelControllerImpl.h"
+
+#include <Foliandra/GettingStarted/IGSHelper.h>
+#include <Foliandra/Model/ClipboardWrapper.h>
+#include <Foliandra/Model/IDocumentInteractions.h>
+#include <Foliandra/Settings/SettingsController.h>
+#include <Foliandra/Statistics/IStatisticProvider.h>
+#include <Foliandra/Statistics/OpeningInfo.h>
+#include <Foliandra/Utils/Conversions.h>
+#include <Foliandra/Utils/FileUtils.h>
+#include <Pagiron/IDocumentRegistry.h>
+#include <Pagiron/IDocumentView.h>
+#include <QtUtils/SpontaneousDialog.h>
+#include <Slidara/PresentationController.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QQmlContext>
+#include <QScreen>
+#include <QVector>
+
+#include <exception>
+
+namespace Zarvel::PDF {
+
+QString DefaultDocumentsFolder() {
+    Util::FileUtils fileUtils;
+    return fileUtils.getDefaultDocumentsFolder().toLocalFile();
+}
+
+QString Translated(const char* text) { return QCoreApplication::translate("ModelController", text); }
+
+namespace {
+
+QObject* ContextValue(QObject* object) { return object; }
+
+QString PropertyName(const QString& path) { return QStringLiteral("pagesModel_") + path; }
+
+}  // namespace
+
+ModelController::ModelController(
+    const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
+    const std::shared_ptr<IDocumentRegistry>& documentRegistry,
+    const std::shared_ptr<const Settings::SettingsController>& settingsController,
+    const std::shared_ptr<const IGSHelper>& gsHelper, const std::shared_ptr<IFontProviderFactory>& fontProviderFactory,
+    const std::shared_ptr<Presentation::PresentationController>& presentationController,
+    const std::shared_ptr<Statistics::IFileOpenedTrackable>& fileOpenedTrackable,
+    const std::shared_ptr<Statistics::ITextOperationTrackable>& textOperationTrackable,
+    const std::shared_ptr<Statistics::IImageOperationTrackable>& imageOperationTrackable, QObject* parent)
+    : QObject(parent),
+      d(std::make_unique<Impl>(lookAndFeelManager, documentRegistry, settingsController, presentationController,
+                               gsHelper)) {
+    d->interactions = std::make_shared<DefaultDocumentInteractions>();
+    d->fileOpenedTrackable = fileOpenedTrackable;
+    d->textOperationTrackable = textOperationTrackable;
+    d->imageOperationTrackable = imageOperationTrackable;
+    d->fontProviderFactory = fontProviderFactory;
+    qRegisterMetaType<ModelController*>("modelControllerPointer");
+    ClipboardWrapper::Instance().SetTextOperationTrackable(textOperationTrackable);
+    ClipboardWrapper::Instance().SetImageOperationTrackable(imageOperationTrackable);
+
+    // The signature window starts from the event loop, after the QML call has returned.
+    connect(this, &ModelController::AddSignatureInternal, this, &ModelController::AddSignature, Qt::QueuedConnection);
+    if (auto* presentation = d->presentationController.get()) {
+        connect(presentation, &Presentation::PresentationController::SlidaraEntered, this,
+                &ModelController::slidaraEntered);
+        connect(presentation, &Presentation::PresentationController::SwitchToNormalModeRequested, this,
+                [this](int id, int page) { OnPresentationLeft(id, page, false); });
+        connect(presentation, &Presentation::PresentationController::CloseWindowRequested, this,
+                [this](int id, int page) { OnPresentationLeft(id, page, true); });
+    }
+    connect(&d->pagesClipboard, &PagesClipboard::EmptyChanged, this, &ModelController::isPagesClipboardEmptyChanged);
+}
+
+ModelController::~ModelController() {
+    // Each model closes its engine document while the registry is still held.
+    d->models.clear();
+}
+
+void ModelController::AttachToQmlEngine(QQmlApplicationEngine* engine) {
+    d->qmlEngine = engine;
+    engine->rootContext()->setContextProperty(QStringLiteral("modelController"), this);
+    qRegisterMetaType<QVector<int>>("QVector<int>");
+}
+
+void ModelController::SetInteractions(std::shared_ptr<IDocumentInteractions> interactions) {
+    d->interactions = interactions ? std::move(interactions) : std::make_shared<DefaultDocumentInteractions>();
+}
+
+std::optional<PagesModel*> ModelController::GetModel(int documentId) const {
+    const auto it = d->models.find(Key(documentId));
+    if (it == d->models.end())
+        return std::nullopt;
+    return it->second.model.get();
+}
+
+bool ModelController::IsPagesClipboardEmpty() const { return d->pagesClipboard.GetDocumentId() < 0; }
+
+PagesModel* ModelController::Find(int documentId, const char* operation) const {
+    const auto it = d->models.find(Key(documentId));
+    if (it != d->models.end())
+        return it->second.model.get();
+    LOG(ERROR) << Qualified(operation) << ": called for non-existent file with documentId " << documentId;
+    return nullptr;
+}
+
+void ModelController::OpenDocument(const QString& path) {
+    openDocument({{QStringLiteral("url"), QUrl::fromLocalFile(path)}});
+}
+
+void ModelController::OpenDocument(const QString& path, const QString& method) {
+    openDocument({{QStringLiteral("url"), QUrl::fromLocalFile(path)}, {QStringLiteral("method"), method}});
+}
+
+void ModelController::CloseDocument(const QString& path) {
+    for (const auto& [id, entry] : d->models) {
+        if (entry.model->GetFilePath() == path) {
+            emit CloseDocumentRequested(static_cast<int>(id));
+            return;
+        }
+    }
+}
+
+namespace {
+
+std::pair<long long, bool> OpenSafely(IDocumentRegistry& registry, const ioPath& path, const std::string& password) {
+    try {
+        return registry.Open(path, password);
+    } catch (const std::exception& e) {
+        LOG(ERROR) << "Zarvel::PDF::ModelController::OpenDocument: the engine failed: " << e.what();
+        return {-1, false};
+    }
+}
+
+}  // namespace
+
+QVariantMap ModelController::OpenDocument(QVariantMap infoOpening) {
+    const QUrl url = infoOpening.value(QStringLiteral("url")).toUrl();
+    const QString localPath = url.toLocalFile();
+    const QFileInfo file(localPath);
+    if (localPath.isEmpty() || !file.isFile()) {
+        if (FLAGS_v >= 30)
+            LOG(INFO) << Qualified("OpenDocument") << ": File " << localPath.toStdString() << " doesn't exist";
+        emit documentOpenFailed(QUrl::fromLocalFile(localPath), Translated("This file may have been moved or deleted."));
+        emit removeRecent(QUrl::fromLocalFile(localPath));
+        emit TrackError(Statistics::ErrorType::Recent);
+        return infoOpening;
+    }
+    LOG(INFO) << "Opening file path: " << localPath.toStdString() << " File size: " << static_cast<qint64>(file.size())
+              << " bytes";
+
+    const auto [id, needsPassword] =
+        OpenSafely(*d->documentRegistry, Util::ToIoPath(localPath),
+                   infoOpening.value(QStringLiteral("password")).toString().toStdString());
+    if (needsPassword) {
+        emit passwordRequested(url);
+        return infoOpening;
+    }
+    if (id < 0) {
+        HandleFileOpenError(localPath);
+        return infoOpening;
+    }
+
+    // An input without a file of its own (an image) is compared by where it came from.
+    const QString enginePath = Util::ToQString(d->documentRegistry->GetView(id)->GetFilePath());
+    const ioPath openedPath = Util::ToIoPath(enginePath.isEmpty() ? localPath : enginePath);
+    for (const auto& [modelId, entry] : d->models) {
+        const QString known = entry.model->containsTempDoc() ? entry.sourcePath : entry.model->GetFilePath();
+        if (!known.isEmpty() && Util::ToIoPath(known) == openedPath) {
+            LOG(INFO) << Qualified("OpenDocument") << ": Document is already opened: " << openedPath.utf8string();
+            emit tabSwitchRequested(QUrl::fromLocalFile(entry.model->GetFilePath()));
+            d->documentRegistry->Close(id);
+            return infoOpening;
+        }
+    }
+
+    const QString documentPath =
+        enginePath.isEmpty() ? UniquePath(DefaultDocumentsFolder() + file.completeBaseName() + QStringLiteral(".pdf"))
+                             : enginePath;
+    const auto model = AddNewModel(static_cast<uint64_t>(id), documentPath, localPath);
+    if (!model) {
+        LOG(INFO) << Qualified("OpenDocument") << ": Document with documentId " << id << " exists";
+        d->documentRegistry->Close(id);
+        HandleFileOpenError(documentPath);
+        return infoOpening;
+    }
+    emit documentOpened(QUrl::fromLocalFile(documentPath), static_cast<int>(id));
+    emit fitToWidth(static_cast<int>(id));
+    (*model)->restoreDocState();
+    emit addToRecent(localPath);
+    infoOpening.insert(QStringLiteral("documentId"), static_cast<qlonglong>(id));
+    infoOpening.insert(QStringLiteral("openedTabs"), static_cast<qulonglong>(d->models.size() - 1));
+    return infoOpening;
+}
+
+std::optional<PagesModel*> ModelController::AddNewModel(uint64_t documentId, const QString& path,
+                                                        const QString& sourcePath) {
+    if (!d->qmlEngine) {
+        if (FLAGS_v >= 10)
+            LOG(INFO) << Qualified("AddNewModel") << ": No valid engine registered.";
+        return std::nullopt;
+    }
+    // Checked before the model exists: a second model of an id would close the first one's document.
+    if (d->models.count(documentId))
+        return std::nullopt;
+
+    std::unique_ptr<PagesModel> created;
+    try {
+        created = std::make_unique<PagesModel>(documentId, path, d->lookAndFeelManager, d->documentRegistry,
+                                               d->settingsController->GetDocumentStateSettings(),
+                                               d->fileOpenedTrackable, d->textOperationTrackable,
+                                               d->imageOperationTrackable, d->fontProviderFactory, this);
+    } catch (const std::exception& e) {
+        LOG(ERROR) << Qualified("AddNewModel") << ": " << e.what();
+        return std::nullopt;
+    }
+    PagesModel* model = created.get();
+    d->models.emplace(documentId, ModelEntry{std::move(created), sourcePath, path});
+    d->qmlEngine->rootContext()->setContextProperty(PropertyName(path), ContextValue(model));
+
+    const auto screens = QGuiApplication::screens();
+    if (!screens.isEmpty()) {
+        QScreen* screen = screens.first();
+        if (const QMainWindow* window = Zarvel::Util::SpontaneousDialog::GetMainWindow()) {
+            for (QScreen* candidate : screens) {
+                if (candidate->geometry().contains(window->geometry())) {
+                    screen = candidate;
+                    break;
+                }
+            }
+        }
+        model->SetDotsPerInchMultiplier(screen->logicalDotsPerInch() / 72.0);
+        model->SetScreenScaleFactor(screen->devicePixelRatio());
+        LOG(INFO) << Qualified("AddNewModel") << ": Physical screen scale set: " << screen->devicePixelRatio();
+    }
+
+    connect(model, &PagesModel::unknownError, this, [this] {
+        emit errorDialogRequested(Translated("An error has occurred while processing the file."));
+        emit TrackError(Statistics::ErrorType::OtherError);
+    });
+    connect(model, &PagesModel::fileExistsError, this, [this](const QString& filePath, const QUrl& url, int idx) {
+        QString name = QUrl::fromLocalFile(filePath).fileName();
+        if (name.size() > 30)
+            name = name.left(20) + QStringLiteral("...") + QFileInfo(filePath).suffix();
+        emit fileExistsError(name + Translated(" already exists"), url, idx);
+    });
+    connect(model, &PagesModel::pagesInserted, this, &ModelController::selectChanged);
+    connect(model, &PagesModel::printError, this, &ModelController::printError);
+    connect(model, &PagesModel::appendError, this,
+            [this](const QString& filePath) { d->unopenedFileUrls.append(QUrl(filePath)); });
+    connect(model, &PagesModel::unsupportedFormatError, this, [this](const QString& filePath, const QString& text) {
+        emit documentOpenFailed(QUrl::fromLocalFile(filePath), text);
+    });
+    connect(model, &PagesModel::fileSaveError, this, [this] {
+        emit errorDialogRequested(Translated("Can't save changes to this file.\nTry to save to another\nfile or folder."));
+    });
+    connect(model, &PagesModel::DocumentSaved, this, [this, documentId](const ioPath& savedPath) {
+        // After Save As QML finds the model under its new name only.
+        const auto it = d->models.find(documentId);
+        if (it != d->models.end() && d->qmlEngine) {
+            ModelEntry& entry = it->second;
+            const QString current = entry.model->GetFilePath();
+            if (current != entry.publishedPath) {
+                Unpublish(entry.publishedPath, entry.model.get());
+                d->qmlEngine->rootContext()->setContextProperty(PropertyName(current), ContextValue(entry.model.get()));
+                entry.publishedPath = current;
+            }
+        }
+        emit DocumentSaved(savedPath);
+    });
+    return model;
+}
+
+QString ModelController::UniquePath(const QString& path) const {
+    const auto taken = [this](const QString& candidate) {
+        const ioPath wanted = Util::ToIoPath(candidate);
+        for (const auto& [id, entry] : d->models)
+            if (Util::ToIoPath(entry.model->GetFilePath()) == wanted)
+                return true;
+        return false;
+    };
+    if (!taken(path))
+        return path;
+    const QString stem = path.endsWith(QStringLiteral(".pdf")) ? path.chopped(4) : path;
+    QString candidate;
+    for (int n = 2; candidate.isEmpty() || taken(candidate); ++n)
+        candidate = stem + QStringLiteral(" (%1).pdf").arg(n);
+    return candidate;
+}
+
+void ModelController::Unpublish(const QString& path, const PagesModel* model) {
+    // Another model may have been published under the same name since.
+    QQmlContext* context = d->qmlEngine ? d->qmlEngine->rootContext() : nullptr;
+    if (context && context->contextProperty(PropertyName(path)).value<QObject*>() == model)
+        context->setContextProperty(PropertyName(path), ContextValue(nullptr));
+}
+
+void ModelController::RemoveModel(uint64_t documentId) {
+    const auto it = d->models.find(documentId);
+    if (it == d->models.end())
+        return;
+    Unpublish(it->second.publishedPath, it->second.model.get());
+    d->models.erase(it);
+}
+
+void ModelController::HandleFileOpenError(const QString& path) {
+    emit documentOpenFailed(QUrl::fromLocalFile(path), Translated("File is not in PDF format or corrupted."));
+    emit TrackError(Statistics::ErrorType::AddUnsupportedFile);
+}
+
+bool ModelController::HasUnopenedFileUrls() const { return !d->unopenedFileUrls.isEmpty(); }
+
+QUrl ModelController::TakeFirstUnopenedFileUrl() { return d->unopenedFileUrls.takeFirst(); }
+
+bool ModelController::IsGettingStarted(const QString& path) const {
+    if (!d->gsHelper || !d->gsHelper->IsGettingStartedAvailable())
+        return false;
+    return path.contains(Util::ToQString(d->gsHelper->GetFolderPath()));
+}
+
+void ModelController::OnPresentationLeft(int documentId, int pageIndex, bool closeWindow) {
+    const auto model = GetModel(documentId);
+    if (!model) {
+        LOG(ERROR) << Qualified(closeWindow ? "CloseWindowRequested" : "SwitchToNormalModeRequested")
+                   << ": Closed presentation for already closed document or for non-existent file with documentId "
+                   << documentId;
+        return;
+    }
+    emit (*model)->showDestination(pageIndex, 0, 0);
+    if (closeWindow)
+        emit closeWindowFromPreviewModeRequested(documentId);
+    else
+        emit switchToNormalModeRequested(documentId);
+}
+
+void ModelController::enterPreviewMode(int documentId) {
+    if (!d->presentationController) {
+        LOG(INFO) << Qualified("enterPreviewMode") << ": presentation mode is not available";
+        return;
+    }
+    if (PagesModel* model = Find(documentId, "enterPreviewMode"))
+        d->presentationController->EnterSlidara(documentId, model->GetCurrentPageIndex());
+}
+
+void ModelController::closePreviewMode() {
+    if (!d->presentationController) {
+        LOG(INFO) << Qualified("closePreviewMode") << ": presentation mode is not available";
+        return;
+    }
+    d->presentationController->CloseSlidara();
+}
+
+// Opening documents
+
+void ModelController::openDocuments(QVariantMap infoOpening) {
+    const QList<QUrl> urls = Util::VariantToUrlList(infoOpening.take(QStringLiteral("urls")));
+    for (const QUrl& url : urls) {
+        infoOpening.insert(QStringLiteral("url"), url);
+        const QVariantMap result = OpenDocument(infoOpening);
+        if (d->fileOpenedTrackable)
+            d->fileOpenedTrackable->TrackFileOpened(Statistics::ToStatisticsOpeningInfo(result));
+        if (IsGettingStarted(url.toLocalFile()))
+            emit TrackOpenGettingStarted();
+    }
+    emit allDocumentsOpened();
+}
+
+void ModelController::openDocument(QVariantMap infoOpening) {
+    const QVariant url = infoOpening.take(QStringLiteral("url"));
+    infoOpening.insert(QStringLiteral("urls"), QVariantList{url});
+    openDocuments(infoOpening);
+}
+
+void ModelController::openDocumentWithPassword(QVariantMap infoOpening) {
+    const QVariantMap result = OpenDocument(infoOpening);
+    if (d->fileOpenedTrackable)
+        d->fileOpenedTrackable->TrackFileOpened(Statistics::ToStatisticsOpeningInfo(result));
+}
+
+}  // namespace Zarvel::PDF

@@ -1,0 +1,338 @@
+#include "ModelControllerImpl.h"
+
+#include <Foliandra/Model/IDocumentInteractions.h>
+#include <Foliandra/QML/FilesListModel.h>
+#include <Foliandra/UI/SignatureWindow.h>
+#include <Foliandra/Utils/Conversions.h>
+#include <Foliandra/View/DocumentProperties.h>
+#include <Pagiron/IDocumentController.h>
+#include <Pagiron/IDocumentRegistry.h>
+#include <Pagiron/IDocumentView.h>
+#include <Pagiron/IPageView.h>
+#include <QtUtils/SpontaneousDialog.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+
+#include <algorithm>
+#include <exception>
+
+namespace Zarvel::PDF {
+
+namespace {
+
+long long CreateSafely(IDocumentRegistry& registry, const char* operation) {
+    try {
+        return registry.Create();
+    } catch (const std::exception& e) {
+        LOG(ERROR) << Qualified(operation) << ": the engine failed: " << e.what();
+        return -1;
+    }
+}
+
+// Previews are at most this many pixels on their larger side.
+constexpr double kPreviewMaxSide = 1024;
+
+}  // namespace
+
+// New documents
+
+void ModelController::createNewDocument() {
+    const QString path = UniquePath(DefaultDocumentsFolder() + Translated("New file") + QStringLiteral(" ") +
+                                    QString::number(d->newDocumentCounter) + QStringLiteral(".pdf"));
+    const long long id = CreateSafely(*d->documentRegistry, "createNewDocument");
+    if (id < 0) {
+        LOG(ERROR) << Qualified("createNewDocument") << ": Can't create new file";
+        emit createNewFileError();
+        return;
+    }
+    const auto model = AddNewModel(static_cast<uint64_t>(id), path);
+    if (!model) {
+        LOG(INFO) << Qualified("createNewDocument") << ": Document with documentId " << id << " exists";
+        d->documentRegistry->Close(id);
+        emit documentOpenFailed(QUrl::fromLocalFile(path), Translated("File is not in PDF format or corrupted."));
+        emit TrackError(Statistics::ErrorType::AddUnsupportedFile);
+        return;
+    }
+    PagesModel* created = *model;
+    // The tab is made once the engine has reported the first page.
+    connect(created, &PagesModel::onPageAdded, this, [this, created, path, id] {
+        disconnect(created, &PagesModel::onPageAdded, this, nullptr);
+        emit documentOpened(QUrl::fromLocalFile(path), static_cast<int>(id));
+        emit fitToWidth(static_cast<int>(id));
+    });
+    try {
+        created->AddBlankPage(0);
+    } catch (const std::exception& e) {
+        LOG(ERROR) << Qualified("createNewDocument") << ": " << e.what();
+        RemoveModel(static_cast<uint64_t>(id));
+        emit createNewFileError();
+        return;
+    }
+    // Counted at once, so that documents created back to back get names of their own.
+    ++d->newDocumentCounter;
+}
+
+// Merging
+
+bool ModelController::MergeFiles(const QList<OpeningFileInfo>& files, const QString& basePath) {
+    if (FLAGS_v >= 30)
+        LOG(INFO) << Qualified("MergeFiles") << ": Merge " << files.size() << " files";
+    if (files.isEmpty())
+        return false;
+    const QString firstName = files.first().url.fileName();
+    const int dot = firstName.lastIndexOf(QLatin1Char('.'));
+    const QString name = (dot >= 0 ? firstName.left(dot) : firstName) + Translated("(merged)") + QStringLiteral(".pdf");
+    const QString path = UniquePath(basePath + QStringLiteral("/") + name);
+
+    const long long id = CreateSafely(*d->documentRegistry, "MergeFiles");
+    if (id < 0)
+        return false;
+    const auto model = AddNewModel(static_cast<uint64_t>(id), path);
+    if (!model) {
+        LOG(INFO) << Qualified("MergeFiles") << ": Document with documentId " << id << " exists";
+        d->documentRegistry->Close(id);
+        emit documentOpenFailed(QUrl::fromLocalFile(path), Translated("File is not in PDF format or corrupted."));
+        emit TrackError(Statistics::ErrorType::AddUnsupportedFile);
+        return false;
+    }
+
+    QVariantList urls;
+    QStringList passwords;
+    for (const OpeningFileInfo& file : files) {
+        urls.append(file.url);
+        passwords.append(file.password);
+    }
+    AppendToModel(*model, {{QStringLiteral("urls"), urls}, {QStringLiteral("passwords"), passwords}},
+                  (*model)->rowCount());
+
+    const auto merged = GetModel(static_cast<int>(id));
+    if (!merged) {
+        LOG(ERROR) << Qualified("MergeFiles") << ": called for non-existent file with documentId " << id;
+        return false;
+    }
+    if ((*merged)->rowCount() == 0) {
+        RemoveModel(static_cast<uint64_t>(id));
+        return false;
+    }
+    emit documentOpened(QUrl::fromLocalFile(path), static_cast<int>(id));
+    emit fitToWidth(static_cast<int>(id));
+    emit switchToFSP(static_cast<int>(id));
+    try {
+        d->documentRegistry->GetController(id)->FinishMerge();
+    } catch (const std::exception& e) {
+        LOG(ERROR) << Qualified("MergeFiles") << ": " << e.what();
+    }
+    return true;
+}
+
+// Previews
+
+QImage ModelController::GetDocumentPreview(const QString& path) {
+    long long id = -1;
+    bool openedHere = false;
+    for (const auto& [modelId, entry] : d->models) {
+        if (entry.model->GetFilePath() == path) {
+            id = entry.model->getDocumentId();
+            break;
+        }
+    }
+    if (id < 0) {
+        try {
+            id = d->documentRegistry->Open(Util::ToIoPath(path)).first;
+        } catch (const std::exception& e) {
+            LOG(ERROR) << Qualified("GetDocumentPreview") << ": " << e.what();
+        }
+        openedHere = id >= 0;
+    }
+    if (id < 0) {
+        LOG(ERROR) << Qualified("GetDocumentPreview") << ": Cannot open file: " << path.toStdString();
+        return {};
+    }
+    QImage image;
+    try {
+        const auto view = d->documentRegistry->GetView(id);
+        if (view->GetPageCount() > 0) {
+            const auto page = view->GetPage(0);
+            const auto known = page->GetPageInfo();
+            const IPageView::PageInfo info = known ? *known : page->GeneratePageInfo();
+            QSizeF size(info.width, info.height);
+            const double larger = std::max(size.width(), size.height());
+            if (larger > kPreviewMaxSide)
+                size *= kPreviewMaxSide / larger;
+            image = page->RenderImage(size);
+        }
+    } catch (const std::exception& e) {
+        LOG(ERROR) << Qualified("GetDocumentPreview") << ": " << e.what();
+    }
+    if (openedHere)
+        d->documentRegistry->Close(id);
+    return image;
+}
+
+// Signature
+
+void ModelController::requestAddSignature(int documentId, int pageIndex, double imageCenterPositionX,
+                                          double imageCenterPositionY) {
+    emit AddSignatureInternal(documentId, pageIndex, imageCenterPositionX, imageCenterPositionY);
+}
+
+void ModelController::AddSignature(int documentId, int pageIndex, double x, double y) {
+    auto* window = new UI::SignatureWindow(Zarvel::Util::SpontaneousDialog::GetMainWindow());
+    connect(window, &UI::SignatureWindow::imageDialogRequested, this, &ModelController::imageDialogRequestedForSigning);
+    if (window->exec() == QDialog::Accepted) {
+        if (PagesModel* model = Find(documentId, "AddSignature")) {
+            const int objectIndex = model->AddImageObject(window->GetImage(), pageIndex, x, y);
+            if (objectIndex >= 0)
+                emit signatureAdded(documentId, pageIndex, objectIndex);
+        }
+    }
+    window->deleteLater();
+}
+
+// Saving
+
+bool ModelController::SaveDocument(int documentId) {
+    PagesModel* model = Find(documentId, "SaveDocument");
+    if (!model)
+        return false;
+    if (!model->containsTempDoc()) {
+        bool saved = false;
+        try {
+            saved = model->SaveDocument();
+        } catch (const std::exception& e) {
+            LOG(ERROR) << Qualified("SaveDocument") << ": " << e.what();
+        }
+        emit TrackDocumentSaved(Statistics::SaveType::Save, saved);
+        return saved;
+    }
+    const QString path = model->GetFilePath();
+    const QUrl startFolder = path.isEmpty() ? QUrl::fromLocalFile(DefaultDocumentsFolder())
+                                            : QUrl::fromLocalFile(QFileInfo(path).path());
+    return onSaveAs(documentId, getFilePathFromSaveDialog(startFolder));
+}
+
+bool ModelController::onSaveAs(int documentId, QUrl path) {
+    LOG(INFO) << "Saving current document as...";
+    const QString localPath = path.toLocalFile();
+    if (localPath.isEmpty()) {
+        LOG(ERROR) << Qualified("onSaveAs") << ": The filepath is empty";
+        return false;
+    }
+    if (!d->qmlEngine) {
+        if (FLAGS_v >= 10)
+            LOG(INFO) << Qualified("onSaveAs") << ": No valid engine registered.";
+        return false;
+    }
+    PagesModel* model = Find(documentId, "onSaveAs");
+    if (!model)
+        return false;
+    bool saved = false;
+    try {
+        saved = model->SaveDocumentAs(localPath);
+    } catch (const std::exception& e) {
+        LOG(ERROR) << Qualified("onSaveAs") << ": " << e.what();
+    }
+    emit TrackDocumentSaved(Statistics::SaveType::SaveAs, saved);
+    // The tab takes the new name only once the file is written.
+    if (saved)
+        emit refreshTabRequest(documentId, path);
+    return saved;
+}
+
+QUrl ModelController::onSaveAsTempDoc(int documentId) {
+    PagesModel* model = Find(documentId, "onSaveAsTempDoc");
+    if (!model)
+        return {};
+    const QString path = model->GetFilePath();
+    if (path.isEmpty()) {
+        LOG(WARNING) << Qualified("onSaveAsTempDoc") << ": Path to current file is empty";
+        return {};
+    }
+    if (!d->copiesFolder) {
+        d->copiesFolder = std::make_unique<QTemporaryDir>();
+        if (!d->copiesFolder->isValid()) {
+            LOG(ERROR) << Qualified("onSaveAsTempDoc") << ": no private temporary folder: "
+                       << d->copiesFolder->errorString().toStdString();
+            d->copiesFolder.reset();
+            return {};
+        }
+    }
+    // Each copy gets a folder of its own, so conversion still sees the document's file name.
+    const QString folder = QDir(d->copiesFolder->path()).filePath(QString::number(++d->copyCounter));
+    if (!QDir().mkdir(folder) ||
+        !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        LOG(ERROR) << Qualified("onSaveAsTempDoc") << ": cannot create a folder for the copy";
+        QDir(folder).removeRecursively();
+        return {};
+    }
+    const QString copy = QDir(folder).filePath(QFileInfo(path).fileName());
+    bool written = false;
+    try {
+        written = model->SaveTemporaryCopy(copy);
+    } catch (const std::exception& e) {
+        LOG(ERROR) << Qualified("onSaveAsTempDoc") << ": " << e.what();
+    }
+    if (!written) {
+        QDir(folder).removeRecursively();
+        return {};
+    }
+    return QUrl::fromLocalFile(copy);
+}
+
+QUrl ModelController::getFilePathFromSaveDialog(QUrl dir) {
+    const QString chosen = d->interactions->GetSaveFileName(
+        Zarvel::Util::SpontaneousDialog::GetMainWindow(), Translated("Save File As..."), dir.toLocalFile(),
+        Translated("PDF documents (*.pdf)"));
+    return chosen.isEmpty() ? QUrl() : QUrl::fromLocalFile(chosen);
+}
+
+// Other commands
+
+void ModelController::printDocument(int documentId, Statistics::PrintParams::Source source) {
+    PagesModel* model = Find(documentId, "printDocument");
+    if (!model)
+        return;
+    LogOperation("printDocument", "Printing document...");
+    if (const auto params = model->Print())
+        emit TrackPrint(*params, source);
+}
+
+void ModelController::sendDocumentByEmail(int documentId) {
+    const PagesModel* model = Find(documentId, "sendDocumentByEmail");
+    if (!model)
+        return;
+    QString text;
+    switch (d->interactions->SendDocument(model->GetFilePath())) {
+    case 1:
+        text = QCoreApplication::translate("MailClientLauncher",
+                                           "Can't launch mail client. Try again or check system settings");
+        break;
+    case 2:
+        text = QCoreApplication::translate("MailClientLauncher",
+                                           "Can't open url: mailto. Try again or check system settings");
+        break;
+    default:
+        break;
+    }
+    if (!text.isEmpty())
+        emit errorDialogRequested(text);
+}
+
+void ModelController::showDocumentPropertiesWindow(int documentId) {
+    const PagesModel* model = Find(documentId, "showDocumentPropertiesWindow");
+    if (!model)
+        return;
+    DocumentProperties properties;
+    properties.metadata = model->GetMetadata();
+    properties.filePath = model->GetFilePath();
+    properties.pageCount = model->GetPageCount();
+    const QSizeF size = properties.pageCount > 0 ? model->GetPageSize(0) : QSizeF(0, 0);
+    properties.pageSize = QSize(static_cast<int>(size.width()), static_cast<int>(size.height()));
+    d->interactions->ShowProperties(properties);
+}
+
+}  // namespace Zarvel::PDF

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "DocumentsFolder.h"
+
+#include <Foliandra/Model/ModelController.h>
+#include <Foliandra/Model/PagesClipboard.h>
+#include <Foliandra/Model/PagesModel.h>
+
+#include <QList>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <glog/logging.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace Zarvel::PDF {
+
+// One open document.
+struct ModelEntry {
+    std::unique_ptr<PagesModel> model;
+    // The file it was opened from; empty for new and merged documents.
+    QString sourcePath;
+    // The name under which QML finds the model, without the "pagesModel_" prefix.
+    QString publishedPath;
+};
+
+// Members in this order: the models die while the registry is still held.
+struct ModelController::Impl {
+    Impl(const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeel,
+         const std::shared_ptr<IDocumentRegistry>& registry,
+         const std::shared_ptr<const Settings::SettingsController>& settings,
+         const std::shared_ptr<Presentation::PresentationController>& presentation,
+         const std::shared_ptr<const IGSHelper>& gs)
+        : lookAndFeelManager(lookAndFeel), documentRegistry(registry), settingsController(settings),
+          presentationController(presentation), gsHelper(gs), pagesClipboard(registry) {}
+
+    std::shared_ptr<const App::ILookAndFeelManager> lookAndFeelManager;
+    std::shared_ptr<IDocumentRegistry> documentRegistry;
+    std::shared_ptr<const Settings::SettingsController> settingsController;
+    std::shared_ptr<Presentation::PresentationController> presentationController;
+    std::shared_ptr<const IGSHelper> gsHelper;
+    std::shared_ptr<IDocumentInteractions> interactions;
+    // Temporary copies for conversion and merging; made on first use.
+    std::unique_ptr<QTemporaryDir> copiesFolder;
+    int copyCounter = 0;
+    QList<QUrl> unopenedFileUrls;
+    uint64_t newDocumentCounter = 0;
+    std::unordered_map<uint64_t, ModelEntry> models;
+    PagesClipboard pagesClipboard;
+    QPointer<QQmlApplicationEngine> qmlEngine;
+    std::shared_ptr<Statistics::IFileOpenedTrackable> fileOpenedTrackable;
+    std::shared_ptr<Statistics::ITextOperationTrackable> textOperationTrackable;
+    std::shared_ptr<Statistics::IImageOperationTrackable> imageOperationTrackable;
+    std::shared_ptr<IFontProviderFactory> fontProviderFactory;
+};
+
+// The map key of an id that travelled as int.
+inline uint64_t Key(int documentId) { return static_cast<uint64_t>(static_cast<int64_t>(documentId)); }
+
+// "Zarvel::PDF::ModelController::<operation>", the prefix of the controller's log lines.
+inline std::string Qualified(const char* operation) {
+    return std::string("Zarvel::PDF::ModelController::") + operation;
+}
+
+// The INFO line of an operation, written at verbosity 30 or more.
+inline void LogOperation(const char* operation, const char* text) {
+    if (FLAGS_v >= 30)
+        LOG(INFO) << Qualified(operation) << ": " << text;
+}
+
+// The text of the controller's own context.
+QString Translated(const char* text);
+
+}  // namespace Zarvel::PDF

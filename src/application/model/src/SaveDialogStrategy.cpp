@@ -1,0 +1,61 @@
+#include <Foliandra/Model/SaveDialogStrategy.h>
+
+#include "DocumentsFolder.h"
+
+#include <Foliandra/GettingStarted/IGSHelper.h>
+#include <Foliandra/Model/IDocumentInteractions.h>
+#include <Foliandra/Utils/Conversions.h>
+
+#include <QCoreApplication>
+
+namespace Zarvel::PDF {
+
+SaveDialogStrategy::SaveDialogStrategy(const std::shared_ptr<const IGSHelper>& gsHelper_, QWidget* parentWidget_,
+                                       std::shared_ptr<IDocumentInteractions> interactions_)
+    : gsHelper(gsHelper_), parentWidget(parentWidget_), interactions(std::move(interactions_)) {
+    if (!interactions)
+        interactions = std::make_shared<DefaultDocumentInteractions>();
+}
+
+SaveDialogStrategy::~SaveDialogStrategy() = default;
+
+SaveDecision SaveDialogStrategy::Ask(Invoker::Type invoker) {
+    // The dialog translates the question in its own context.
+    const bool closing = invoker == Invoker::Close;
+    const QString question = closing ? QStringLiteral("Are you sure you want to save changes?")
+                                     : QStringLiteral("Are you sure you want to overwrite the existing file?");
+    const int buttons = closing ? IDocumentInteractions::Ok | IDocumentInteractions::Cancel | IDocumentInteractions::Discard
+                                : IDocumentInteractions::Ok | IDocumentInteractions::Cancel;
+    switch (interactions->AskSave(question, buttons, parentWidget)) {
+    case IDocumentInteractions::Accepted:
+        return SaveDecision::Save;
+    case IDocumentInteractions::Discarded:
+        return SaveDecision::DontSave;
+    default:
+        return SaveDecision::Cancel;
+    }
+}
+
+SaveDecision SaveDialogStrategy::AskToSave(Invoker::Type invoker) { return Ask(invoker); }
+
+SaveAsAnswer SaveDialogStrategy::AskSavePath(const ioPath& currentPath, Invoker::Type invoker) {
+    if (invoker == Invoker::Close) {
+        const SaveDecision decision = Ask(invoker);
+        if (decision != SaveDecision::Save)
+            return {decision, {}};
+    }
+    QString startPath = Util::ToQString(currentPath);
+    const bool inGettingStarted =
+        gsHelper && gsHelper->IsGettingStartedAvailable() &&
+        startPath.contains(Util::ToQString(gsHelper->GetFolderPath()));
+    if (startPath.isEmpty() || inGettingStarted)
+        startPath = DefaultDocumentsFolder();
+    const QString chosen = interactions->GetSaveFileName(
+        parentWidget, QCoreApplication::translate("SaveDialogsStrategy", "Save File As..."), startPath,
+        QCoreApplication::translate("SaveDialogsStrategy", "PDF documents (*.pdf)"));
+    if (chosen.isEmpty())
+        return {SaveDecision::Cancel, {}};
+    return {SaveDecision::Save, Util::ToIoPath(chosen)};
+}
+
+}  // namespace Zarvel::PDF
