@@ -1,0 +1,230 @@
+#include "Harness.h"
+
+#include <Foliandra/Model/PagesModel.h>
+#include <Slidara/PresentationController.h>
+#include <TestSupport/PdfFixtures.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Zarvel::PDF::Testing {
+namespace {
+
+using Zarvel::Test::Fixtures::kAllPermissions;
+
+class OpeningTest : public ControllerTest {
+protected:
+    OpeningTest() { MakeController(); }
+};
+
+TEST_F(OpeningTest, FailuresEndInTheirSignalsInOrder) {
+    const QString missing = dir.filePath("gone.pdf");
+    const QString text = dir.writeFile("notes.pdf", "just some text, no PDF at all");
+    const QString locked = Encrypted("locked.pdf", "user-secret", kAllPermissions);
+    const struct {
+        QString path;
+        QStringList expected;
+    } cases[] = {
+        {missing,
+         {"documentOpenFailed " + missing + " This file may have been moved or deleted.", "removeRecent " + missing,
+          "TrackError 0", "allDocumentsOpened"}},
+        {text, {"documentOpenFailed " + text + " File is not in PDF format or corrupted.", "TrackError 2",
+                "allDocumentsOpened"}},
+        {locked, {"passwordRequested " + locked, "allDocumentsOpened"}},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        const QVariantMap map = Open(c.path);
+        EXPECT_EQ(events, c.expected) << c.path.toStdString();
+        EXPECT_FALSE(map.contains("documentId"));
+    }
+    EXPECT_TRUE(controller->getOpenedDocumentsPaths().isEmpty());
+    EXPECT_TRUE(registry->open.empty());
+}
+
+TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {
+    const QString locked = Encrypted("locked.pdf", "user-secret", kAllPermissions);
+    EXPECT_EQ(Open(locked).value("documentId"), QVariant());
+    events.clear();
+    controller->openDocumentWithPassword({{"url", QUrl::fromLocalFile(locked)}, {"password", "user-secret"}});
+    ASSERT_EQ(fileOpened->maps.size(), 2u);
+    const QVariantMap map = fileOpened->maps.back();
+    ASSERT_TRUE(map.contains("documentId"));
+    const int id = map.value("documentId").toInt();
+    EXPECT_EQ(map.value("openedTabs").toInt(), 0);
+    EXPECT_EQ(events, QStringList({QString("documentOpened %1 %2").arg(locked).arg(id), QString("fitToWidth %1").arg(id),
+                                   "addToRecent " + locked}));
+    ASSERT_NE(Model(id), nullptr);
+    EXPECT_EQ(Published(locked).value<QObject*>(), Model(id));
+    EXPECT_EQ(controller->getModel(QUrl::fromLocalFile(locked)).value<QObject*>(), Model(id));
+
+    EXPECT_EQ(Open(Pdf("second.pdf")).value("openedTabs").toInt(), 1);
+}
+
+TEST_F(OpeningTest, SecondOpenOfAFileSwitchesToItsTab) {
+    const QString path = Pdf("twice.pdf");
+    const int id = OpenId(path);
+    ASSERT_GE(id, 0);
+    events.clear();
+    tap->ClearCalls();
+    EXPECT_FALSE(Open(path).contains("documentId"));
+    EXPECT_EQ(events, QStringList({"tabSwitchRequested " + path, "allDocumentsOpened"}));
+    EXPECT_EQ(controller->getOpenedDocumentsPaths(), QStringList{path});
+    EXPECT_EQ(tap->Count("Open"), 1);
+    EXPECT_EQ(tap->Count("Close"), 1);
+    EXPECT_EQ(registry->open, std::set<long long>{id});
+}
+
+TEST_F(OpeningTest, WithoutQmlEngineNothingOpens) {
+    controller.reset();
+    MakeController(false, false);
+    const QString path = Pdf("early.pdf");
+    for (int verbosity : {0, 10}) {
+        Zarvel::Test::ScopedVerbosity scope(verbosity);
+        log.clear();
+        events.clear();
+        EXPECT_FALSE(Open(path).contains("documentId"));
+        EXPECT_EQ(events.value(0), "documentOpenFailed " + path + " File is not in PDF format or corrupted.");
+        EXPECT_EQ(log.contains("No valid engine registered."), verbosity >= 10) << log.dump();
+    }
+    EXPECT_TRUE(registry->open.empty());
+}
+
+TEST_F(OpeningTest, ImagesAreNamedInTheDocumentsFolderOneNameEach) {
+    const QString png = dir.filePath("scan.png");
+    const QString jpg = dir.filePath("scan.jpg");
+    const QString otherPng = dir.makeDir("other") + "/scan.png";
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WritePng(png.toStdString(), 40, 30));
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteJpeg(jpg.toStdString(), 40, 30));
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WritePng(otherPng.toStdString(), 40, 30));
+    const QString folder = DocumentsFolder();
+
+    const int first = OpenId(png);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(Model(first)->GetFilePath(), folder + "scan.pdf");
+    EXPECT_FALSE(QFileInfo::exists(folder + "scan.pdf"));
+    EXPECT_EQ(Published(folder + "scan.pdf").value<QObject*>(), Model(first));
+
+    events.clear();
+    EXPECT_FALSE(Open(png).contains("documentId"));
+    EXPECT_EQ(events.value(0), "tabSwitchRequested " + folder + "scan.pdf");
+
+    EXPECT_EQ(Model(OpenId(jpg))->GetFilePath(), folder + "scan (2).pdf");
+    EXPECT_EQ(Model(OpenId(otherPng))->GetFilePath(), folder + "scan (3).pdf");
+    EXPECT_EQ(controller->getOpenedDocumentsPaths().size(), 3);
+    EXPECT_EQ(registry->open.size(), 3u);
+}
+
+TEST_F(OpeningTest, ClosedModelsLeaveQml) {
+    const QString kept = Pdf("kept.pdf");
+    const QString rejected = Pdf("rejected.pdf");
+    const int keptId = OpenId(kept);
+    const int rejectedId = OpenId(rejected);
+    events.clear();
+
+    controller->closeModel(keptId);
+    EXPECT_EQ(events, QStringList{"addToRecent " + kept});
+    EXPECT_EQ(Model(keptId), nullptr);
+    EXPECT_TRUE(Published(kept).isValid());
+    EXPECT_EQ(Published(kept).value<QObject*>(), nullptr);
+
+    log.clear();
+    controller->tabOpenFailed(12345);
+    EXPECT_EQ(log.count(google::GLOG_INFO, "Tab open rejected"), 1);
+    EXPECT_NE(Model(rejectedId), nullptr);
+    controller->tabOpenFailed(rejectedId);
+    EXPECT_EQ(Model(rejectedId), nullptr);
+    EXPECT_EQ(Published(rejected).value<QObject*>(), nullptr);
+    EXPECT_TRUE(registry->open.empty());
+}
+
+TEST_F(OpeningTest, CloseDocumentAsksForTheTabOfAKnownPath) {
+    const QString path = Pdf("cloud.pdf");
+    const int id = OpenId(path);
+    events.clear();
+    controller->CloseDocument(dir.filePath("unknown.pdf"));
+    EXPECT_TRUE(events.isEmpty());
+    controller->CloseDocument(path);
+    EXPECT_EQ(events, QStringList{QString("CloseDocumentRequested %1").arg(id)});
+}
+
+TEST_F(OpeningTest, PathSlotsOpenWithTheirMethod) {
+    const QString path = Pdf("context.pdf");
+    controller->OpenDocument(path, "CONTEXT");
+    ASSERT_EQ(fileOpened->maps.size(), 1u);
+    EXPECT_EQ(fileOpened->maps[0].value("method").toString(), "CONTEXT");
+    EXPECT_TRUE(fileOpened->maps[0].contains("documentId"));
+}
+
+TEST_F(OpeningTest, GettingStartedDocumentIsTracked) {
+    const QString folder = dir.makeDir("gs");
+    gsHelper->available = true;
+    gsHelper->folder = ioPath(folder.toStdString());
+    const QString inside = Pdf("gs/Getting started.pdf");
+    const QString outside = Pdf("plain.pdf");
+    controller->openDocuments({{"urls", QVariantList{QUrl::fromLocalFile(inside), QUrl::fromLocalFile(outside)}}});
+    EXPECT_EQ(Events("TrackOpenGettingStarted").size(), 1);
+    EXPECT_EQ(events.last(), "allDocumentsOpened");
+    EXPECT_TRUE(controller->isGettingStarted(OpenIdOf(fileOpened->maps[0])));
+    EXPECT_FALSE(controller->isGettingStarted(OpenIdOf(fileOpened->maps[1])));
+
+    events.clear();
+    controller->openDocuments({{"urls", QVariantList{}}});
+    EXPECT_EQ(events, QStringList{"allDocumentsOpened"});
+}
+
+TEST_F(OpeningTest, PasswordsStayOutOfLogsAndStatistics) {
+    const QString locked = Encrypted("locked.pdf", "typed-secret", kAllPermissions);
+    const QString target = Pdf("target.pdf");
+    const int id = OpenId(target);
+    Zarvel::Test::ScopedVerbosity verbose(30);
+    controller->openDocumentWithPassword({{"url", QUrl::fromLocalFile(locked)}, {"password", "typed-secret"}});
+    ui->passwords = {std::string("typed-secret")};
+    controller->appendFiles(id, {{"urls", QVariantList{QUrl::fromLocalFile(locked)}}}, 0);
+    Settle();
+    EXPECT_EQ(Model(id)->rowCount(), 4);
+    EXPECT_FALSE(log.contains("typed-secret")) << log.dump();
+    for (const QVariantMap& map : fileOpened->maps)
+        for (const QVariant& value : map)
+            EXPECT_FALSE(value.toString().contains("typed-secret"));
+}
+
+class PresentationTest : public ControllerTest {};
+
+TEST_F(PresentationTest, PresentationSignalsReachTheModelAndTheWindows) {
+    MakeController(true);
+    const int id = OpenId(Pdf("show.pdf", 4));
+    PagesModel* model = Model(id);
+    QList<QList<QVariant>> destinations;
+    QObject::connect(model, &PagesModel::showDestination,
+                     [&](int page, double x, double y) { destinations.append({page, x, y}); });
+    events.clear();
+    emit presentation->SwitchToNormalModeRequested(id, 3);
+    EXPECT_EQ(destinations, (QList<QList<QVariant>>{{3, 0.0, 0.0}}));
+    emit presentation->CloseWindowRequested(id, 1);
+    emit presentation->SlidaraEntered(id);
+    EXPECT_EQ(events, QStringList({QString("switchToNormalModeRequested %1").arg(id),
+                                   QString("closeWindowFromPreviewModeRequested %1").arg(id),
+                                   QString("slidaraEntered %1").arg(id)}));
+    events.clear();
+    emit presentation->SwitchToNormalModeRequested(id + 100, 0);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_TRUE(log.contains(google::GLOG_ERROR,
+                             "Closed presentation for already closed document or for non-existent file with documentId " +
+                                 std::to_string(id + 100)));
+}
+
+TEST_F(PresentationTest, WithoutPresentationPreviewModeOnlyLogs) {
+    MakeController(false);
+    const int id = OpenId(Pdf("show.pdf"));
+    events.clear();
+    log.clear();
+    controller->enterPreviewMode(id);
+    controller->closePreviewMode();
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(log.entries().size(), 2u) << log.dump();
+    EXPECT_EQ(log.count(google::GLOG_INFO), 2);
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::Testing
