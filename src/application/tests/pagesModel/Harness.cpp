@@ -270,6 +270,12 @@ std::unique_ptr<PagesModel> OpenModel(const std::shared_ptr<TapRegistry>& regist
     return MakeModel(registry, id, QString::fromStdString(path), options);
 }
 
+UI::Page* Holder(PagesModel& model, int row) {
+    return model.data(model.index(row), PagesModel::PageDataRole).value<QPointer<UI::Page>>().data();
+}
+
+QPointF ToView(PagesModel& model, int row, QPointF pdf) { return Holder(model, row)->GetTransformer().MapToView(pdf); }
+
 std::vector<int> PageNumbers(PagesModel& model) {
     std::vector<int> numbers;
     for (int i = 0; i < model.rowCount(); ++i)

@@ -79,6 +79,10 @@ std::unique_ptr<PagesModel> MakeModel(const std::shared_ptr<IDocumentRegistry>& 
 std::unique_ptr<PagesModel> OpenModel(const std::shared_ptr<TapRegistry>& registry, const std::string& path,
                                       const ModelOptions& options = {});
 
+// The page holder of a row, and a PDF point of that page in view coordinates.
+UI::Page* Holder(PagesModel& model, int row);
+QPointF ToView(PagesModel& model, int row, QPointF pdf);
+
 // The page number drawn on each page (number-coded fixtures), in row order.
 std::vector<int> PageNumbers(PagesModel& model);
 

@@ -40,7 +40,7 @@ protected:
     std::vector<int> HolderIndexes(PagesModel& model) {
         std::vector<int> indexes;
         for (int i = 0; i < model.rowCount(); ++i)
-            indexes.push_back(model.data(model.index(i), PagesModel::PageDataRole).value<QPointer<UI::Page>>()->GetPageIndex());
+            indexes.push_back(Holder(model, i)->GetPageIndex());
         return indexes;
     }
     static std::vector<int> Iota(int n, int from = 0) {
@@ -316,7 +316,7 @@ TEST_F(PagesModelTest, AnImagePlacedBeforeAMoveIsSavedOnItsPage) {
     auto model = OpenModel(registry, Numbered(3));
     QImage image(20, 20, QImage::Format_ARGB32);
     image.fill(Qt::green);
-    const QPointF centre = model->data(model->index(1), 258).value<QPointer<UI::Page>>()->GetTransformer().MapToView({100, 200});
+    const QPointF centre = ToView(*model, 1, {100, 200});
     ASSERT_GE(model->AddImageObject(image, 1, centre.x(), centre.y()), 0);
     ASSERT_TRUE(model->MovePagesRequested({1}, 3));
     const QString saved = dir.filePath("moved.pdf");

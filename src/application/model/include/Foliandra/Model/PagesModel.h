@@ -211,6 +211,8 @@ private:
     // Adds the object to the page, marks the document changed and gives the object's index.
     int AddToPage(int pageIndex, PageObject* object);
     void SetHasChanges(bool value);
+    // Page size in screen units; 1 × 1 past the end.
+    QSizeF ScreenPageSize(int index);
     bool Save(const QString* path);
     // Whether any page object failed to be written.
     bool ApplyChanges();
