@@ -134,6 +134,8 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
     qRegisterMetaType<ioPath>("ioPath");
     auto* techData = d->techData.get();
     connect(techData, &DocumentTechData::PageAdded, this, [this](uint index) {
+        if (index > d->techData->PageCount())
+            return;
         beginInsertRows({}, index, index);
         d->techData->AddPage(index);
         d->techData->UpdateIndexes(index);

@@ -80,12 +80,16 @@ int PagesModel::AddToPage(int pageIndex, PageObject* object) {
 }
 
 int PagesModel::AddImageObject(const QImage& image, int pageIndex, double x, double y) {
+    if (!d->Allows(Impl::Right::EditContent, "AddImageObject"))
+        return -1;
+    return PlaceImage(image, pageIndex, x, y);
+}
+
+int PagesModel::PlaceImage(const QImage& image, int pageIndex, double x, double y) {
     if (!d->IsPage(pageIndex) || image.isNull()) {
         emit unknownError();
         return -1;
     }
-    if (!d->Allows(Impl::Right::EditContent, "AddImageObject"))
-        return -1;
     const auto info = d->techData->GetOrGeneratePageInfo(pageIndex);
     const QMatrix matrix = ImagePlacement(image, info, d->ToPage(pageIndex, x, y));
     return AddToPage(pageIndex, new ImagePageObject(d->imageOperationTrackable, image, matrix));
@@ -112,6 +116,8 @@ int PagesModel::addImage(int pageIndex, QUrl url, double dx, double dy) {
         emit unknownError();
         return -1;
     }
+    if (!d->Allows(Impl::Right::EditContent, "addImage"))
+        return -1;
     const QString path = url.toLocalFile();
     const QString description =
         QCoreApplication::translate("PagesModel", "This file may contain unsupported image format or is damaged.");
@@ -132,7 +138,7 @@ int PagesModel::addImage(int pageIndex, QUrl url, double dx, double dy) {
     VLOG(30) << "Image opened: " << path.toStdString() << ", original format: " << image.format()
              << ", original width: " << image.width() << ", original height: " << image.height()
              << ", number of images in file: " << imageCount;
-    return AddImageObject(image, pageIndex, dx, dy);
+    return PlaceImage(image, pageIndex, dx, dy);
 }
 
 int PagesModel::addText(int pageIndex, QString fontFamily, QString fontStyle, double fontSize, QColor fontColor,
@@ -332,7 +338,7 @@ int PagesModel::pasteObjectFromClipboard(int pageIndex, double x, double y, bool
     const auto kind = static_cast<ClipboardContentType>(clipboard.GetContentType());
     switch (kind) {
     case ClipboardContentType::Image:
-        return AddImageObject(clipboard.GetImage(), pageIndex, x, y);
+        return PlaceImage(clipboard.GetImage(), pageIndex, x, y);
     case ClipboardContentType::ImageObject:
     case ClipboardContentType::TextObject: {
         PageObject* object = clipboard.GetPageObject();
