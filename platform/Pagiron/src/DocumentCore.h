@@ -216,7 +216,7 @@ private:
     mutable std::mutex stateMutex;
     std::vector<int> pages;
     std::unordered_map<int, int> indexes;
-    FormOverlay overlay;
+    FormOverlay overlay;  // caret and selection of the focused text field
     std::unordered_map<int, PageState> states;
     uint64_t useTick = 0;
     int cachedLists = 0;
