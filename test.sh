@@ -8,14 +8,7 @@ start=$(date +%s)
 built=$(date +%s)
 echo "Build took $((built - start)) s"
 
-sandbox="$(mktemp -d /tmp/folvane-test.XXXXXX)"
-chmod 700 "$sandbox"
-trap 'rm -rf "$sandbox"' EXIT
-mkdir -p "$sandbox"/{home,config,data,cache,runtime,tmp}
-chmod 700 "$sandbox"/*
-export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data" \
-       XDG_CACHE_HOME="$sandbox/cache" XDG_RUNTIME_DIR="$sandbox/runtime" TMPDIR="$sandbox/tmp"
-export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software LC_ALL=C.UTF-8 TZ=UTC
+source "$root/tools/test-env.sh"
 
 status=0
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j"$(nproc)" || status=$?

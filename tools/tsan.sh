@@ -10,14 +10,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 cmake --build "$build" --target PagironTests -j"${JOBS:-4}"
 
-sandbox="$(mktemp -d /tmp/folvane-tsan.XXXXXX)"
-chmod 700 "$sandbox"
-trap 'rm -rf "$sandbox"' EXIT
-mkdir -p "$sandbox"/{home,config,data,cache,runtime,tmp}
-chmod 700 "$sandbox"/*
-export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data" \
-       XDG_CACHE_HOME="$sandbox/cache" XDG_RUNTIME_DIR="$sandbox/runtime" TMPDIR="$sandbox/tmp"
-export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TZ=UTC
+source "$root/tools/test-env.sh"
 # Qt is not instrumented: its reference counts (QImage handed from a worker) look like races.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp"
 

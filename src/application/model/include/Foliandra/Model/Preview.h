@@ -49,13 +49,13 @@ public slots:
     void Deactivate();
 
 protected:
-    bool IsActive() const { return activationCount > 0; }
-    void RequestImageIfActive();
-
     Util::StorageWithNotify<QSize, 1> size{QSize(116, 162)};
     Util::StorageWithNotify<QSize, 1> viewSize{QSize(116, 162)};
 
 private:
+    bool IsActive() const { return activationCount > 0; }
+    void RequestImageIfActive();
+
     int pageIndex = -1;
     mutable std::mutex mutex;
     Util::StorageWithNotify<QImage, 1> image;

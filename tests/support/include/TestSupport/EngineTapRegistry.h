@@ -1,0 +1,54 @@
+#pragma once
+
+#include <TestSupport/EngineTap.h>
+
+#include <Pagiron/IDocumentRegistry.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Zarvel::Test {
+
+// A forwarding wrapper around a real registry. It records the registry's calls and those of
+// the controllers it hands out ("Open /path", "Create", "Close 3", "GetView 3",
+// "DeletePages 3 2,4", "Undo 3", …), hands out each document's view through an EngineTap
+// (Tap(id)), and, for tests that inject a failure, makes a named call throw.
+class EngineTapRegistry final : public PDF::IDocumentRegistry {
+public:
+    explicit EngineTapRegistry(std::shared_ptr<PDF::IDocumentRegistry> real);
+    ~EngineTapRegistry() override;
+
+    std::vector<std::string> Calls() const;
+    // Calls whose line is exactly this text or starts with it and a space.
+    int Count(const std::string& call) const;
+    void ClearCalls();
+    // The next call of that name (the first word of its log line) throws std::runtime_error
+    // "injected failure: NAME" after it was recorded, without reaching the real registry.
+    void FailNext(const std::string& name);
+    // The tap of an open document's view; made at the first GetView of that id.
+    EngineTap& Tap(long long id);
+
+    std::pair<long long, bool> Open(const ioPath& path, const std::string& password) override;
+    std::pair<long long, bool> Open(const ioPath& path) override;
+    long long Create() override;
+    void Close(long long id) override;
+    std::shared_ptr<PDF::IDocumentView> GetView(long long id) override;
+    std::shared_ptr<PDF::IDocumentController> GetController(long long id) override;
+    std::shared_ptr<PDF::IUndoRedoController> GetUndoRedoController(long long id) override;
+    void ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
+                     uint32_t position) override;
+    void ImportAllPages(long long source, long long target, uint32_t position) override;
+
+    // Shared with the controllers handed out; defined in the source.
+    class Recorder;
+
+private:
+    std::shared_ptr<PDF::IDocumentRegistry> real;
+    std::shared_ptr<Recorder> recorder;
+    std::map<long long, std::unique_ptr<EngineTap>> taps;
+};
+
+}  // namespace Zarvel::Test
