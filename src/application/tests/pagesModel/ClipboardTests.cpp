@@ -29,7 +29,7 @@ namespace F = Zarvel::Test::Fixtures;
 
 TEST(PagesClipboard, CopiedPagesOutliveTheirDocumentAndPasteAnyNumberOfTimes) {
     Zarvel::Test::TempDir dir;
-    auto registry = std::make_shared<TapRegistry>();
+    auto registry = MakeRegistry();
     const std::string a = dir.filePathUtf8("a.pdf");
     ASSERT_TRUE(F::WriteNumberCodedPdf(a, {{300, 400, 0}, {310, 400, 0}, {320, 400, 0}}));
     const std::string b = dir.filePathUtf8("b.pdf");
@@ -197,7 +197,7 @@ TEST_F(ClipboardWrapperTest, ImplausibleRecordsAreRefused) {
         {"invalid colour", with([](auto& r) { r.color = QColor(); })},
     };
     Zarvel::Test::TempDir dir;
-    auto registry = std::make_shared<TapRegistry>();
+    auto registry = MakeRegistry();
     ASSERT_TRUE(F::WriteNumberedPdf(dir.filePathUtf8("n.pdf"), 1));
     auto model = OpenModel(registry, dir.filePathUtf8("n.pdf"));
     for (const Row& row : rows) {

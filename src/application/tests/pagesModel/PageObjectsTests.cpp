@@ -47,7 +47,7 @@ protected:
     std::string Path(const char* name) { return dir.filePathUtf8(name); }
 
     Zarvel::Test::TempDir dir;
-    std::shared_ptr<TapRegistry> registry = std::make_shared<TapRegistry>();
+    std::shared_ptr<TapRegistry> registry = MakeRegistry();
     int files = 0;
 };
 
@@ -172,7 +172,8 @@ TEST_F(PageObjectsTest, AFailedObjectStopsTheSave) {
     ASSERT_GE(model->parseTextObject(0, word.x(), word.y()), 0);
     const std::string before = F::ReadBytes(path);
     // Injected: the engine writes every run it is given.
-    registry->failures.addTextFails = true;
+    for (int save = 0; save < 3; ++save)
+        registry->RefuseNext("AddText");
     QSignalSpy failed(model.get(), &PagesModel::unknownError);
     EXPECT_FALSE(model->SaveDocument());
     EXPECT_FALSE(model->SaveDocumentAs(dir.filePath("other.pdf")));
@@ -222,12 +223,34 @@ TEST_F(PageObjectsTest, ParsingAnImageTakesItOutUntilItIsApplied) {
     EXPECT_FALSE(model->isInsideObject(9, onImage.x(), onImage.y(), 1));
 }
 
+// The tapped registry, whose views answer GetObjectAt with an unconvertible image.
+struct ViewSwap : IDocumentRegistry {
+    explicit ViewSwap(std::shared_ptr<TapRegistry> tap_) : tap(std::move(tap_)) {}
+    std::pair<long long, bool> Open(const ioPath& path, const std::string& password) override { return tap->Open(path, password); }
+    std::pair<long long, bool> Open(const ioPath& path) override { return tap->Open(path); }
+    long long Create() override { return tap->Create(); }
+    void Close(long long id) override { tap->Close(id); }
+    std::shared_ptr<IDocumentView> GetView(long long id) override { return WithUnconvertibleImages(tap->GetView(id)); }
+    std::shared_ptr<IDocumentController> GetController(long long id) override { return tap->GetController(id); }
+    std::shared_ptr<IUndoRedoController> GetUndoRedoController(long long id) override {
+        return tap->GetUndoRedoController(id);
+    }
+    void ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes, uint32_t position) override {
+        tap->ImportPages(source, target, indexes, position);
+    }
+    void ImportAllPages(long long source, long long target, uint32_t position) override {
+        tap->ImportAllPages(source, target, position);
+    }
+    std::shared_ptr<TapRegistry> tap;
+};
+
 TEST_F(PageObjectsTest, AnImageTheConversionRefusesStaysInThePage) {
     // Injected: the engine only hands out bitmaps the conversion reads.
     const std::string path = Path("image.pdf");
     ASSERT_TRUE(F::WriteSharedImagePdf(path));
-    registry->viewFilter = [](long long, std::shared_ptr<IDocumentView> view) { return WithUnconvertibleImages(view); };
-    auto model = OpenModel(registry, path);
+    const long long id = registry->Open(ioPath(path)).first;
+    auto swapped = std::make_shared<ViewSwap>(registry);
+    auto model = MakeModel(swapped, id, QString::fromStdString(path));
     registry->ClearCalls();
     Zarvel::Test::LogCapture log;
     QSignalSpy failed(model.get(), &PagesModel::unknownError);

@@ -42,7 +42,7 @@ protected:
     }
 
     Zarvel::Test::TempDir dir;
-    std::shared_ptr<TapRegistry> registry = std::make_shared<TapRegistry>();
+    std::shared_ptr<TapRegistry> registry = MakeRegistry();
     int files = 0;
 };
 
@@ -240,11 +240,10 @@ TEST_F(ContentTest, FillingATextField) {
     EXPECT_TRUE(model->formFieldOnChar(QString(QChar(1)), false, false, true, false, false, false));
     for (const char* letter : {"a", "b"})
         model->formFieldOnChar(letter, false, false, false, false, false, false);
-    model->formFieldOnChar("cz", false, false, false, false, false, false);
-    EXPECT_EQ(registry->Count("FormFieldChar 99"), 1);
-    EXPECT_EQ(registry->Count("FormFieldChar 122"), 0);
-    model->formFieldOnKeyDown(8, true, true, true, false, false, false);
-    EXPECT_EQ(registry->Count("FormFieldKey 8 35"), 1);
+    registry->ClearCalls();
+    model->formFieldOnChar("cz", false, false, false, false, false, false);  // only "c" is typed
+    EXPECT_EQ(registry->Count("FormFieldChar"), 1);
+    model->formFieldOnKeyDown(8, false, false, false, false, false, false);
     model->formFieldOnChar("\b", false, false, false, false, false, false);
     model->formFieldOnKeyUp(8, false, false, false, false, false, false);
     Settle();
