@@ -29,20 +29,6 @@ namespace {
 
 constexpr int HighlightAnnotation = 9;
 
-const char* BitmapFormatName(int format) {
-    switch (format) {
-    case IBitmap::Mono: return "Mono";
-    case IBitmap::Gray: return "Gray";
-    case IBitmap::Gray2: return "Gray2";
-    case IBitmap::Gray4: return "Gray4";
-    case IBitmap::Bgr8: return "Bgr8";
-    case IBitmap::Bgr: return "Bgr";
-    case IBitmap::Bgrx: return "Bgrx";
-    case IBitmap::Bgra: return "Bgra";
-    default: return "Unknown";
-    }
-}
-
 // The image's unit square drawn W × H, turned with the page and centred on the point.
 QMatrix ImagePlacement(const QImage& image, const IPageView::PageInfo& info, const QPointF& centre) {
     const double pageWidth = info.right - info.left;
@@ -209,7 +195,7 @@ int PagesModel::parseImageObject(int index, double x, double y) {
     const QMatrix transform(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
     const IBitmap& bitmap = *object->GetImageBitmap();
     VLOG(30) << "Parsed image on page " << index << " at position {" << point.x() << ", " << point.y() << "}: "
-             << "DibFormat(" << BitmapFormatName(bitmap.GetFormat()) << ")" << ", {" << bitmap.GetWidth() << ", "
+             << "DibFormat(" << Util::BitmapFormatName(bitmap.GetFormat()) << ")" << ", {" << bitmap.GetWidth() << ", "
              << bitmap.GetHeight() << "}, " << "TransformMatrix( " << m.m11 << ", " << m.m12 << ", " << m.m21
              << ", " << m.m22 << ", " << m.dx << ", " << m.dy << ")";
     const QImage image = Util::CreateImageFromBitmap(bitmap);
