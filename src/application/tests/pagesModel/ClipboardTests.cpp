@@ -57,6 +57,25 @@ TEST(PagesClipboard, CopiedPagesOutliveTheirDocumentAndPasteAnyNumberOfTimes) {
     EXPECT_EQ(target->GetPageSize(8).width(), 300);
 }
 
+// The statement runs in a fresh process (the threadsafe death-test style re-runs the program), so
+// the wrapper is made only after the record is on the clipboard.
+TEST(ClipboardWrapperStart, ARecordFromAnEarlierRunPastesWithTheIdentity) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto* record = new QMimeData;
+            record->setData(ClipboardWrapper::TextObjectMimeType,
+                            ClipboardWrapper::WriteRecord({"Liberation Sans", "Regular", 10, Qt::black, "r"}));
+            QGuiApplication::clipboard()->setMimeData(record);
+            auto& wrapper = ClipboardWrapper::Instance();
+            wrapper.SetFontProvider(Fonts::LazySystemFontProviderFactory().CreateFontProvider());
+            const bool classified = wrapper.GetContentType() == static_cast<int>(ClipboardContentType::TextObject);
+            std::unique_ptr<PageObject> pasted(wrapper.GetPageObject());
+            std::exit(classified && pasted && pasted->MapByPageMatrix().isIdentity() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 class ClipboardWrapperTest : public ::testing::Test {
 protected:
     void SetUp() override {
