@@ -1,7 +1,5 @@
 #include "PagesModelImpl.h"
 
-#include <Foliandra/BusinessLogic/HighlightTextPageObject.h>
-#include <Foliandra/BusinessLogic/ImagePageObject.h>
 #include <Foliandra/Model/Page.h>
 #include <Foliandra/Model/PageChanges.h>
 #include <Foliandra/Model/Preview.h>
@@ -18,7 +16,6 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMetaObject>
 
