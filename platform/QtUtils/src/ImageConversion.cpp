@@ -110,4 +110,18 @@ QImage CreateImageFromBitmap(const IBitmap& bitmap) {
     return image;
 }
 
+const char* BitmapFormatName(int format) {
+    switch (format) {
+    case PDF::IBitmap::Mono: return "Mono";
+    case PDF::IBitmap::Gray: return "Gray";
+    case PDF::IBitmap::Gray2: return "Gray2";
+    case PDF::IBitmap::Gray4: return "Gray4";
+    case PDF::IBitmap::Bgr8: return "Bgr8";
+    case PDF::IBitmap::Bgr: return "Bgr";
+    case PDF::IBitmap::Bgrx: return "Bgrx";
+    case PDF::IBitmap::Bgra: return "Bgra";
+    default: return "Unknown";
+    }
+}
+
 }  // namespace Zarvel::Util

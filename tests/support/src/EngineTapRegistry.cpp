@@ -14,17 +14,29 @@ using namespace PDF;
 
 class EngineTapRegistry::Recorder {
 public:
-    // Records the call; throws when a failure was injected for its name.
-    void Call(const std::string& name, const std::string& details = {}) {
+    // Records the call; throws when a failure was injected for its name, and answers false
+    // when a refusal was.
+    bool Call(const std::string& name, const std::string& details = {}) {
         std::lock_guard<std::mutex> lock(mutex);
         calls.push_back(details.empty() ? name : name + " " + details);
-        if (failing.erase(name) > 0)
+        if (TakeOne(failing, name))
             throw std::runtime_error("injected failure: " + name);
+        return !TakeOne(refusing, name);
+    }
+
+    // Each injection serves one call.
+    static bool TakeOne(std::multiset<std::string>& names, const std::string& name) {
+        const auto found = names.find(name);
+        if (found == names.end())
+            return false;
+        names.erase(found);
+        return true;
     }
 
     mutable std::mutex mutex;
     std::vector<std::string> calls;
     std::multiset<std::string> failing;
+    std::multiset<std::string> refusing;
 };
 
 namespace {
@@ -43,8 +55,8 @@ protected:
     DocumentCalls(std::shared_ptr<EngineTapRegistry::Recorder> recorder_, long long id)
         : recorder(std::move(recorder_)), document(std::to_string(id)) {}
 
-    void Call(const std::string& name, const std::string& details = {}) const {
-        recorder->Call(name, document + (details.empty() ? "" : " " + details));
+    bool Call(const std::string& name, const std::string& details = {}) const {
+        return recorder->Call(name, document + (details.empty() ? "" : " " + details));
     }
 
 private:
@@ -58,9 +70,9 @@ public:
                   long long id)
         : DocumentCalls(std::move(recorder), id), real(std::move(real_)) {}
 
-    bool Save() override { return Call("Save"), real->Save(); }
-    bool SaveAs(const ioPath& path) override { return Call("SaveAs", path.utf8string()), real->SaveAs(path); }
-    bool SaveCopy(const ioPath& path) override { return Call("SaveCopy", path.utf8string()), real->SaveCopy(path); }
+    bool Save() override { return Call("Save") && real->Save(); }
+    bool SaveAs(const ioPath& path) override { return Call("SaveAs", path.utf8string()) && real->SaveAs(path); }
+    bool SaveCopy(const ioPath& path) override { return Call("SaveCopy", path.utf8string()) && real->SaveCopy(path); }
     bool SaveDecryptedCopy(const ioPath& path) override {
         return Call("SaveDecryptedCopy", path.utf8string()), real->SaveDecryptedCopy(path);
     }
@@ -81,7 +93,7 @@ public:
         real->MovePages(indexes, destination);
     }
     bool SavePages(const std::vector<unsigned>& indexes, const ioPath& path) override {
-        return Call("SavePages", Joined(indexes) + " " + path.utf8string()), real->SavePages(indexes, path);
+        return Call("SavePages", Joined(indexes) + " " + path.utf8string()) && real->SavePages(indexes, path);
     }
     void FinishMerge() override { Call("FinishMerge"), real->FinishMerge(); }
     void AddImage(int page, std::unique_ptr<IBitmap> bitmap, const TransformMatrix& matrix) override {
@@ -93,7 +105,7 @@ public:
         real->RemoveImageObject(page, point);
     }
     int AddText(int page, const ITextModel& model) override {
-        return Call("AddText", std::to_string(page)), real->AddText(page, model);
+        return Call("AddText", std::to_string(page)) ? real->AddText(page, model) : 0;
     }
     void RemoveTextObject(int page, const ITextModel& model, const Box& bounds, const std::wstring& text) override {
         Call("RemoveTextObject", std::to_string(page));
@@ -175,6 +187,11 @@ void EngineTapRegistry::FailNext(const std::string& name) {
     recorder->failing.insert(name);
 }
 
+void EngineTapRegistry::RefuseNext(const std::string& name) {
+    std::lock_guard<std::mutex> lock(recorder->mutex);
+    recorder->refusing.insert(name);
+}
+
 EngineTap& EngineTapRegistry::Tap(long long id) {
     std::unique_ptr<EngineTap>& tap = taps[id];
     if (!tap)
@@ -183,7 +200,7 @@ EngineTap& EngineTapRegistry::Tap(long long id) {
 }
 
 std::pair<long long, bool> EngineTapRegistry::Open(const ioPath& path, const std::string& password) {
-    recorder->Call("Open", path.utf8string());  // the password stays out of the log
+    recorder->Call("Open", path.utf8string() + " with a password");  // the password stays out of the log
     return real->Open(path, password);
 }
 

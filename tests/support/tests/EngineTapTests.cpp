@@ -2,6 +2,8 @@
 #include <TestSupport/PdfFixtures.h>
 #include <TestSupport/TempDir.h>
 
+#include <QFileInfo>
+
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <Pagiron/IDocumentChangeInformer.h>
 #include <Pagiron/IDocumentController.h>
@@ -82,6 +84,19 @@ TEST_F(EngineTapTest, InjectedFailureThrowsWithoutReachingTheEngine) {
     controller->DeletePages({0});  // only the next call failed
     EXPECT_EQ(tapped.GetView(id)->GetPageCount(), 2);
     EXPECT_EQ(tapped.Count("DeletePages"), 2);
+}
+
+TEST_F(EngineTapTest, InjectedRefusalsAnswerFailureOncePerInjection) {
+    const long long id = OpenNumbered(2);
+    tapped.RefuseNext("SavePages");
+    tapped.RefuseNext("SavePages");
+    auto controller = tapped.GetController(id);
+    const std::string path = dir.filePathUtf8("pages.pdf");
+    EXPECT_FALSE(controller->SavePages({0}, path));
+    EXPECT_FALSE(controller->SavePages({0}, path));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+    EXPECT_TRUE(controller->SavePages({0}, path));
+    EXPECT_EQ(tapped.Count("SavePages"), 3);
 }
 
 TEST_F(EngineTapTest, HeldGeometryAndCallbacks) {

@@ -22,4 +22,7 @@ std::unique_ptr<PDF::IBitmap> CreateBitmapFromQImage(const QImage& image);
 // bitmap without pixels.
 QImage CreateImageFromBitmap(const PDF::IBitmap& bitmap);
 
+// The name of an engine bitmap format for logs ("Bgra", …); "Unknown" for any other number.
+const char* BitmapFormatName(int format);
+
 }  // namespace Zarvel::Util

@@ -8,24 +8,6 @@
 
 namespace Zarvel::PDF {
 
-namespace {
-
-const char* FormatName(int format) {
-    switch (format) {
-    case IBitmap::Mono: return "Mono";
-    case IBitmap::Gray: return "Gray";
-    case IBitmap::Gray2: return "Gray2";
-    case IBitmap::Gray4: return "Gray4";
-    case IBitmap::Bgr8: return "Bgr8";
-    case IBitmap::Bgr: return "Bgr";
-    case IBitmap::Bgrx: return "Bgrx";
-    case IBitmap::Bgra: return "Bgra";
-    default: return "Unknown";
-    }
-}
-
-}  // namespace
-
 ImagePageObject::ImagePageObject(const std::shared_ptr<Statistics::IImageOperationTrackable>& statistics_,
                                  const QImage& image_, const QMatrix& transform)
     : PageObject(transform, State::New), statistics(statistics_),
@@ -56,7 +38,7 @@ std::optional<ImagePageObject::BitmapData> ImagePageObject::GetBitmapData() {
     const QMatrix m = MapByPageMatrix();
     const TransformMatrix matrix{m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()};
     VLOG(30) << "Zarvel::PDF::ImagePageObject::GetBitmapData: Generated image DibFormat("
-             << FormatName(bitmap->GetFormat()) << "), TransformMatrix( " << matrix.m11 << ", " << matrix.m12
+             << Util::BitmapFormatName(bitmap->GetFormat()) << "), TransformMatrix( " << matrix.m11 << ", " << matrix.m12
              << ", " << matrix.m21 << ", " << matrix.m22 << ", " << matrix.dx << ", " << matrix.dy << ")";
     return BitmapData(std::move(bitmap), matrix);
 }

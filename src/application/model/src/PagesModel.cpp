@@ -1,7 +1,5 @@
 #include "PagesModelImpl.h"
 
-#include <Foliandra/BusinessLogic/HighlightTextPageObject.h>
-#include <Foliandra/BusinessLogic/ImagePageObject.h>
 #include <Foliandra/Model/Page.h>
 #include <Foliandra/Model/PageChanges.h>
 #include <Foliandra/Model/Preview.h>
@@ -18,7 +16,6 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMetaObject>
 
@@ -134,6 +131,8 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
     qRegisterMetaType<ioPath>("ioPath");
     auto* techData = d->techData.get();
     connect(techData, &DocumentTechData::PageAdded, this, [this](uint index) {
+        if (index > d->techData->PageCount())
+            return;
         beginInsertRows({}, index, index);
         d->techData->AddPage(index);
         d->techData->UpdateIndexes(index);
@@ -519,22 +518,17 @@ void PagesModel::SetScreenScaleFactor(double value) {
 
 int PagesModel::getContentScale() { return static_cast<int>(std::lround(d->contentScale * 100)); }
 
-int PagesModel::getPageWidth(int index) {
-    if (index < 0 || index >= d->documentView->GetPageCount())
-        return 1;
-    const bool blocked = blockSignals(true);
-    const auto info = d->techData->GetOrGeneratePageInfo(index);
-    blockSignals(blocked);
-    return static_cast<int>(info.width * d->dotsPerInchMultiplier);
-}
+int PagesModel::getPageWidth(int index) { return static_cast<int>(ScreenPageSize(index).width()); }
+int PagesModel::getPageHeight(int index) { return static_cast<int>(ScreenPageSize(index).height()); }
 
-int PagesModel::getPageHeight(int index) {
+QSizeF PagesModel::ScreenPageSize(int index) {
     if (index < 0 || index >= d->documentView->GetPageCount())
-        return 1;
+        return {1, 1};
+    // Computing the geometry here must not reach the views.
     const bool blocked = blockSignals(true);
     const auto info = d->techData->GetOrGeneratePageInfo(index);
     blockSignals(blocked);
-    return static_cast<int>(info.height * d->dotsPerInchMultiplier);
+    return QSizeF(info.width, info.height) * d->dotsPerInchMultiplier;
 }
 
 // Writing changes and saving

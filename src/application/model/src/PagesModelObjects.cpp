@@ -29,20 +29,6 @@ namespace {
 
 constexpr int HighlightAnnotation = 9;
 
-const char* BitmapFormatName(int format) {
-    switch (format) {
-    case IBitmap::Mono: return "Mono";
-    case IBitmap::Gray: return "Gray";
-    case IBitmap::Gray2: return "Gray2";
-    case IBitmap::Gray4: return "Gray4";
-    case IBitmap::Bgr8: return "Bgr8";
-    case IBitmap::Bgr: return "Bgr";
-    case IBitmap::Bgrx: return "Bgrx";
-    case IBitmap::Bgra: return "Bgra";
-    default: return "Unknown";
-    }
-}
-
 // The image's unit square drawn W × H, turned with the page and centred on the point.
 QMatrix ImagePlacement(const QImage& image, const IPageView::PageInfo& info, const QPointF& centre) {
     const double pageWidth = info.right - info.left;
@@ -80,12 +66,16 @@ int PagesModel::AddToPage(int pageIndex, PageObject* object) {
 }
 
 int PagesModel::AddImageObject(const QImage& image, int pageIndex, double x, double y) {
+    if (!d->Allows(Impl::Right::EditContent, "AddImageObject"))
+        return -1;
+    return PlaceImage(image, pageIndex, x, y);
+}
+
+int PagesModel::PlaceImage(const QImage& image, int pageIndex, double x, double y) {
     if (!d->IsPage(pageIndex) || image.isNull()) {
         emit unknownError();
         return -1;
     }
-    if (!d->Allows(Impl::Right::EditContent, "AddImageObject"))
-        return -1;
     const auto info = d->techData->GetOrGeneratePageInfo(pageIndex);
     const QMatrix matrix = ImagePlacement(image, info, d->ToPage(pageIndex, x, y));
     return AddToPage(pageIndex, new ImagePageObject(d->imageOperationTrackable, image, matrix));
@@ -112,6 +102,8 @@ int PagesModel::addImage(int pageIndex, QUrl url, double dx, double dy) {
         emit unknownError();
         return -1;
     }
+    if (!d->Allows(Impl::Right::EditContent, "addImage"))
+        return -1;
     const QString path = url.toLocalFile();
     const QString description =
         QCoreApplication::translate("PagesModel", "This file may contain unsupported image format or is damaged.");
@@ -132,7 +124,7 @@ int PagesModel::addImage(int pageIndex, QUrl url, double dx, double dy) {
     VLOG(30) << "Image opened: " << path.toStdString() << ", original format: " << image.format()
              << ", original width: " << image.width() << ", original height: " << image.height()
              << ", number of images in file: " << imageCount;
-    return AddImageObject(image, pageIndex, dx, dy);
+    return PlaceImage(image, pageIndex, dx, dy);
 }
 
 int PagesModel::addText(int pageIndex, QString fontFamily, QString fontStyle, double fontSize, QColor fontColor,
@@ -203,7 +195,7 @@ int PagesModel::parseImageObject(int index, double x, double y) {
     const QMatrix transform(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
     const IBitmap& bitmap = *object->GetImageBitmap();
     VLOG(30) << "Parsed image on page " << index << " at position {" << point.x() << ", " << point.y() << "}: "
-             << "DibFormat(" << BitmapFormatName(bitmap.GetFormat()) << ")" << ", {" << bitmap.GetWidth() << ", "
+             << "DibFormat(" << Util::BitmapFormatName(bitmap.GetFormat()) << ")" << ", {" << bitmap.GetWidth() << ", "
              << bitmap.GetHeight() << "}, " << "TransformMatrix( " << m.m11 << ", " << m.m12 << ", " << m.m21
              << ", " << m.m22 << ", " << m.dx << ", " << m.dy << ")";
     const QImage image = Util::CreateImageFromBitmap(bitmap);
@@ -332,7 +324,7 @@ int PagesModel::pasteObjectFromClipboard(int pageIndex, double x, double y, bool
     const auto kind = static_cast<ClipboardContentType>(clipboard.GetContentType());
     switch (kind) {
     case ClipboardContentType::Image:
-        return AddImageObject(clipboard.GetImage(), pageIndex, x, y);
+        return PlaceImage(clipboard.GetImage(), pageIndex, x, y);
     case ClipboardContentType::ImageObject:
     case ClipboardContentType::TextObject: {
         PageObject* object = clipboard.GetPageObject();

@@ -29,7 +29,7 @@ namespace F = Zarvel::Test::Fixtures;
 
 TEST(PagesClipboard, CopiedPagesOutliveTheirDocumentAndPasteAnyNumberOfTimes) {
     Zarvel::Test::TempDir dir;
-    auto registry = std::make_shared<TapRegistry>();
+    auto registry = MakeRegistry();
     const std::string a = dir.filePathUtf8("a.pdf");
     ASSERT_TRUE(F::WriteNumberCodedPdf(a, {{300, 400, 0}, {310, 400, 0}, {320, 400, 0}}));
     const std::string b = dir.filePathUtf8("b.pdf");
@@ -55,6 +55,25 @@ TEST(PagesClipboard, CopiedPagesOutliveTheirDocumentAndPasteAnyNumberOfTimes) {
     EXPECT_EQ(target->GetPageSize(6).width(), 300);
     EXPECT_EQ(target->GetPageSize(7).width(), 320);
     EXPECT_EQ(target->GetPageSize(8).width(), 300);
+}
+
+// The statement runs in a fresh process (the threadsafe death-test style re-runs the program), so
+// the wrapper is made only after the record is on the clipboard.
+TEST(ClipboardWrapperStart, ARecordFromAnEarlierRunPastesWithTheIdentity) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto* record = new QMimeData;
+            record->setData(ClipboardWrapper::TextObjectMimeType,
+                            ClipboardWrapper::WriteRecord({"Liberation Sans", "Regular", 10, Qt::black, "r"}));
+            QGuiApplication::clipboard()->setMimeData(record);
+            auto& wrapper = ClipboardWrapper::Instance();
+            wrapper.SetFontProvider(Fonts::LazySystemFontProviderFactory().CreateFontProvider());
+            const bool classified = wrapper.GetContentType() == static_cast<int>(ClipboardContentType::TextObject);
+            std::unique_ptr<PageObject> pasted(wrapper.GetPageObject());
+            std::exit(classified && pasted && pasted->MapByPageMatrix().isIdentity() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 class ClipboardWrapperTest : public ::testing::Test {
@@ -197,7 +216,7 @@ TEST_F(ClipboardWrapperTest, ImplausibleRecordsAreRefused) {
         {"invalid colour", with([](auto& r) { r.color = QColor(); })},
     };
     Zarvel::Test::TempDir dir;
-    auto registry = std::make_shared<TapRegistry>();
+    auto registry = MakeRegistry();
     ASSERT_TRUE(F::WriteNumberedPdf(dir.filePathUtf8("n.pdf"), 1));
     auto model = OpenModel(registry, dir.filePathUtf8("n.pdf"));
     for (const Row& row : rows) {

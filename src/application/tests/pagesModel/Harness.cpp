@@ -11,101 +11,11 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace Zarvel::PDF::Testing {
 
 namespace {
-
-class TapController : public IDocumentController {
-public:
-    TapController(std::shared_ptr<IDocumentController> real_, TapRegistry& registry_)
-        : real(std::move(real_)), registry(registry_) {}
-
-    bool Save() override {
-        registry.Record("Save");
-        return !registry.failures.saveFails && real->Save();
-    }
-    bool SaveAs(const ioPath& path) override {
-        registry.Record("SaveAs");
-        return real->SaveAs(path);
-    }
-    bool SaveCopy(const ioPath& path) override {
-        registry.Record("SaveCopy");
-        return real->SaveCopy(path);
-    }
-    bool SaveDecryptedCopy(const ioPath& path) override {
-        registry.Record("SaveDecryptedCopy");
-        return real->SaveDecryptedCopy(path);
-    }
-    void RotatePage(int index, Rotation rotation) override {
-        registry.Record("RotatePage " + std::to_string(index) + " " + std::to_string(rotation));
-        real->RotatePage(index, rotation);
-    }
-    void DeletePages(const std::vector<int>& indexes) override {
-        std::string line = "DeletePages";
-        for (int index : indexes)
-            line += " " + std::to_string(index);
-        registry.Record(line);
-        real->DeletePages(indexes);
-    }
-    void InsertBlankPage(int index, const QSizeF& points) override {
-        registry.Record("InsertBlankPage " + std::to_string(index));
-        real->InsertBlankPage(index, points);
-    }
-    void MovePages(const std::vector<unsigned>& indexes, int destination) override {
-        registry.Record("MovePages");
-        if (registry.failures.moveThrows)
-            throw std::runtime_error("injected move failure");
-        real->MovePages(indexes, destination);
-    }
-    bool SavePages(const std::vector<unsigned>& indexes, const ioPath& path) override {
-        registry.Record("SavePages");
-        return !registry.failures.savePagesFails && real->SavePages(indexes, path);
-    }
-    void FinishMerge() override { real->FinishMerge(); }
-    void AddImage(int page, std::unique_ptr<IBitmap> bitmap, const TransformMatrix& matrix) override {
-        registry.Record("AddImage " + std::to_string(page));
-        real->AddImage(page, std::move(bitmap), matrix);
-    }
-    void RemoveImageObject(int page, const QPointF& point) override {
-        registry.Record("RemoveImageObject");
-        real->RemoveImageObject(page, point);
-    }
-    int AddText(int page, const ITextModel& model) override {
-        registry.Record("AddText " + std::to_string(page));
-        return registry.failures.addTextFails ? 0 : real->AddText(page, model);
-    }
-    void RemoveTextObject(int page, const ITextModel& model, const Box& bounds, const std::wstring& text) override {
-        registry.Record("RemoveTextObject");
-        real->RemoveTextObject(page, model, bounds, text);
-    }
-    void AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) override {
-        registry.Record("AddAnnotation " + std::to_string(page));
-        real->AddAnnotation(page, type, properties);
-    }
-    bool FocusFormField(int page, const QPointF& point) override {
-        registry.Record("FocusFormField");
-        return real->FocusFormField(page, point);
-    }
-    bool FormFieldKey(int key, KeyModifiers modifiers, bool pressed) override {
-        registry.Record("FormFieldKey " + std::to_string(key) + " " + std::to_string(modifiers));
-        return real->FormFieldKey(key, modifiers, pressed);
-    }
-    bool FormFieldChar(char16_t character, KeyModifiers modifiers) override {
-        registry.Record("FormFieldChar " + std::to_string(static_cast<int>(character)));
-        return real->FormFieldChar(character, modifiers);
-    }
-    void FormFieldPaste(const std::wstring& text) override { real->FormFieldPaste(text); }
-    void FormFieldCut() override { real->FormFieldCut(); }
-    std::optional<int> GetFocusedFormFieldPage() const override { return real->GetFocusedFormFieldPage(); }
-    void CommitFormField() override { real->CommitFormField(); }
-
-private:
-    std::shared_ptr<IDocumentController> real;
-    TapRegistry& registry;
-};
 
 class UnknownBitmap : public IBitmap {
 public:
@@ -185,62 +95,9 @@ std::shared_ptr<IDocumentView> WithUnconvertibleImages(std::shared_ptr<IDocument
     return std::make_shared<InjectingView>(std::move(real));
 }
 
-TapRegistry::TapRegistry()
-    : real(std::make_shared<Core::DocumentRegistry>(std::make_shared<Fonts::LazySystemFontProviderFactory>())) {}
-
-TapRegistry::~TapRegistry() = default;
-
-std::pair<long long, bool> TapRegistry::Open(const ioPath& path, const std::string& password) {
-    calls.push_back("Open with password");
-    return real->Open(path, password);
-}
-
-std::pair<long long, bool> TapRegistry::Open(const ioPath& path) {
-    calls.push_back("Open");
-    return real->Open(path);
-}
-
-long long TapRegistry::Create() {
-    const long long id = real->Create();
-    calls.push_back("Create " + std::to_string(id));
-    return id;
-}
-
-void TapRegistry::Close(long long id) {
-    calls.push_back("Close " + std::to_string(id));
-    real->Close(id);
-}
-
-std::shared_ptr<IDocumentView> TapRegistry::GetView(long long id) {
-    auto view = real->GetView(id);
-    return viewFilter ? viewFilter(id, view) : view;
-}
-
-std::shared_ptr<IDocumentController> TapRegistry::GetController(long long id) {
-    return std::make_shared<TapController>(real->GetController(id), *this);
-}
-
-std::shared_ptr<IUndoRedoController> TapRegistry::GetUndoRedoController(long long id) {
-    return real->GetUndoRedoController(id);
-}
-
-void TapRegistry::ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
-                              uint32_t position) {
-    calls.push_back("ImportPages");
-    real->ImportPages(source, target, indexes, position);
-}
-
-void TapRegistry::ImportAllPages(long long source, long long target, uint32_t position) {
-    calls.push_back("ImportAllPages");
-    if (failures.importThrows)
-        throw std::runtime_error("injected import failure");
-    real->ImportAllPages(source, target, position);
-}
-
-int TapRegistry::Count(const std::string& call) const {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& line) {
-        return line == call || line.rfind(call + " ", 0) == 0;
-    }));
+std::shared_ptr<TapRegistry> MakeRegistry() {
+    return std::make_shared<TapRegistry>(
+        std::make_shared<Core::DocumentRegistry>(std::make_shared<Fonts::LazySystemFontProviderFactory>()));
 }
 
 void Settle() {
@@ -269,6 +126,12 @@ std::unique_ptr<PagesModel> OpenModel(const std::shared_ptr<TapRegistry>& regist
         throw std::runtime_error("cannot open " + path);
     return MakeModel(registry, id, QString::fromStdString(path), options);
 }
+
+UI::Page* Holder(PagesModel& model, int row) {
+    return model.data(model.index(row), PagesModel::PageDataRole).value<QPointer<UI::Page>>().data();
+}
+
+QPointF ToView(PagesModel& model, int row, QPointF pdf) { return Holder(model, row)->GetTransformer().MapToView(pdf); }
 
 std::vector<int> PageNumbers(PagesModel& model) {
     std::vector<int> numbers;

@@ -32,10 +32,6 @@ namespace F = Zarvel::Test::Fixtures;
 
 class PageObjectsTest : public ::testing::Test {
 protected:
-    UI::Page* Holder(PagesModel& model, int row) {
-        return model.data(model.index(row), PagesModel::PageDataRole).value<QPointer<UI::Page>>().data();
-    }
-    QPointF View(PagesModel& model, int row, QPointF pdf) { return Holder(model, row)->GetTransformer().MapToView(pdf); }
     std::shared_ptr<IPageView> EnginePage(PagesModel& model, int row) {
         return registry->GetView(model.getDocumentId())->GetPage(row);
     }
@@ -51,7 +47,7 @@ protected:
     std::string Path(const char* name) { return dir.filePathUtf8(name); }
 
     Zarvel::Test::TempDir dir;
-    std::shared_ptr<TapRegistry> registry = std::make_shared<TapRegistry>();
+    std::shared_ptr<TapRegistry> registry = MakeRegistry();
     int files = 0;
 };
 
@@ -97,10 +93,10 @@ TEST_F(PageObjectsTest, ObjectsAppliedAndSavedAreFoundAfterReopening) {
     auto model = OpenModel(registry, path);
     QImage image(40, 40, QImage::Format_RGB32);
     image.fill(Qt::green);
-    const QPointF imageAt = View(*model, 0, {300, 300});
+    const QPointF imageAt = ToView(*model, 0, {300, 300});
     ASSERT_GE(model->AddImageObject(image, 0, imageAt.x(), imageAt.y()), 0);
 
-    const QPointF textAt = View(*model, 0, {200, 200});
+    const QPointF textAt = ToView(*model, 0, {200, 200});
     const int textIndex = model->addText(0, "Liberation Sans", "Regular", 12, Qt::red, textAt.x(), textAt.y());
     auto* text = qobject_cast<TextPageObject*>(Holder(*model, 0)->GetPageObject(textIndex).data());
     ASSERT_NE(text, nullptr);
@@ -139,7 +135,7 @@ TEST_F(PageObjectsTest, ObjectsAppliedAndSavedAreFoundAfterReopening) {
     EXPECT_NE(PageText(*reopened, 0).find(L"Hi"), std::wstring::npos);
     const QPointF word(F::kTextLeft + 10, F::kTextTop + 8);
     EXPECT_EQ(EnginePage(*reopened, 1)->GetAnnotationType(word), std::optional<uint32_t>(9));
-    EXPECT_EQ(reopened->checkIfInsideAnnotationAndGetType(1, View(*reopened, 1, word).x(), View(*reopened, 1, word).y()),
+    EXPECT_EQ(reopened->checkIfInsideAnnotationAndGetType(1, ToView(*reopened, 1, word).x(), ToView(*reopened, 1, word).y()),
               9);
     EXPECT_EQ(reopened->checkIfInsideAnnotationAndGetType(7, 0, 0), 0);
 }
@@ -172,11 +168,12 @@ TEST_F(PageObjectsTest, AFailedObjectStopsTheSave) {
     const std::string path = Path("text.pdf");
     ASSERT_TRUE(F::WriteTextPdf(path, {{"alpha"}}));
     auto model = OpenModel(registry, path);
-    const QPointF word = View(*model, 0, {F::kTextLeft + 10, F::kTextTop + 8});
+    const QPointF word = ToView(*model, 0, {F::kTextLeft + 10, F::kTextTop + 8});
     ASSERT_GE(model->parseTextObject(0, word.x(), word.y()), 0);
     const std::string before = F::ReadBytes(path);
     // Injected: the engine writes every run it is given.
-    registry->failures.addTextFails = true;
+    for (int save = 0; save < 3; ++save)
+        registry->RefuseNext("AddText");
     QSignalSpy failed(model.get(), &PagesModel::unknownError);
     EXPECT_FALSE(model->SaveDocument());
     EXPECT_FALSE(model->SaveDocumentAs(dir.filePath("other.pdf")));
@@ -193,7 +190,7 @@ TEST_F(PageObjectsTest, ParsingAnImageTakesItOutUntilItIsApplied) {
     const std::string path = Path("image.pdf");
     ASSERT_TRUE(F::WriteSharedImagePdf(path));
     auto model = OpenModel(registry, path);
-    const QPointF onImage = View(*model, 0, {100, 100});
+    const QPointF onImage = ToView(*model, 0, {100, 100});
     const auto undo = registry->GetUndoRedoController(model->getDocumentId());
     undo->BeginBlock();  // an outer block shows that the parse's own block is ended exactly once
     const int index = model->parseImageObject(0, onImage.x(), onImage.y());
@@ -226,16 +223,38 @@ TEST_F(PageObjectsTest, ParsingAnImageTakesItOutUntilItIsApplied) {
     EXPECT_FALSE(model->isInsideObject(9, onImage.x(), onImage.y(), 1));
 }
 
+// The tapped registry, whose views answer GetObjectAt with an unconvertible image.
+struct ViewSwap : IDocumentRegistry {
+    explicit ViewSwap(std::shared_ptr<TapRegistry> tap_) : tap(std::move(tap_)) {}
+    std::pair<long long, bool> Open(const ioPath& path, const std::string& password) override { return tap->Open(path, password); }
+    std::pair<long long, bool> Open(const ioPath& path) override { return tap->Open(path); }
+    long long Create() override { return tap->Create(); }
+    void Close(long long id) override { tap->Close(id); }
+    std::shared_ptr<IDocumentView> GetView(long long id) override { return WithUnconvertibleImages(tap->GetView(id)); }
+    std::shared_ptr<IDocumentController> GetController(long long id) override { return tap->GetController(id); }
+    std::shared_ptr<IUndoRedoController> GetUndoRedoController(long long id) override {
+        return tap->GetUndoRedoController(id);
+    }
+    void ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes, uint32_t position) override {
+        tap->ImportPages(source, target, indexes, position);
+    }
+    void ImportAllPages(long long source, long long target, uint32_t position) override {
+        tap->ImportAllPages(source, target, position);
+    }
+    std::shared_ptr<TapRegistry> tap;
+};
+
 TEST_F(PageObjectsTest, AnImageTheConversionRefusesStaysInThePage) {
     // Injected: the engine only hands out bitmaps the conversion reads.
     const std::string path = Path("image.pdf");
     ASSERT_TRUE(F::WriteSharedImagePdf(path));
-    registry->viewFilter = [](long long, std::shared_ptr<IDocumentView> view) { return WithUnconvertibleImages(view); };
-    auto model = OpenModel(registry, path);
+    const long long id = registry->Open(ioPath(path)).first;
+    auto swapped = std::make_shared<ViewSwap>(registry);
+    auto model = MakeModel(swapped, id, QString::fromStdString(path));
     registry->ClearCalls();
     Zarvel::Test::LogCapture log;
     QSignalSpy failed(model.get(), &PagesModel::unknownError);
-    const QPointF onImage = View(*model, 0, {100, 100});
+    const QPointF onImage = ToView(*model, 0, {100, 100});
     EXPECT_EQ(model->parseImageObject(0, onImage.x(), onImage.y()), -1);
     EXPECT_TRUE(log.contains(google::GLOG_ERROR, "CreateImageFromBitmap failed during image parsing"));
     EXPECT_EQ(failed.count(), 1);
@@ -249,7 +268,7 @@ TEST_F(PageObjectsTest, AParsedTextGivesItsFontAndAnEmptiedOneLeavesThePage) {
     ASSERT_TRUE(F::WriteTextPdf(path, {{"Hello world", "Second line"}}));
     auto model = OpenModel(registry, path);
     QSignalSpy font(model.get(), &PagesModel::setFont);
-    const QPointF word = View(*model, 0, {F::kTextLeft + 10, F::kTextTop + 8});
+    const QPointF word = ToView(*model, 0, {F::kTextLeft + 10, F::kTextTop + 8});
     const QVariantMap frame = model->getObjectFrameInfo(0, word.x(), word.y(), 3);
     EXPECT_EQ(frame.value("boundingRect").type(), QVariant::Rect);
     EXPECT_EQ(frame.value("visibleSize").type(), QVariant::Size);
@@ -301,12 +320,12 @@ TEST_F(PageObjectsTest, AHighlightWithoutSelectionStillMarksTheDocument) {
 TEST_F(PageObjectsTest, PastingTextObjects) {
     ASSERT_TRUE(F::WriteNumberedPdf(Path("n.pdf"), 2));
     auto model = OpenModel(registry, Path("n.pdf"));
-    const QPointF at = View(*model, 0, {100, 100});
+    const QPointF at = ToView(*model, 0, {100, 100});
     const int source = model->addText(0, "Liberation Sans", "Regular", 14, Qt::blue, at.x(), at.y());
     model->copyObjectToClipboard(0, source);
     ASSERT_EQ(ClipboardWrapper::Instance().GetContentType(), static_cast<int>(ClipboardContentType::TextObject));
 
-    const QPointF target = View(*model, 1, {50, 60});
+    const QPointF target = ToView(*model, 1, {50, 60});
     const int byMenu = model->pasteObjectFromClipboard(1, target.x(), target.y(), false);
     ASSERT_GE(byMenu, 0);
     const QMatrix menuPlacement = Holder(*model, 1)->GetPageObject(byMenu)->MapByPageMatrix();

@@ -40,7 +40,7 @@ protected:
     std::vector<int> HolderIndexes(PagesModel& model) {
         std::vector<int> indexes;
         for (int i = 0; i < model.rowCount(); ++i)
-            indexes.push_back(model.data(model.index(i), PagesModel::PageDataRole).value<QPointer<UI::Page>>()->GetPageIndex());
+            indexes.push_back(Holder(model, i)->GetPageIndex());
         return indexes;
     }
     static std::vector<int> Iota(int n, int from = 0) {
@@ -51,7 +51,7 @@ protected:
     }
 
     Zarvel::Test::TempDir dir;
-    std::shared_ptr<TapRegistry> registry = std::make_shared<TapRegistry>();
+    std::shared_ptr<TapRegistry> registry = MakeRegistry();
 };
 
 // Reaches a row past the end, which the list model's own index() refuses.
@@ -137,13 +137,13 @@ TEST_F(PagesModelTest, BlankPagesAreInsertedByTheEngineReport) {
 TEST_F(PagesModelTest, DeletingPagesRemovesRowsHighestFirstAndUndoBringsThemBack) {
     struct Row {
         QVariantList indexes;
-        std::string engineCall;
+        std::string engineIndexes;
         std::vector<int> removed;
         std::vector<int> numbers;
     };
     const Row rows[] = {
-        {{1, 3, 2}, "DeletePages 3 2 1", {3, 2, 1}, {0, 4, 5}},
-        {{5}, "DeletePages 5", {5}, {0, 1, 2, 3, 4}},
+        {{1, 3, 2}, "3,2,1", {3, 2, 1}, {0, 4, 5}},
+        {{5}, "5", {5}, {0, 1, 2, 3, 4}},
         {{}, "", {}, {0, 1, 2, 3, 4, 5}},
     };
     for (const Row& row : rows) {
@@ -151,9 +151,9 @@ TEST_F(PagesModelTest, DeletingPagesRemovesRowsHighestFirstAndUndoBringsThemBack
         registry->ClearCalls();
         QSignalSpy removed(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved);
         model->DeletePagesRequested(row.indexes);
-        EXPECT_EQ(registry->Count("DeletePages"), row.engineCall.empty() ? 0 : 1);
-        if (!row.engineCall.empty()) {
-            EXPECT_EQ(registry->Count(row.engineCall), 1);
+        EXPECT_EQ(registry->Count("DeletePages"), row.engineIndexes.empty() ? 0 : 1);
+        if (!row.engineIndexes.empty()) {
+            EXPECT_EQ(registry->Count("DeletePages " + std::to_string(model->getDocumentId()) + " " + row.engineIndexes), 1);
         }
         std::vector<int> removedRows;
         for (const auto& args : removed)
@@ -259,7 +259,7 @@ TEST_F(PagesModelTest, AnImportThatThrowsReportsAndInsertsNothing) {
     // Injected: the real engine throws only for bad ids, which it checks before changing anything.
     auto model = OpenModel(registry, Numbered(2));
     const long long source = registry->Open(ioPath(Numbered(3, "source.pdf"))).first;
-    registry->failures.importThrows = true;
+    registry->FailNext("ImportAllPages");
     QSignalSpy failed(model.get(), &PagesModel::unknownError);
     QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
     model->ImportDocumentPages(source, 1);
@@ -306,7 +306,7 @@ TEST_F(PagesModelTest, MovingPages) {
 TEST_F(PagesModelTest, AMoveThatThrowsReportsAnError) {
     // Injected: the engine's own checks are made before it; this stands for an engine failure.
     auto model = OpenModel(registry, Numbered(3));
-    registry->failures.moveThrows = true;
+    registry->FailNext("MovePages");
     QSignalSpy failed(model.get(), &PagesModel::unknownError);
     EXPECT_FALSE(model->MovePagesRequested({0}, 2));
     EXPECT_EQ(failed.count(), 1);
@@ -316,7 +316,7 @@ TEST_F(PagesModelTest, AnImagePlacedBeforeAMoveIsSavedOnItsPage) {
     auto model = OpenModel(registry, Numbered(3));
     QImage image(20, 20, QImage::Format_ARGB32);
     image.fill(Qt::green);
-    const QPointF centre = model->data(model->index(1), 258).value<QPointer<UI::Page>>()->GetTransformer().MapToView({100, 200});
+    const QPointF centre = ToView(*model, 1, {100, 200});
     ASSERT_GE(model->AddImageObject(image, 1, centre.x(), centre.y()), 0);
     ASSERT_TRUE(model->MovePagesRequested({1}, 3));
     const QString saved = dir.filePath("moved.pdf");
@@ -334,9 +334,10 @@ TEST_F(PagesModelTest, RotatingAndReversing) {
     model->RotatePagesRequested({0}, false);
     model->RotatePagesRequested({1}, true);
     model->ReversePagesRequested({2});
-    EXPECT_EQ(registry->Count("RotatePage 0 3"), 1);
-    EXPECT_EQ(registry->Count("RotatePage 1 1"), 1);
-    EXPECT_EQ(registry->Count("RotatePage 2 2"), 1);
+    const std::string rotate = "RotatePage " + std::to_string(model->getDocumentId());
+    EXPECT_EQ(registry->Count(rotate + " 0 3"), 1);
+    EXPECT_EQ(registry->Count(rotate + " 1 1"), 1);
+    EXPECT_EQ(registry->Count(rotate + " 2 2"), 1);
     Settle();
     const auto view = registry->GetView(model->getDocumentId());
     EXPECT_EQ(view->GetPage(0)->GeneratePageInfo().rotation, Rotation270);
@@ -354,7 +355,7 @@ TEST_F(PagesModelTest, SavingPagesToANewDocument) {
     EXPECT_EQ(PageNumbers(*extracted), (std::vector<int>{2, 0}));
 
     // Injected: an extraction that fails.
-    registry->failures.savePagesFails = true;
+    registry->RefuseNext("SavePages");
     QSignalSpy failed(model.get(), &PagesModel::unknownError);
     model->SavePagesRequested({1}, QUrl::fromLocalFile(dir.filePath("never.pdf")));
     EXPECT_EQ(failed.count(), 1);
@@ -407,7 +408,7 @@ TEST_F(PagesModelTest, FailedSavesKeepTheFileAndTheChanges) {
     dir.writeFile("plain", "not a folder");
     EXPECT_FALSE(model->SaveDocumentAs(dir.filePath("plain/out.pdf")));
     // Injected: an in-place save cannot be made to fail for real when tests run as root.
-    registry->failures.saveFails = true;
+    registry->RefuseNext("Save");
     EXPECT_FALSE(model->SaveDocument());
     Settle();
     EXPECT_EQ(saveFailed.count(), 2);
@@ -487,7 +488,11 @@ TEST_F(PagesModelTest, AppendingFiles) {
     QSignalSpy inserted(model.get(), &PagesModel::pagesInserted);
     registry->ClearCalls();
     model->appendFiles({{"urls", QVariantList{three, missing, one}}, {"method", "merge"}}, 1);
-    EXPECT_EQ(registry->Count("Open with password"), 0);
+    const auto calls = registry->Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+                  return call.find("with a password") != std::string::npos;
+              }),
+              0);
     EXPECT_EQ(registry->Count("Open"), 2);
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed[0][0].toString(), missing.toLocalFile());

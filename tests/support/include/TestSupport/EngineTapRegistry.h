@@ -13,9 +13,10 @@
 namespace Zarvel::Test {
 
 // A forwarding wrapper around a real registry. It records the registry's calls and those of
-// the controllers it hands out ("Open /path", "Create", "Close 3", "GetView 3",
-// "DeletePages 3 2,4", "Undo 3", …), hands out each document's view through an EngineTap
-// (Tap(id)), and, for tests that inject a failure, makes a named call throw.
+// the controllers it hands out ("Open /path", "Open /path with a password", "Create",
+// "Close 3", "GetView 3", "DeletePages 3 2,4", "Undo 3", …), hands out each document's view
+// through an EngineTap (Tap(id)), and, for tests that inject a failure, makes a named call
+// throw or answer its failure.
 class EngineTapRegistry final : public PDF::IDocumentRegistry {
 public:
     explicit EngineTapRegistry(std::shared_ptr<PDF::IDocumentRegistry> real);
@@ -28,6 +29,9 @@ public:
     // The next call of that name (the first word of its log line) throws std::runtime_error
     // "injected failure: NAME" after it was recorded, without reaching the real registry.
     void FailNext(const std::string& name);
+    // The next call of that name answers its failure (false; 0 for AddText) after it was
+    // recorded, without reaching the real engine: Save, SaveAs, SaveCopy, SavePages, AddText.
+    void RefuseNext(const std::string& name);
     // The tap of an open document's view; made at the first GetView of that id.
     EngineTap& Tap(long long id);
 

@@ -210,7 +210,11 @@ private:
     void OnSearchDataFound(const DocumentTechData::SearchData& data);
     // Adds the object to the page, marks the document changed and gives the object's index.
     int AddToPage(int pageIndex, PageObject* object);
+    // AddImageObject once the rights were checked.
+    int PlaceImage(const QImage& image, int pageIndex, double x, double y);
     void SetHasChanges(bool value);
+    // Page size in screen units; 1 × 1 past the end.
+    QSizeF ScreenPageSize(int index);
     bool Save(const QString* path);
     // Whether any page object failed to be written.
     bool ApplyChanges();
