@@ -181,9 +181,7 @@ QVariantMap ModelController::OpenDocument(QVariantMap infoOpening) {
                              : enginePath;
     const auto model = AddNewModel(static_cast<uint64_t>(id), documentPath, localPath);
     if (!model) {
-        LOG(INFO) << Qualified("OpenDocument") << ": Document with documentId " << id << " exists";
-        d->documentRegistry->Close(id);
-        HandleFileOpenError(documentPath);
+        ReportModelNotMade("OpenDocument", id, documentPath);
         return infoOpening;
     }
     emit documentOpened(QUrl::fromLocalFile(documentPath), static_cast<int>(id));
@@ -308,6 +306,12 @@ void ModelController::RemoveModel(uint64_t documentId) {
 void ModelController::HandleFileOpenError(const QString& path) {
     emit documentOpenFailed(QUrl::fromLocalFile(path), Translated("File is not in PDF format or corrupted."));
     emit TrackError(Statistics::ErrorType::AddUnsupportedFile);
+}
+
+void ModelController::ReportModelNotMade(const char* operation, long long documentId, const QString& path) {
+    LOG(INFO) << Qualified(operation) << ": Document with documentId " << documentId << " exists";
+    d->documentRegistry->Close(documentId);
+    HandleFileOpenError(path);
 }
 
 bool ModelController::HasUnopenedFileUrls() const { return !d->unopenedFileUrls.isEmpty(); }

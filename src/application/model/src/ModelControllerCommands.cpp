@@ -51,10 +51,7 @@ void ModelController::createNewDocument() {
     }
     const auto model = AddNewModel(static_cast<uint64_t>(id), path);
     if (!model) {
-        LOG(INFO) << Qualified("createNewDocument") << ": Document with documentId " << id << " exists";
-        d->documentRegistry->Close(id);
-        emit documentOpenFailed(QUrl::fromLocalFile(path), Translated("File is not in PDF format or corrupted."));
-        emit TrackError(Statistics::ErrorType::AddUnsupportedFile);
+        ReportModelNotMade("createNewDocument", id, path);
         return;
     }
     PagesModel* created = *model;
@@ -93,10 +90,7 @@ bool ModelController::MergeFiles(const QList<OpeningFileInfo>& files, const QStr
         return false;
     const auto model = AddNewModel(static_cast<uint64_t>(id), path);
     if (!model) {
-        LOG(INFO) << Qualified("MergeFiles") << ": Document with documentId " << id << " exists";
-        d->documentRegistry->Close(id);
-        emit documentOpenFailed(QUrl::fromLocalFile(path), Translated("File is not in PDF format or corrupted."));
-        emit TrackError(Statistics::ErrorType::AddUnsupportedFile);
+        ReportModelNotMade("MergeFiles", id, path);
         return false;
     }
 

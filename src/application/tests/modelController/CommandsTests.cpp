@@ -24,8 +24,8 @@ protected:
 
     static QList<OpeningFileInfo> Inputs(const QStringList& paths) {
         QList<OpeningFileInfo> inputs;
-        for (const QString& path : paths)
-            inputs.append({QUrl::fromLocalFile(path), {}});
+        for (const QVariant& url : Urls(paths))
+            inputs.append({url.toUrl(), {}});
         return inputs;
     }
     int LastOpened() const {

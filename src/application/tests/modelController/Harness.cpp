@@ -179,6 +179,13 @@ QVariantMap ControllerTest::Open(const QString& path, const QString& password) {
     return fileOpened->maps.empty() ? QVariantMap() : fileOpened->maps.back();
 }
 
+QVariantList Urls(const QStringList& paths) {
+    QVariantList urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    return urls;
+}
+
 int OpenIdOf(const QVariantMap& map) { return map.contains("documentId") ? map.value("documentId").toInt() : -1; }
 
 int ControllerTest::OpenId(const QString& path) { return OpenIdOf(Open(path)); }

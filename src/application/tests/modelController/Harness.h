@@ -33,6 +33,9 @@ class SettingsController;
 
 namespace Zarvel::PDF::Testing {
 
+// The files as a list of local-file URLs.
+QVariantList Urls(const QStringList& paths);
+
 // The id of an opening statistics map; -1 when nothing was opened.
 int OpenIdOf(const QVariantMap& map);
 

@@ -44,21 +44,26 @@ TEST_F(OpeningTest, FailuresEndInTheirSignalsInOrder) {
 
 TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {
     const QString locked = Encrypted("locked.pdf", "user-secret", kAllPermissions);
-    EXPECT_EQ(Open(locked).value("documentId"), QVariant());
+    EXPECT_FALSE(Open(locked).contains("documentId"));
     events.clear();
-    controller->openDocumentWithPassword({{"url", QUrl::fromLocalFile(locked)}, {"password", "user-secret"}});
-    ASSERT_EQ(fileOpened->maps.size(), 2u);
-    const QVariantMap map = fileOpened->maps.back();
+    const QVariantMap map = Open(locked, "user-secret");
     ASSERT_TRUE(map.contains("documentId"));
     const int id = map.value("documentId").toInt();
     EXPECT_EQ(map.value("openedTabs").toInt(), 0);
     EXPECT_EQ(events, QStringList({QString("documentOpened %1 %2").arg(locked).arg(id), QString("fitToWidth %1").arg(id),
-                                   "addToRecent " + locked}));
+                                   "addToRecent " + locked, "allDocumentsOpened"}));
     ASSERT_NE(Model(id), nullptr);
     EXPECT_EQ(Published(locked).value<QObject*>(), Model(id));
     EXPECT_EQ(controller->getModel(QUrl::fromLocalFile(locked)).value<QObject*>(), Model(id));
-
     EXPECT_EQ(Open(Pdf("second.pdf")).value("openedTabs").toInt(), 1);
+
+    // The window layer's road after a password prompt: no end-of-list signal.
+    controller->closeModel(id);
+    events.clear();
+    controller->openDocumentWithPassword({{"url", QUrl::fromLocalFile(locked)}, {"password", "user-secret"}});
+    EXPECT_TRUE(fileOpened->maps.back().contains("documentId"));
+    EXPECT_EQ(events.size(), 3);
+    EXPECT_TRUE(Events("allDocumentsOpened").isEmpty());
 }
 
 TEST_F(OpeningTest, SecondOpenOfAFileSwitchesToItsTab) {

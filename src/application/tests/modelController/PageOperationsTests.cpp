@@ -19,13 +19,6 @@ using Zarvel::Test::Fixtures::Permission;
 class PageOperationsTest : public ControllerTest {
 protected:
     PageOperationsTest() { MakeController(); }
-
-    QVariantList Urls(const QStringList& paths) {
-        QVariantList urls;
-        for (const QString& path : paths)
-            urls.append(QUrl::fromLocalFile(path));
-        return urls;
-    }
 };
 
 TEST_F(PageOperationsTest, OperationsOnADocumentThatIsNotOpenOnlyLog) {

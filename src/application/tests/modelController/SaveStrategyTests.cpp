@@ -4,6 +4,8 @@
 #include <Foliandra/Utils/ProductFolders.h>
 
 #include <QDir>
+#include <QMetaEnum>
+#include <QQmlEngine>
 #include <QStandardPaths>
 
 namespace Zarvel::PDF::Testing {
@@ -105,6 +107,17 @@ TEST_F(SaveStrategyTest, ClosingAsksBeforeTheFileDialog) {
         EXPECT_EQ(ui->saveQuestions, (std::vector<std::pair<QString, int>>{{kSaveChanges, 7}}));
         EXPECT_EQ(ui->fileDialogs.size(), c.fileDialogs);
     }
+}
+
+TEST(InvokerTest, QmlSeesTheEnumeration) {
+    const QMetaEnum type = QMetaEnum::fromType<Invoker::Type>();
+    EXPECT_STREQ(type.name(), "Type");
+    const std::pair<const char*, int> keys[] = {{"Close", 0}, {"Menu", 1}, {"Hotkey", 2}, {"Toolbar", 3}};
+    for (const auto& [key, value] : keys)
+        EXPECT_EQ(type.keyToValue(key), value) << key;
+    EXPECT_GE(qmlRegisterUncreatableMetaObject(Invoker::staticMetaObject, "com.zarvel.qmlitems", 1, 0, "Invoker",
+                                               "Enum for SaveStrategy invoke"),
+              0);
 }
 
 }  // namespace

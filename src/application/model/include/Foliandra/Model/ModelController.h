@@ -171,6 +171,8 @@ private:
     QVariantMap OpenDocument(QVariantMap infoOpening);
     std::optional<PagesModel*> AddNewModel(uint64_t documentId, const QString& path, const QString& sourcePath = {});
     void HandleFileOpenError(const QString& path);
+    // No model could be made for the engine document: it is closed and the failure reported.
+    void ReportModelNotMade(const char* operation, long long documentId, const QString& path);
     bool HasUnopenedFileUrls() const;
     QUrl TakeFirstUnopenedFileUrl();
     bool IsGettingStarted(const QString& path) const;
