@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include <Foliandra/BusinessLogic/PageObject.h>
+#include <Foliandra/Model/Page.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/QML/FilesListModel.h>
 #include <TestSupport/ModalDialogDriver.h>
@@ -262,6 +264,11 @@ TEST_F(CommandsTest, TemporaryCopiesLiveInAPrivateFolder) {
     EXPECT_TRUE(controller->onSaveAsTempDoc(id).isEmpty());
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QFileInfo(folder).fileName()});
 
+    // A new document is copied under its generated name.
+    controller->createNewDocument();
+    Settle();
+    EXPECT_EQ(QFileInfo(controller->onSaveAsTempDoc(LastOpened()).toLocalFile()).fileName(), "New file 0.pdf");
+
     controller.reset();
     EXPECT_FALSE(QFileInfo::exists(root));
 }
@@ -356,6 +363,15 @@ TEST_F(SignatureTest, AcceptedDrawingBecomesAnImageObject) {
     ASSERT_EQ(added.size(), 1);
     EXPECT_TRUE(added[0].startsWith(QString("signatureAdded %1 0 ").arg(id)));
     EXPECT_TRUE(Model(id)->HasChanges());
+
+    // The image sits centred on the point the page view gave.
+    const auto page = Model(id)->data(Model(id)->index(0), PagesModel::PageDataRole).value<QPointer<UI::Page>>();
+    ASSERT_TRUE(page);
+    const QPointer<PageObject> object = page->GetPageObject(added[0].section(' ', -1).toInt());
+    ASSERT_TRUE(object);
+    const QPointF centre = page->GetTransformer().GetMatrix().map(object->MapByPageMatrix().map(QPointF(0.5, 0.5)));
+    EXPECT_NEAR(centre.x(), 150, 1);
+    EXPECT_NEAR(centre.y(), 200, 1);
 }
 
 TEST_F(SignatureTest, RejectedOrImageButtonAddsNothing) {
