@@ -34,8 +34,6 @@ QString Translated(const char* text) { return QCoreApplication::translate("Model
 
 namespace {
 
-QObject* ContextValue(QObject* object) { return object; }
-
 QString PropertyName(const QString& path) { return QStringLiteral("pagesModel_") + path; }
 
 }  // namespace
@@ -75,6 +73,8 @@ ModelController::ModelController(
 }
 
 ModelController::~ModelController() {
+    // The clipboard announces its end; nobody may hear it from a controller being destroyed.
+    disconnect(&d->pagesClipboard, nullptr, this, nullptr);
     // Each model closes its engine document while the registry is still held.
     d->models.clear();
 }
@@ -216,7 +216,7 @@ std::optional<PagesModel*> ModelController::AddNewModel(uint64_t documentId, con
     }
     PagesModel* model = created.get();
     d->models.emplace(documentId, ModelEntry{std::move(created), sourcePath, path});
-    d->qmlEngine->rootContext()->setContextProperty(PropertyName(path), ContextValue(model));
+    d->qmlEngine->rootContext()->setContextProperty(PropertyName(path), model);
 
     const auto screens = QGuiApplication::screens();
     if (!screens.isEmpty()) {
@@ -262,7 +262,7 @@ std::optional<PagesModel*> ModelController::AddNewModel(uint64_t documentId, con
             const QString current = entry.model->GetFilePath();
             if (current != entry.publishedPath) {
                 Unpublish(entry.publishedPath, entry.model.get());
-                d->qmlEngine->rootContext()->setContextProperty(PropertyName(current), ContextValue(entry.model.get()));
+                d->qmlEngine->rootContext()->setContextProperty(PropertyName(current), entry.model.get());
                 entry.publishedPath = current;
             }
         }
@@ -292,7 +292,7 @@ void ModelController::Unpublish(const QString& path, const PagesModel* model) {
     // Another model may have been published under the same name since.
     QQmlContext* context = d->qmlEngine ? d->qmlEngine->rootContext() : nullptr;
     if (context && context->contextProperty(PropertyName(path)).value<QObject*>() == model)
-        context->setContextProperty(PropertyName(path), ContextValue(nullptr));
+        context->setContextProperty(PropertyName(path), static_cast<QObject*>(nullptr));
 }
 
 void ModelController::RemoveModel(uint64_t documentId) {
@@ -327,8 +327,7 @@ bool ModelController::IsGettingStarted(const QString& path) const {
 void ModelController::OnPresentationLeft(int documentId, int pageIndex, bool closeWindow) {
     const auto model = GetModel(documentId);
     if (!model) {
-        LOG(ERROR) << Qualified(closeWindow ? "CloseWindowRequested" : "SwitchToNormalModeRequested")
-                   << ": Closed presentation for already closed document or for non-existent file with documentId "
+        LOG(ERROR) << Qualified("OnPresentationLeft") << ": Closed presentation for already closed document or for non-existent file with documentId "
                    << documentId;
         return;
     }
