@@ -52,17 +52,17 @@ std::vector<int> ToIndexes(const QVariantList& list) {
     return indexes;
 }
 
-const char* RightName(PagesModel::Impl::Right right) {
+}  // namespace
+
+const char* PagesModel::Impl::Name(Right right) {
     switch (right) {
-    case PagesModel::Impl::Right::EditPages: return "editing pages";
-    case PagesModel::Impl::Right::EditContent: return "editing content";
-    case PagesModel::Impl::Right::ExtractPages: return "extracting pages";
-    case PagesModel::Impl::Right::CopyContent: return "copying text and graphics";
+    case Right::EditPages: return "editing pages";
+    case Right::EditContent: return "editing content";
+    case Right::ExtractPages: return "extracting pages";
+    case Right::CopyContent: return "copying text and graphics";
     }
     return "";
 }
-
-}  // namespace
 
 bool PagesModel::Impl::Allows(Right right, const char* operation) const {
     bool protectedRight = false;
@@ -73,7 +73,7 @@ bool PagesModel::Impl::Allows(Right right, const char* operation) const {
     case Right::CopyContent: protectedRight = documentView->IsCopyTextAndGraphicsProtected(); break;
     }
     if (protectedRight)
-        LOG(WARNING) << operation << " refused: the document does not allow " << RightName(right);
+        LOG(WARNING) << operation << " refused: the document does not allow " << Name(right);
     return !protectedRight;
 }
 

@@ -53,6 +53,7 @@ struct PagesModel::Impl {
 
     // Whether the document allows it; a refusal is logged.
     bool Allows(Right right, const char* operation) const;
+    static const char* Name(Right right);
     bool IsPage(int index) const { return index >= 0 && static_cast<size_t>(index) < techData->PageCount(); }
     QPointF ToPage(int index, double x, double y) const;
     HighlightTextPageObject* Selection(int index) const;

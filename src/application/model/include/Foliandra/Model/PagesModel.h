@@ -201,10 +201,8 @@ signals:
     void IsUndoAllowedChanged();
     void IsRedoAllowedChanged();
 
-public:
-    struct Impl;
-
 private:
+    struct Impl;
     friend class EditedPagesRefresh;
 
     void OnSearchDataFound(const DocumentTechData::SearchData& data);
