@@ -1,8 +1,9 @@
-// libFuzzer target: opens the input as a document, draws its first pages, reads what they show
-// and searches it.
+// libFuzzer target: opens the input as a document, fills in a form field, draws its first
+// pages, reads what they show and searches it.
 #include <Pagiron/Core/DocumentRegistry.h>
 #include "../common/QuietInformer.h"
 
+#include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 #include <Pagiron/ITextObject.h>
@@ -53,16 +54,36 @@ QCoreApplication* application = nullptr;
 QTemporaryDir* folder = nullptr;
 Core::DocumentRegistry* registry = nullptr;
 
+// Focuses the first fillable widget found on a grid over the page, types a few keys and commits.
+void FillIn(IDocumentController& controller, IPageView& page, int index, const IPageView::PageInfo& info) {
+    for (int row = 0; row < 24; ++row)
+        for (int column = 0; column < 16; ++column) {
+            const QPointF point(info.left + (info.right - info.left) * (column + 0.5) / 16,
+                                info.bottom + (info.top - info.bottom) * (row + 0.5) / 24);
+            if (page.GetFormFieldType(point) < 2 || !controller.FocusFormField(index, point))
+                continue;
+            for (char16_t c : {u'a', u'\x08', u'b', u'\r'})
+                controller.FormFieldChar(c, 0);
+            for (int key : {0x25, 0x28, 0x2E, 0x24})
+                controller.FormFieldKey(key, 0, true);
+            controller.FormFieldPaste(L"x\ny");
+            controller.CommitFormField();
+            return;
+        }
+}
+
 void Exercise(const QString& file, const std::string& password) {
     const long long id = registry->Open(file.toStdString(), password).first;
     if (id < 0)
         return;
     auto view = registry->GetView(id);
+    auto controller = registry->GetController(id);
     Waiter waiter;
     view->AddChangeInformer(&waiter);
     for (int i = 0; i < std::min(3, view->GetPageCount()); ++i) {
         auto page = view->GetPage(i);
         const auto info = page->GeneratePageInfo();
+        FillIn(*controller, *page, i, info);
         const double scale = std::min(300 / info.width, 300 / info.height);
         const QSizeF size(info.width * scale, info.height * scale);
         page->RenderImage(size);

@@ -1,4 +1,4 @@
-// Writes the fuzz corpus's seeds: valid, encrypted, image and truncated files.
+// Writes the fuzz corpus's seeds: valid, encrypted, image, form and truncated files.
 #include <TestSupport/PdfFixtures.h>
 
 #include <cstdio>
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
               F::WriteLyingCountPdf(dir + "/lying.pdf", 2, 5) && F::WritePng(dir + "/image.png", 30, 20) &&
               F::WriteJpeg(dir + "/image.jpg", 16, 16) && F::WriteTiff(dir + "/frames.tif", 8, 8, 3) &&
               F::WriteTextPdf(dir + "/text.pdf", {{"Hello world", "Second line"}, {"two"}}, 90) &&
-              F::WriteLinkKindsPdf(dir + "/links.pdf") && F::WriteSharedImagePdf(dir + "/shared-image.pdf");
+              F::WriteLinkKindsPdf(dir + "/links.pdf") && F::WriteSharedImagePdf(dir + "/shared-image.pdf") &&
+              F::WriteFormPdf(dir + "/form.pdf") && F::WriteMalformedFormPdf(dir + "/badform.pdf", 40);
     ok = ok && !F::WriteBrokenVariants(dir + "/numbered.pdf", dir).empty();
     return ok ? 0 : 1;
 }

@@ -6,7 +6,10 @@
 
 #include <glog/logging.h>
 
+#include "MuForms.h"
+
 #include <QMetaObject>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +42,34 @@ bool Registered(const List& list, Item* item, uint64_t serial) {
     return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.first == item && e.second <= serial; });
 }
 
+// The caret of the focused field as a line at least one pixel wide, the selection as a band.
+void DrawFormOverlay(QImage& image, const FormOverlay& marks) {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QTransform toPixels = QTransform::fromScale(image.width(), image.height());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(66, 150, 246, 144));
+    for (const QPolygonF& band : marks.selection)
+        painter.drawPolygon(toPixels.map(band));
+    if (marks.caret.size() == 2) {
+        const QLineF line = toPixels.map(QLineF(marks.caret[0], marks.caret[1]));
+        QPen pen(Qt::black);
+        pen.setWidthF(std::max(1.0, line.length() / 14));
+        painter.setPen(pen);
+        painter.drawLine(line);
+    }
+}
+
 }  // namespace
 
 DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPath path_, Environment environment)
-    : id(id_), env(std::move(environment)), owner(owner_), path(std::move(path_)), doc(doc_) {
+    : id(id_), env(std::move(environment)), owner(owner_), path(std::move(path_)), doc(doc_),
+      forms(std::make_unique<FormEditor>(*this)) {
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
     std::lock_guard<std::mutex> lock(docMutex);
     RefreshPagesLocked(ctx, true);
+    Mu::PrepareAppearances(ctx, doc);
     Mu::EnableJournal(ctx, doc);
 }
 
@@ -57,6 +80,7 @@ bool DocumentCore::OnGuiThread(const char* call) const { return CalledOnGuiThrea
 void DocumentCore::Close() {
     if (closed.exchange(true))
         return;
+    forms->Forget();
     {
         std::lock_guard<std::mutex> guard(cookieMutex);
         for (Mu::Cookie* cookie : cookies)
@@ -322,12 +346,16 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
     Mu::LogScope scope(id);
     fz_display_list* list = nullptr;
     uint64_t version = 0;
+    FormOverlay marks;
     {
         std::lock_guard<std::mutex> lock(docMutex);
         const auto index = IndexOf(pageObject);
         if (!doc || !index)
             return {};
         list = DisplayListLocked(ctx, pageObject, *index, type == ViewType::Print, &version);
+        std::lock_guard<std::mutex> state(stateMutex);
+        if (type != ViewType::Print && overlay.pageObject == pageObject)
+            marks = overlay;
     }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
@@ -343,6 +371,8 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
                                   cookie.get());
         Mu::DropDisplayList(ctx, list);
     }
+    if (marks.pageObject)
+        DrawFormOverlay(image, marks);
     if (versionOut)
         *versionOut = version;
     return image;
@@ -530,6 +560,8 @@ void DocumentCore::Changed(const Step& step) {
 }
 
 bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate, Delivery delivery) {
+    if (!step.form)
+        EndFormEditing();
     const bool couldUndo = CanUndo();
     const bool couldRedo = CanRedo();
     const Snapshot before = TakeSnapshot(step.rotated);
@@ -664,6 +696,9 @@ bool SinkWrite(void* state, const void* data, size_t size) { return (*static_cas
 }  // namespace
 
 bool DocumentCore::Save(SaveKind kind, const ioPath& target) {
+    // A copy leaves the document as it is; saving the document itself ends the editing.
+    if (kind == SaveKind::Save || kind == SaveKind::SaveAs)
+        EndFormEditing();
     const ioPath destination = kind == SaveKind::Save ? path : target;
     if (destination.empty()) {
         LOG(WARNING) << "Document " << id << " has no file to save to";
@@ -751,6 +786,7 @@ bool DocumentCore::Travel(const Step& combined, bool undo) {
 }
 
 void DocumentCore::Undo() {
+    EndFormEditing();
     if (IsBlocked()) {
         LOG(WARNING) << "Undo inside an open block is ignored";
         return;
@@ -764,6 +800,7 @@ void DocumentCore::Undo() {
 }
 
 void DocumentCore::Redo() {
+    EndFormEditing();
     if (IsBlocked()) {
         LOG(WARNING) << "Redo inside an open block is ignored";
         return;
@@ -777,6 +814,7 @@ void DocumentCore::Redo() {
 }
 
 void DocumentCore::BeginBlock() {
+    EndFormEditing();
     const bool couldUndo = CanUndo();
     const bool couldRedo = CanRedo();
     blockStarts.push_back(position);
@@ -787,39 +825,85 @@ void DocumentCore::BeginBlock() {
 void DocumentCore::EndBlock(bool keep) {
     if (blockStarts.empty())
         return;
+    EndFormEditing();
     const bool couldUndo = CanUndo();
     const bool couldRedo = CanRedo();
     const size_t start = blockStarts.back();
     blockStarts.pop_back();
-    if (position > start) {
-        // The changes of the block become one step; an inner block's step is merged again
-        // when the outer block ends.
-        Step merged;
-        for (size_t i = start; i < position; ++i) {
-            merged.journalSteps += history[i].journalSteps;
-            merged.rotated.insert(history[i].rotated.begin(), history[i].rotated.end());
-            merged.content.insert(history[i].content.begin(), history[i].content.end());
-            merged.form = merged.form || history[i].form;
-        }
-        history.resize(start);
-        history.push_back(merged);
-        position = start + 1;
-        if (!keep && Travel(merged, true)) {
-            history.pop_back();
-            position = start;
-        }
-        floor = std::min(floor, position);
-    }
+    CollapseHistory(start, keep);
     AfterHistoryChange(couldUndo, couldRedo);
     PostToObservers(&IUndoRedoObserver::OnBlockEnded);
 }
 
+// The changes since start become one step; an inner block's step is merged again when the
+// outer block ends.
+void DocumentCore::CollapseHistory(size_t start, bool keep) {
+    if (position <= start)
+        return;
+    Step merged;
+    for (size_t i = start; i < position; ++i) {
+        merged.journalSteps += history[i].journalSteps;
+        merged.rotated.insert(history[i].rotated.begin(), history[i].rotated.end());
+        merged.content.insert(history[i].content.begin(), history[i].content.end());
+        merged.form = merged.form || history[i].form;
+    }
+    history.resize(start);
+    history.push_back(merged);
+    position = start + 1;
+    if (!keep && Travel(merged, true)) {
+        history.pop_back();
+        position = start;
+    }
+    floor = std::min(floor, position);
+}
+
 void DocumentCore::FinishMerge() {
+    EndFormEditing();
     const bool couldUndo = CanUndo();
     const bool couldRedo = CanRedo();
     history.resize(position);
     floor = position;
     AfterHistoryChange(couldUndo, couldRedo);
+}
+
+// ---- Form fields --------------------------------------------------------------------------
+
+uint64_t DocumentCore::PageVersion(int pageObject) {
+    std::lock_guard<std::mutex> state(stateMutex);
+    return StateLocked(pageObject).version;
+}
+
+bool DocumentCore::WithPage(int pageObject, const std::function<bool(fz_context*, pdf_document*, int)>& read) {
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    const auto index = IndexOf(pageObject);
+    return doc && index && read(ctx, doc, *index);
+}
+
+bool DocumentCore::FormEdit(const std::vector<int>& pageObjects,
+                            const std::function<bool(fz_context*, pdf_document*)>& mutate) {
+    Step step;
+    step.form = true;
+    step.content.insert(pageObjects.begin(), pageObjects.end());
+    return Edit(step, mutate);
+}
+
+void DocumentCore::EndFormSession(size_t start, bool keep) {
+    const bool couldUndo = CanUndo();
+    const bool couldRedo = CanRedo();
+    CollapseHistory(start, keep);
+    AfterHistoryChange(couldUndo, couldRedo);
+}
+
+void DocumentCore::EndFormEditing() {
+    if (forms->HasFocus())
+        forms->End(true);
+}
+
+void DocumentCore::SetFormOverlay(FormOverlay marks) {
+    std::lock_guard<std::mutex> state(stateMutex);
+    overlay = std::move(marks);
 }
 
 }  // namespace Zarvel::PDF::Core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MuContent.h"
+#include "FormEditor.h"
 #include "MuPdf.h"
 
 #include <Pagiron/IDocumentChangeInformer.h>
@@ -124,6 +125,19 @@ public:
     void BeginBlock();
     void EndBlock(bool keep);
 
+    // Form fields; the editor calls back into the members below.
+    FormEditor& Forms() { return *forms; }
+    uint64_t PageVersion(int pageObject);
+    size_t HistoryPosition() const { return position; }
+    // Runs read under the document lock with the page's current index; false when the page
+    // or the document is gone.
+    bool WithPage(int pageObject, const std::function<bool(fz_context*, pdf_document*, int)>& read);
+    // One change of a field's value as an undo step, with reports for the pages that show it.
+    bool FormEdit(const std::vector<int>& pageObjects, const std::function<bool(fz_context*, pdf_document*)>& mutate);
+    // Makes the steps since start one step; keep = false takes them back.
+    void EndFormSession(size_t start, bool keep);
+    void SetFormOverlay(FormOverlay overlay);
+
 private:
     struct PageState {
         uint64_t version = 0;
@@ -168,6 +182,8 @@ private:
     // Takes steps back (undo) or forward (redo) through the journal with their reports.
     bool Travel(const Step& combined, bool undo);
     void AfterHistoryChange(bool couldUndo, bool couldRedo);
+    void CollapseHistory(size_t start, bool keep);
+    void EndFormEditing();
 
     void Post(std::function<void()> call);
     void PostReports(std::vector<Report> reports);
@@ -200,6 +216,7 @@ private:
     mutable std::mutex stateMutex;
     std::vector<int> pages;
     std::unordered_map<int, int> indexes;
+    FormOverlay overlay;  // caret and selection of the focused text field
     std::unordered_map<int, PageState> states;
     uint64_t useTick = 0;
     int cachedLists = 0;
@@ -221,6 +238,7 @@ private:
     std::vector<size_t> blockStarts;
     long long searchSerial = 0;
     std::map<long long, std::shared_ptr<Search>> searches;
+    std::unique_ptr<FormEditor> forms;
 };
 
 }  // namespace Zarvel::PDF::Core

@@ -1,5 +1,7 @@
 #include "MuPdf.h"
 
+#include "MuForms.h"
+
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -672,7 +674,7 @@ pdf_obj* CopyAnnotation(fz_context* ctx, pdf_graft_map* map, pdf_document* targe
     if (!pdf_is_dict(ctx, annot))
         return nullptr;
     pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
-    // Form widgets belong to the form's field tree, popups to their markup annotation.
+    // Form widgets come with their fields, popups with their markup annotation.
     if (pdf_name_eq(ctx, subtype, PDF_NAME(Widget)) || pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
         return nullptr;
     pdf_obj* copy = pdf_copy_dict(ctx, annot);
@@ -738,14 +740,21 @@ pdf_obj* CopyAnnotation(fz_context* ctx, pdf_graft_map* map, pdf_document* targe
 }
 
 void CopyAnnotations(fz_context* ctx, pdf_graft_map* map, pdf_document* target, pdf_obj* sourcePage,
-                     pdf_obj* newPage, const PageMap& pages) {
+                     pdf_obj* newPage, const PageMap& pages, FieldImport* fields) {
+    // A page imported twice in one call keeps its widgets on its first copy only.
+    const bool first = pages.at(pdf_to_num(ctx, sourcePage)) == newPage;
     pdf_obj* annots = pdf_dict_get(ctx, sourcePage, PDF_NAME(Annots));
     if (!pdf_is_array(ctx, annots))
         return;
     pdf_obj* copies = pdf_new_array(ctx, target, pdf_array_len(ctx, annots));
     fz_try(ctx) {
         for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
-            pdf_obj* copy = CopyAnnotation(ctx, map, target, pdf_array_get(ctx, annots, i), newPage, pages);
+            pdf_obj* annot = pdf_array_get(ctx, annots, i);
+            pdf_obj* copy = nullptr;
+            if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+                copy = first ? fields->CopyWidget(annot, newPage) : nullptr;
+            else
+                copy = CopyAnnotation(ctx, map, target, annot, newPage, pages);
             if (copy)
                 pdf_array_push_drop(ctx, copies, copy);
         }
@@ -765,11 +774,13 @@ bool ImportPages(fz_context* ctx, pdf_document* target, pdf_document* source, co
     pdf_graft_map* map = nullptr;
     PageMap pages;  // the first copy of each source page; links go there
     std::vector<std::pair<pdf_obj*, pdf_obj*>> copied;
+    FieldImport fields(ctx, target, pages);
     bool ok = false;
     fz_var(map);
     fz_var(ok);
     fz_try(ctx) {
         map = pdf_new_graft_map(ctx, target);
+        fields.Begin(map);
         int at = position;
         for (int index : sourceIndexes) {
             // Within one document the pages inserted so far push the later ones back.
@@ -781,7 +792,8 @@ bool ImportPages(fz_context* ctx, pdf_document* target, pdf_document* source, co
             copied.emplace_back(from, to);
         }
         for (const auto& pair : copied)
-            CopyAnnotations(ctx, map, target, pair.first, pair.second, pages);
+            CopyAnnotations(ctx, map, target, pair.first, pair.second, pages, &fields);
+        fields.Finish(source);
         ok = true;
     }
     fz_always(ctx) pdf_drop_graft_map(ctx, map);

@@ -134,8 +134,14 @@ public:
             return std::make_shared<PageText>(std::make_shared<Mu::PageTextData>());
         return std::const_pointer_cast<PageText>(d->Text(object));
     }
-    int GetFormFieldType(const QPointF&) override { return -1; }
-    std::wstring GetFormFieldSelectedText() override { return {}; }
+    int GetFormFieldType(const QPointF& point) override {
+        auto d = Live(core, "GetFormFieldType");
+        return d ? d->Forms().FieldType(object, point) : -1;
+    }
+    std::wstring GetFormFieldSelectedText() override {
+        auto d = Live(core, "GetFormFieldSelectedText");
+        return d ? d->Forms().SelectedText(object) : std::wstring{};
+    }
 
 private:
     static bool Valid(ViewType type) {
@@ -282,14 +288,42 @@ public:
         if (auto d = Live(core, "AddAnnotation"))
             Content::AddAnnotation(*d, page, type, properties);
     }
-    // Form fields are not edited by this engine yet.
-    bool FocusFormField(int, const QPointF&) override { return false; }
-    bool FormFieldKey(int, KeyModifiers, bool) override { return false; }
-    bool FormFieldChar(char16_t, KeyModifiers) override { return false; }
-    void FormFieldPaste(const std::wstring&) override {}
-    void FormFieldCut() override {}
-    std::optional<int> GetFocusedFormFieldPage() const override { return std::nullopt; }
-    void CommitFormField() override {}
+
+    bool FocusFormField(int page, const QPointF& point) override {
+        auto d = Live(core, "FocusFormField");
+        if (!d)
+            return false;
+        const auto object = d->PageObject(page);
+        if (!object) {
+            d->Forms().End();
+            return false;
+        }
+        return d->Forms().Focus(*object, point);
+    }
+    bool FormFieldKey(int key, KeyModifiers modifiers, bool pressed) override {
+        auto d = Live(core, "FormFieldKey");
+        return d && d->Forms().Key(key, modifiers, pressed);
+    }
+    bool FormFieldChar(char16_t character, KeyModifiers modifiers) override {
+        auto d = Live(core, "FormFieldChar");
+        return d && d->Forms().Char(character, modifiers);
+    }
+    void FormFieldPaste(const std::wstring& text) override {
+        if (auto d = Live(core, "FormFieldPaste"))
+            d->Forms().Paste(text);
+    }
+    void FormFieldCut() override {
+        if (auto d = Live(core, "FormFieldCut"))
+            d->Forms().Cut();
+    }
+    std::optional<int> GetFocusedFormFieldPage() const override {
+        auto d = Live(core, "GetFocusedFormFieldPage");
+        return d ? d->Forms().FocusedPage() : std::nullopt;
+    }
+    void CommitFormField() override {
+        if (auto d = Live(core, "CommitFormField"))
+            d->Forms().End();
+    }
 
 private:
     bool SaveAs(DocumentCore::SaveKind kind, const ioPath& path, const char* call) {

@@ -271,11 +271,10 @@ bool WriteTiff(const std::string& path, int width, int height, int frames) {
     return WriteBytes(path, tiff);
 }
 
-// Writes numbered pages, then reopens the file, lets `add` change page 0 and saves it again.
-// `add` runs inside MuPDF's error handling, so it holds no C++ object with a destructor.
-static bool EditNumberedPdf(const std::string& path, int pages, void (*add)(fz_context*, pdf_document*, pdf_obj* page)) {
-    if (!WriteNumberedPdf(path, pages))
-        return false;
+// Opens the file and runs use on it inside MuPDF's error handling, so use holds no C++ object
+// with a destructor; false when anything failed.
+template <typename Use>
+static bool WithPdf(const std::string& path, Use use) {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
         return false;
@@ -285,16 +284,23 @@ static bool EditNumberedPdf(const std::string& path, int pages, void (*add)(fz_c
     fz_var(ok);
     fz_try(ctx) {
         doc = pdf_open_document(ctx, path.c_str());
-        add(ctx, doc, pdf_lookup_page_obj(ctx, doc, 0));
-        pdf_write_options opts = pdf_default_write_options;
-        opts.do_garbage = 1;
-        pdf_save_document(ctx, doc, path.c_str(), &opts);
+        use(ctx, doc);
         ok = true;
     }
     fz_always(ctx) pdf_drop_document(ctx, doc);
     fz_catch(ctx) ok = false;
     fz_drop_context(ctx);
     return ok;
+}
+
+// Writes numbered pages, then reopens the file, lets `add` change page 0 and saves it again.
+static bool EditNumberedPdf(const std::string& path, int pages, void (*add)(fz_context*, pdf_document*, pdf_obj* page)) {
+    return WriteNumberedPdf(path, pages) && WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+        add(ctx, doc, pdf_lookup_page_obj(ctx, doc, 0));
+        pdf_write_options opts = pdf_default_write_options;
+        opts.do_garbage = 1;
+        pdf_save_document(ctx, doc, path.c_str(), &opts);
+    });
 }
 
 bool WriteLinkedPdf(const std::string& path) {
@@ -459,6 +465,202 @@ bool WriteBenchmarkPdf(const std::string& path, int pages) {
     fz_catch(ctx) ok = false;
     fz_drop_context(ctx);
     return ok;
+}
+
+namespace {
+
+// A PDF written as text: object n is objects[n - 1]; the cross-reference table is computed.
+std::string RawPdf(const std::vector<std::string>& objects) {
+    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string Stream(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+std::string RectOf(const FormWidget& w) {
+    char text[96];
+    std::snprintf(text, sizeof text, "[%g %g %g %g]", w.left, w.bottom, w.right, w.top);
+    return text;
+}
+
+const FormWidget& WidgetNamed(const std::vector<FormWidget>& all, const std::string& name) {
+    for (const FormWidget& w : all)
+        if (name == w.name)
+            return w;
+    return all.front();
+}
+
+// Objects 1 catalog, 2 pages, 3 and 4 the pages, 5 the font, 6 and 7 check marks; fields follow.
+constexpr int kFirstField = 8;
+
+}  // namespace
+
+const std::vector<FormWidget>& FormPageWidgets() {
+    static const std::vector<FormWidget> widgets = {
+        {"name", 50, 700, 250, 720},     {"notes", 50, 600, 250, 680},   {"secret", 50, 560, 250, 580},
+        {"agree", 50, 520, 70, 540},     {"choice.a", 50, 480, 70, 500}, {"choice.b", 100, 480, 120, 500},
+        {"color", 50, 440, 250, 460},    {"size", 50, 360, 250, 420},    {"go", 300, 700, 400, 720},
+        {"fixed", 300, 660, 500, 680},   {"sig", 300, 600, 500, 640},    {"amount", 300, 560, 500, 580},
+    };
+    return widgets;
+}
+
+bool WriteFormPdf(const std::string& path) {
+    const auto& w = FormPageWidgets();
+    auto rect = [&](const char* name) { return RectOf(WidgetNamed(w, name)); };
+    const std::string common = " /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 12 Tf 0 g)";
+    const std::string check = "/AP << /N << /Yes 6 0 R /Off 7 0 R >> >>";
+    // Field objects from kFirstField: name, its two widgets, then one object per other widget,
+    // the radio group's parent last.
+    std::vector<std::string> fields = {
+        "<< /FT /Tx /T (name) /V (abc) /MaxLen 10 /DA (/Helv 12 Tf 0 g) /Kids [9 0 R 10 0 R] >>",
+        "<<" + common + " /Parent 8 0 R /Rect " + rect("name") + " >>",
+        "<< /Type /Annot /Subtype /Widget /F 4 /P 4 0 R /Parent 8 0 R /Rect " + rect("name") + " >>",
+        "<<" + common + " /FT /Tx /T (notes) /Ff 4096 /V () /Rect " + rect("notes") + " >>",
+        "<<" + common + " /FT /Tx /T (secret) /Ff 8192 /V (pw) /Rect " + rect("secret") + " >>",
+        "<<" + common + " /FT /Btn /T (agree) /V /Off /AS /Off " + check + " /Rect " + rect("agree") + " >>",
+        "<<" + common + " /Parent 23 0 R /AS /Off /AP << /N << /a 6 0 R /Off 7 0 R >> >> /Rect " + rect("choice.a") + " >>",
+        "<<" + common + " /Parent 23 0 R /AS /Off /AP << /N << /b 6 0 R /Off 7 0 R >> >> /Rect " + rect("choice.b") + " >>",
+        "<<" + common + " /FT /Ch /T (color) /Ff 131072 /Opt [(Red) (Green) (Blue)] /V (Green) /Rect " + rect("color") + " >>",
+        "<<" + common + " /FT /Ch /T (size) /Opt [(Small) (Medium) (Large)] /V (Small) /Rect " + rect("size") + " >>",
+        "<<" + common + " /FT /Btn /T (go) /Ff 65536 /A << /S /JavaScript /JS (app.alert\\(1\\)) >> /Rect " + rect("go") + " >>",
+        "<<" + common + " /FT /Tx /T (fixed) /Ff 1 /V (fixed) /Rect " + rect("fixed") + " >>",
+        "<<" + common + " /FT /Sig /T (sig) /Rect " + rect("sig") + " >>",
+        "<<" + common + " /FT /Tx /T (amount) /V () /AA << /K << /S /JavaScript /JS (event.rc = false;) >> >> /Rect " +
+            rect("amount") + " >>",
+        "<< >>",  // 22: unused
+        "<< /FT /Btn /T (choice) /Ff 49152 /V /Off /Kids [14 0 R 15 0 R] >>",
+    };
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R 11 0 R 12 0 R 13 0 R 23 0 R 16 0 R 17 0 R "
+        "18 0 R 19 0 R 20 0 R 21 0 R] /DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [9 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R "
+        "16 0 R 17 0 R 18 0 R 19 0 R 20 0 R 21 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 0 rg 4 4 12 12 re f"),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 0 RG 0.5 0.5 19 19 re S"),
+    };
+    objects.insert(objects.end(), fields.begin(), fields.end());
+    return WriteBytes(path, RawPdf(objects));
+}
+
+const std::vector<FormWidget>& MalformedFormWidgets() {
+    static const std::vector<FormWidget> widgets = {
+        {"orphan", 50, 700, 150, 720},  {"loopA", 50, 650, 150, 670},   {"norect", 0, 0, 0, 0},
+        {"huge", 50, 550, 150, 570},    {"negative", 50, 500, 150, 520}, {"unknown", 50, 450, 150, 470},
+        {"parentloop", 50, 400, 150, 420}, {"kidsloop", 50, 350, 150, 370},
+    };
+    return widgets;
+}
+
+bool WriteMalformedFormPdf(const std::string& path, int optionCount) {
+    const auto& w = MalformedFormWidgets();
+    auto rect = [&](const char* name) { return RectOf(WidgetNamed(w, name)); };
+    std::string options = "[";
+    for (int i = 0; i < optionCount; ++i)
+        options += "(o" + std::to_string(i) + ") ";
+    options += "]";
+    const std::string common = " /Type /Annot /Subtype /Widget /P 3 0 R";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R 9 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R] "
+        "/DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [8 0 R 10 0 R 11 0 R 12 0 R 13 0 R 14 0 R "
+        "15 0 R 17 0 R] >>",
+        "<< >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< >>",
+        "<< >>",
+        "<<" + common + " /Rect " + rect("orphan") + " >>",
+        "<< /FT /Tx /T (loopA) /Kids [10 0 R] /Parent 10 0 R >>",
+        "<<" + common + " /T (loopB) /Parent 9 0 R /Kids [9 0 R] /Rect " + rect("loopA") + " >>",
+        "<<" + common + " /FT /Tx /T (norect) /V (x) >>",
+        "<<" + common + " /FT /Ch /T (huge) /Ff 131072 /Opt " + options + " /Rect " + rect("huge") + " >>",
+        "<<" + common + " /FT /Tx /T (negative) /MaxLen -5 /V (v) /DA (/Helv 12 Tf 0 g) /Rect " + rect("negative") + " >>",
+        "<<" + common + " /FT /Zz /T (unknown) /Rect " + rect("unknown") + " >>",
+        "<<" + common + " /T (parentloop) /Parent 15 0 R /Rect " + rect("parentloop") + " >>",
+        "<< /FT /Tx /T (kidsloop) /V (k) /Kids [17 0 R 16 0 R] >>",
+        "<<" + common + " /Parent 16 0 R /Rect " + rect("kidsloop") + " >>",
+    };
+    return WriteBytes(path, RawPdf(objects));
+}
+
+namespace {
+
+pdf_obj* LookupField(fz_context* ctx, pdf_document* doc, const std::string& name) {
+    return pdf_lookup_field(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields"), name.c_str());
+}
+
+void CollectNames(fz_context* ctx, pdf_obj* fields, const std::string& prefix, int depth, std::vector<std::string>* out) {
+    for (int i = 0; depth < 16 && i < pdf_array_len(ctx, fields); ++i) {
+        pdf_obj* field = pdf_array_get(ctx, fields, i);
+        pdf_obj* t = pdf_dict_get(ctx, field, PDF_NAME(T));
+        const std::string name = t ? prefix + (prefix.empty() ? "" : ".") + pdf_to_text_string(ctx, t) : prefix;
+        pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
+        bool named = false;
+        for (int k = 0; k < pdf_array_len(ctx, kids); ++k)
+            named = named || pdf_dict_get(ctx, pdf_array_get(ctx, kids, k), PDF_NAME(T));
+        if (named)
+            CollectNames(ctx, kids, name, depth + 1, out);
+        else
+            out->push_back(name);
+    }
+}
+
+}  // namespace
+
+std::string ReadFieldValue(const std::string& path, const std::string& name) {
+    std::string value;
+    WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* field = LookupField(ctx, doc, name);
+        if (field)
+            value = pdf_field_value(ctx, field);
+    });
+    return value;
+}
+
+std::string ReadAppearance(const std::string& path, const std::string& name) {
+    std::string text;
+    WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* field = LookupField(ctx, doc, name);
+        pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
+        pdf_obj* widget = pdf_array_len(ctx, kids) > 0 ? pdf_array_get(ctx, kids, 0) : field;
+        pdf_obj* stream = pdf_dict_getp(ctx, widget, "AP/N");
+        if (!pdf_is_stream(ctx, stream))
+            return;
+        fz_buffer* buffer = pdf_load_stream(ctx, stream);
+        unsigned char* data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, buffer, &data);
+        text.assign(reinterpret_cast<const char*>(data), size);
+        fz_drop_buffer(ctx, buffer);
+    });
+    return text;
+}
+
+std::vector<std::string> ListFieldNames(const std::string& path) {
+    std::vector<std::string> names;
+    WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+        CollectNames(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields"), "", 0, &names);
+    });
+    return names;
 }
 
 std::vector<std::string> WriteBrokenVariants(const std::string& source, const std::string& folder) {

@@ -81,6 +81,34 @@ bool WritePng(const std::string& path, int width, int height);
 bool WriteJpeg(const std::string& path, int width, int height);
 bool WriteTiff(const std::string& path, int width, int height, int frames);
 
+// Form fields, widget rectangles in points (left, bottom, right, top).
+struct FormWidget {
+    const char* name;
+    double left, bottom, right, top;
+};
+// Two pages of 612 × 792 points. Page 0 holds, in widget order: text field "name" (value
+// "abc", MaxLen 10), multi-line "notes", password "secret" (value "pw"), check box "agree",
+// radio group "choice" (buttons "choice.a" and "choice.b"), combo box "color" (Red, Green,
+// Blue; value Green), list box "size" (Small, Medium, Large; value Small), push button "go"
+// with a JavaScript action, read-only "fixed", signature "sig" and "amount" with a
+// JavaScript keystroke action. Page 1 holds a second widget of "name".
+const std::vector<FormWidget>& FormPageWidgets();
+constexpr double kFormPageWidth = 612;
+constexpr double kFormPageHeight = 792;
+bool WriteFormPdf(const std::string& path);
+// One page of malformed widgets: one without a field, fields whose /Kids loop, one without
+// /Rect, a choice with that many options, a negative MaxLen, an unknown /FT, a /Parent chain
+// that loops and a field listed among its own /Kids. Their rectangles are those of
+// MalformedFormWidgets().
+const std::vector<FormWidget>& MalformedFormWidgets();
+bool WriteMalformedFormPdf(const std::string& path, int options = 200000);
+// The value of a field by full name as MuPDF reads it from a file, and the decoded normal
+// appearance stream of its first widget; empty when absent.
+std::string ReadFieldValue(const std::string& path, const std::string& name);
+std::string ReadAppearance(const std::string& path, const std::string& name);
+// Full names of the terminal fields listed in /AcroForm /Fields, in tree order.
+std::vector<std::string> ListFieldNames(const std::string& path);
+
 // A deterministic document for benchmarks: Letter pages, each with text in an embedded
 // TrueType font, filled and stroked paths and one raster image.
 bool WriteBenchmarkPdf(const std::string& path, int pages);

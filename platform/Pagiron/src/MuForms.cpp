@@ -1,0 +1,496 @@
+#include "MuForms.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+namespace Zarvel::PDF::Core::Mu {
+namespace {
+
+constexpr int kMaxDepth = 32;
+constexpr int kMaxOptions = 100000;
+
+// What a widget inherits from its field tree, read without MuPDF's own inheritance so that a
+// loop in /Parent is seen and the widget left alone.
+struct Inherited {
+    pdf_obj* field = nullptr;  // the nearest dictionary with /T
+    pdf_obj* type = nullptr;   // /FT
+    int flags = 0;
+    int maxLen = 0;
+    bool loop = false;
+};
+
+// True when the /Kids below node revisit a dictionary or nest too deep; MuPDF walks them
+// recursively when a value changes.
+bool KidsLoop(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<int>* seen) {
+    const int num = pdf_to_num(ctx, node);
+    if (depth > kMaxDepth || (num > 0 && !seen->insert(num).second))
+        return true;
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    for (int i = 0; i < pdf_array_len(ctx, kids); ++i)
+        if (KidsLoop(ctx, pdf_array_get(ctx, kids, i), depth + 1, seen))
+            return true;
+    return false;
+}
+
+Inherited Inherit(fz_context* ctx, pdf_obj* widget) {
+    Inherited in;
+    bool haveFlags = false, haveMaxLen = false;
+    std::unordered_set<int> seen;
+    pdf_obj* node = widget;
+    for (int depth = 0; node; ++depth) {
+        const int num = pdf_to_num(ctx, node);
+        if (depth > kMaxDepth || (num > 0 && !seen.insert(num).second)) {
+            in.loop = true;
+            break;
+        }
+        if (!in.field && pdf_dict_get(ctx, node, PDF_NAME(T)))
+            in.field = node;
+        if (!in.type)
+            in.type = pdf_dict_get(ctx, node, PDF_NAME(FT));
+        pdf_obj* ff = pdf_dict_get(ctx, node, PDF_NAME(Ff));
+        if (!haveFlags && ff) {
+            in.flags = pdf_to_int(ctx, ff);
+            haveFlags = true;
+        }
+        pdf_obj* maxLen = pdf_dict_get(ctx, node, PDF_NAME(MaxLen));
+        if (!haveMaxLen && maxLen) {
+            in.maxLen = std::max(0, pdf_to_int(ctx, maxLen));
+            haveMaxLen = true;
+        }
+        pdf_obj* parent = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+        if (!pdf_is_dict(ctx, parent))
+            break;
+        node = parent;
+    }
+    // MuPDF may start its walk down /Kids at any dictionary of the chain.
+    for (pdf_obj* up = widget; !in.loop && up; up = up == node ? nullptr : pdf_dict_get(ctx, up, PDF_NAME(Parent))) {
+        std::unordered_set<int> below;
+        in.loop = KidsLoop(ctx, up, 0, &below);
+    }
+    return in;
+}
+
+int KindOf(fz_context* ctx, const Inherited& in) {
+    if (in.loop || !in.field || (in.flags & PDF_FIELD_IS_READ_ONLY))
+        return UnknownField;
+    if (pdf_name_eq(ctx, in.type, PDF_NAME(Tx)))
+        return TextField;
+    if (pdf_name_eq(ctx, in.type, PDF_NAME(Ch)))
+        return (in.flags & PDF_CH_FIELD_IS_COMBO) ? ComboBox : ListBox;
+    if (pdf_name_eq(ctx, in.type, PDF_NAME(Btn))) {
+        if (in.flags & PDF_BTN_FIELD_IS_PUSHBUTTON)
+            return PushButton;
+        return (in.flags & PDF_BTN_FIELD_IS_RADIO) ? RadioButton : CheckBox;
+    }
+    return UnknownField;  // signatures and unknown types
+}
+
+bool Finite(const fz_rect& r) {
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+}
+
+// The widget with that object number on a loaded page; null when absent.
+pdf_annot* FindWidget(fz_context* ctx, pdf_page* page, int object) {
+    for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w))
+        if (pdf_to_num(ctx, pdf_annot_obj(ctx, w)) == object)
+            return w;
+    return nullptr;
+}
+
+void UpdatePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageIndexes) {
+    for (int index : pageIndexes) {
+        pdf_page* page = pdf_load_page(ctx, doc, index);
+        fz_try(ctx) pdf_update_page(ctx, page);
+        fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+        fz_catch(ctx) fz_rethrow(ctx);
+    }
+}
+
+// MuPDF would draw a password as it is: the appearances are made from as many stars, then the
+// value goes in without asking for new ones.
+void SetPassword(fz_context* ctx, pdf_document* doc, pdf_annot* annot, pdf_obj* field, const char* text,
+                 const std::vector<int>& pageIndexes) {
+    char masked[1024];
+    size_t n = 0;
+    for (const char* c = text; *c && n + 1 < sizeof masked; ++c)
+        if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80)
+            masked[n++] = '*';
+    masked[n] = 0;
+    char* value = fz_strdup(ctx, text);  // text may live in the value replaced below
+    fz_try(ctx) {
+        pdf_set_annot_field_value(ctx, doc, annot, masked, 1);
+        UpdatePages(ctx, doc, pageIndexes);
+        pdf_dict_put_text_string(ctx, field, PDF_NAME(V), value);
+        pdf_clean_obj(ctx, field);
+        pdf_clean_obj(ctx, pdf_annot_obj(ctx, annot));
+    }
+    fz_always(ctx) fz_free(ctx, value);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// Page objects that show a widget of the group whose head is field.
+void CollectPages(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<int>* seen, std::vector<int>* pages) {
+    const int num = pdf_to_num(ctx, node);
+    if (depth > kMaxDepth || (num > 0 && !seen->insert(num).second))
+        return;
+    pdf_obj* page = pdf_dict_get(ctx, node, PDF_NAME(P));
+    if (pdf_is_dict(ctx, page) && pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Subtype)), PDF_NAME(Widget))) {
+        const int object = pdf_to_num(ctx, page);
+        bool known = false;
+        for (int p : *pages)
+            known = known || p == object;
+        if (!known)
+            pages->push_back(object);
+    }
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    for (int i = 0; i < pdf_array_len(ctx, kids); ++i)
+        CollectPages(ctx, pdf_array_get(ctx, kids, i), depth + 1, seen, pages);
+}
+
+// Runs use on the widget of a freshly loaded page; false when it is absent or anything failed.
+template <typename Use>
+bool WithWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, Use use) {
+    pdf_page* page = nullptr;
+    bool ok = false;
+    fz_var(page);
+    fz_var(ok);
+    fz_try(ctx) {
+        page = pdf_load_page(ctx, doc, pageIndex);
+        pdf_annot* annot = FindWidget(ctx, page, widget);
+        ok = annot && use(annot);
+    }
+    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+// Runs change on the widget inside one journal operation and renews the appearances.
+template <typename Change>
+bool ChangeWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages,
+                  const char* name, Change change) {
+    fz_try(ctx) pdf_begin_operation(ctx, doc, name);
+    fz_catch(ctx) return false;
+    const bool ok = WithWidget(ctx, doc, pageIndex, widget, [&](pdf_annot* annot) {
+        if (!change(annot))
+            return false;
+        UpdatePages(ctx, doc, pages);
+        return true;
+    });
+    fz_try(ctx) pdf_end_operation(ctx, doc);
+    fz_catch(ctx) {}
+    return ok;
+}
+
+}  // namespace
+
+bool PageWidgets(fz_context* ctx, pdf_document* doc, int pageIndex, std::vector<Widget>* out) {
+    out->clear();
+    bool ok = false;
+    fz_var(ok);
+    fz_try(ctx) {
+        pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, pageIndex), PDF_NAME(Annots));
+        const int n = pdf_array_len(ctx, annots);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* a = pdf_array_get(ctx, annots, i);
+            if (!pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+                continue;
+            Widget w;
+            w.object = pdf_to_num(ctx, a);
+            const Inherited in = Inherit(ctx, a);
+            w.kind = KindOf(ctx, in);
+            w.field = in.field && !in.loop ? pdf_to_num(ctx, in.field) : 0;
+            w.multiline = (in.flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
+            w.password = (in.flags & PDF_TX_FIELD_IS_PASSWORD) != 0;
+            w.editable = (in.flags & PDF_CH_FIELD_IS_EDIT) != 0;
+            w.maxLen = in.maxLen;
+            w.hidden = (pdf_dict_get_int(ctx, a, PDF_NAME(F)) & PDF_ANNOT_IS_HIDDEN) != 0;
+            const fz_rect r = pdf_dict_get_rect(ctx, a, PDF_NAME(Rect));
+            if (!pdf_is_array(ctx, pdf_dict_get(ctx, a, PDF_NAME(Rect))) || !Finite(r) || fz_is_empty_rect(r))
+                w.kind = UnknownField, w.hidden = true;
+            w.left = std::min(r.x0, r.x1);
+            w.right = std::max(r.x0, r.x1);
+            w.bottom = std::min(r.y0, r.y1);
+            w.top = std::max(r.y0, r.y1);
+            if (w.object > 0)
+                out->push_back(w);
+        }
+        ok = true;
+    }
+    fz_catch(ctx) ok = false;
+    return ok;
+}
+
+bool ReadField(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, FieldState* out) {
+    *out = FieldState{};
+    std::unordered_set<int> seen;
+    return WithWidget(ctx, doc, pageIndex, widget, [&](pdf_annot* annot) {
+        pdf_obj* obj = pdf_annot_obj(ctx, annot);
+        const Inherited in = Inherit(ctx, obj);
+        if (in.loop || !in.field)
+            return false;
+        out->value = pdf_field_value(ctx, obj);
+        const int kind = KindOf(ctx, in);
+        if (kind == ComboBox || kind == ListBox) {
+            const int n = std::min(kMaxOptions, pdf_choice_field_option_count(ctx, in.field));
+            for (int i = 0; i < n; ++i) {
+                out->options.emplace_back(pdf_choice_field_option(ctx, in.field, 0, i));
+                out->exports.emplace_back(pdf_choice_field_option(ctx, in.field, 1, i));
+            }
+        }
+        CollectPages(ctx, in.field, 0, &seen, &out->pages);
+        return true;
+    });
+}
+
+bool SetFieldText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::string& utf8,
+                  const std::vector<int>& pages) {
+    const char* text = utf8.c_str();
+    return ChangeWidget(ctx, doc, pageIndex, widget, pages, "Fill in field", [&](pdf_annot* annot) {
+        const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, annot));
+        if (in.loop || !in.field)
+            return false;
+        // Trigger events are ignored: no keystroke, validate or calculate script runs.
+        if (!(in.flags & PDF_TX_FIELD_IS_PASSWORD)) {
+            pdf_set_annot_field_value(ctx, doc, annot, text, 1);
+            return true;
+        }
+        SetPassword(ctx, doc, annot, in.field, text, pages);
+        return true;
+    });
+}
+
+bool ToggleWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages) {
+    return ChangeWidget(ctx, doc, pageIndex, widget, pages, "Toggle field",
+                        [&](pdf_annot* annot) { return pdf_toggle_widget(ctx, annot) != 0; });
+}
+
+namespace {
+
+bool MaskablePassword(fz_context* ctx, pdf_obj* widget, const Inherited& in) {
+    return !in.loop && in.field && (in.flags & PDF_TX_FIELD_IS_PASSWORD) && pdf_name_eq(ctx, in.type, PDF_NAME(Tx)) &&
+           !pdf_dict_get(ctx, widget, PDF_NAME(AP));
+}
+
+void MaskPasswords(fz_context* ctx, pdf_document* doc, int index) {
+    pdf_page* page = pdf_load_page(ctx, doc, index);
+    fz_try(ctx) {
+        for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w)) {
+            const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, w));
+            if (MaskablePassword(ctx, pdf_annot_obj(ctx, w), in))
+                SetPassword(ctx, doc, w, in.field, pdf_field_value(ctx, in.field), {index});
+        }
+    }
+    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+}  // namespace
+
+void PrepareAppearances(fz_context* ctx, pdf_document* doc) {
+    fz_try(ctx) {
+        if (pdf_array_len(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields")) > 0) {
+            const int n = pdf_count_pages(ctx, doc);
+            for (int i = 0; i < n; ++i) {
+                // Only pages with such a field are loaded, so large forms open quickly.
+                pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots));
+                bool mask = false;
+                for (int k = 0; !mask && k < pdf_array_len(ctx, annots); ++k) {
+                    pdf_obj* a = pdf_array_get(ctx, annots, k);
+                    mask = pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
+                           MaskablePassword(ctx, a, Inherit(ctx, a));
+                }
+                if (mask)
+                    MaskPasswords(ctx, doc, i);
+            }
+        }
+    }
+    fz_catch(ctx) {}
+}
+
+namespace {
+
+// The width of one star of a password field's appearance, in the base font that MuPDF's
+// appearances use for the field's font; 0 for other fields.
+float PasswordStarWidth(fz_context* ctx, pdf_annot* annot) {
+    const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, annot));
+    if (!(in.flags & PDF_TX_FIELD_IS_PASSWORD))
+        return 0;
+    const char* name = nullptr;
+    float size = 0;
+    float color[4];
+    int n = 0;
+    pdf_annot_default_appearance(ctx, annot, &name, &size, &n, color);
+    const char* base = !strcmp(name, "Cour") ? "Courier" : !strcmp(name, "TiRo") ? "Times-Roman" : "Helvetica";
+    fz_font* font = fz_new_base14_font(ctx, base);
+    float width = 0;
+    fz_try(ctx) width = fz_advance_glyph(ctx, font, fz_encode_character(ctx, font, '*'), 0) * (size > 0 ? size : 12);
+    fz_always(ctx) fz_drop_font(ctx, font);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return width;
+}
+
+}  // namespace
+
+bool LayoutText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, TextLayout* out) {
+    *out = TextLayout{};
+    return WithWidget(ctx, doc, pageIndex, widget, [&](pdf_annot* annot) {
+        const float star = PasswordStarWidth(ctx, annot);
+        fz_layout_block* block = pdf_layout_text_widget(ctx, annot);
+        fz_try(ctx) {
+            const char* base = block->head ? block->head->p : nullptr;
+            for (fz_layout_line* line = block->head; line; line = line->next) {
+                TextLayout::Line l;
+                l.x = line->x;
+                l.y = line->y;
+                l.height = line->font_size;
+                l.end = line->x;
+                for (fz_layout_char* c = line->text; c; c = c->next) {
+                    l.offsets.push_back(static_cast<size_t>(c->p - base));
+                    l.xs.push_back(star > 0 ? l.end : c->x);
+                    l.end = star > 0 ? l.end + star : c->x + c->advance;
+                }
+                out->lines.push_back(std::move(l));
+            }
+            const fz_matrix m = block->matrix;
+            const double toPage[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+            std::copy(toPage, toPage + 6, out->toPage);
+            fz_rect media;
+            fz_matrix ctm;
+            pdf_page* page = pdf_annot_page(ctx, annot);
+            pdf_page_transform(ctx, page, &media, &ctm);
+            const double fromUser[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
+            std::copy(fromUser, fromUser + 6, out->fromUser);
+            const fz_rect bounds = pdf_bound_page(ctx, page);
+            const double b[4] = {bounds.x0, bounds.y0, bounds.x1, bounds.y1};
+            std::copy(b, b + 4, out->pageBounds);
+        }
+        fz_always(ctx) fz_drop_layout(ctx, block);
+        fz_catch(ctx) fz_rethrow(ctx);
+        return true;
+    });
+}
+
+// ---- Import ---------------------------------------------------------------------------------
+
+FieldImport::FieldImport(fz_context* ctx_, pdf_document* target_, const std::unordered_map<int, pdf_obj*>& pages_)
+    : ctx(ctx_), target(target_), pages(pages_) {}
+
+void FieldImport::Begin(pdf_graft_map* map_) {
+    map = map_;
+    pdf_obj* fields = pdf_dict_getp(ctx, pdf_trailer(ctx, target), "Root/AcroForm/Fields");
+    for (int i = 0; i < pdf_array_len(ctx, fields); ++i)
+        names.insert(pdf_to_text_string(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, fields, i), PDF_NAME(T))));
+}
+
+std::string FieldImport::UniqueName(const std::string& name) {
+    std::string unique = name;
+    for (int n = 2; names.count(unique); ++n)
+        unique = name + "_" + std::to_string(n);
+    names.insert(unique);
+    return unique;
+}
+
+pdf_obj* FieldImport::CopyWidget(pdf_obj* widget, pdf_obj* newPage) {
+    wantedWidget = pdf_to_num(ctx, widget);
+    wantedPage = newPage;
+    // The top of the widget's field tree; a loop leaves the widget behind.
+    std::unordered_set<int> seen;
+    pdf_obj* top = widget;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth || !seen.insert(pdf_to_num(ctx, top)).second)
+            return nullptr;
+        pdf_obj* parent = pdf_dict_get(ctx, top, PDF_NAME(Parent));
+        if (!pdf_is_dict(ctx, parent))
+            break;
+        top = parent;
+    }
+    if (!copies.count(pdf_to_num(ctx, top))) {
+        pdf_obj* copy = CopyField(top, nullptr, 0);
+        if (!copy)
+            return nullptr;
+        tops.push_back(copy);
+        if (pdf_dict_get(ctx, copy, PDF_NAME(T)))
+            pdf_dict_put_text_string(ctx, copy, PDF_NAME(T),
+                                     UniqueName(pdf_to_text_string(ctx, pdf_dict_get(ctx, copy, PDF_NAME(T)))).c_str());
+    }
+    auto it = copies.find(pdf_to_num(ctx, widget));
+    return it == copies.end() ? nullptr : pdf_keep_obj(ctx, it->second);
+}
+
+// Copies a field with the kids that are fields or widgets on imported pages. Keys that lead
+// back into the source's page tree are left out or mapped, so no source page comes along.
+pdf_obj* FieldImport::CopyField(pdf_obj* node, pdf_obj* parent, int depth) {
+    const int num = pdf_to_num(ctx, node);
+    if (depth > kMaxDepth || num <= 0 || copies.count(num) || !pdf_is_dict(ctx, node))
+        return nullptr;
+    const bool isWidget = pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Subtype)), PDF_NAME(Widget));
+    pdf_obj* page = nullptr;
+    if (isWidget && num == wantedWidget) {
+        page = wantedPage;
+    } else if (isWidget) {
+        auto it = pages.find(pdf_to_num(ctx, pdf_dict_get(ctx, node, PDF_NAME(P))));
+        if (it == pages.end())
+            return nullptr;  // its page was not imported
+        page = it->second;
+    }
+    pdf_obj* shallow = pdf_copy_dict(ctx, node);
+    pdf_obj* copy = nullptr;
+    fz_try(ctx) {
+        for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Parent), PDF_NAME(Kids), PDF_NAME(Popup)})
+            pdf_dict_del(ctx, shallow, key);
+        pdf_obj* action = pdf_dict_get(ctx, shallow, PDF_NAME(A));
+        if (pdf_dict_get(ctx, action, PDF_NAME(D)) || pdf_dict_get(ctx, action, PDF_NAME(Next)))
+            pdf_dict_del(ctx, shallow, PDF_NAME(A));  // destinations point into the source
+        pdf_obj* direct = pdf_graft_mapped_object(ctx, map, shallow);
+        fz_try(ctx) copy = pdf_add_object(ctx, target, direct);
+        fz_always(ctx) pdf_drop_obj(ctx, direct);
+        fz_catch(ctx) fz_rethrow(ctx);
+        copies[num] = copy;
+        if (parent)
+            pdf_dict_put(ctx, copy, PDF_NAME(Parent), parent);
+        if (page)
+            pdf_dict_put(ctx, copy, PDF_NAME(P), page);
+        pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        if (pdf_is_array(ctx, kids)) {
+            pdf_obj* copiedKids = pdf_dict_put_array(ctx, copy, PDF_NAME(Kids), pdf_array_len(ctx, kids));
+            for (int i = 0; i < pdf_array_len(ctx, kids); ++i) {
+                pdf_obj* kid = CopyField(pdf_array_get(ctx, kids, i), copy, depth + 1);
+                if (kid)
+                    pdf_array_push(ctx, copiedKids, kid);
+            }
+        }
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, shallow);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return copy;
+}
+
+void FieldImport::Finish(pdf_document* source) {
+    if (tops.empty())
+        return;
+    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, target), PDF_NAME(Root));
+    pdf_obj* form = pdf_dict_get(ctx, root, PDF_NAME(AcroForm));
+    if (!pdf_is_dict(ctx, form))
+        form = pdf_dict_put_dict(ctx, root, PDF_NAME(AcroForm), 4);
+    pdf_obj* fields = pdf_dict_get(ctx, form, PDF_NAME(Fields));
+    if (!pdf_is_array(ctx, fields))
+        fields = pdf_dict_put_array(ctx, form, PDF_NAME(Fields), static_cast<int>(tops.size()));
+    for (pdf_obj* top : tops) {
+        pdf_array_push(ctx, fields, top);
+        pdf_drop_obj(ctx, top);
+    }
+    tops.clear();
+    // Default appearance and resources, so the copies keep their fonts.
+    pdf_obj* from = pdf_dict_getp(ctx, pdf_trailer(ctx, source), "Root/AcroForm");
+    for (pdf_obj* key : {PDF_NAME(DA), PDF_NAME(DR)})
+        if (!pdf_dict_get(ctx, form, key) && pdf_dict_get(ctx, from, key))
+            pdf_dict_put_drop(ctx, form, key, pdf_graft_mapped_object(ctx, map, pdf_dict_get(ctx, from, key)));
+}
+
+}  // namespace Zarvel::PDF::Core::Mu

@@ -1,0 +1,410 @@
+#include "EngineTestSupport.h"
+
+#include <TestSupport/PdfFixtures.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace Zarvel::PDF::Testing {
+namespace {
+
+namespace Fx = Zarvel::Test::Fixtures;
+
+QPointF Centre(const std::string& name) {
+    for (const auto& w : Fx::FormPageWidgets())
+        if (name == w.name)
+            return {(w.left + w.right) / 2, (w.bottom + w.top) / 2};
+    return {};
+}
+
+// Just inside the right edge, where the caret goes after the last character.
+QPointF RightEnd(const std::string& name) {
+    for (const auto& w : Fx::FormPageWidgets())
+        if (name == w.name)
+            return {w.right - 2, (w.bottom + w.top) / 2};
+    return {};
+}
+
+// One key as the page view sends it: key-down, the character when it sends one, key-up.
+struct Stroke {
+    int key;
+    char16_t character;
+    int modifiers;
+};
+
+Stroke Typed(char c) {
+    const int key = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    return {key, static_cast<char16_t>(c), c >= 'A' && c <= 'Z' ? Shift : 0};
+}
+const Stroke kBackspace{0x08, 8, 0}, kLeft{0x25, 0, 0}, kRight{0x27, 0, 0}, kDelete{0x2E, 0, 0}, kHome{0x24, 0, 0},
+    kShiftEnd{0x23, 0, Shift}, kEnter{0x0D, 13, 0}, kEscape{0x1B, 27, 0}, kTab{0x09, 9, 0}, kUp{0x26, 0, 0},
+    kDown{0x28, 0, 0};
+
+class FormTest : public EngineTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Fx::WriteFormPdf(Path("form.pdf")));
+        Reopen();
+    }
+    void TearDown() override { registry->GetView(id)->RemoveChangeInformer(&informer); }
+
+    // A fresh copy of the form document, the informer moved over to it.
+    void Reopen() {
+        if (id >= 0) {
+            registry->GetView(id)->RemoveChangeInformer(&informer);
+            registry->Close(id);
+        }
+        informer.events.clear();
+        id = OpenOk(Path("form.pdf"));
+        controller = registry->GetController(id);
+        registry->GetView(id)->AddChangeInformer(&informer);
+    }
+
+    std::shared_ptr<IPageView> Page(int index) { return registry->GetView(id)->GetPage(index); }
+
+    void Send(const std::vector<Stroke>& strokes, std::shared_ptr<IDocumentController> to = nullptr) {
+        IDocumentController* controller = to ? to.get() : this->controller.get();
+        for (const Stroke& s : strokes) {
+            controller->FormFieldKey(s.key, s.modifiers, true);
+            if (s.character)
+                controller->FormFieldChar(s.character, s.modifiers);
+            controller->FormFieldKey(s.key, s.modifiers, false);
+        }
+    }
+    void Type(const std::string& text, std::shared_ptr<IDocumentController> to = nullptr) {
+        for (char c : text)
+            Send({Typed(c)}, to);
+    }
+
+    // The field's value as a saved copy holds it.
+    std::string Value(const std::string& field) {
+        const std::string copy = Path("copy.pdf");
+        EXPECT_TRUE(controller->SaveCopy(copy));
+        return Fx::ReadFieldValue(copy, field);
+    }
+
+    // Reports are posted inside the calls, so delivering the posted events brings them all.
+    int Count(const std::string& event) {
+        QCoreApplication::sendPostedEvents();
+        return static_cast<int>(std::count(informer.events.begin(), informer.events.end(), event));
+    }
+
+    long long id = -1;
+    std::shared_ptr<IDocumentController> controller;
+    RecordingInformer informer;
+};
+
+TEST_F(FormTest, FieldTypesAtWidgetCentres) {
+    const struct {
+        const char* widget;
+        int type;
+    } cases[] = {{"name", 6},  {"notes", 6}, {"secret", 6}, {"agree", 2}, {"choice.a", 3}, {"color", 4},
+                 {"size", 5},  {"go", 1},    {"fixed", 0},  {"sig", 0},   {"amount", 6}};
+    auto page = Page(0);
+    for (const auto& c : cases)
+        EXPECT_EQ(page->GetFormFieldType(Centre(c.widget)), c.type) << c.widget;
+    EXPECT_EQ(page->GetFormFieldType(QPointF(580, 20)), -1);
+    EXPECT_EQ(Page(1)->GetFormFieldType(Centre("name")), 6);
+    EXPECT_EQ(Page(1)->GetFormFieldType(Centre("notes")), -1);
+}
+
+TEST_F(FormTest, FocusByFieldKind) {
+    EXPECT_TRUE(controller->FocusFormField(0, Centre("name")));
+    EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::optional<int>(0));
+    EXPECT_EQ(Count("form"), 0) << "focus alone changes nothing";
+
+    EXPECT_FALSE(controller->FocusFormField(0, Centre("go")));
+    EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::nullopt);
+    EXPECT_FALSE(controller->FocusFormField(0, Centre("fixed")));
+    EXPECT_FALSE(controller->FocusFormField(0, Centre("sig")));
+    EXPECT_FALSE(controller->FocusFormField(0, QPointF(580, 20)));
+
+    EXPECT_TRUE(controller->FocusFormField(0, Centre("agree")));
+    EXPECT_EQ(Count("form"), 1);
+    EXPECT_EQ(Value("agree"), "Yes");
+
+    EXPECT_TRUE(controller->FocusFormField(0, Centre("choice.a")));
+    EXPECT_EQ(Value("choice"), "a");
+    EXPECT_TRUE(controller->FocusFormField(0, Centre("choice.b")));
+    EXPECT_EQ(Value("choice"), "b");
+    EXPECT_TRUE(controller->FocusFormField(0, Centre("choice.b")));
+    EXPECT_EQ(Value("choice"), "b") << "a radio button that may not turn off stays on";
+
+    EXPECT_TRUE(controller->FocusFormField(1, Centre("name")));
+    EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::optional<int>(1));
+    EXPECT_FALSE(controller->FocusFormField(7, Centre("name")));
+    EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::nullopt);
+}
+
+TEST_F(FormTest, TypingInATextField) {
+    const struct {
+        const char* what;
+        std::vector<Stroke> strokes;
+        std::string value;
+        int changes;
+    } cases[] = {
+        {"letter", {Typed('x')}, "abcx", 1},
+        {"backspace", {kBackspace}, "ab", 1},
+        {"left, left, delete", {kLeft, kLeft, kDelete}, "ac", 1},
+        {"home, shift+end, Z", {kHome, kShiftEnd, Typed('Z')}, "Z", 1},
+        {"right at the end", {kRight, kLeft, kRight}, "abc", 0},
+        {"max length", {Typed('1'), Typed('2'), Typed('3'), Typed('4'), Typed('5'), Typed('6'), Typed('7'), Typed('8')},
+         "abc1234567", 7},
+        {"keys that share codes with characters",
+         {kLeft, Typed('.'), Typed('#'), Typed('$'), Typed('%'), Typed('&'), Typed('\''), Typed('(')},
+         "ab.#$%&'(c", 8},  // the Delete of '.' writes, then is taken back
+        {"control character and lone surrogate", {{0x5A, 0x1A, Ctrl}, {0, 0xD800, 0}}, "abc", 0},
+        {"escape puts the text back", {Typed('q'), Typed('r'), kEscape}, "abc", 3},
+        {"enter ends the editing", {Typed('q'), kEnter, Typed('r')}, "abcq", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reopen();
+        ASSERT_TRUE(controller->FocusFormField(0, RightEnd("name")));
+        Send(c.strokes);
+        EXPECT_EQ(Count("form"), c.changes);
+        EXPECT_EQ(Value("name"), c.value);
+    }
+}
+
+TEST_F(FormTest, SelectAllCutPasteAndReports) {
+    ASSERT_TRUE(controller->FocusFormField(0, RightEnd("name")));
+    EXPECT_TRUE(controller->FormFieldChar(1, Ctrl));
+    EXPECT_EQ(Page(0)->GetFormFieldSelectedText(), L"abc");
+    EXPECT_EQ(Page(1)->GetFormFieldSelectedText(), L"") << "the field has the focus on page 0";
+    EXPECT_EQ(Count("form"), 0);
+    controller->FormFieldCut();
+    EXPECT_EQ(Count("form"), 1);
+    EXPECT_EQ(Count("content 1"), 1) << "page 1 shows the same field";
+    controller->FormFieldPaste(L"a\nb\x01");
+    EXPECT_EQ(Value("name"), "a b");
+    controller->FormFieldPaste(L"0123456789");
+    EXPECT_EQ(Value("name"), "a b0123456");
+    EXPECT_EQ(Count("form"), 3);
+}
+
+TEST_F(FormTest, TabMovesThroughFillableFields) {
+    ASSERT_TRUE(controller->FocusFormField(0, RightEnd("name")));
+    Send({kTab});
+    Type("n");
+    Send({kTab, kTab, Typed(' ')});  // past "secret" to the check box
+    EXPECT_EQ(Value("notes"), "n");
+    EXPECT_EQ(Value("agree"), "Yes");
+    Send({{0x09, 9, Shift}, {0x09, 9, Shift}});
+    Type("z");
+    EXPECT_EQ(Value("notes"), "nz");
+    controller->CommitFormField();
+    // Backwards from the first field wraps round to "amount", skipping read-only and signature.
+    ASSERT_TRUE(controller->FocusFormField(0, RightEnd("name")));
+    Send({{0x09, 9, Shift}});
+    Type("5");
+    EXPECT_EQ(Value("amount"), "5") << "the keystroke script never runs";
+}
+
+TEST_F(FormTest, MultilinePasswordAndChoices) {
+    ASSERT_TRUE(controller->FocusFormField(0, Centre("notes")));
+    Type("ab");
+    Send({kEnter});
+    Type("cd");
+    Send({kUp});
+    Type("X");
+    Send({kDown});
+    Type("Y");
+    EXPECT_EQ(Value("notes"), "abX\ncdY");
+
+    ASSERT_TRUE(controller->FocusFormField(0, Centre("secret")));
+    EXPECT_TRUE(controller->FormFieldChar(1, 0));
+    EXPECT_EQ(Page(0)->GetFormFieldSelectedText(), L"");
+    controller->FormFieldCut();
+    EXPECT_EQ(Value("secret"), "");
+
+    ASSERT_TRUE(controller->FocusFormField(0, Centre("color")));
+    QCoreApplication::sendPostedEvents();
+    informer.events.clear();
+    Send({kDown});
+    EXPECT_EQ(Value("color"), "Blue");
+    Send({Typed('r')});
+    EXPECT_EQ(Value("color"), "Red");
+    Send({kDown, kDown, kDown});
+    EXPECT_EQ(Value("color"), "Blue");
+    EXPECT_EQ(Count("form"), 4) << "the last Down changed nothing";
+
+    ASSERT_TRUE(controller->FocusFormField(0, Centre("size")));
+    Send({kDown, kDown, kUp});
+    EXPECT_EQ(Value("size"), "Medium");
+}
+
+TEST_F(FormTest, UndoTakesBackTheWholeSession) {
+    auto undo = registry->GetUndoRedoController(id);
+    ASSERT_TRUE(controller->FocusFormField(0, RightEnd("name")));
+    Type("xyz");
+    EXPECT_FALSE(undo->IsBlocked());
+    QCoreApplication::sendPostedEvents();
+    informer.events.clear();
+    undo->Undo();  // ends the session first
+    EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::nullopt);
+    EXPECT_EQ(Value("name"), "abc");
+    EXPECT_EQ(Count("form"), 1);
+    EXPECT_EQ(Count("content 1"), 1);
+    EXPECT_FALSE(undo->CanUndo());
+    undo->Redo();
+    EXPECT_EQ(Value("name"), "abcxyz");
+}
+
+// The column inside the widget with the most dark pixels, when it has a caret's height of them.
+int DarkestColumn(const QImage& image, double scale, const Fx::FormWidget& w) {
+    const int y0 = static_cast<int>((Fx::kFormPageHeight - w.top) * scale) + 2;
+    const int y1 = static_cast<int>((Fx::kFormPageHeight - w.bottom) * scale) - 2;
+    int best = -1, bestCount = 0;
+    for (int x = static_cast<int>(w.left * scale) + 2; x < static_cast<int>(w.right * scale) - 2; ++x) {
+        int dark = 0;
+        for (int y = y0; y < y1; ++y)
+            dark += qGray(image.pixel(x, y)) < 80;
+        if (dark > bestCount) {
+            bestCount = dark;
+            best = x;
+        }
+    }
+    return bestCount >= static_cast<int>(10 * scale) ? best : -1;
+}
+
+TEST_F(FormTest, CaretIsDrawnOnScreenOnly) {
+    const auto& field = Fx::FormPageWidgets()[1];  // "notes", empty
+    const double scale = 2;
+    const QSizeF size(Fx::kFormPageWidth * scale, Fx::kFormPageHeight * scale);
+    auto page = Page(0);
+    EXPECT_EQ(DarkestColumn(page->RenderImage(size), scale, field), -1);
+    ASSERT_TRUE(controller->FocusFormField(0, Centre("notes")));
+    const int before = DarkestColumn(page->RenderImage(size), scale, field);
+    EXPECT_GE(before, 0) << "a caret is drawn";
+    Type("mm");
+    const int after = DarkestColumn(page->RenderImage(size), scale, field);
+    EXPECT_GT(after, before + 10);
+    EXPECT_EQ(DarkestColumn(page->RenderImage(size, ViewType::Print), scale, field), -1);
+    controller->CommitFormField();
+    EXPECT_EQ(DarkestColumn(page->RenderImage(size), scale, field), -1);
+
+    // In a password field the caret follows the stars drawn, not the hidden text.
+    ASSERT_TRUE(controller->FocusFormField(0, RightEnd("secret")));
+    const double star = 0.389 * 12;  // Helvetica's '*' at 12 points
+    const double caret = Fx::FormPageWidgets()[2].left + 2 + 2 * star;
+    EXPECT_NEAR(DarkestColumn(page->RenderImage(size), scale, Fx::FormPageWidgets()[2]), caret * scale, 3);
+}
+
+TEST_F(FormTest, SavedValuesReopenWithAppearances) {
+    const std::string untouched = Path("untouched.pdf");
+    ASSERT_TRUE(controller->SaveCopy(untouched));
+    EXPECT_NE(Fx::ReadAppearance(untouched, "secret").find("(**)"), std::string::npos);
+    ASSERT_TRUE(controller->FocusFormField(0, RightEnd("name")));
+    Type("d");
+    ASSERT_TRUE(controller->FocusFormField(0, Centre("amount")));
+    Type("12x");
+    ASSERT_TRUE(controller->FocusFormField(0, Centre("secret")));
+    Type("Q");
+    ASSERT_TRUE(controller->FocusFormField(0, Centre("agree")));
+    const std::string saved = Path("saved.pdf");
+    ASSERT_TRUE(controller->SaveAs(saved));
+    EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::nullopt) << "saving ends the editing";
+    EXPECT_EQ(Fx::ReadFieldValue(saved, "name"), "abcd");
+    EXPECT_EQ(Fx::ReadFieldValue(saved, "amount"), "12x");
+    EXPECT_EQ(Fx::ReadFieldValue(saved, "agree"), "Yes");
+    EXPECT_EQ(Fx::ReadFieldValue(saved, "secret"), "pwQ");
+    const std::string hidden = Fx::ReadAppearance(saved, "secret");
+    EXPECT_EQ(hidden.find("pw"), std::string::npos) << "a password is drawn as stars";
+    EXPECT_NE(hidden.find("(***)"), std::string::npos);
+    EXPECT_NE(Fx::ReadAppearance(saved, "name").find("(abcd)"), std::string::npos);
+    EXPECT_NE(Fx::ReadAppearance(saved, "amount").find("(12x)"), std::string::npos);
+
+    // Drawn from the saved appearance: the longer value covers more of the field.
+    auto inkIn = [&](const std::string& file) {
+        const long long reopened = OpenOk(file);
+        const QImage image = registry->GetView(reopened)->GetPage(0)->RenderImage(QSizeF(612, 792));
+        const auto& w = Fx::FormPageWidgets()[0];
+        int dark = 0;
+        for (int y = static_cast<int>(792 - w.top); y < static_cast<int>(792 - w.bottom); ++y)
+            for (int x = static_cast<int>(w.left); x < static_cast<int>(w.right); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        registry->Close(reopened);
+        return dark;
+    };
+    EXPECT_GT(inkIn(saved), inkIn(Path("form.pdf")));
+}
+
+TEST_F(FormTest, ImportedFormsAreFilledApart) {
+    const long long target = registry->Create();
+    registry->ImportAllPages(id, target, 0);
+    registry->ImportAllPages(id, target, 2);
+    auto into = registry->GetController(target);
+    ASSERT_TRUE(into->FocusFormField(0, RightEnd("name")));
+    Type("1", into);
+    ASSERT_TRUE(into->FocusFormField(2, RightEnd("name")));
+    Type("2", into);
+    into->CommitFormField();
+    const std::string saved = Path("imported.pdf");
+    ASSERT_TRUE(into->SaveAs(saved));
+    const auto names = Fx::ListFieldNames(saved);
+    ASSERT_EQ(std::count(names.begin(), names.end(), "name"), 1);
+    const auto renamed = std::find_if(names.begin(), names.end(),
+                                      [](const std::string& n) { return n != "name" && n.rfind("name", 0) == 0; });
+    ASSERT_NE(renamed, names.end());
+    EXPECT_EQ(Fx::ReadFieldValue(saved, "name"), "abc1");
+    EXPECT_EQ(Fx::ReadFieldValue(saved, *renamed), "abc2");
+    EXPECT_EQ(names.size(), 2 * 11u);
+}
+
+TEST_F(FormTest, MalformedFormsAnswerNeutrally) {
+    ASSERT_TRUE(Fx::WriteMalformedFormPdf(Path("bad.pdf")));
+    const long long bad = OpenOk(Path("bad.pdf"));
+    auto page = registry->GetView(bad)->GetPage(0);
+    auto c = registry->GetController(bad);
+    for (const auto& w : Fx::MalformedFormWidgets()) {
+        SCOPED_TRACE(w.name);
+        const QPointF centre((w.left + w.right) / 2, (w.bottom + w.top) / 2);
+        const int type = page->GetFormFieldType(centre);
+        EXPECT_GE(type, -1);
+        if (type <= 0) {
+            EXPECT_FALSE(c->FocusFormField(0, centre));
+        }
+        c->FocusFormField(0, centre);
+        Send({Typed('a'), kDown, kBackspace}, c);
+        c->FormFieldChar('b', 0);
+        c->CommitFormField();
+    }
+    EXPECT_EQ(page->GetFormFieldType(QPointF(100, 710)), 0) << "a widget without a field";
+    EXPECT_FALSE(page->RenderImage(QSizeF(306, 396)).isNull());
+}
+
+TEST_F(FormTest, OtherEditsEndTheEditing) {
+    ASSERT_TRUE(controller->FocusFormField(1, RightEnd("name")));
+    Type("q");
+    controller->RotatePage(0, Rotation90);
+    EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::nullopt);
+    ASSERT_TRUE(controller->FocusFormField(1, RightEnd("name")));
+    controller->DeletePages({1});
+    EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::nullopt);
+    EXPECT_FALSE(controller->FormFieldChar('x', 0));
+    EXPECT_EQ(Value("name"), "abcq");
+    auto undo = registry->GetUndoRedoController(id);
+    undo->Undo();
+    undo->Undo();
+    EXPECT_EQ(Value("name"), "abcq") << "the rotation and the deletion were the two last steps";
+    undo->Undo();
+    EXPECT_EQ(Value("name"), "abc");
+}
+
+TEST_F(FormTest, ClosedDocumentsAnswerEmpty) {
+    ASSERT_TRUE(controller->FocusFormField(0, RightEnd("name")));
+    Type("q");
+    auto page = Page(0);
+    registry->Close(id);
+    EXPECT_EQ(page->GetFormFieldType(Centre("name")), -1);
+    EXPECT_EQ(controller->GetFocusedFormFieldPage(), std::nullopt);
+    EXPECT_FALSE(controller->FormFieldChar('x', 0));
+    EXPECT_FALSE(controller->FocusFormField(0, Centre("name")));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(informer.wrongThread);
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::Testing
