@@ -1,5 +1,5 @@
-// libFuzzer target: opens the input as a document, fills in a form field, draws its first pages,
-// reads what they show and searches it.
+// libFuzzer target: opens the input as a document, fills in a form field, draws its first
+// pages, reads what they show and searches it.
 #include <Pagiron/Core/DocumentRegistry.h>
 #include "../common/QuietInformer.h"
 
