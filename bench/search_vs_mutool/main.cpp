@@ -5,6 +5,7 @@
 //
 // Every figure is the median of three runs of a child process, opening the file included.
 #include <Pagiron/Core/DocumentRegistry.h>
+#include "../common/BenchDocument.h"
 #include "../common/ChildMeasure.h"
 #include "../common/QuietInformer.h"
 
@@ -78,17 +79,11 @@ int main(int argc, char** argv) {
         return Child(argc, argv);
 
     QCoreApplication app(argc, argv);
-    int pages = 200;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (!std::strcmp(argv[i], "--pages"))
-            pages = std::max(1, std::atoi(argv[i + 1]));
-
-    QTemporaryDir dir;  // private, mode 0700
-    const QString file = dir.filePath("bench.pdf");
-    if (!dir.isValid() || !Zarvel::Test::Fixtures::WriteBenchmarkPdf(file.toStdString(), pages)) {
-        std::fprintf(stderr, "Cannot write the benchmark document\n");
+    const Bench::BenchDocument document(argc, argv);
+    if (!document.valid())
         return 0;
-    }
+    const int pages = document.pages();
+    const QString& file = document.file();
     const QString self = QCoreApplication::applicationFilePath();
     const QString mutool = "/usr/bin/mutool";
     const Core::DocumentRegistry probe(nullptr);
