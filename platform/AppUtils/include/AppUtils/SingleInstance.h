@@ -1,0 +1,46 @@
+#pragma once
+
+#include <AppUtils/PeerCredentials.h>
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace Zarvel::App {
+
+// Keeps one instance of the program per user and id. The guard tries a per-user lock file at
+// construction; the guard that holds it also listens on a per-user control socket, through
+// which another start of the program can ask this one to come to the front.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString& id, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True while a live process other than this guard holds the lock.
+    bool isOtherInstanceRunning() const;
+    // True at once when this guard holds the lock; otherwise tries to take it for that long.
+    bool waitForOtherInstance(int milliseconds);
+
+    // Who may use the control socket; the same user by default.
+    void SetPeerCheck(PeerCheck check);
+
+    // The control socket of the instance holding the lock for `id`.
+    static QString ControlSocketName(const QString& id);
+    // The command a control connection carries.
+    static constexpr char kActivateCommand[] = "activate\n";
+
+signals:
+    // Another start asked the running instance to show its window.
+    void ActivationRequested();
+
+private:
+    void OnLocked();
+    void OnControlConnection();
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Zarvel::App

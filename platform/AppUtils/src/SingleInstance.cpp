@@ -1,0 +1,102 @@
+#include <AppUtils/SingleInstance.h>
+
+#include <AppUtils/InstanceHandOver.h>
+#include <Foundation/AppLocations.h>
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+
+#include <glog/logging.h>
+
+namespace Zarvel::App {
+
+namespace {
+
+QString plainName(const QString& id) {
+    QString name;
+    for (const QChar c : id) {
+        name += (c.isLetterOrNumber() && c.unicode() < 128) || c == '-' || c == '_' ? c : QChar('_');
+    }
+    return name;
+}
+
+QString lockPath(const QString& id) {
+    const QString folder = QString::fromStdString(Core::AppLocations::GetLocations().GetRuntimeFolder().utf8string());
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(plainName(id) + QStringLiteral(".instance.lock"));
+}
+
+}  // namespace
+
+struct SingleInstance::Impl {
+    QString id;
+    QLockFile lock;
+    bool locked = false;
+    QLocalServer control;
+    PeerCheck peerCheck = IsSameUserPeer;
+
+    explicit Impl(const QString& instanceId) : id(instanceId), lock(lockPath(instanceId)) {
+        // Only a dead holder makes the lock stale, never its age.
+        lock.setStaleLockTime(0);
+    }
+};
+
+SingleInstance::SingleInstance(const QString& id, QObject* parent)
+    : QObject(parent), impl_(std::make_unique<Impl>(id)) {
+    connect(&impl_->control, &QLocalServer::newConnection, this, &SingleInstance::OnControlConnection);
+    if (impl_->lock.tryLock(0)) {
+        OnLocked();
+    }
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::isOtherInstanceRunning() const { return !impl_->locked; }
+
+bool SingleInstance::waitForOtherInstance(int milliseconds) {
+    // tryLock on a lock this guard holds would wait out the time and fail.
+    if (impl_->locked) {
+        return true;
+    }
+    if (impl_->lock.tryLock(milliseconds)) {
+        OnLocked();
+    }
+    return impl_->locked;
+}
+
+void SingleInstance::SetPeerCheck(PeerCheck check) { impl_->peerCheck = std::move(check); }
+
+QString SingleInstance::ControlSocketName(const QString& id) {
+    return PerUserSocketName(plainName(id) + QStringLiteral(" Instance Control "));
+}
+
+void SingleInstance::OnLocked() {
+    impl_->locked = true;
+    // Holding the lock makes any socket of that name a stale one.
+    ListenForInstances(impl_->control, ControlSocketName(impl_->id));
+}
+
+void SingleInstance::OnControlConnection() {
+    while (QLocalSocket* socket = impl_->control.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!impl_->peerCheck || !impl_->peerCheck(socket->socketDescriptor())) {
+            LOG(ERROR) << "Zarvel::App::SingleInstance::OnControlConnection: refused a peer of another user";
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            while (socket->canReadLine()) {
+                if (socket->readLine() == kActivateCommand) {
+                    emit ActivationRequested();
+                }
+            }
+            if (socket->bytesAvailable() > 64) {
+                socket->abort();
+            }
+        });
+    }
+}
+
+}  // namespace Zarvel::App

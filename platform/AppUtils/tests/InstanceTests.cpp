@@ -1,0 +1,170 @@
+#include <AppUtils/InstanceHandOver.h>
+#include <AppUtils/Logging.h>
+#include <AppUtils/OtherInstancesHandler.h>
+#include <AppUtils/SingleInstance.h>
+#include <TestSupport/LogCapture.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace Zarvel::App;
+using Zarvel::Test::LogCapture;
+
+namespace {
+
+const QString kId = QStringLiteral("Doxenta Test");
+
+bool refuse(qintptr) { return false; }
+
+// Everything the first connection to the server sends until its peer disconnects.
+QByteArray receiveOne(QLocalServer& server) {
+    if (!server.hasPendingConnections() && !server.waitForNewConnection(5000)) {
+        return "<no connection>";
+    }
+    std::unique_ptr<QLocalSocket> socket(server.nextPendingConnection());
+    QByteArray data;
+    while (socket->state() == QLocalSocket::ConnectedState && socket->waitForReadyRead(5000)) {
+        data += socket->readAll();
+    }
+    return data + socket->readAll();
+}
+
+TEST(SingleInstanceTest, FirstGuardHoldsTheLockAndTheWaitRuleAnswersAtOnce) {
+    auto first = std::make_unique<SingleInstance>(kId);
+    EXPECT_FALSE(first->isOtherInstanceRunning());
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(first->waitForOtherInstance(100000));
+    EXPECT_LT(timer.elapsed(), 5000) << "a guard that holds the lock does not wait";
+
+    SingleInstance second(kId);
+    EXPECT_TRUE(second.isOtherInstanceRunning());
+    EXPECT_FALSE(second.waitForOtherInstance(50));
+
+    first.reset();
+    EXPECT_TRUE(second.waitForOtherInstance(1000)) << "the lock is free once its holder is gone";
+    EXPECT_FALSE(second.isOtherInstanceRunning());
+
+    SingleInstance otherProduct(QStringLiteral("Other"));
+    EXPECT_FALSE(otherProduct.isOtherInstanceRunning()) << "ids name separate locks";
+}
+
+TEST(SingleInstanceTest, ActivationRequestReachesTheHolderOnly) {
+    SingleInstance running(kId);
+    QSignalSpy activated(&running, &SingleInstance::ActivationRequested);
+
+    OtherInstancesHandler handler(kId);
+    handler.processInstances(OtherInstancesHandler::ActivateRunning);
+    EXPECT_TRUE(handler.shouldTerminateApp());
+    ASSERT_TRUE(activated.wait(5000));
+    EXPECT_EQ(activated.count(), 1);
+
+    OtherInstancesHandler idle(kId);
+    idle.processInstances(0);
+    EXPECT_FALSE(idle.shouldTerminateApp()) << "without the flag nothing is asked";
+}
+
+TEST(SingleInstanceTest, NoRunningInstanceMeansNothingToTerminateFor) {
+    LogCapture log;
+    OtherInstancesHandler handler(QStringLiteral("Nobody Runs This"));
+    handler.SetTimeout(500);
+    handler.processInstances(OtherInstancesHandler::ActivateRunning);
+    EXPECT_FALSE(handler.shouldTerminateApp());
+    EXPECT_EQ(log.count(google::GLOG_ERROR), 0) << log.dump();
+}
+
+TEST(SingleInstanceTest, PeersOfAnotherUserAreRefusedOnBothSides) {
+    SingleInstance running(kId);
+    QSignalSpy activated(&running, &SingleInstance::ActivationRequested);
+    LogCapture log;
+
+    OtherInstancesHandler suspicious(kId);
+    suspicious.SetPeerCheck(refuse);
+    suspicious.processInstances(OtherInstancesHandler::ActivateRunning);
+    EXPECT_FALSE(suspicious.shouldTerminateApp());
+    EXPECT_TRUE(log.contains(google::GLOG_ERROR, "another user")) << log.dump();
+
+    running.SetPeerCheck(refuse);
+    OtherInstancesHandler handler(kId);
+    handler.processInstances(OtherInstancesHandler::ActivateRunning);
+    EXPECT_FALSE(activated.wait(300));
+    EXPECT_EQ(activated.count(), 0);
+    EXPECT_TRUE(log.contains(google::GLOG_ERROR, "refused a peer")) << log.dump();
+}
+
+TEST(InstanceHandOverTest, SenderWritesTheAbsolutePathAsUtf8AndDisconnects) {
+    const QString pipe = PerUserSocketName(QStringLiteral("HandOver Test "));
+    EXPECT_TRUE(pipe.endsWith(QString::number(CurrentUid())));
+    QLocalServer server;
+    ASSERT_TRUE(ListenForInstances(server, pipe));
+
+    const QString relative = QStringLiteral("../Ünïcødé/файл.pdf");
+    LogCapture log;
+    EXPECT_TRUE(SendToRunningInstance(pipe, relative, 5000));
+    EXPECT_EQ(QString::fromUtf8(receiveOne(server)), QFileInfo(relative).absoluteFilePath());
+    EXPECT_TRUE(log.contains("Bytes were written. Closing socket...")) << log.dump();
+}
+
+TEST(InstanceHandOverTest, NothingIsWrittenToAPeerThatFailsTheCheck) {
+    const QString pipe = PerUserSocketName(QStringLiteral("HandOver Test "));
+    QLocalServer server;
+    ASSERT_TRUE(ListenForInstances(server, pipe));
+    LogCapture log;
+    EXPECT_FALSE(SendToRunningInstance(pipe, QStringLiteral("secret.pdf"), 5000, refuse));
+    EXPECT_EQ(receiveOne(server), QByteArray());
+    EXPECT_EQ(log.count(google::GLOG_ERROR, "another user"), 1) << log.dump();
+    EXPECT_FALSE(log.contains("Bytes were written"));
+}
+
+TEST(InstanceHandOverTest, NoListenerIsReportedWithTheSocketError) {
+    LogCapture log;
+    EXPECT_FALSE(SendToRunningInstance(PerUserSocketName(QStringLiteral("Nobody Listens ")), "a.pdf", 500));
+    EXPECT_TRUE(log.contains(google::GLOG_ERROR, "Can't connect to applications pipe. Error: ")) << log.dump();
+}
+
+TEST(InstanceHandOverTest, ASocketLeftByAKilledInstanceDoesNotStopListening) {
+    const QString pipe = PerUserSocketName(QStringLiteral("Stale Test "));
+    // What a killed listener leaves: a bound socket file without a process behind it.
+    const QString path = QDir(QDir::tempPath()).filePath(pipe);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::strncpy(address.sun_path, native.constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    QLocalServer plain;
+    ASSERT_FALSE(plain.listen(pipe)) << "the stale name is in the way";
+
+    QLocalServer server;
+    ASSERT_TRUE(ListenForInstances(server, pipe));
+    EXPECT_TRUE(SendToRunningInstance(pipe, QStringLiteral("/x.pdf"), 5000));
+    EXPECT_EQ(receiveOne(server), QByteArray("/x.pdf"));
+}
+
+TEST(LoggingTest, LogsGoBelowTheGenericDataFolderUnderTheId) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    EXPECT_EQ(QString::fromStdString(LogFolder("Doxenta")), data + QStringLiteral("/Doxenta/logs"));
+    EXPECT_EQ(QString::fromStdString(LogFolder("a/../b")), data + QStringLiteral("/a_.._b/logs"));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include <Foundation/CallStack.h>
+#include <Foundation/Clock.h>
+#include <Foundation/Exception.h>
+
+#include <boost/exception/diagnostic_information.hpp>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Zarvel;
+
+namespace {
+
+TEST(CallStackTest, MarkersNestPerThreadAndCloseWithTheirScope) {
+    EXPECT_EQ(StackDebugInfo::OpenScopes(), "");
+    {
+        StackDebugInfo::Descr outer("main.cpp", "main");
+        {
+            StackDebugInfo::Descr inner("Work.cpp", "Work");
+            EXPECT_EQ(StackDebugInfo::OpenScopes(), "main.cpp: main\nWork.cpp: Work\n");
+            std::string other = "unset";
+            std::thread([&] { other = StackDebugInfo::OpenScopes(); }).join();
+            EXPECT_EQ(other, "") << "another thread sees its own markers only";
+        }
+        const std::string described = StackDebugInfo::Describe();
+        EXPECT_EQ(described.rfind("main.cpp: main\n", 0), 0u) << described;
+        EXPECT_GT(described.size(), std::string("main.cpp: main\n").size()) << "the machine stack follows";
+    }
+    EXPECT_EQ(StackDebugInfo::OpenScopes(), "");
+}
+
+TEST(ExceptionTest, DiagnosticInformationNamesMessageTypeLocationAndScopes) {
+    StackDebugInfo::Descr scope("main.cpp", "main");
+    try {
+        ZARVEL_THROW(Exception("composition failed"));
+    } catch (const std::exception& caught) {
+        EXPECT_STREQ(caught.what(), "composition failed");
+        const std::string info = boost::diagnostic_information(caught);
+        EXPECT_NE(info.find("composition failed"), std::string::npos) << info;
+        EXPECT_NE(info.find("Zarvel::Exception"), std::string::npos) << info;
+        EXPECT_NE(info.find("DiagnosticsTests.cpp"), std::string::npos) << info;
+        EXPECT_NE(info.find("main.cpp: main"), std::string::npos) << info;
+        EXPECT_NE(dynamic_cast<const boost::exception*>(&caught), nullptr);
+    }
+}
+
+TEST(ClockTest, SystemClockTellsNowInLocalAndUtcTime) {
+    const auto clock = Time::ClockFactory().GetSystemClock();
+    ASSERT_TRUE(clock);
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const QDateTime utc = clock->UtcTime();
+    const QDateTime local = clock->LocalTime();
+    EXPECT_LE(before.msecsTo(utc), 1000);
+    EXPECT_GE(before.msecsTo(utc), 0);
+    EXPECT_EQ(local.timeSpec(), Qt::LocalTime);
+    EXPECT_LE(qAbs(local.toUTC().msecsTo(utc)), 1000);
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#include <ProductServices/CrashSender.h>
+
+namespace Zarvel::App {
+
+void InitializeCrashSender() {}
+
+}  // namespace Zarvel::App
