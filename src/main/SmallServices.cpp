@@ -1,0 +1,95 @@
+#include "SmallServices.h"
+
+#include "Constants.h"
+
+#include <Application/ICrashTracker.h>
+#include <Application/LookAndFeel/LookAndFeelManager.h>
+#include <Diskwell/FSOnIOTypes.h>
+#include <Docfila/Md5HashCalculator.h>
+#include <Foliandra/Model/ModelController.h>
+#include <Foundation/AppLocations.h>
+#include <QtUtils/SpontaneousDialog.h>
+#include <Recentia/ImagedFileManager.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <glog/logging.h>
+
+namespace Zarvel::PDF {
+
+ProxyCrashTracker::ProxyCrashTracker(std::shared_ptr<App::ICrashTracker> tracker) : tracker_(std::move(tracker)) {}
+
+std::string ProxyCrashTracker::SessionId() const { return tracker_ ? tracker_->SessionId() : std::string(); }
+
+std::deque<std::string> ProxyCrashTracker::BadSessionsList() const {
+    return tracker_ ? tracker_->BadSessionsList() : std::deque<std::string>();
+}
+
+UpdateChecker::UpdateChecker(std::shared_ptr<ExternalStimulus::IGateway> gateway,
+                             std::shared_ptr<App::ICustomizationManager> customization,
+                             std::shared_ptr<App::IProductSettingsManager> productSettings,
+                             std::shared_ptr<App::ILinksManager> links,
+                             std::shared_ptr<App::ILookAndFeelManager> lookAndFeel)
+    : gateway_(std::move(gateway)),
+      customization_(std::move(customization)),
+      productSettings_(std::move(productSettings)),
+      links_(std::move(links)),
+      lookAndFeel_(std::move(lookAndFeel)),
+      check_(&App::UpdateManager::CheckForUpdates) {}
+
+void UpdateChecker::RunUpdateCheck(App::UpdateManager::SilentMode mode) {
+    App::UpdateManager::Initializer initializer;
+    initializer.parent = Util::SpontaneousDialog::GetMainWindow();
+    initializer.silentMode = mode;
+    initializer.callback = nullptr;
+    initializer.gateway = gateway_;
+    initializer.customization = customization_;
+    initializer.productSettings = productSettings_;
+    initializer.links = links_;
+    initializer.lookAndFeel = lookAndFeel_;
+    check_(initializer);
+}
+
+void UpdateChecker::SetCheckFunction(CheckFunction check) { check_ = std::move(check); }
+
+const std::list<std::string>& TranslationModules() {
+    static const std::list<std::string> modules{"Application", "AppUtils", "Customization", "EmailDialog",
+                                                "AboutBox",    "ZQtUi",    "ZQtMediaUi",    "ZQtUtil",
+                                                "UpdateCheck", "Doxenta",  "qt"};
+    return modules;
+}
+
+std::shared_ptr<App::ILookAndFeelManager> CreateLookAndFeelManager() {
+    LOG(INFO) << "Zarvel::PDF::CreateLookAndFeelManager: Initializing LAF manager";
+    const std::list<std::string> folders{Constants::kResourceFolder};
+    return std::make_shared<App::LookAndFeelManager>(Core::AppLocations::GetLocations().GetProgramFolder(),
+                                                     Constants::kThemeDescriptionFile, TranslationModules(), folders);
+}
+
+std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
+    const std::shared_ptr<App::ISettingsManager>& applicationSettings,
+    const std::shared_ptr<ModelController>& modelController) {
+    auto manager = std::make_shared<ImagedFileManager>(applicationSettings, std::make_shared<Md5HashCalculator>(),
+                                                       std::make_shared<FSOnIOTypes>(),
+                                                       Constants::kRecentDocumentsLimit);
+    ModelController* model = modelController.get();
+    manager->SetImageGetCallback([model](const QString& path) { return model->GetDocumentPreview(path); });
+    return manager;
+}
+
+QString FindStartupFile(const QStringList& arguments) {
+    const QFileInfo file(arguments.size() > 1 ? arguments.at(1) : QString());
+    return file.isFile() && file.exists() ? file.filePath() : QString();
+}
+
+void PostStartupFileOpen(int intervalMs, QObject* application, const QString& path) {
+    QTimer::singleShot(intervalMs, [application, path] {
+        QCoreApplication::postEvent(application, new QFileOpenEvent(path), Qt::NormalEventPriority);
+    });
+}
+
+}  // namespace Zarvel::PDF

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <ProductServices/UpdateCheck.h>
+
+#include <Foliandra/Statistics/ICrashTracker.h>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <list>
+#include <memory>
+
+class QObject;
+
+namespace Zarvel::App {
+class ICrashTracker;
+class ICustomizationManager;
+class ILinksManager;
+class ILookAndFeelManager;
+class IProductSettingsManager;
+class ISettingsManager;
+}  // namespace Zarvel::App
+
+namespace Zarvel::ExternalStimulus {
+class IGateway;
+}
+
+namespace Zarvel::PDF {
+
+class AbstractFileManager;
+class ModelController;
+
+// Statistics' view of the application core's crash tracker, which may be absent.
+class ProxyCrashTracker : public ICrashTracker {
+public:
+    explicit ProxyCrashTracker(std::shared_ptr<App::ICrashTracker> tracker);
+    std::string SessionId() const override;
+    std::deque<std::string> BadSessionsList() const override;
+
+private:
+    std::shared_ptr<App::ICrashTracker> tracker_;
+};
+
+// Starts the update check of the update layer with the services it needs.
+class UpdateChecker : public QObject {
+    Q_OBJECT
+public:
+    using CheckFunction = std::function<void(const App::UpdateManager::Initializer&)>;
+
+    UpdateChecker(std::shared_ptr<ExternalStimulus::IGateway> gateway,
+                  std::shared_ptr<App::ICustomizationManager> customization,
+                  std::shared_ptr<App::IProductSettingsManager> productSettings,
+                  std::shared_ptr<App::ILinksManager> links, std::shared_ptr<App::ILookAndFeelManager> lookAndFeel);
+
+    void RunUpdateCheck(App::UpdateManager::SilentMode mode);
+    // The check that runs; the update layer's CheckForUpdates unless replaced.
+    void SetCheckFunction(CheckFunction check);
+
+private:
+    std::shared_ptr<ExternalStimulus::IGateway> gateway_;
+    std::shared_ptr<App::ICustomizationManager> customization_;
+    std::shared_ptr<App::IProductSettingsManager> productSettings_;
+    std::shared_ptr<App::ILinksManager> links_;
+    std::shared_ptr<App::ILookAndFeelManager> lookAndFeel_;
+    CheckFunction check_;
+};
+
+// The look-and-feel manager over the program folder, with the program's translation modules.
+std::shared_ptr<App::ILookAndFeelManager> CreateLookAndFeelManager();
+
+// The translation modules, in the order the look-and-feel manager loads them.
+const std::list<std::string>& TranslationModules();
+
+// The recent documents, kept in the application settings, with previews from the model
+// controller. `modelController` must outlive the manager.
+std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
+    const std::shared_ptr<App::ISettingsManager>& applicationSettings,
+    const std::shared_ptr<ModelController>& modelController);
+
+// The first argument after the program when it names an existing regular file, as typed;
+// otherwise empty.
+QString FindStartupFile(const QStringList& arguments);
+
+// Posts a file-open event for the path to `application` once `intervalMs` have passed in the
+// event loop.
+void PostStartupFileOpen(int intervalMs, QObject* application, const QString& path);
+
+}  // namespace Zarvel::PDF
