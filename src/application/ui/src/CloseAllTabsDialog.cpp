@@ -40,7 +40,8 @@ CloseAllTabsDialog::CloseAllTabsDialog(QWidget* parent) : QDialog(parent) {
     central->addWidget(m_textLabel);
     central->addWidget(m_alwaysCloseFrame);
     central->addLayout(buttonsRow);
-    Tight(new QVBoxLayout(this))->addWidget(m_centralFrame);
+    auto* dialogLayout = Tight(new QVBoxLayout(this));
+    dialogLayout->addWidget(m_centralFrame);
 
     Util::installLayoutController(m_buttonsBox);
     Util::applyStyleHint(m_okButton, "okButton");
@@ -52,11 +53,14 @@ CloseAllTabsDialog::CloseAllTabsDialog(QWidget* parent) : QDialog(parent) {
     connect(m_discardButton, &QPushButton::clicked, this, [this] { done(CloseAll); });
 
     setWindowTitle(" ");
+    // Sized for the texts of the language at construction; a later language change keeps
+    // the size, so the layout must not widen the dialog again.
+    Retranslate();
     ensurePolished();
     adjustSize();
     setFixedSize(minimumSize());
+    dialogLayout->setSizeConstraint(QLayout::SetNoConstraint);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    Retranslate();
 }
 
 CloseAllTabsDialog::~CloseAllTabsDialog() = default;
@@ -72,7 +76,8 @@ void CloseAllTabsDialog::Retranslate() {
 
 void CloseAllTabsDialog::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {
-        Retranslate();
+        // The button box resets its standard buttons' texts after this dialog saw the event.
+        QMetaObject::invokeMethod(this, &CloseAllTabsDialog::Retranslate, Qt::QueuedConnection);
     }
     QWidget::changeEvent(event);
 }
