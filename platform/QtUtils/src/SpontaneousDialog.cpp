@@ -2,10 +2,23 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
 
 namespace Zarvel::Util {
 
+namespace {
+
+QPointer<QMainWindow>& CurrentMainWindow() {
+    static QPointer<QMainWindow> window;
+    return window;
+}
+
+}  // namespace
+
 QMainWindow* SpontaneousDialog::GetMainWindow() {
+    if (QMainWindow* current = CurrentMainWindow()) {
+        return current;
+    }
     if (auto* active = qobject_cast<QMainWindow*>(QApplication::activeWindow())) {
         return active;
     }
@@ -17,5 +30,7 @@ QMainWindow* SpontaneousDialog::GetMainWindow() {
     }
     return nullptr;
 }
+
+void SpontaneousDialog::SetMainWindow(QMainWindow* window) { CurrentMainWindow() = window; }
 
 }  // namespace Zarvel::Util

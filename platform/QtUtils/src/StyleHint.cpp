@@ -1,19 +1,9 @@
 #include <QtUtils/StyleHint.h>
 
-#include <QStyle>
-#include <QVariant>
-#include <QWidget>
+#include <QtUtils/Widgets.h>
 
 namespace Zarvel::Util {
 
-void applyStyleHint(QWidget* widget, const QString& hint) {
-    if (widget == nullptr) {
-        return;
-    }
-    widget->setProperty(kStyleHintProperty, hint);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-    widget->update();
-}
+void applyStyleHint(QWidget* widget, const QString& hint) { applyProperty(widget, kStyleHintProperty, hint); }
 
 }  // namespace Zarvel::Util

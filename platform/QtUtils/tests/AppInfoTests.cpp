@@ -66,4 +66,18 @@ TEST(SpontaneousDialogTest, PrefersTheActiveMainWindow) {
     EXPECT_EQ(Util::SpontaneousDialog::GetMainWindow(), &active);
 }
 
+TEST(SpontaneousDialogTest, TheWindowSetLastWinsWhileItLives) {
+    QMainWindow active;
+    active.show();
+    QApplication::setActiveWindow(&active);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
+    {
+        QMainWindow chosen;
+        Util::SpontaneousDialog::SetMainWindow(&chosen);
+        EXPECT_EQ(Util::SpontaneousDialog::GetMainWindow(), &chosen);
+    }
+    EXPECT_EQ(Util::SpontaneousDialog::GetMainWindow(), &active);
+    Util::SpontaneousDialog::SetMainWindow(nullptr);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <Foliandra/Model/IDocumentInteractions.h>
 
+#include <Foliandra/UI/MetadataWindow.h>
 #include <Foliandra/Utils/MailWorker/MailClientLauncher.h>
+#include <Foliandra/View/DocumentProperties.h>
 #include <QtUtils/StandardDialogs.h>
 
 #include <glog/logging.h>
@@ -18,8 +20,9 @@ int DefaultDocumentInteractions::AskSave(const QString&, int, QWidget*) {
     return Cancelled;
 }
 
-void DefaultDocumentInteractions::ShowProperties(const DocumentProperties&) {
-    LOG(INFO) << "Zarvel::PDF::DefaultDocumentInteractions::ShowProperties: no properties window available";
+void DefaultDocumentInteractions::ShowProperties(const DocumentProperties& properties) {
+    UI::MetadataWindow window(properties, nullptr);
+    window.exec();
 }
 
 QString DefaultDocumentInteractions::GetSaveFileName(QWidget* parent, const QString& caption,
