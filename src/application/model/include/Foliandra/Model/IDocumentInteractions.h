@@ -34,8 +34,8 @@ public:
     virtual int SendDocument(const QString& path) = 0;
 };
 
-// The real file dialog and mail launcher; the password, save and properties windows answer as
-// a cancelling user until the window layer provides them.
+// The real password, save and file dialogs and the mail launcher; the properties window
+// answers as a cancelling user until the window layer provides it.
 class DefaultDocumentInteractions : public IDocumentInteractions {
 public:
     std::optional<std::string> AskPassword(const QString& fileName) override;
