@@ -5,6 +5,7 @@
 #include <Application/ICrashTracker.h>
 #include <Application/LookAndFeel/LookAndFeelManager.h>
 #include <Diskwell/FSOnIOTypes.h>
+#include <Foliandra/App/DoxentaApplication.h>
 #include <Docfila/Md5HashCalculator.h>
 #include <Foliandra/Model/ModelController.h>
 #include <Foundation/AppLocations.h>
@@ -20,6 +21,16 @@
 #include <glog/logging.h>
 
 namespace Zarvel::PDF {
+
+ApplicationProxy::ApplicationProxy(DoxentaApplication* application) : application_(application) {}
+
+bool ApplicationProxy::IsOpenWithUsed() const { return application_ && application_->IsOpenWithUsed(); }
+
+void ApplicationProxy::Quit() {
+    if (application_) {
+        QCoreApplication::quit();
+    }
+}
 
 ProxyCrashTracker::ProxyCrashTracker(std::shared_ptr<App::ICrashTracker> tracker) : tracker_(std::move(tracker)) {}
 

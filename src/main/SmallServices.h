@@ -2,7 +2,10 @@
 
 #include <ProductServices/UpdateCheck.h>
 
+#include <Foliandra/App/IApplication.h>
 #include <Foliandra/Statistics/ICrashTracker.h>
+
+#include <QPointer>
 
 #include <QObject>
 #include <QString>
@@ -30,7 +33,19 @@ class IGateway;
 namespace Zarvel::PDF {
 
 class AbstractFileManager;
+class DoxentaApplication;
 class ModelController;
+
+// The application controller's view of the application object; harmless once it is gone.
+class ApplicationProxy : public IApplication {
+public:
+    explicit ApplicationProxy(DoxentaApplication* application);
+    bool IsOpenWithUsed() const override;
+    void Quit() override;
+
+private:
+    QPointer<DoxentaApplication> application_;
+};
 
 // Statistics' view of the application core's crash tracker, which may be absent.
 class ProxyCrashTracker : public ICrashTracker {

@@ -1,0 +1,255 @@
+#include "Program.h"
+
+#include "Constants.h"
+#include "ExceptionGuard.h"
+#include "ProgramParts.h"
+#include "RootContext.h"
+#include "SingleInstanceStep.h"
+
+#include <AppUtils/InstanceHandOver.h>
+#include <Diskwell/FSOnIOTypes.h>
+#include <Docfila/Md5HashCalculator.h>
+#include <Foliandra/QML/QmlTypeRegistrar.h>
+#include <Foliandra/Statistics/StatisticsEnums.h>
+#include <Foundation/Clock.h>
+#include <ProductServices/CrashSender.h>
+#include <ProductServices/LaunchTypeProcessor.h>
+
+#include <QIcon>
+
+#include <glog/logging.h>
+
+namespace Zarvel::PDF {
+
+namespace {
+
+// Menu items whose controllers come with later subsystems: shown, disabled, keys do nothing.
+const QSet<QString>& UnavailableMenuItems() {
+    static const QSet<QString> items{"mergeFilesMenuItem", "convertFilesMenuItem", "printMenuItem",
+                                     "fullScreenMenuItem"};
+    return items;
+}
+
+// The application object, the extension manager and the settings, look and feel, links,
+// crash tracking, gateway and launch type, each published as it is made.
+void ComposeCore(ProgramParts& p, int& argc, char** argv) {
+    p.lifetime = std::make_shared<App::LifetimeManager>();
+    p.app = std::make_unique<DoxentaApplication>(argc, argv, p.lifetime);
+    p.extensions = std::make_unique<StartupExtensionManager>(p.app.get());
+
+    p.applicationSettings = std::make_shared<App::ApplicationSettingsManager>(p.customization);
+    p.productSettings = std::make_shared<App::ProductSettingsManager>(p.customization, p.applicationSettings);
+    p.mailSettings = std::make_shared<App::MailSettingsManager>();
+    p.installerSettings = std::make_shared<App::InstallerSettingsManager>(p.customization);
+    p.lookAndFeel = CreateLookAndFeelManager();
+    p.links = std::make_shared<App::LinksManager>(p.customization, p.lookAndFeel, p.mailSettings, p.productSettings,
+                                                  p.installerSettings);
+    p.crashTracker = std::make_shared<App::CrashTracker>(p.app.get());
+    p.gateway = std::make_shared<ExternalStimulus::DirectCallGateway>();
+
+    DoxentaApplication& app = *p.app;
+    app.Set<App::ICrashTracker>(p.crashTracker);
+    app.Set<App::ILinksManager>(p.links);
+    app.SetCustomizationManager(p.customization);
+    app.Set<App::IApplicationSettingsManager>(p.applicationSettings);
+    app.Set<App::IProductSettingsManager>(p.productSettings);
+    app.Set<App::IMailSettingsManager>(p.mailSettings);
+    app.Set<App::IInstallerSettingsManager>(p.installerSettings);
+    app.Set<ExternalStimulus::IGateway>(p.gateway);
+
+    // The stored locale becomes the one the look and feel accepted.
+    const std::string locale = p.productSettings->GetString(Constants::kLocaleKey, Constants::kLocaleDefault);
+    p.lookAndFeel->Initialize(locale, Constants::kInitialTheme);
+    p.customization->SetCurrentLocale(p.lookAndFeel->GetCurrentLocale());
+    p.productSettings->SetString(Constants::kLocaleKey, p.lookAndFeel->GetCurrentLocale());
+
+    app.Set<App::ILookAndFeelManager>(p.lookAndFeel);
+    app.setStyleSheet(QString::fromStdString(p.lookAndFeel->GetUnitedStylesheet()));
+
+    {
+        const Time::ClockFactory clocks;
+        p.launchType = std::make_shared<App::LaunchTypeProcessor>(p.productSettings, p.applicationSettings,
+                                                                  p.customization, clocks.GetSystemClock());
+    }
+    app.Set<App::ILaunchTypeProcessor>(p.launchType);
+
+    DoxentaApplication* application = p.app.get();
+    p.lifetime->addOnStartCallback([application] { emit application->ApplicationStarted(); });
+    if (const auto requester = p.extensions->GetExtension<App::AutoUpdateRequester>()) {
+        requester->setAutoUpdateRequestCallback([application] { emit application->AutoUpdateCheckRequested(); });
+    }
+
+    const bool firstLaunch = p.launchType->isFirstApplicationLaunch();
+    p.statistics = std::make_shared<Statistics::StatisticsController>(
+        p.lookAndFeel, p.productSettings, p.customization, std::make_shared<ProxyCrashTracker>(p.crashTracker),
+        firstLaunch);
+    QObject::connect(application, &QCoreApplication::aboutToQuit, p.statistics.get(),
+                     &Statistics::StatisticsController::TrackAppExit);
+
+    app.setWindowIcon(QIcon(QString::fromStdString(p.customization->GetApplicationIconFilename())));
+}
+
+// The document services and the controllers of the user interface, with their connections.
+void ComposeControllers(ProgramParts& p) {
+    QML::QmlTypeRegistrar& registrar = QML::QmlTypeRegistrar::GetInstance();
+    registrar.SetDefaultUri(Constants::kDefaultQmlUri);
+    Statistics::DeclareQML();
+    registrar.RegisterAll();
+
+    p.resources = std::make_shared<Resora>(p.lookAndFeel);
+    p.gsHelper = std::make_shared<Default::GettingStartedWorker>(p.resources);
+    p.fontFactory = std::make_shared<Fonts::LazySystemFontProviderFactory>();
+    p.documentRegistry = std::make_shared<Core::DocumentRegistry>(p.fontFactory);
+
+    p.gui = std::make_shared<GuiController>(p.links, p.lookAndFeel, p.customization,
+                                            p.fontFactory->CreateFontProvider());
+    p.settingsController = std::make_shared<Settings::SettingsController>(p.applicationSettings, p.productSettings);
+    p.convertationStatistics =
+        std::make_shared<Convertation::ConvertationStatisticsController>(p.statistics->GetTracker());
+    p.fileOpened = std::make_shared<Statistics::FileOpenedStatController>(p.documentRegistry);
+    p.textOperations = std::make_shared<Statistics::TextOperationTrackable>();
+    p.imageOperations = std::make_shared<Statistics::ImageOperationTrackable>();
+    p.statistics->AttachStatisticProvider(p.fileOpened);
+    p.statistics->AttachStatisticProvider(p.textOperations);
+    p.statistics->AttachStatisticProvider(p.imageOperations);
+
+    p.updateChecker = std::make_unique<UpdateChecker>(p.gateway, p.customization, p.productSettings, p.links,
+                                                      p.lookAndFeel);
+    p.applicationController = std::make_unique<ApplicationController>(
+        p.gsHelper, p.customization, p.lookAndFeel, p.productSettings, p.settingsController, p.lifetime,
+        std::make_shared<ApplicationProxy>(p.app.get()));
+    ApplicationController* controller = p.applicationController.get();
+    QObject::connect(controller, &ApplicationController::checkForUpdateRequested, p.updateChecker.get(),
+                     &UpdateChecker::RunUpdateCheck);
+
+    p.model = std::make_shared<ModelController>(p.lookAndFeel, p.documentRegistry, p.settingsController, p.gsHelper,
+                                                p.fontFactory, nullptr, p.fileOpened, p.textOperations,
+                                                p.imageOperations);
+    ModelController* model = p.model.get();
+    Statistics::StatisticsController* statistics = p.statistics.get();
+    GuiController* gui = p.gui.get();
+    DoxentaApplication* app = p.app.get();
+    QObject::connect(controller, qOverload<QString>(&ApplicationController::openDocument), model,
+                     qOverload<const QString&>(&ModelController::OpenDocument));
+    QObject::connect(controller, qOverload<QString, QString>(&ApplicationController::openDocument), model,
+                     qOverload<const QString&, const QString&>(&ModelController::OpenDocument));
+    QObject::connect(model, &ModelController::TrackOpenGettingStarted, statistics,
+                     &Statistics::StatisticsController::TrackOpenGettingStarted);
+    QObject::connect(model, &ModelController::TrackDocumentSaved, statistics,
+                     &Statistics::StatisticsController::TrackDocSaved);
+    QObject::connect(model, &ModelController::TrackError, statistics, &Statistics::StatisticsController::TrackAppError);
+    QObject::connect(model, &ModelController::TrackPrint, statistics, &Statistics::StatisticsController::TrackPrintDoc);
+    QObject::connect(gui, &GuiController::LocaleChanged, controller, &ApplicationController::setCurrentLocaleIndex);
+    QObject::connect(app, &DoxentaApplication::AutoUpdateCheckRequested, controller,
+                     [controller] { controller->checkForUpdates(true); });
+    QObject::connect(app, &DoxentaApplication::ApplicationStarted, controller,
+                     &ApplicationController::OnApplicationStarted);
+    QObject::connect(gui, &GuiController::CheckForUpdates, controller, [controller] { controller->checkForUpdates(false); });
+    QObject::connect(gui, &GuiController::OpenGettingStarted, controller, &ApplicationController::showGettingStarted);
+
+    p.recentDocuments = CreateRecentDocumentsManager(p.applicationSettings, p.model);
+    p.proxyRecentFiles = std::make_shared<ProxyRecentFiles>(p.recentDocuments, nullptr, p.applicationSettings);
+    p.recentFiles = std::make_shared<RecentFilesController>(p.proxyRecentFiles, std::make_shared<Md5HashCalculator>(),
+                                                            std::make_shared<FSOnIOTypes>());
+    RecentFilesController* recent = p.recentFiles.get();
+    QObject::connect(model, &ModelController::addToRecent, recent, &RecentFilesController::AddRecentFile);
+    QObject::connect(controller, &ApplicationController::addToRecent, recent, &RecentFilesController::AddRecentFile);
+    QObject::connect(model, &ModelController::removeRecent, recent,
+                     qOverload<const QUrl&>(&RecentFilesController::RemoveFromRecent));
+    QObject::connect(gui, &GuiController::ClearRecentClicked, recent, &RecentFilesController::ClearRecentFiles);
+    QObject::connect(gui, &GuiController::RemoveRecentFilesRequested, recent,
+                     qOverload<const QStringList&>(&RecentFilesController::RemoveFromRecent));
+    QObject::connect(gui, &GuiController::RenameRecentFilesRequested, recent, &RecentFilesController::RenameRecentFiles);
+
+    p.guiLogs = std::make_shared<QML::GuiLogsController>();
+}
+
+// The QML engine with its root context, the windows and the single-instance listener.
+void ComposeWindows(ProgramParts& p) {
+    p.engine = std::make_unique<QQmlApplicationEngine>();
+    RootContextServices services;
+    services.gui = p.gui.get();
+    services.recentFiles = p.recentFiles.get();
+    services.model = p.model.get();
+    services.statistics = p.statistics.get();
+    services.settings = p.settingsController.get();
+    services.guiLogs = p.guiLogs.get();
+    services.customization = p.customization;
+    services.application = p.applicationController.get();
+    services.app = p.app.get();
+    SetRootContextProperties(*p.engine, services);
+
+    // No cloud storage yet, so no synchronisation can be running.
+    p.windows = std::make_unique<UI::WindowsController>(
+        p.engine.get(), nullptr, nullptr, p.model, p.documentRegistry, p.settingsController, p.customization,
+        p.lookAndFeel, p.gui, p.recentFiles->GetModel().data(), p.statistics, p.gsHelper, [] { return false; });
+    p.windows->SetUnavailableMenuItems(UnavailableMenuItems());
+    ApplicationController* controller = p.applicationController.get();
+    QObject::connect(p.windows.get(), &UI::WindowsController::AllWindowsClosed, controller,
+                     &ApplicationController::handleClosingProgram);
+    QObject::connect(p.app.get(), &DoxentaApplication::ActivateMainWindow, p.windows.get(),
+                     &UI::WindowsController::OnActivateMainWindowRequested);
+
+    p.instancesServer = std::make_unique<QLocalServer>();
+    QLocalServer* server = p.instancesServer.get();
+    QObject::connect(server, &QLocalServer::newConnection, controller,
+                     [controller, server] { controller->HandleOtherInstances(server); });
+    App::ListenForInstances(*server, p.pipeName);
+
+    p.app->SetOpenFileCallback([controller](const QString& path) { controller->OpenFileFromContextMenu(path); });
+}
+
+}  // namespace
+
+Program::Program(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization)
+    : parts_(std::make_unique<ProgramParts>()) {
+    parts_->customization = std::move(customization);
+    ComposeCore(*parts_, argc, argv);
+}
+
+Program::~Program() = default;
+
+bool Program::Compose() {
+    ProgramParts& p = *parts_;
+    p.instanceId = QString::fromStdString(p.customization->GetSingleInstanceId());
+    p.pipeName = App::PerUserSocketName(Constants::kInstancesPipe);
+    p.singleInstance = std::make_unique<App::SingleInstance>(p.instanceId);
+    QObject::connect(p.singleInstance.get(), &App::SingleInstance::ActivationRequested, p.app.get(),
+                     &DoxentaApplication::ActivateMainWindow);
+    if (!BecomeSingleInstance(*p.singleInstance, p.instanceId, p.pipeName, QCoreApplication::arguments())) {
+        return false;
+    }
+
+    ComposeControllers(p);
+    ComposeWindows(p);
+
+    if (!p.lifetime->isStarted()) {
+        p.lifetime->start();
+    }
+    if (p.launchType->isFirstApplicationLaunch()) {
+        p.applicationController->HandleFirstStart();
+    }
+    p.startupFile = FindStartupFile(QCoreApplication::arguments());
+    if (!p.startupFile.isEmpty()) {
+        PostStartupFileOpen(Constants::kStartupFilePostDelayMs, p.app.get(), p.startupFile);
+    }
+    return true;
+}
+
+int Program::Exec() { return QApplication::exec(); }
+
+ProgramParts& Program::Parts() { return *parts_; }
+
+int RunProgram(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization) {
+    return RunGuarded([&] {
+        LOG(INFO) << Constants::kStartingUp;
+        App::InitializeCrashSender();
+        Program program(argc, argv, std::move(customization));
+        if (!program.Compose()) {
+            return Constants::kSecondInstanceExit;
+        }
+        return program.Exec();
+    });
+}
+
+}  // namespace Zarvel::PDF

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+namespace Zarvel::App {
+class CustomizationManager;
+}
+
+namespace Zarvel::PDF {
+
+struct ProgramParts;
+
+// The program between the start of logging and the end of main: it builds every service in
+// order, keeps one instance per user, runs the event loop and, when it is destroyed, takes
+// everything down in the reverse order of creation.
+class Program {
+public:
+    // `argc` and `argv` must outlive the program; the application object keeps them.
+    Program(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Builds, wires and starts everything; false when another instance runs and this one
+    // must end (exit code 1).
+    bool Compose();
+    // The event loop; its exit code.
+    int Exec();
+
+    // The composed objects.
+    ProgramParts& Parts();
+
+private:
+    std::unique_ptr<ProgramParts> parts_;
+};
+
+// Steps run inside the exception guard: "Starting up...", the crash sender, the program.
+int RunProgram(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization);
+
+}  // namespace Zarvel::PDF

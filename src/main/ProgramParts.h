@@ -1,0 +1,89 @@
+#pragma once
+
+#include "StartupExtensions.h"
+
+#include <AppUtils/SingleInstance.h>
+#include <Application/CrashTracker.h>
+#include <Application/DirectCallGateway.h>
+#include <Application/LifetimeManager.h>
+#include <Customization/CustomizationManager.h>
+#include <Customization/LinksManager.h>
+#include <Facetta/AbstractFileManager.h>
+#include <Foliandra/App/ApplicationController.h>
+#include <Foliandra/App/DoxentaApplication.h>
+#include <Foliandra/GettingStarted/GettingStartedWorker.h>
+#include <Foliandra/GuiController/GuiController.h>
+#include <Foliandra/Logs/GuiLogsController.h>
+#include <Foliandra/Model/ModelController.h>
+#include <Foliandra/Model/ProxyRecentFiles.h>
+#include <Foliandra/Model/RecentFilesController.h>
+#include <Foliandra/Settings/SettingsController.h>
+#include <Foliandra/Statistics/ConvertationStatisticsController.h>
+#include <Foliandra/Statistics/StatisticProviders.h>
+#include <Foliandra/Statistics/StatisticsController.h>
+#include <Foliandra/UI/WindowsController.h>
+#include <FontsProvider/SystemFonts.h>
+#include <Pagiron/Core/DocumentRegistry.h>
+#include <ProductServices/ILaunchTypeProcessor.h>
+#include <Resora/Resora.h>
+#include <Settings/SettingsManager.h>
+
+#include "SmallServices.h"
+
+#include <QLocalServer>
+#include <QQmlApplicationEngine>
+#include <QString>
+
+#include <memory>
+
+namespace Zarvel::PDF {
+
+// Everything the program makes, in the order of creation, so that destruction runs in exactly
+// the reverse order. Subsystems that are not built yet (test mode, IPC, presentation, account,
+// cloud, conversion) have no member; what they would receive elsewhere is passed empty.
+struct ProgramParts {
+    std::shared_ptr<App::CustomizationManager> customization;
+    std::shared_ptr<App::LifetimeManager> lifetime;
+    std::unique_ptr<DoxentaApplication> app;
+    std::unique_ptr<StartupExtensionManager> extensions;
+    std::shared_ptr<App::ApplicationSettingsManager> applicationSettings;
+    std::shared_ptr<App::ProductSettingsManager> productSettings;
+    std::shared_ptr<App::MailSettingsManager> mailSettings;
+    std::shared_ptr<App::InstallerSettingsManager> installerSettings;
+    std::shared_ptr<App::ILookAndFeelManager> lookAndFeel;
+    std::shared_ptr<App::LinksManager> links;
+    std::shared_ptr<App::CrashTracker> crashTracker;
+    std::shared_ptr<ExternalStimulus::DirectCallGateway> gateway;
+    std::shared_ptr<App::ILaunchTypeProcessor> launchType;
+    std::shared_ptr<Statistics::StatisticsController> statistics;
+
+    QString instanceId;
+    QString pipeName;
+    std::unique_ptr<App::SingleInstance> singleInstance;
+
+    std::shared_ptr<Resora> resources;
+    std::shared_ptr<Default::GettingStartedWorker> gsHelper;
+    std::shared_ptr<Fonts::LazySystemFontProviderFactory> fontFactory;
+    std::shared_ptr<Core::DocumentRegistry> documentRegistry;
+    std::shared_ptr<GuiController> gui;
+    std::shared_ptr<Settings::SettingsController> settingsController;
+    std::shared_ptr<Convertation::ConvertationStatisticsController> convertationStatistics;
+    std::shared_ptr<Statistics::FileOpenedStatController> fileOpened;
+    std::shared_ptr<Statistics::TextOperationTrackable> textOperations;
+    std::shared_ptr<Statistics::ImageOperationTrackable> imageOperations;
+    std::unique_ptr<UpdateChecker> updateChecker;
+    std::unique_ptr<ApplicationController> applicationController;
+    std::shared_ptr<ModelController> model;
+
+    std::shared_ptr<AbstractFileManager> recentDocuments;
+    std::shared_ptr<ProxyRecentFiles> proxyRecentFiles;
+    std::shared_ptr<RecentFilesController> recentFiles;
+    std::shared_ptr<QML::GuiLogsController> guiLogs;
+
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<UI::WindowsController> windows;
+    std::unique_ptr<QLocalServer> instancesServer;
+    QString startupFile;
+};
+
+}  // namespace Zarvel::PDF

@@ -1,0 +1,23 @@
+#include "Constants.h"
+#include "Program.h"
+
+#include <AppUtils/Logging.h>
+#include <Application/Application.h>
+#include <Application/DisplaySettings.h>
+#include <Customization/CustomizationManager.h>
+#include <Foundation/CallStack.h>
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    using namespace Zarvel;
+    if (App::Application::CheckRunnedInstaller()) {
+        return 0;
+    }
+    StackDebugInfo::Descr scope(__FILE__, "main");
+    App::HighDpiFix();
+    auto customization = std::make_shared<App::CustomizationManager>(ioPath(PDF::Constants::kCustomizationFile));
+    App::InitGlog(customization->GetProductSettingsId());
+    App::SetLogBufLevel(-1);
+    return PDF::RunProgram(argc, argv, std::move(customization));
+}
