@@ -3,21 +3,24 @@
 #include <Foliandra/UI/MetadataWindow.h>
 #include <Foliandra/Utils/MailWorker/MailClientLauncher.h>
 #include <Foliandra/View/DocumentProperties.h>
+#include <Foliandra/View/PasswordDialog.h>
+#include <Foliandra/View/SaveDialog.h>
 #include <QtUtils/StandardDialogs.h>
 
 #include <glog/logging.h>
 
 namespace Zarvel::PDF {
 
-std::optional<std::string> DefaultDocumentInteractions::AskPassword(const QString&) {
-    LOG(INFO) << "Zarvel::PDF::DefaultDocumentInteractions::AskPassword: no password dialog available; "
-                 "answered as rejected";
-    return std::nullopt;
+std::optional<std::string> DefaultDocumentInteractions::AskPassword(const QString& fileName) {
+    UI::PasswordDialog dialog(fileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.GetPassword();
 }
 
-int DefaultDocumentInteractions::AskSave(const QString&, int, QWidget*) {
-    LOG(INFO) << "Zarvel::PDF::DefaultDocumentInteractions::AskSave: no save dialog available; answered as cancelled";
-    return Cancelled;
+int DefaultDocumentInteractions::AskSave(const QString& question, int buttons, QWidget* parent) {
+    UI::SaveDialog dialog(question, static_cast<unsigned>(buttons), parent);
+    return dialog.exec();
 }
 
 void DefaultDocumentInteractions::ShowProperties(const DocumentProperties& properties) {

@@ -34,8 +34,7 @@ public:
     virtual int SendDocument(const QString& path) = 0;
 };
 
-// The real file dialog, properties window and mail launcher; the password and save windows
-// answer as a cancelling user until the window layer provides them.
+// The real password, save, properties and file dialogs and the mail launcher.
 class DefaultDocumentInteractions : public IDocumentInteractions {
 public:
     std::optional<std::string> AskPassword(const QString& fileName) override;

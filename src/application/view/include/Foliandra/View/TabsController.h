@@ -1,0 +1,118 @@
+#pragma once
+
+#include <Foliandra/View/Invoker.h>
+#include <Foliandra/View/TabData.h>
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QQmlContext;
+class QQmlEngine;
+
+namespace Zarvel::PDF {
+class ISaveStrategy;
+class PagesModel;
+namespace Util {
+class ShortcutProvider;
+}
+}  // namespace Zarvel::PDF
+
+namespace Zarvel::PDF::UI {
+
+class ApplicationWindow;
+class TabPagesModel;
+class TabWidget;
+
+// The tabs of one main window: one record per tab, each page a QQuickWidget showing
+// "qrc:/components/TabPageContent.qml" in a QML context of its own. It opens, closes (asking
+// before changed documents are lost), saves, hands tabs to other windows and adopts theirs.
+class TabsController : public QObject {
+    Q_OBJECT
+public:
+    TabsController(QQmlEngine* engine, const std::shared_ptr<ISaveStrategy>& saveStrategy,
+                   const std::shared_ptr<Util::ShortcutProvider>& shortcutProvider,
+                   QPointer<TabPagesModel> tabPagesModel, ApplicationWindow* window, QObject* parent = nullptr);
+    ~TabsController() override;
+
+    Q_INVOKABLE bool saveCurrentTab(Zarvel::PDF::Invoker::Type invoker);
+    Q_INVOKABLE bool saveAsCurrentTab(Zarvel::PDF::Invoker::Type invoker);
+    // -1 when there is no current tab.
+    Q_INVOKABLE int getActiveTabId() const;
+    Q_INVOKABLE int getTabsCount() const;
+
+    // A start-page tab at the end, made current.
+    void AddEmptyTab();
+    // A tab for the document (null: the start page) at the end, made current.
+    void AddTab(PagesModel* model);
+    // Adopts a tab that another controller gave up with TakeTab.
+    void AppendWidget(TabData tabData);
+    // A new tab for the document in place of the current one.
+    void ReplaceCurrentTab(PagesModel* model);
+    // Closes without asking.
+    void CloseTab(int index);
+    // Ask before a changed document is lost; false when the user cancelled or a save failed.
+    bool CloseCurrentTab();
+    bool CloseAllTabs();
+    void CloseOtherTabs(int index);
+    // Closes the document's tab without asking; a start-page tab replaces the last one.
+    void CloseTabWithDocument(int documentId);
+    // Removes the tab and returns its record; the page lives on.
+    TabData TakeTab(int tabId);
+    void SetActiveTab(int tabId);
+    void SelectNextTab();
+    void SelectPreviousTab();
+    void SwitchToUnsavedDocumentTab();
+
+    int GetDocumentId(int tabId) const;
+    int GetActiveDocumentId() const;
+    QSet<int> GetOpenedDocumentIds() const;
+    int GetTabIdByIndex(int index) const;
+    int GetIndexByTabId(int tabId) const;
+    QString GetTabTitle(int tabId) const;
+    bool TabHasDocument(int tabId) const;
+    bool CurrentTabHasDocument() const;
+    int FindTabIdByPath(const QString& path) const;
+    QPointer<TabWidget> GetTabWidget() const;
+    void ShowTabContextMenu(int index, QPoint globalPosition);
+
+signals:
+    void TabExtracted(Zarvel::PDF::UI::TabData tabData);
+    void TabWithDocumentClosed(int documentId);
+    void OpenedDocumentIdsChanged();
+    void OpenTabFromContextMenuRequested(Zarvel::PDF::UI::TabData tabData);
+    void CurrentTabChanged(int tabId);
+
+private:
+    TabData CreateTab(PagesModel* model);
+    void SetTabContext(QQmlContext* context);
+    void Place(int tabId, TabData tabData);
+    void OnCurrentChanged();
+    void OnCloseRequested(int index);
+    void OnTabHasLeft(int index);
+    void OnTabShuffled(int from, int to);
+    // The tab at the position, by id; -1 when none.
+    int FindIdAt(int index) const;
+    // Asks before the tab's changed document is lost; true when it may close. showFirst makes
+    // the tab current before the question.
+    bool MayClose(int tabId, bool showFirst);
+    void CloseById(int tabId);
+    // Tab ids from the last position to the first.
+    std::vector<int> IdsFromLast() const;
+    void RemoveRecord(int tabId);
+
+    QQmlEngine* m_engine;
+    QPointer<TabWidget> m_tabWidget;
+    int m_nextTabId = 0;
+    std::unordered_map<int, TabData> m_tabs;
+    std::shared_ptr<ISaveStrategy> m_saveStrategy;
+    QPointer<TabPagesModel> m_tabPagesModel;
+    ApplicationWindow* m_window;
+};
+
+}  // namespace Zarvel::PDF::UI

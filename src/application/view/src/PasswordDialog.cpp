@@ -1,0 +1,115 @@
+#include <Foliandra/View/PasswordDialog.h>
+
+#include <QtUtils/StyleHint.h>
+#include <QtUtils/Widgets.h>
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Zarvel::PDF::UI {
+
+namespace {
+QVBoxLayout* MakeLayout(QWidget* owner) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+struct Form {
+    Zarvel::Util::MFrame* centralFrame;
+    Zarvel::Util::MFrame* messageAndInputFieldFrame;
+    QLabel* fileNameLabel;
+    QLabel* messageLabel;
+    QLineEdit* passwordLine;
+    Zarvel::Util::MFrame* buttonFrame;
+    QDialogButtonBox* dialogButtons;
+    QPushButton* activeButton;
+    QPushButton* rejectButton;
+
+    explicit Form(QDialog* dialog) {
+        centralFrame = new Zarvel::Util::MFrame(dialog);
+        centralFrame->setObjectName("centralFrame");
+        messageAndInputFieldFrame = new Zarvel::Util::MFrame(centralFrame);
+        messageAndInputFieldFrame->setObjectName("messageAndInputFieldFrame");
+        fileNameLabel = new QLabel(messageAndInputFieldFrame);
+        fileNameLabel->setObjectName("fileNameLabel");
+        // The file name comes from outside: never read it as markup.
+        fileNameLabel->setTextFormat(Qt::PlainText);
+        messageLabel = new QLabel(messageAndInputFieldFrame);
+        messageLabel->setObjectName("messageLabel");
+        passwordLine = new QLineEdit(messageAndInputFieldFrame);
+        passwordLine->setObjectName("passwordLine");
+        buttonFrame = new Zarvel::Util::MFrame(dialog);
+        buttonFrame->setObjectName("buttonFrame");
+        dialogButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, buttonFrame);
+        dialogButtons->setObjectName("dialogButtons");
+        activeButton = dialogButtons->button(QDialogButtonBox::Ok);
+        rejectButton = dialogButtons->button(QDialogButtonBox::Cancel);
+
+        auto* messageLayout = MakeLayout(messageAndInputFieldFrame);
+        messageLayout->addWidget(fileNameLabel);
+        messageLayout->addWidget(messageLabel);
+        messageLayout->addWidget(passwordLine);
+        MakeLayout(buttonFrame)->addWidget(dialogButtons);
+        auto* centralLayout = MakeLayout(centralFrame);
+        centralLayout->addWidget(messageAndInputFieldFrame);
+        centralLayout->addWidget(buttonFrame);
+        MakeLayout(dialog)->addWidget(centralFrame);
+    }
+};
+}  // namespace
+
+class PasswordDialog::Impl {
+public:
+    Impl(QDialog* dialog, const QString& fileName) : form(dialog), fileName(fileName) {}
+
+    void Retranslate() {
+        const QString text = fileName + QCoreApplication::translate("PasswordDialog", " is protected.");
+        QLabel* label = form.fileNameLabel;
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+        form.messageLabel->setText(QCoreApplication::translate("PasswordDialog", "Enter a password to open document"));
+        form.activeButton->setText(QCoreApplication::translate("PasswordDialog", "Ok"));
+        form.rejectButton->setText(QCoreApplication::translate("PasswordDialog", "Cancel"));
+    }
+
+    Form form;
+    QString fileName;
+};
+
+PasswordDialog::PasswordDialog(const QString& fileName, QWidget* parent)
+    : QDialog(parent), d(new Impl(this, fileName)) {
+    d->form.passwordLine->setEchoMode(QLineEdit::Password);
+    d->form.passwordLine->setTextMargins(5, 0, 0, 0);
+    Zarvel::Util::applyStyleHint(d->form.activeButton, "activeButton");
+    Zarvel::Util::applyStyleHint(d->form.rejectButton, "rejectButton");
+    connect(d->form.activeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(d->form.rejectButton, &QPushButton::clicked, this, &QDialog::reject);
+    setWindowTitle(" ");
+    ensurePolished();
+    adjustSize();
+    setFixedSize(minimumSize());
+    d->Retranslate();
+}
+
+PasswordDialog::~PasswordDialog() {
+    delete d;
+}
+
+std::string PasswordDialog::GetPassword() const {
+    return d->form.passwordLine->text().toStdString();
+}
+
+bool PasswordDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        d->Retranslate();
+    return handled;
+}
+
+}  // namespace Zarvel::PDF::UI

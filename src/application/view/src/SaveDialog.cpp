@@ -1,0 +1,84 @@
+#include <Foliandra/View/SaveDialog.h>
+
+#include <QtUtils/StyleHint.h>
+#include <QtUtils/Widgets.h>
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Zarvel::PDF::UI {
+
+namespace {
+template <typename Layout>
+Layout* Tight(Layout* layout) {
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+}  // namespace
+
+SaveDialog::SaveDialog(const QString& message, unsigned buttons, QWidget* parent)
+    : QDialog(parent),
+      m_centralFrame(new Zarvel::Util::MFrame(this)),
+      m_textLabel(new QLabel(m_centralFrame)),
+      m_buttonsBox(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_centralFrame)),
+      m_discardButton(new QPushButton(m_centralFrame)),
+      m_okButton(m_buttonsBox->button(QDialogButtonBox::Ok)),
+      m_cancelButton(m_buttonsBox->button(QDialogButtonBox::Cancel)),
+      m_message(message) {
+    m_centralFrame->setObjectName("m_centralFrame");
+    m_textLabel->setObjectName("m_textLabel");
+    m_buttonsBox->setObjectName("m_buttonsBox");
+    m_discardButton->setObjectName("m_discardButton");
+
+    auto* buttonsRow = Tight(new QHBoxLayout);
+    buttonsRow->addWidget(m_discardButton);
+    buttonsRow->addWidget(m_buttonsBox);
+    auto* centralLayout = Tight(new QVBoxLayout(m_centralFrame));
+    centralLayout->addWidget(m_textLabel);
+    centralLayout->addStretch();
+    centralLayout->addLayout(buttonsRow);
+    Tight(new QVBoxLayout(this))->addWidget(m_centralFrame);
+
+    Zarvel::Util::installLayoutController(m_buttonsBox);
+    Zarvel::Util::applyStyleHint(m_okButton, "okButton");
+    Zarvel::Util::applyStyleHint(m_cancelButton, "cancelButton");
+    Zarvel::Util::applyStyleHint(m_discardButton, "cancelButton");
+
+    const bool all = buttons & Everything;
+    m_okButton->setVisible(all || (buttons & Ok));
+    m_cancelButton->setVisible(all || (buttons & Cancel));
+    m_discardButton->setVisible(all || (buttons & Discard));
+
+    connect(m_okButton, &QPushButton::clicked, this, [this] { done(Saved); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { done(Cancelled); });
+    connect(m_discardButton, &QPushButton::clicked, this, [this] { done(Discarded); });
+
+    setWindowTitle(" ");
+    ensurePolished();
+    adjustSize();
+    setFixedSize(minimumSize());
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    Retranslate();
+}
+
+SaveDialog::~SaveDialog() = default;
+
+void SaveDialog::Retranslate() {
+    m_textLabel->setText(QCoreApplication::translate("SaveDialog", m_message.toUtf8().constData()));
+    m_discardButton->setText(QCoreApplication::translate("SaveDialog", "Discard"));
+    m_cancelButton->setText(QCoreApplication::translate("SaveDialog", "Cancel"));
+}
+
+bool SaveDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    return handled;
+}
+
+}  // namespace Zarvel::PDF::UI

@@ -1,0 +1,154 @@
+#include <Foliandra/View/TabBar.h>
+
+#include <Foliandra/Utils/ShortcutProvider.h>
+#include <Foliandra/View/TabsController.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace Zarvel::PDF::UI {
+
+TabBar::TabBar(QPointer<TabsController> tabsController, std::shared_ptr<Util::ShortcutProvider> shortcutProvider,
+               QWidget* parent)
+    : QTabBar(parent),
+      m_addButtonFrame(new QFrame(this)),
+      m_addButton(new QToolButton(m_addButtonFrame)),
+      m_slide(new QPropertyAnimation(m_addButtonFrame, "geometry", this)),
+      m_shortcutProvider(std::move(shortcutProvider)),
+      m_tabsController(std::move(tabsController)) {
+    m_addButtonFrame->setObjectName("m_addButtonFrame");
+    m_addButton->setObjectName("m_addButton");
+    auto* layout = new QHBoxLayout(m_addButtonFrame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_addButton);
+    connect(m_addButton, &QToolButton::clicked, this, &TabBar::AddTabRequested);
+    Retranslate();
+}
+
+TabBar::~TabBar() = default;
+
+QSize TabBar::sizeHint() const {
+    const QSize hint = QTabBar::sizeHint();
+    return {hint.width() + m_addButtonFrame->width(), hint.height()};
+}
+
+QSize TabBar::tabSizeHint(int index) const {
+    const int n = count();
+    const int available = width() - m_addButtonFrame->width();
+    if (n == 0 || n * kTabWidth <= available)
+        return {kTabWidth, kTabHeight};
+    const int share = available / n;
+    const int remainder = available - n * share;
+    return {share + (index >= n - remainder ? 1 : 0), kTabHeight};
+}
+
+int TabBar::TabsEnd() const {
+    int end = 0;
+    for (int i = 0; i < count(); ++i)
+        end += tabRect(i).width();
+    return end;
+}
+
+void TabBar::SlideButton(int x, int durationMs) {
+    const QRect current = m_addButtonFrame->geometry();
+    m_slide->stop();
+    m_slide->setDuration(durationMs);
+    m_slide->setStartValue(current);
+    m_slide->setEndValue(current.translated(x - current.left(), 0));
+    m_slide->start();
+}
+
+void TabBar::mousePressEvent(QMouseEvent* event) {
+    const int index = tabAt(event->pos());
+    if (index >= 0) {
+        m_pressedIndex = index;
+        m_pressPosition = event->pos();
+        // The tabs controller runs the context menu modally inside this signal.
+        if (event->button() == Qt::RightButton)
+            emit ContextMenuRequested(index, event->globalPos());
+    }
+    QTabBar::mousePressEvent(event);
+}
+
+void TabBar::mouseMoveEvent(QMouseEvent* event) {
+    if (!isMovable() || m_pressedIndex < 0) {
+        QTabBar::mouseMoveEvent(event);
+        return;
+    }
+    const int current = currentIndex();
+    if (current != -1 && !rect().contains(event->pos())) {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(0, 0), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        mouseReleaseEvent(&release);
+        emit TabHasLeft(current);
+        m_pressedIndex = -1;
+        QTabBar::mouseMoveEvent(event);
+        return;
+    }
+    int x = event->pos().x() - m_pressPosition.x();
+    for (int i = 0; i <= m_pressedIndex && i < count(); ++i)
+        x += tabRect(i).width();
+    SlideButton(std::max(x, TabsEnd()), 0);
+    QTabBar::mouseMoveEvent(event);
+}
+
+void TabBar::mouseReleaseEvent(QMouseEvent* event) {
+    m_pressedIndex = -1;
+    SlideButton(TabsEnd(), kSlideMs);
+    QTabBar::mouseReleaseEvent(event);
+}
+
+void TabBar::resizeEvent(QResizeEvent* event) {
+    QTabBar::resizeEvent(event);
+    SlideButton(TabsEnd(), 0);
+}
+
+void TabBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QTabBar::changeEvent(event);
+}
+
+void TabBar::tabInserted(int index) {
+    SlideButton(TabsEnd(), 0);
+    setTabToolTip(index, Qt::convertFromPlainText(
+                             QCoreApplication::translate("TabBar", tabText(index).toUtf8().constData())));
+}
+
+void TabBar::tabRemoved(int) {
+    SlideButton(TabsEnd(), kSlideMs);
+}
+
+void TabBar::tabLayoutChange() {
+    SlideButton(TabsEnd(), kSlideMs);
+    for (int i = 0; i < count(); ++i) {
+        for (auto side : {QTabBar::RightSide, QTabBar::LeftSide}) {
+            if (QWidget* button = tabButton(i, side))
+                button->setToolTip(QString());
+        }
+    }
+    QTabBar::tabLayoutChange();
+}
+
+void TabBar::Retranslate() {
+    if (m_tabsController) {
+        const QString title = QCoreApplication::translate("TabBar", "New tab");
+        for (int i = 0; i < count(); ++i) {
+            if (!m_tabsController->TabHasDocument(m_tabsController->GetTabIdByIndex(i))) {
+                setTabText(i, title);
+                setTabToolTip(i, Qt::convertFromPlainText(title));
+            }
+        }
+    }
+    m_addButton->setToolTip(QCoreApplication::translate("TabBar", "New tab (%1)")
+                                .arg(m_shortcutProvider ? m_shortcutProvider->GetShortcutMainNativeText("newTab")
+                                                        : QString()));
+}
+
+}  // namespace Zarvel::PDF::UI

@@ -1,0 +1,520 @@
+#include <Foliandra/View/TabsController.h>
+
+#include <Foliandra/Model/ISaveStrategy.h>
+#include <Foliandra/Model/PagesModel.h>
+#include <Foliandra/View/ApplicationWindow.h>
+#include <Foliandra/View/TabContextMenu.h>
+#include <Foliandra/View/TabPageState.h>
+#include <Foliandra/View/TabPagesModel.h>
+#include <Foliandra/View/TabWidget.h>
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QUrl>
+
+#define BOOST_STACKTRACE_GNU_SOURCE_NOT_REQUIRED
+#include <boost/stacktrace.hpp>
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+namespace Zarvel::PDF::UI {
+
+namespace {
+
+const QUrl kTabPageUrl("qrc:/components/TabPageContent.qml");
+
+QQuickWidget* ToQuickWidget(QWidget* page) {
+    auto* quickWidget = qobject_cast<QQuickWidget*>(page);
+    if (!quickWidget) {
+        std::ostringstream stack;
+        stack << boost::stacktrace::stacktrace();
+        LOG(ERROR) << "Zarvel::PDF::UI::ToQuickWidget: QML Tab must be valid object\n" << stack.str();
+        throw std::invalid_argument("QML Tab must be valid object");
+    }
+    return quickWidget;
+}
+
+// The tab's own context holds the properties whether or not its QML loaded.
+template <typename T>
+T* ContextObject(const TabData& tab, const char* name) {
+    ToQuickWidget(tab.widget);
+    return tab.context ? qobject_cast<T*>(tab.context->contextProperty(name).value<QObject*>()) : nullptr;
+}
+
+PagesModel* GetPagesModel(const TabData& tab) {
+    return ContextObject<PagesModel>(tab, "pagesModel");
+}
+
+TabPageState* GetTabPageState(const TabData& tab) {
+    return ContextObject<TabPageState>(tab, "tabPageState");
+}
+
+// The root object's documentId; -1 without a root object or a readable value.
+int PageDocumentId(const TabData& tab) {
+    QQuickItem* root = ToQuickWidget(tab.widget)->rootObject();
+    if (!root)
+        return -1;
+    bool ok = false;
+    const int id = root->property("documentId").toInt(&ok);
+    return ok ? id : -1;
+}
+
+bool SaveTabDocument(const TabData& tab, ISaveStrategy& saveStrategy, bool saveAs, Invoker::Type invoker) {
+    // The model may go while a question is open (its document closed elsewhere).
+    QPointer<PagesModel> model = GetPagesModel(tab);
+    if (!model)
+        return false;
+    if (saveAs || model->containsTempDoc()) {
+        const SaveAsAnswer answer = saveStrategy.AskSavePath(ioPath(model->GetFilePath().toStdString()), invoker);
+        if (answer.decision == SaveDecision::DontSave)
+            return true;
+        if (answer.decision != SaveDecision::Save || !model)
+            return false;
+        return model->SaveDocumentAs(QString::fromStdString(answer.path.utf8string()));
+    }
+    const SaveDecision decision = saveStrategy.AskToSave(invoker);
+    if (decision == SaveDecision::DontSave)
+        return true;
+    return decision == SaveDecision::Save && model && model->SaveDocument();
+}
+
+}  // namespace
+
+TabsController::TabsController(QQmlEngine* engine, const std::shared_ptr<ISaveStrategy>& saveStrategy,
+                               const std::shared_ptr<Util::ShortcutProvider>& shortcutProvider,
+                               QPointer<TabPagesModel> tabPagesModel, ApplicationWindow* window, QObject* parent)
+    : QObject(parent),
+      m_engine(engine),
+      m_tabWidget(new TabWidget(QPointer<TabsController>(this), shortcutProvider)),
+      m_saveStrategy(saveStrategy),
+      m_tabPagesModel(std::move(tabPagesModel)),
+      m_window(window) {
+    qRegisterMetaType<TabData>();
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, &TabsController::OnCurrentChanged);
+    connect(m_tabWidget, &QTabWidget::tabCloseRequested, this, &TabsController::OnCloseRequested);
+    connect(m_tabWidget, &TabWidget::TabHasLeft, this, &TabsController::OnTabHasLeft);
+    connect(m_tabWidget, &TabWidget::TabShuffled, this, &TabsController::OnTabShuffled);
+    connect(m_tabWidget, &TabWidget::AddTabRequested, this, &TabsController::AddEmptyTab);
+    connect(m_tabWidget, &TabWidget::ContextMenuRequested, this, &TabsController::ShowTabContextMenu);
+}
+
+TabsController::~TabsController() {
+    if (m_tabWidget && !m_tabWidget->parent())
+        m_tabWidget->deleteLater();
+}
+
+TabData TabsController::CreateTab(PagesModel* model) {
+    auto* page = new QQuickWidget(m_engine, nullptr);
+    // The page refers to its component for as long as it lives.
+    auto* component = new QQmlComponent(m_engine, kTabPageUrl, QQmlComponent::PreferSynchronous, page);
+    auto* state = new TabPageState(page);
+    auto* context = new QQmlContext(m_engine->rootContext());
+    SetTabContext(context);
+    context->setContextProperty("tabPageState", state);
+    if (model)
+        context->setContextProperty("pagesModel", model);
+
+    QObject* root = component->beginCreate(context);
+    page->setContent(component->url(), component, root);
+    component->completeCreate();
+    page->setResizeMode(QQuickWidget::SizeRootObjectToView);
+
+    const QString title = model ? QUrl::fromLocalFile(model->GetFilePath()).fileName(QUrl::FullyDecoded)
+                                : QCoreApplication::translate("ApplicationWindow", "New tab");
+    return TabData(page, title, context, -1);
+}
+
+void TabsController::SetTabContext(QQmlContext* context) {
+    context->setParent(this);
+    context->setContextProperty("applicationWindow", static_cast<QObject*>(m_window));
+    context->setContextProperty("tabsController", this);
+}
+
+void TabsController::Place(int tabId, TabData tabData) {
+    if (TabPageState* state = GetTabPageState(tabData)) {
+        state->SetTabId(tabId);
+        if (m_tabPagesModel)
+            m_tabPagesModel->Append(state);
+    }
+    tabData.index = m_tabWidget->count();
+    m_tabs[tabId] = tabData;
+    m_tabWidget->Insert(tabData);
+    if (PageDocumentId(tabData) != -1)
+        emit OpenedDocumentIdsChanged();
+}
+
+void TabsController::AddEmptyTab() {
+    AddTab(nullptr);
+}
+
+void TabsController::AddTab(PagesModel* model) {
+    TabData tab = CreateTab(model);
+    Place(m_nextTabId++, tab);
+}
+
+void TabsController::AppendWidget(TabData tabData) {
+    if (!tabData.widget || !tabData.context) {
+        LOG(WARNING) << "Zarvel::PDF::UI::TabsController::AppendWidget: Incorrect tabData insertion!";
+        return;
+    }
+    // Hand the page's QML to this window; its state and model stay.
+    SetTabContext(tabData.context);
+    Place(m_nextTabId++, tabData);
+}
+
+void TabsController::ReplaceCurrentTab(PagesModel* model) {
+    const int oldId = getActiveTabId();
+    if (oldId == -1) {
+        AddTab(model);
+        return;
+    }
+    TabData tab = CreateTab(model);
+    tab.index = m_tabWidget->currentIndex();
+    const int newId = m_nextTabId++;
+    if (TabPageState* state = GetTabPageState(tab)) {
+        state->SetTabId(newId);
+        if (m_tabPagesModel)
+            m_tabPagesModel->Append(state);
+    }
+    m_tabWidget->Replace(tab);
+
+    const TabData old = m_tabs[oldId];
+    if (old.widget)
+        old.widget->deleteLater();
+    if (old.context)
+        old.context->deleteLater();
+    RemoveRecord(oldId);
+    m_tabs[newId] = tab;
+    // The handler that ran inside Replace still saw the old record.
+    OnCurrentChanged();
+    if (PageDocumentId(tab) != -1)
+        emit OpenedDocumentIdsChanged();
+}
+
+void TabsController::RemoveRecord(int tabId) {
+    m_tabs.erase(tabId);
+    if (m_tabPagesModel)
+        m_tabPagesModel->RemoveByTabId(tabId);
+}
+
+void TabsController::CloseTab(int index) {
+    const int tabId = FindIdAt(index);
+    if (tabId == -1)
+        return;
+    const TabData tab = m_tabs[tabId];
+    const int documentId = GetDocumentId(tabId);
+    if (documentId != -1)
+        emit OpenedDocumentIdsChanged();
+    if (tab.widget)
+        tab.widget->deleteLater();
+    if (tab.context)
+        tab.context->deleteLater();
+    RemoveRecord(tabId);
+    for (auto& [id, record] : m_tabs) {
+        if (record.index > index)
+            --record.index;
+    }
+    m_tabWidget->removeTab(index);
+    if (documentId != -1)
+        emit TabWithDocumentClosed(documentId);
+}
+
+bool TabsController::MayClose(int tabId, bool showFirst) {
+    const auto it = m_tabs.find(tabId);
+    if (it == m_tabs.end())
+        return true;
+    PagesModel* model = GetPagesModel(it->second);
+    if (!model || !model->HasChanges())
+        return true;
+    if (showFirst)
+        m_tabWidget->setCurrentIndex(it->second.index);
+    const bool mayClose = SaveTabDocument(it->second, *m_saveStrategy, false, Invoker::Close);
+    // A tab that went away during the question has nothing left to lose.
+    return mayClose || !m_tabs.count(tabId);
+}
+
+void TabsController::CloseById(int tabId) {
+    const int index = GetIndexByTabId(tabId);
+    if (index >= 0)
+        CloseTab(index);
+}
+
+void TabsController::OnCloseRequested(int index) {
+    const int tabId = FindIdAt(index);
+    if (tabId == -1 || !MayClose(tabId, false))
+        return;
+    CloseById(tabId);
+    if (m_tabWidget->count() == 0)
+        AddEmptyTab();
+}
+
+bool TabsController::CloseCurrentTab() {
+    const int tabId = getActiveTabId();
+    if (tabId == -1 || !MayClose(tabId, false))
+        return false;
+    CloseById(tabId);
+    return true;
+}
+
+std::vector<int> TabsController::IdsFromLast() const {
+    std::vector<std::pair<int, int>> byIndex;
+    for (const auto& [id, record] : m_tabs)
+        byIndex.emplace_back(record.index, id);
+    std::sort(byIndex.rbegin(), byIndex.rend());
+    std::vector<int> ids;
+    for (const auto& entry : byIndex)
+        ids.push_back(entry.second);
+    return ids;
+}
+
+bool TabsController::CloseAllTabs() {
+    // Positions can change during each question; ids cannot.
+    for (const int tabId : IdsFromLast()) {
+        const int index = GetIndexByTabId(tabId);
+        if (index < 0)
+            continue;
+        m_tabWidget->setCurrentIndex(index);
+        if (!MayClose(tabId, false))
+            return false;
+        CloseById(tabId);
+    }
+    return true;
+}
+
+void TabsController::CloseOtherTabs(int index) {
+    const int keep = FindIdAt(index);
+    if (keep == -1)
+        return;
+    for (const int tabId : IdsFromLast()) {
+        if (tabId == keep || !m_tabs.count(tabId))
+            continue;
+        if (!MayClose(tabId, true))
+            return;
+        CloseById(tabId);
+    }
+}
+
+void TabsController::CloseTabWithDocument(int documentId) {
+    for (const auto& [id, record] : m_tabs) {
+        if (PageDocumentId(record) == documentId) {
+            CloseTab(record.index);
+            if (m_tabWidget->count() == 0)
+                AddEmptyTab();
+            return;
+        }
+    }
+}
+
+TabData TabsController::TakeTab(int tabId) {
+    const auto it = m_tabs.find(tabId);
+    if (it == m_tabs.end())
+        return {};
+    const TabData tab = it->second;
+    RemoveRecord(tabId);
+    for (auto& [id, record] : m_tabs) {
+        if (record.index > tab.index)
+            --record.index;
+    }
+    m_tabWidget->removeTab(tab.index);
+    if (PageDocumentId(tab) != -1)
+        emit OpenedDocumentIdsChanged();
+    return tab;
+}
+
+void TabsController::SetActiveTab(int tabId) {
+    if (tabId == getActiveTabId())
+        return;
+    const int index = GetIndexByTabId(tabId);
+    if (index >= 0)
+        m_tabWidget->setCurrentIndex(index);
+}
+
+void TabsController::SelectNextTab() {
+    const int current = m_tabWidget->currentIndex();
+    if (current < m_tabWidget->count())
+        m_tabWidget->setCurrentIndex(current + 1);
+}
+
+void TabsController::SelectPreviousTab() {
+    const int current = m_tabWidget->currentIndex();
+    if (current > 0)
+        m_tabWidget->setCurrentIndex(current - 1);
+}
+
+void TabsController::SwitchToUnsavedDocumentTab() {
+    for (const auto& [id, record] : m_tabs) {
+        PagesModel* model = GetPagesModel(record);
+        if (model && model->HasChanges()) {
+            m_tabWidget->setCurrentIndex(record.index);
+            return;
+        }
+    }
+}
+
+bool TabsController::saveCurrentTab(Invoker::Type invoker) {
+    const int tabId = getActiveTabId();
+    if (tabId == -1)
+        return false;
+    const TabData tab = m_tabs[tabId];
+    PagesModel* model = GetPagesModel(tab);
+    if (!model || !model->HasChanges())
+        return true;
+    return SaveTabDocument(tab, *m_saveStrategy, false, invoker);
+}
+
+bool TabsController::saveAsCurrentTab(Invoker::Type invoker) {
+    const int tabId = getActiveTabId();
+    if (tabId == -1)
+        return false;
+    return SaveTabDocument(m_tabs[tabId], *m_saveStrategy, true, invoker);
+}
+
+int TabsController::getActiveTabId() const {
+    if (!m_tabWidget || m_tabWidget->count() == 0)
+        return -1;
+    return FindIdAt(m_tabWidget->currentIndex());
+}
+
+int TabsController::getTabsCount() const {
+    return m_tabWidget ? m_tabWidget->count() : 0;
+}
+
+int TabsController::FindIdAt(int index) const {
+    if (index < 0)
+        return -1;
+    for (const auto& [id, record] : m_tabs) {
+        if (record.index == index)
+            return id;
+    }
+    return -1;
+}
+
+int TabsController::GetDocumentId(int tabId) const {
+    const auto it = m_tabs.find(tabId);
+    return it == m_tabs.end() ? -1 : PageDocumentId(it->second);
+}
+
+int TabsController::GetActiveDocumentId() const {
+    return GetDocumentId(getActiveTabId());
+}
+
+QSet<int> TabsController::GetOpenedDocumentIds() const {
+    QSet<int> ids;
+    for (const auto& [id, record] : m_tabs) {
+        const int documentId = PageDocumentId(record);
+        if (documentId != -1)
+            ids.insert(documentId);
+    }
+    return ids;
+}
+
+int TabsController::GetTabIdByIndex(int index) const {
+    return FindIdAt(index);
+}
+
+int TabsController::GetIndexByTabId(int tabId) const {
+    const auto it = m_tabs.find(tabId);
+    return it == m_tabs.end() ? -1 : it->second.index;
+}
+
+QString TabsController::GetTabTitle(int tabId) const {
+    const auto it = m_tabs.find(tabId);
+    return it == m_tabs.end() ? QString() : it->second.title;
+}
+
+bool TabsController::TabHasDocument(int tabId) const {
+    const auto it = m_tabs.find(tabId);
+    return it != m_tabs.end() && it->second.widget && GetPagesModel(it->second);
+}
+
+bool TabsController::CurrentTabHasDocument() const {
+    return TabHasDocument(getActiveTabId());
+}
+
+int TabsController::FindTabIdByPath(const QString& path) const {
+    if (path.isEmpty())
+        return -1;
+    for (const auto& [id, record] : m_tabs) {
+        PagesModel* model = GetPagesModel(record);
+        if (model && model->GetFilePath() == path)
+            return id;
+    }
+    return -1;
+}
+
+QPointer<TabWidget> TabsController::GetTabWidget() const {
+    return m_tabWidget;
+}
+
+void TabsController::OnCurrentChanged() {
+    const int tabId = getActiveTabId();
+    const int count = m_tabWidget->count();
+    m_tabWidget->setTabsClosable(count > 1 || (tabId != -1 && TabHasDocument(tabId)));
+    m_tabWidget->setMovable(count > 1);
+    if (m_tabPagesModel) {
+        const QModelIndex row = m_tabPagesModel->FindByTabId(tabId);
+        if (row.isValid())
+            m_tabPagesModel->setData(row, true, TabPagesModel::IsActiveViewRole);
+    }
+    emit CurrentTabChanged(tabId);
+}
+
+void TabsController::OnTabHasLeft(int index) {
+    const int tabId = FindIdAt(index);
+    if (tabId != -1)
+        emit TabExtracted(TakeTab(tabId));
+}
+
+void TabsController::OnTabShuffled(int from, int to) {
+    TabData* first = nullptr;
+    for (auto& [id, record] : m_tabs) {
+        if (record.index != from && record.index != to)
+            continue;
+        if (!first) {
+            first = &record;
+            continue;
+        }
+        std::swap(first->index, record.index);
+        return;
+    }
+}
+
+void TabsController::ShowTabContextMenu(int index, QPoint globalPosition) {
+    // The menu runs a nested loop; act on the tab by id, not by a position that may move.
+    const int tabId = FindIdAt(index);
+    unsigned options = 0;
+    if (getTabsCount() >= 2) {
+        options = TabContextMenu::Close;
+        if (tabId != -1 && TabHasDocument(tabId))
+            options |= TabContextMenu::OpenInNewWindow;
+    }
+    TabContextMenu menu(options);
+    connect(&menu, &TabContextMenu::CloseAllTabs, this, [this] {
+        if (CloseAllTabs())
+            AddEmptyTab();
+    });
+    connect(&menu, &TabContextMenu::CloseTab, this, [this, tabId] {
+        const int current = GetIndexByTabId(tabId);
+        if (current >= 0)
+            OnCloseRequested(current);
+    });
+    connect(&menu, &TabContextMenu::CloseOtherTabs, this, [this, tabId] {
+        const int current = GetIndexByTabId(tabId);
+        if (current >= 0)
+            CloseOtherTabs(current);
+    });
+    connect(&menu, &TabContextMenu::OpenFileIntoNewWindow, this, [this, tabId] {
+        if (m_tabs.count(tabId))
+            emit OpenTabFromContextMenuRequested(TakeTab(tabId));
+    });
+    menu.exec(globalPosition);
+}
+
+}  // namespace Zarvel::PDF::UI
