@@ -34,7 +34,7 @@ public:
     virtual int SendDocument(const QString& path) = 0;
 };
 
-// The real password, save and file dialogs, properties window and mail launcher.
+// The real password, save, properties and file dialogs and the mail launcher.
 class DefaultDocumentInteractions : public IDocumentInteractions {
 public:
     std::optional<std::string> AskPassword(const QString& fileName) override;
