@@ -255,8 +255,13 @@ AnimatedSplash::~AnimatedSplash() {
     if (impl_->thread.joinable()) {
         impl_->thread.join();
     }
-    // Frame calls still queued for the window go with it.
-    impl_->window.reset();
+    // Frame calls still queued for the window go with it. Without the application object the
+    // window cannot be deleted any more; it is left to the end of the process.
+    if (QCoreApplication::instance()) {
+        impl_->window.reset();
+    } else {
+        (void)impl_->window.release();
+    }
 }
 
 void AnimatedSplash::Show() {

@@ -28,6 +28,9 @@ DoxentaApplication::DoxentaApplication(int& argc, char** argv,
 DoxentaApplication::~DoxentaApplication() {
     pendingFiles_.clear();
     openFileCallback_ = nullptr;
+    // A program that never started still holds its splash; its window must go while the
+    // application object exists.
+    SetSplash(nullptr);
 }
 
 bool DoxentaApplication::IsOpenWithUsed() const { return openWithUsed_; }
