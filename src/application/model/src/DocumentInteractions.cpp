@@ -7,8 +7,6 @@
 #include <Foliandra/View/SaveDialog.h>
 #include <QtUtils/StandardDialogs.h>
 
-#include <glog/logging.h>
-
 namespace Zarvel::PDF {
 
 std::optional<std::string> DefaultDocumentInteractions::AskPassword(const QString& fileName) {

@@ -17,11 +17,11 @@
 namespace Zarvel::PDF::UI {
 
 CloseAllTabsDialog::CloseAllTabsDialog(QWidget* parent) : QDialog(parent) {
-    m_centralFrame = new Util::MFrame(this);
+    m_centralFrame = new Zarvel::Util::MFrame(this);
     m_centralFrame->setObjectName("m_centralFrame");
     m_textLabel = new QLabel(m_centralFrame);
     m_textLabel->setObjectName("m_textLabel");
-    m_alwaysCloseFrame = new Util::MFrame(m_centralFrame);
+    m_alwaysCloseFrame = new Zarvel::Util::MFrame(m_centralFrame);
     m_alwaysCloseFrame->setObjectName("m_alwaysCloseFrame");
     m_alwaysCloseCheckBox = new QCheckBox(m_alwaysCloseFrame);
     m_alwaysCloseCheckBox->setObjectName("m_alwaysCloseCheckBox");
@@ -43,10 +43,10 @@ CloseAllTabsDialog::CloseAllTabsDialog(QWidget* parent) : QDialog(parent) {
     auto* dialogLayout = Tight(new QVBoxLayout(this));
     dialogLayout->addWidget(m_centralFrame);
 
-    Util::installLayoutController(m_buttonsBox);
-    Util::applyStyleHint(m_okButton, "okButton");
-    Util::applyStyleHint(m_cancelButton, "cancelButton");
-    Util::applyStyleHint(m_discardButton, "cancelButton");
+    Zarvel::Util::installLayoutController(m_buttonsBox);
+    Zarvel::Util::applyStyleHint(m_okButton, "okButton");
+    Zarvel::Util::applyStyleHint(m_cancelButton, "cancelButton");
+    Zarvel::Util::applyStyleHint(m_discardButton, "cancelButton");
 
     connect(m_okButton, &QPushButton::clicked, this, [this] { done(CloseCurrent); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { done(Cancel); });

@@ -40,7 +40,7 @@ InfoDialog::InfoDialog(const QString& title, const QString& message, QWidget* pa
     m_form->ok->setObjectName("okButton");
 
     auto* layout = Tight(new QVBoxLayout(this));
-    Util::installLayoutController(layout, this);
+    Zarvel::Util::installLayoutController(layout, this);
     layout->addWidget(m_form->title);
     layout->addWidget(m_form->message);
     layout->addWidget(m_form->ok);

@@ -135,10 +135,10 @@ MetadataWindow::MetadataWindow(DocumentProperties properties, QWidget* parent)
     d->pageSizeValue = Label("pageSizeValueLabel", this);
 
     auto* layout = Tight(new QVBoxLayout);
-    Util::installLayoutController(layout, this)->setObjectName("metadataLayoutController");
+    Zarvel::Util::installLayoutController(layout, this)->setObjectName("metadataLayoutController");
 
-    auto* fileInfoGrid = Tight(new Util::MGridLayout);
-    Util::installLayoutController(fileInfoGrid, this)->setObjectName("fileInfoLayoutController");
+    auto* fileInfoGrid = Tight(new Zarvel::Util::MGridLayout);
+    Zarvel::Util::installLayoutController(fileInfoGrid, this)->setObjectName("fileInfoLayoutController");
     d->keywordsArea->setWidget(d->keywordsValue);
     fileInfoGrid->addRow(d->fileName, d->fileNameValue, 0);
     fileInfoGrid->addRow(d->title, d->titleValue, 0);
@@ -149,8 +149,8 @@ MetadataWindow::MetadataWindow(DocumentProperties properties, QWidget* parent)
     fileInfoGrid->addRow(d->created, d->createdValue, 0);
     fileInfoGrid->addRow(d->modified, d->modifiedValue, 0);
 
-    auto* advancedGrid = Tight(new Util::MGridLayout);
-    Util::installLayoutController(advancedGrid, this)->setObjectName("advancedLayoutController");
+    auto* advancedGrid = Tight(new Zarvel::Util::MGridLayout);
+    Zarvel::Util::installLayoutController(advancedGrid, this)->setObjectName("advancedLayoutController");
     advancedGrid->addRow(d->producer, d->producerValue, 0);
     advancedGrid->addRow(d->path, d->pathValue, 0);
     advancedGrid->addRow(d->pageSize, d->pageSizeValue, 0);
@@ -158,7 +158,7 @@ MetadataWindow::MetadataWindow(DocumentProperties properties, QWidget* parent)
 
     layout->addWidget(d->fileInfoTitle);
     layout->addLayout(fileInfoGrid);
-    layout->addWidget(Util::createSpacer("metadataWindowSeparator", this));
+    layout->addWidget(Zarvel::Util::createSpacer("metadataWindowSeparator", this));
     layout->addWidget(d->advancedTitle);
     layout->addLayout(advancedGrid);
     setLayout(layout);
@@ -223,7 +223,7 @@ void MetadataWindow::FillValues() {
 
     d->keywordsValue->resize(d->keywordsValue->sizeHint());
     if (d->keywordsValue->sizeHint().height() >= d->keywordsArea->maximumHeight()) {
-        Util::applyProperty(d->keywordsArea, "IsMaxPossibleSize", true);
+        Zarvel::Util::applyProperty(d->keywordsArea, "IsMaxPossibleSize", true);
         d->keywordsValue->setContentsMargins(8, 8, 0, 8);
         d->keywordsValue->resize(d->keywordsValue->sizeHint());
     }

@@ -30,9 +30,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    Util::MFrame* m_centralFrame = nullptr;
+    Zarvel::Util::MFrame* m_centralFrame = nullptr;
     QLabel* m_textLabel = nullptr;
-    Util::MFrame* m_alwaysCloseFrame = nullptr;
+    Zarvel::Util::MFrame* m_alwaysCloseFrame = nullptr;
     QCheckBox* m_alwaysCloseCheckBox = nullptr;
     QDialogButtonBox* m_buttonsBox = nullptr;
     QPushButton* m_discardButton = nullptr;

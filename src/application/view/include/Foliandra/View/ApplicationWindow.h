@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Foliandra/View/TabData.h>
+
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -31,8 +33,6 @@ class StatisticsController;
 }  // namespace Zarvel::PDF
 
 namespace Zarvel::PDF::UI {
-
-struct TabData;
 
 // One editor window: the menu bar, the tabs of its documents and start pages, the view state
 // of every tab, and the close sequence. Only the windows controller creates windows.
@@ -126,7 +126,6 @@ signals:
     void OpenNewWindowRequested();
     void ShowMergeWindowRequested();
     void ShowConvertWindowRequested();
-    void PasswordRequested(QUrl filePath);
     void copyByHotkey();
     void pasteByHotkey();
 

@@ -1,0 +1,466 @@
+#include <Foliandra/Model/WindowsController.h>
+
+#include <Foliandra/GuiController/GuiController.h>
+#include <Foliandra/GuiController/MenuController.h>
+#include <Foliandra/Model/FilesModel.h>
+#include <Foliandra/Model/ModelController.h>
+#include <Foliandra/Model/PagesModel.h>
+#include <Foliandra/Settings/MainWindowSettings.h>
+#include <Foliandra/Settings/SettingsController.h>
+#include <Foliandra/Statistics/StatisticsController.h>
+#include <Foliandra/Utils/Conversions.h>
+#include <Foliandra/UI/ConvertWindowController.h>
+#include <Foliandra/UI/InfoDialog.h>
+#include <Foliandra/UI/MergeWindowController.h>
+#include <Foliandra/View/PasswordDialog.h>
+#include <Foliandra/View/ShortcutsWindow.h>
+#include <Foliandra/View/ApplicationWindow.h>
+#include <Foliandra/View/TabData.h>
+#include <Customization/ICustomizationManager.h>
+#include <Pagiron/IDocumentRegistry.h>
+#include <QtUtils/SpontaneousDialog.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QSharedPointer>
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <list>
+
+namespace Zarvel::PDF::UI {
+
+namespace {
+
+constexpr int kCascadeOffset = 30;
+
+std::string Qualified(const char* function) { return std::string("Zarvel::PDF::UI::WindowsController::") + function; }
+
+// Overwrites a secret in place before its memory is given back.
+void Wipe(std::string& secret) {
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
+}
+
+void Wipe(QString& secret) {
+    secret.fill(QChar(0));
+    secret.clear();
+}
+
+}  // namespace
+
+struct WindowsController::Impl {
+    std::shared_ptr<MergeWindowController> mergeWindowController;
+    std::shared_ptr<ConvertWindowController> convertWindowController;
+    QQmlApplicationEngine* engine = nullptr;
+    std::shared_ptr<ModelController> modelController;
+    std::shared_ptr<IDocumentRegistry> documentRegistry;
+    std::shared_ptr<Settings::SettingsController> settingsController;
+    std::shared_ptr<const App::ICustomizationManager> customizationManager;
+    std::shared_ptr<const App::ILookAndFeelManager> lookAndFeelManager;
+    std::shared_ptr<GuiController> guiController;
+    std::shared_ptr<MenuController> menuController;
+    QPointer<const FilesModel> recentFilesModel;
+    std::shared_ptr<Statistics::StatisticsController> statisticsController;
+    std::shared_ptr<const IGSHelper> gsHelper;
+    std::function<bool()> isSyncRunning;
+    std::list<QSharedPointer<ApplicationWindow>> windows;
+    int nextWindowId = 0;
+
+    auto Find(const ApplicationWindow* window) {
+        return std::find_if(windows.begin(), windows.end(),
+                            [window](const QSharedPointer<ApplicationWindow>& entry) { return entry.data() == window; });
+    }
+
+    // A new window built with the collaborators every window shares.
+    template <typename... Tab>
+    ApplicationWindow* NewWindow(Tab&&... tab) {
+        return new ApplicationWindow(engine, lookAndFeelManager, customizationManager, modelController,
+                                     settingsController, recentFilesModel, statisticsController, gsHelper,
+                                     guiController, nextWindowId++, std::forward<Tab>(tab)..., nullptr);
+    }
+
+    void TrackNewWindow(Statistics::NewWindowOpen::Source source) const {
+        statisticsController->trackNewWindowOpened(source, static_cast<int>(windows.size()));
+    }
+};
+
+WindowsController::WindowsController(
+    QQmlApplicationEngine* engine, const std::shared_ptr<MergeWindowController>& mergeWindowController,
+    const std::shared_ptr<ConvertWindowController>& convertWindowController,
+    const std::shared_ptr<ModelController>& modelController, const std::shared_ptr<IDocumentRegistry>& documentRegistry,
+    const std::shared_ptr<Settings::SettingsController>& settingsController,
+    const std::shared_ptr<const App::ICustomizationManager>& customizationManager,
+    const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
+    const std::shared_ptr<GuiController>& guiController, const FilesModel* recentFilesModel,
+    const std::shared_ptr<Statistics::StatisticsController>& statisticsController,
+    const std::shared_ptr<const IGSHelper>& gsHelper, const std::function<bool()>& isSyncRunning, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>()) {
+    d->mergeWindowController = mergeWindowController;
+    d->convertWindowController = convertWindowController;
+    d->engine = engine;
+    d->modelController = modelController;
+    d->documentRegistry = documentRegistry;
+    d->settingsController = settingsController;
+    d->customizationManager = customizationManager;
+    d->lookAndFeelManager = lookAndFeelManager;
+    d->guiController = guiController;
+    d->menuController = guiController->GetMenuController();
+    d->recentFilesModel = recentFilesModel;
+    d->statisticsController = statisticsController;
+    d->gsHelper = gsHelper;
+    d->isSyncRunning = isSyncRunning;
+
+    engine->rootContext()->setContextProperty("windowsController", this);
+
+    if (mergeWindowController) {
+        connect(mergeWindowController.get(), &MergeWindowController::MergeWindowShown, this,
+                &WindowsController::mergeWindowShown);
+        connect(mergeWindowController.get(), &MergeWindowController::MergeWindowClosing, this,
+                &WindowsController::mergeWindowClosing);
+    }
+    if (convertWindowController) {
+        connect(convertWindowController.get(), &ConvertWindowController::ConvertWindowShown, this,
+                &WindowsController::convertWindowShown);
+        connect(convertWindowController.get(), &ConvertWindowController::ConvertWindowClosing, this,
+                &WindowsController::convertWindowClosing);
+        connect(convertWindowController.get(), &ConvertWindowController::OpenDocuments, this,
+                [this](const QList<QUrl>& urls) {
+                    d->modelController->openDocuments({{"urls", QVariant::fromValue(urls)}});
+                });
+    }
+
+    ModelController* model = modelController.get();
+    connect(model, &ModelController::documentOpened, this, [this](const QUrl&, int documentId) {
+        if (const QPointer<ApplicationWindow> window = GetLastActiveWindow()) {
+            window->AddDocumentTab(documentId);
+            window->activateWindow();
+        }
+    });
+    connect(model, &ModelController::slidaraEntered, this, [this](int documentId) {
+        if (ApplicationWindow* window = FindWindowWithDocument(documentId)) {
+            window->SetPresenting(true);
+        }
+    });
+    connect(model, &ModelController::switchToNormalModeRequested, this, [this](int documentId) {
+        if (ApplicationWindow* window = FindWindowWithDocument(documentId)) {
+            window->SetPresenting(false);
+        }
+    });
+    connect(model, &ModelController::closeWindowFromPreviewModeRequested, this, [this](int documentId) {
+        if (ApplicationWindow* window = FindWindowWithDocument(documentId)) {
+            d->modelController->closePreviewMode();
+            window->close();
+            if (!d->windows.empty()) {
+                d->windows.front()->activateWindow();
+            }
+        }
+    });
+    connect(model, &ModelController::CloseDocumentRequested, this, [this](int documentId) {
+        if (ApplicationWindow* window = FindWindowWithDocument(documentId)) {
+            window->CloseDocumentTab(documentId);
+        }
+    });
+    // Asked here for every window, so that a file from a second instance is asked for too
+    // while no program window is active.
+    connect(model, &ModelController::passwordRequested, this, &WindowsController::OnPasswordRequested);
+
+    connect(d->menuController.get(), &MenuController::HandleShortcutWindowRequest, this,
+            &WindowsController::ShowShortcutsWindow, Qt::QueuedConnection);
+
+    CreateApplicationWindowWithEmptyTab();
+}
+
+WindowsController::~WindowsController() {
+    d->windows.clear();
+    d->isSyncRunning = nullptr;
+}
+
+QPointer<ApplicationWindow> WindowsController::GetLastActiveWindow() const {
+    if (d->windows.empty()) {
+        return nullptr;
+    }
+    for (const auto& window : d->windows) {
+        if (!window->IsPresenting()) {
+            return window.data();
+        }
+    }
+    return d->windows.front().data();
+}
+
+void WindowsController::OnActivateMainWindowRequested() {
+    if (!d->windows.empty()) {
+        d->windows.front()->activateWindow();
+    }
+}
+
+int WindowsController::windowsCount() { return static_cast<int>(d->windows.size()); }
+
+void WindowsController::showConvertWindowRequested() { TryShowConvertWindow({}); }
+
+void WindowsController::showConvertWindowAndAppendFilesRequested(QList<QUrl> urls) { TryShowConvertWindow(urls); }
+
+void WindowsController::showMergeWindowRequested() { TryShowMergeWindow(); }
+
+void WindowsController::showMergeWindowAndAppendFilesRequested(QList<QUrl> urls) {
+    if (!d->mergeWindowController) {
+        LOG(INFO) << Qualified("showMergeWindowAndAppendFilesRequested") << ": the merge window is not available";
+        return;
+    }
+    d->mergeWindowController->ShowWindowAndAppendFiles(urls, GetLastActiveWindow());
+}
+
+bool WindowsController::isDialogOwner(QObject* window) {
+    if (window == nullptr) {
+        return false;
+    }
+    for (const auto& entry : d->windows) {
+        if (entry->isActiveWindow()) {
+            return entry.data() == window;
+        }
+    }
+    return GetLastActiveWindow().data() == window;
+}
+
+namespace {
+
+// The convert and merge windows take the current document: nothing for a start page, a
+// temporary copy of a changed or never saved document, else its file. A copy that could not
+// be made is reported to the user and nothing is shown.
+template <typename Controller>
+void ShowForCurrentDocument(Controller& controller, ModelController& modelController, ApplicationWindow* parent,
+                            const char* operation) {
+    if (parent == nullptr) {
+        controller.ShowWindow(nullptr);
+        return;
+    }
+    const int documentId = parent->GetActiveDocumentId();
+    const std::optional<PagesModel*> model = modelController.GetModel(documentId);
+    if (!model || *model == nullptr) {
+        controller.ShowWindow(parent);
+        return;
+    }
+    if ((*model)->HasChanges() || (*model)->containsTempDoc()) {
+        const QUrl copy = modelController.onSaveAsTempDoc(documentId);
+        if (copy.isEmpty()) {
+            LOG(ERROR) << Qualified(operation) << ": no temporary copy of document " << documentId;
+            InfoDialog notice(QCoreApplication::translate("WindowsController",
+                                                          "The document could not be prepared. Save it and try again."),
+                              parent);
+            notice.exec();
+            return;
+        }
+        controller.ShowWindowAndAppendTempFile(QUrl::fromLocalFile(copy.toLocalFile()), parent);
+        return;
+    }
+    controller.ShowWindowAndAppendFiles({QUrl::fromLocalFile((*model)->GetFilePath())}, parent);
+}
+
+}  // namespace
+
+void WindowsController::TryShowConvertWindow(const QList<QUrl>& urls) {
+    if (!d->convertWindowController) {
+        LOG(INFO) << Qualified("TryShowConvertWindow") << ": the convert window is not available";
+        return;
+    }
+    if (!urls.isEmpty()) {
+        d->convertWindowController->ShowWindowAndAppendFiles(urls, GetLastActiveWindow());
+        return;
+    }
+    ShowForCurrentDocument(*d->convertWindowController, *d->modelController, GetLastActiveWindow(),
+                           "TryShowConvertWindow");
+}
+
+void WindowsController::TryShowMergeWindow() {
+    if (!d->mergeWindowController) {
+        LOG(INFO) << Qualified("showMergeWindowRequested") << ": the merge window is not available";
+        return;
+    }
+    ShowForCurrentDocument(*d->mergeWindowController, *d->modelController, GetLastActiveWindow(),
+                           "showMergeWindowRequested");
+}
+
+void WindowsController::ConnectWindow(ApplicationWindow* window) {
+    d->windows.push_back(QSharedPointer<ApplicationWindow>(window, &QObject::deleteLater));
+    Zarvel::Util::SpontaneousDialog::SetMainWindow(window);
+
+    connect(window, &ApplicationWindow::slidaraRequested, d->modelController.get(), &ModelController::enterPreviewMode);
+    connect(window, &ApplicationWindow::Focused, this, [this, window] { OnWindowActivated(window); });
+    connect(window, &ApplicationWindow::Moved, this, [this, window] { OnWindowMoved(window); });
+    connect(window, &ApplicationWindow::closeWindowRequested, this, [this, window] { OnWindowClosed(window); });
+    connect(window, &ApplicationWindow::Released, this, [this, window] { OnWindowReleased(window); });
+    connect(window, &ApplicationWindow::TabMovedFromWindow, this, [this](const TabData& tabData) {
+        d->TrackNewWindow(Statistics::NewWindowOpen::TabDrag);
+        CreateFramelessApplicationWindowStaysOnTop(tabData);
+    });
+    connect(window, &ApplicationWindow::OpenCurrentTabIntoNewWindowRequested, this, [this](const TabData& tabData) {
+        d->TrackNewWindow(Statistics::NewWindowOpen::Menu);
+        CreateApplicationWindow(tabData);
+    });
+    connect(window, &ApplicationWindow::OpenTabIntoNewWindowRequested, this, [this](const TabData& tabData) {
+        d->TrackNewWindow(Statistics::NewWindowOpen::ContextMenu);
+        CreateApplicationWindow(tabData);
+    });
+    connect(window, &ApplicationWindow::OpenNewWindowRequested, this, [this] {
+        d->TrackNewWindow(Statistics::NewWindowOpen::Menu);
+        CreateApplicationWindowWithEmptyTab();
+    });
+    connect(window, &ApplicationWindow::ShowMergeWindowRequested, this, &WindowsController::showMergeWindowRequested);
+    connect(window, &ApplicationWindow::ShowConvertWindowRequested, this,
+            &WindowsController::showConvertWindowRequested);
+}
+
+namespace {
+
+// The test a window asks before it closes: only the last window warns about a running sync.
+std::function<bool()> SyncCheckFor(WindowsController* controller, const std::function<bool()>& isSyncRunning) {
+    return [controller, isSyncRunning] { return controller->windowsCount() < 2 && isSyncRunning(); };
+}
+
+}  // namespace
+
+ApplicationWindow* WindowsController::CreateApplicationWindow(TabData tabData) {
+    ApplicationWindow* window = d->NewWindow(std::move(tabData));
+    if (d->isSyncRunning) {
+        window->SetSyncRunningCheck(SyncCheckFor(this, d->isSyncRunning));
+    }
+    window->show();
+    SetUpWindowPosition(window);
+    ConnectWindow(window);
+    return window;
+}
+
+ApplicationWindow* WindowsController::CreateApplicationWindowWithEmptyTab() {
+    ApplicationWindow* window = d->NewWindow();
+    if (d->isSyncRunning) {
+        window->SetSyncRunningCheck(SyncCheckFor(this, d->isSyncRunning));
+    }
+    window->show();
+    SetUpWindowPosition(window);
+    ConnectWindow(window);
+    return window;
+}
+
+ApplicationWindow* WindowsController::CreateFramelessApplicationWindowStaysOnTop(TabData tabData) {
+    ApplicationWindow* window = d->NewWindow(std::move(tabData));
+    ConnectWindow(window);
+    window->SetFramelessStaysOnTop(true);
+    window->move(QCursor::pos());
+    window->show();
+    window->grabMouse();
+    return window;
+}
+
+ApplicationWindow* WindowsController::FindWindowWithDocument(int documentId) const {
+    for (const auto& window : d->windows) {
+        if (window->GetOpenedDocumentIds().contains(documentId)) {
+            return window.data();
+        }
+    }
+    return nullptr;
+}
+
+ApplicationWindow* WindowsController::GetIntersectedWindow(const ApplicationWindow* window) const {
+    const QPoint corner = window->geometry().topLeft();
+    for (const auto& entry : d->windows) {
+        if (entry.data() != window && !entry->isMinimized() && !entry->isHidden() &&
+            entry->geometry().contains(corner)) {
+            return entry.data();
+        }
+    }
+    return nullptr;
+}
+
+void WindowsController::OnWindowActivated(ApplicationWindow* window) {
+    if (d->windows.empty() || window == nullptr) {
+        return;
+    }
+    if (window->IsPresenting()) {
+        d->modelController->closePreviewMode();
+    }
+    const auto found = d->Find(window);
+    if (found != d->windows.end()) {
+        d->windows.splice(d->windows.begin(), d->windows, found);
+        Zarvel::Util::SpontaneousDialog::SetMainWindow(window);
+    }
+}
+
+void WindowsController::OnWindowClosed(ApplicationWindow* window) {
+    const auto found = d->Find(window);
+    if (found == d->windows.end()) {
+        return;
+    }
+    const QRect geometry = window->geometry();
+    const int state = static_cast<int>(window->windowState());
+    d->windows.erase(found);
+    if (d->windows.empty()) {
+        d->settingsController->GetMainWindowSettings()->SaveWindowGeometry(geometry.x(), geometry.y(),
+                                                                           geometry.width(), geometry.height(), state);
+        emit AllWindowsClosed();
+    }
+}
+
+void WindowsController::OnWindowMoved(ApplicationWindow* window) const {
+    if (!window->IsFramelessStaysOnTop()) {
+        return;
+    }
+    if (ApplicationWindow* target = GetIntersectedWindow(window)) {
+        target->activateWindow();
+    }
+}
+
+void WindowsController::OnWindowReleased(ApplicationWindow* window) {
+    window->releaseMouse();
+    ApplicationWindow* target = GetIntersectedWindow(window);
+    if (target == nullptr) {
+        window->SetFramelessStaysOnTop(false);
+        return;
+    }
+    target->AppendTab(window->TakeActiveTab());
+    window->close();
+}
+
+void WindowsController::OnPasswordRequested(const QUrl& filePath) {
+    const QString path = filePath.toLocalFile();
+    for (;;) {
+        PasswordDialog dialog(path, GetLastActiveWindow());
+        if (dialog.exec() == 0) {
+            return;
+        }
+        std::string password = dialog.GetPassword();
+        const long long documentId = d->documentRegistry->Open(Util::ToIoPath(path), password).first;
+        if (documentId < 0) {
+            Wipe(password);
+            continue;
+        }
+        // This opening only proves the password; the model controller opens the document.
+        d->documentRegistry->Close(documentId);
+        QString typed = QString::fromStdString(password);
+        Wipe(password);
+        d->modelController->openDocumentWithPassword({{"url", filePath}, {"password", typed}});
+        Wipe(typed);
+        return;
+    }
+}
+
+void WindowsController::SetUpWindowPosition(ApplicationWindow* window) {
+    if (window == nullptr || d->windows.empty()) {
+        return;
+    }
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        return;
+    }
+    window->move(window->pos() + QPoint(kCascadeOffset, kCascadeOffset));
+}
+
+void WindowsController::ShowShortcutsWindow() {
+    ShortcutsWindow window(nullptr);
+    d->customizationManager->UpdateControls(&window);
+    window.exec();
+}
+
+}  // namespace Zarvel::PDF::UI

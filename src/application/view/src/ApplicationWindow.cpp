@@ -1,0 +1,413 @@
+#include <Foliandra/View/ApplicationWindow.h>
+
+#include "ApplicationWindowImpl.h"
+
+#include <Foliandra/GuiController/GuiController.h>
+#include <Foliandra/Model/FilesModel.h>
+#include <Foliandra/Model/ModelController.h>
+#include <Foliandra/Model/PagesModel.h>
+#include <Foliandra/Model/SaveDialogStrategy.h>
+#include <Foliandra/Settings/GeneralApplicationSettings.h>
+#include <Foliandra/Settings/MainWindowSettings.h>
+#include <Foliandra/Settings/SettingsController.h>
+#include <Foliandra/UI/CloseAllTabsDialog.h>
+#include <Foliandra/Utils/FileUtils.h>
+#include <Foliandra/Utils/ShortcutProvider.h>
+#include <Foliandra/View/Invoker.h>
+#include <Foliandra/View/MenuBar.h>
+#include <Foliandra/View/TabPageState.h>
+#include <Foliandra/View/TabPagesModel.h>
+#include <Foliandra/View/TabWidget.h>
+#include <Customization/ICustomizationManager.h>
+#include <QtUtils/AlertBox.h>
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QMoveEvent>
+#include <QQmlApplicationEngine>
+#include <QResizeEvent>
+#include <QtQml/qqml.h>
+
+namespace Zarvel::PDF::UI {
+
+namespace {
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowMaximizeButtonHint | Qt::CustomizeWindowHint |
+                                         Qt::WindowCloseButtonHint | Qt::WindowFullscreenButtonHint;
+constexpr Qt::WindowFlags kDragWindowFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+constexpr Qt::WindowFlags kNormalAgainFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+
+constexpr const char* kProductName = "Folvane by Zarvel";
+constexpr const char* kAllSupported = "All supported formats (*.pdf *.png *.jpg *.jpeg *.bmp *.tiff *.tif)";
+constexpr const char* kOpenFilter =
+    "All supported formats (*.pdf *.png *.jpg *.jpeg *.bmp *.tiff *.tif);;PDF documents (*.pdf);;"
+    "All supported image formats (*.png *.jpg *.jpeg *.bmp *.tiff *.tif)";
+
+// The enumerations that the tabs' QML names as Invoker.Toolbar and
+// ApplicationWindowEnums.OpenEditMode.
+void RegisterEnumerations() {
+    qRegisterMetaType<Invoker::Type>("Invoker::Type");
+    qmlRegisterUncreatableMetaObject(Invoker::staticMetaObject, "com.zarvel.qmlitems", 1, 0, "Invoker",
+                                     "Enum for SaveStrategy invoke");
+    qRegisterMetaType<ApplicationWindow::OpeningMode>("ApplicationWindow::OpeningMode");
+    qmlRegisterUncreatableType<ApplicationWindow>("com.zarvel.qmlitems", 1, 0, "ApplicationWindowEnums",
+                                                  "Enums for ApplicationWindow");
+}
+
+}  // namespace
+
+ApplicationWindow::Impl::Impl(ApplicationWindow* window, QQmlApplicationEngine* engine,
+                              const std::shared_ptr<const App::ICustomizationManager>& customizationManager,
+                              const std::shared_ptr<ModelController>& modelController,
+                              const std::shared_ptr<Settings::SettingsController>& settingsController,
+                              const std::shared_ptr<Statistics::StatisticsController>& statisticsController,
+                              const std::shared_ptr<const IGSHelper>& gsHelper,
+                              const std::shared_ptr<GuiController>& guiController, int windowId)
+    : shortcutProvider(std::make_shared<Util::ShortcutProvider>()),
+      customizationManager(customizationManager),
+      modelController(modelController),
+      settingsController(settingsController),
+      statisticsController(statisticsController),
+      guiController(guiController),
+      menuController(guiController->GetMenuController()),
+      tabPagesModel(new TabPagesModel(window)),
+      saveStrategy(std::make_shared<SaveDialogStrategy>(gsHelper, window)),
+      tabsController(engine, saveStrategy, shortcutProvider, tabPagesModel, window),
+      windowId(windowId) {}
+
+ApplicationWindow::Impl::~Impl() = default;
+
+void ApplicationWindow::Impl::SetActiveRole(int role, const QVariant& value) const {
+    if (tabPagesModel) {
+        tabPagesModel->setData(tabPagesModel->FindActive(), value, role);
+    }
+}
+
+ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
+                                     const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
+                                     const std::shared_ptr<const App::ICustomizationManager>& customizationManager,
+                                     const std::shared_ptr<ModelController>& modelController,
+                                     const std::shared_ptr<Settings::SettingsController>& settingsController,
+                                     QPointer<const FilesModel> recentFilesModel,
+                                     const std::shared_ptr<Statistics::StatisticsController>& statisticsController,
+                                     const std::shared_ptr<const IGSHelper>& gsHelper,
+                                     const std::shared_ptr<GuiController>& guiController, int windowId,
+                                     QWidget* parent)
+    : ApplicationWindow(engine, lookAndFeelManager, customizationManager, modelController, settingsController,
+                        recentFilesModel, statisticsController, gsHelper, guiController, windowId,
+                        [](ApplicationWindow& window) { window.d->tabsController.AddEmptyTab(); }, parent) {}
+
+ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
+                                     const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
+                                     const std::shared_ptr<const App::ICustomizationManager>& customizationManager,
+                                     const std::shared_ptr<ModelController>& modelController,
+                                     const std::shared_ptr<Settings::SettingsController>& settingsController,
+                                     QPointer<const FilesModel> recentFilesModel,
+                                     const std::shared_ptr<Statistics::StatisticsController>& statisticsController,
+                                     const std::shared_ptr<const IGSHelper>& gsHelper,
+                                     const std::shared_ptr<GuiController>& guiController, int windowId,
+                                     TabData tabData, QWidget* parent)
+    : ApplicationWindow(engine, lookAndFeelManager, customizationManager, modelController, settingsController,
+                        recentFilesModel, statisticsController, gsHelper, guiController, windowId,
+                        [tabData](ApplicationWindow& window) { window.d->tabsController.AppendWidget(tabData); },
+                        parent) {}
+
+ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
+                                     const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
+                                     const std::shared_ptr<const App::ICustomizationManager>& customizationManager,
+                                     const std::shared_ptr<ModelController>& modelController,
+                                     const std::shared_ptr<Settings::SettingsController>& settingsController,
+                                     QPointer<const FilesModel> recentFilesModel,
+                                     const std::shared_ptr<Statistics::StatisticsController>& statisticsController,
+                                     const std::shared_ptr<const IGSHelper>& gsHelper,
+                                     const std::shared_ptr<GuiController>& guiController, int windowId,
+                                     const std::function<void(ApplicationWindow&)>& addFirstTab, QWidget* parent)
+    : QMainWindow(parent),
+      d(std::make_unique<Impl>(this, engine, customizationManager, modelController, settingsController,
+                               statisticsController, gsHelper, guiController, windowId)) {
+    d->menuBar = new MenuBar(this, modelController, settingsController, statisticsController, lookAndFeelManager,
+                             customizationManager, recentFilesModel.data(), d->tabPagesModel, d->shortcutProvider, this);
+    d->menuBar->setObjectName("menuBar");
+    d->tabWidget = d->tabsController.GetTabWidget();
+    d->tabWidget->setParent(this);
+    setMenuBar(d->menuBar);
+    setCentralWidget(d->tabWidget);
+
+    RegisterEnumerations();
+    addFirstTab(*this);
+    SetUpWindow();
+    ConnectActions();
+}
+
+ApplicationWindow::~ApplicationWindow() {
+    d->menuBar = nullptr;
+    d->syncRunningCheck = nullptr;
+}
+
+void ApplicationWindow::SetUpWindow() {
+    const std::shared_ptr<Settings::MainWindowSettings> settings = d->settingsController->GetMainWindowSettings();
+    setMinimumWidth(settings->GetMinimumWidth());
+    setMinimumHeight(settings->GetMinimumHeight());
+    setGeometry(settings->GetXPosition(), settings->GetYPosition(), settings->GetWidth(), settings->GetHeight());
+    setAcceptDrops(true);
+    setWindowState(Qt::WindowStates(settings->GetWindowState()));
+    setObjectName(QString("DoxentaMainWindow%1").arg(d->windowId));
+    setWindowFlags(kWindowFlags);
+    setWindowTitle(MakeWindowTitle());
+    if (d->customizationManager) {
+        d->customizationManager->UpdateControls(this);
+    }
+}
+
+QString ApplicationWindow::MakeWindowTitle() const {
+    const QString product = d->customizationManager
+                                ? QString::fromStdString(d->customizationManager->GetProductNameVersioned())
+                                : QString(kProductName);
+    const int tabId = d->tabsController.getActiveTabId();
+    if (d->tabsController.TabHasDocument(tabId)) {
+        return d->tabsController.GetTabTitle(tabId) + " - " + product;
+    }
+    return product;
+}
+
+void ApplicationWindow::activateWindow() {
+    if (windowState() & Qt::WindowMinimized) {
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    } else {
+        show();
+    }
+    raise();
+    QWidget::activateWindow();
+}
+
+bool ApplicationWindow::isActiveWindow() { return QWidget::isActiveWindow(); }
+
+void ApplicationWindow::switchToUnsavedDocumentTab() { d->tabsController.SwitchToUnsavedDocumentTab(); }
+
+void ApplicationWindow::toggleFullScreen() {
+    const int documentId = d->tabsController.GetActiveDocumentId();
+    if (documentId != -1) {
+        emit slidaraRequested(documentId);
+    }
+}
+
+void ApplicationWindow::openDocumentWithMode(QList<QUrl> urls, OpeningMode mode, QString source) {
+    d->pendingOpeningMode = mode;
+    d->modelController->openDocuments({{"urls", QVariant::fromValue(urls)}, {"method", source}});
+}
+
+void ApplicationWindow::openDocumentWithMode(OpeningMode mode, QString source) {
+    QString selectedFilter = kAllSupported;
+    const QUrl folder = QUrl::fromLocalFile(Util::FileUtils().getDefaultDocumentsFolder().toLocalFile());
+    const QList<QUrl> urls = QFileDialog::getOpenFileUrls(
+        this, QCoreApplication::translate("ApplicationWindow", "Open File"), folder, kOpenFilter, &selectedFilter);
+    if (!urls.isEmpty()) {
+        openDocumentWithMode(urls, mode, source);
+    }
+}
+
+void ApplicationWindow::AddDocumentTab(int documentId) {
+    const std::optional<PagesModel*> model = d->modelController->GetModel(documentId);
+    if (!model || *model == nullptr) {
+        return;
+    }
+    if (d->tabsController.CurrentTabHasDocument()) {
+        d->tabsController.AddTab(*model);
+    } else {
+        d->tabsController.ReplaceCurrentTab(*model);
+    }
+    if (d->pendingOpeningMode == OpenReadMode || (*model)->isEditContentProtected()) {
+        return;
+    }
+    switch (d->pendingOpeningMode) {
+    case OpenEditMode:
+        d->SetActiveRole(TabPagesModel::EditModeRole, QVariant::fromValue(TabPageState::EditMode::Edit));
+        break;
+    case OpenAnnotationMode:
+        d->SetActiveRole(TabPagesModel::AnnotationModeRole,
+                         QVariant::fromValue(TabPageState::AnnotationMode::Annotation));
+        break;
+    case OpenFSPPreviewMode:
+        d->SetActiveRole(TabPagesModel::PreviewModeRole, QVariant::fromValue(TabPageState::PreviewMode::FSP));
+        break;
+    case OpenReadMode:
+        break;
+    }
+}
+
+void ApplicationWindow::CloseDocumentTab(int documentId) { d->tabsController.CloseTabWithDocument(documentId); }
+
+void ApplicationWindow::AppendTab(TabData tabData) { d->tabsController.AppendWidget(std::move(tabData)); }
+
+TabData ApplicationWindow::TakeActiveTab() { return d->tabsController.TakeTab(d->tabsController.getActiveTabId()); }
+
+int ApplicationWindow::GetActiveDocumentId() const { return d->tabsController.GetActiveDocumentId(); }
+
+QSet<int> ApplicationWindow::GetOpenedDocumentIds() const { return d->tabsController.GetOpenedDocumentIds(); }
+
+bool ApplicationWindow::IsFramelessStaysOnTop() const { return d->framelessStaysOnTop; }
+
+void ApplicationWindow::SetFramelessStaysOnTop(bool on) {
+    if (on == d->framelessStaysOnTop) {
+        return;
+    }
+    d->menuBar->setVisible(!on);
+    setWindowFlags(on ? kDragWindowFlags : kNormalAgainFlags);
+    show();
+    d->framelessStaysOnTop = on;
+    emit IsFramelessStaysOnTopChanged();
+}
+
+bool ApplicationWindow::IsPresenting() const { return d->presenting; }
+
+void ApplicationWindow::SetPresenting(bool on) {
+    if (on == d->presenting) {
+        return;
+    }
+    d->presenting = on;
+    if (on) {
+        hide();
+    } else {
+        activateWindow();
+    }
+}
+
+void ApplicationWindow::SetSyncRunningCheck(std::function<bool()> check) { d->syncRunningCheck = std::move(check); }
+
+void ApplicationWindow::OnTabSwitchRequested(const QUrl& filePath) {
+    const int tabId = d->tabsController.FindTabIdByPath(filePath.toLocalFile());
+    if (tabId < 0) {
+        return;
+    }
+    if (!isActiveWindow()) {
+        activateWindow();
+    }
+    d->tabsController.SetActiveTab(tabId);
+}
+
+bool ApplicationWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        emit Focused();
+    } else if (event->type() == QEvent::WindowDeactivate) {
+        emit FocusLost();
+    }
+    return QMainWindow::event(event);
+}
+
+void ApplicationWindow::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (d->framelessStaysOnTop) {
+        emit Released(d->windowId);
+    }
+}
+
+void ApplicationWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (d->framelessStaysOnTop) {
+        move(event->globalPos());
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void ApplicationWindow::moveEvent(QMoveEvent* event) {
+    const std::shared_ptr<Settings::MainWindowSettings> settings = d->settingsController->GetMainWindowSettings();
+    settings->SetXPosition(event->pos().x());
+    settings->SetYPosition(event->pos().y());
+    if (d->framelessStaysOnTop) {
+        emit Moved(d->windowId, geometry());
+    }
+    QWidget::moveEvent(event);
+}
+
+void ApplicationWindow::resizeEvent(QResizeEvent* event) {
+    const std::shared_ptr<Settings::MainWindowSettings> settings = d->settingsController->GetMainWindowSettings();
+    settings->SetWidth(event->size().width());
+    settings->SetHeight(event->size().height());
+    emit sizeChanged();
+    QWidget::resizeEvent(event);
+}
+
+void ApplicationWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        setWindowTitle(MakeWindowTitle());
+    } else if (event->type() == QEvent::WindowStateChange) {
+        d->settingsController->GetMainWindowSettings()->SetWindowState(static_cast<int>(windowState()));
+    }
+    QWidget::changeEvent(event);
+}
+
+void ApplicationWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (qobject_cast<QWidget*>(event->source()) != nullptr) {
+        activateWindow();
+    }
+    QWidget::dragEnterEvent(event);
+}
+
+namespace {
+
+// Shown when the last window closes during a cloud synchronisation; true when the user
+// closes anyway.
+bool ConfirmCloseWhileSyncing() {
+    Zarvel::Util::AlertBox box(Zarvel::Util::AlertBox::Warning, QCoreApplication::translate("WindowsController", " "),
+                               QCoreApplication::translate("WindowsController", "Sync is still in progress"),
+                               QMessageBox::Ok | QMessageBox::Cancel, nullptr,
+                               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box.setInformativeText(QCoreApplication::translate(
+        "WindowsController",
+        "If you close the program, the sync will be reset, and the changes won't be saved to Zarvel Cloud."));
+    box.button(QMessageBox::Cancel)->setText(QCoreApplication::translate("WindowsController", "Don't Close"));
+    // The first letter is U+0421 CYRILLIC CAPITAL LETTER ES, as in the translation source.
+    box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("WindowsController", "Сlose Anyway"));
+    return box.Exec() != QMessageBox::Cancel;
+}
+
+}  // namespace
+
+void ApplicationWindow::closeEvent(QCloseEvent* event) {
+    const auto accept = [this, event] {
+        event->accept();
+        emit closeWindowRequested();
+    };
+    const bool syncRunning = d->syncRunningCheck && d->syncRunningCheck();
+    const QSet<int> documents = GetOpenedDocumentIds();
+    if (documents.isEmpty() && !syncRunning) {
+        accept();
+        return;
+    }
+
+    Settings::GeneralApplicationSettings* general = d->settingsController->getGeneralApplicationSettings();
+    bool closeAll = d->tabsController.getTabsCount() > 1;
+    if (general->getAlwaysCloseMultipleTabs()) {
+        closeAll = true;
+    } else if (documents.size() > 1) {
+        CloseAllTabsDialog dialog(this);
+        const int result = dialog.exec();
+        if (result == CloseAllTabsDialog::Cancel) {
+            event->ignore();
+            return;
+        }
+        general->setAlwaysCloseMultipleTabs(dialog.IsAlwaysCloseChecked());
+        closeAll = result == CloseAllTabsDialog::CloseAll;
+    }
+
+    const bool closed = closeAll ? d->tabsController.CloseAllTabs() : d->tabsController.CloseCurrentTab();
+    if (!closed || d->tabsController.getTabsCount() > 0) {
+        event->ignore();
+        return;
+    }
+    if (d->syncRunningCheck && d->syncRunningCheck()) {
+        d->tabsController.AddEmptyTab();
+        if (!ConfirmCloseWhileSyncing()) {
+            event->ignore();
+            return;
+        }
+    }
+    accept();
+}
+
+}  // namespace Zarvel::PDF::UI
