@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Asks top-level windows whose title contains TITLE to close, as their close button would:
 a WM_DELETE_WINDOW client message. Works without a window manager (Xvfb).
 

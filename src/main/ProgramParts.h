@@ -14,6 +14,7 @@
 #include <Foliandra/GettingStarted/GettingStartedWorker.h>
 #include <Foliandra/GuiController/GuiController.h>
 #include <Foliandra/Logs/GuiLogsController.h>
+#include <Foliandra/Model/FilesModel.h>
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/ProxyRecentFiles.h>
 #include <Foliandra/Model/RecentFilesController.h>
@@ -21,7 +22,7 @@
 #include <Foliandra/Statistics/ConvertationStatisticsController.h>
 #include <Foliandra/Statistics/StatisticProviders.h>
 #include <Foliandra/Statistics/StatisticsController.h>
-#include <Foliandra/UI/WindowsController.h>
+#include <Foliandra/Model/WindowsController.h>
 #include <FontsProvider/SystemFonts.h>
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <ProductServices/ILaunchTypeProcessor.h>

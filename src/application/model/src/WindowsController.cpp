@@ -70,6 +70,7 @@ struct WindowsController::Impl {
     std::function<bool()> isSyncRunning;
     std::list<QSharedPointer<ApplicationWindow>> windows;
     int nextWindowId = 0;
+    QSet<QString> unavailableMenuItems;
 
     auto Find(const ApplicationWindow* window) {
         return std::find_if(windows.begin(), windows.end(),
@@ -79,9 +80,11 @@ struct WindowsController::Impl {
     // A new window built with the collaborators every window shares.
     template <typename... Tab>
     ApplicationWindow* NewWindow(Tab&&... tab) {
-        return new ApplicationWindow(engine, lookAndFeelManager, customizationManager, modelController,
-                                     settingsController, recentFilesModel, statisticsController, gsHelper,
-                                     guiController, nextWindowId++, std::forward<Tab>(tab)..., nullptr);
+        auto* window = new ApplicationWindow(engine, lookAndFeelManager, customizationManager, modelController,
+                                             settingsController, recentFilesModel, statisticsController, gsHelper,
+                                             guiController, nextWindowId++, std::forward<Tab>(tab)..., nullptr);
+        window->SetUnavailableMenuItems(unavailableMenuItems);
+        return window;
     }
 
     void TrackNewWindow(Statistics::NewWindowOpen::Source source) const {
@@ -199,6 +202,13 @@ void WindowsController::OnActivateMainWindowRequested() {
 }
 
 int WindowsController::windowsCount() { return static_cast<int>(d->windows.size()); }
+
+void WindowsController::SetUnavailableMenuItems(const QSet<QString>& objectNames) {
+    d->unavailableMenuItems = objectNames;
+    for (const auto& window : d->windows) {
+        window->SetUnavailableMenuItems(objectNames);
+    }
+}
 
 void WindowsController::showConvertWindowRequested() { TryShowConvertWindow({}); }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 #include <functional>
@@ -62,6 +63,9 @@ public:
     // when no window is open.
     QPointer<ApplicationWindow> GetLastActiveWindow() const;
     void OnActivateMainWindowRequested();
+    // Menu items (by object name) whose features are not available: they stay disabled in
+    // every open window and in every window made later.
+    void SetUnavailableMenuItems(const QSet<QString>& objectNames);
 
     Q_INVOKABLE int windowsCount();
     Q_INVOKABLE void showConvertWindowRequested();

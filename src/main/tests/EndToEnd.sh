@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The program from end to end on an X display (run it under xvfb-run): open a document from
+# the command line, hand a second one over from another folder, start once more without a
+# file, then close the last window. With SHOTS_DIR set, the display is saved at each step.
+#
+# usage: EndToEnd.sh DOXENTA PDF_FIXTURE TOOLS_DIR
+set -euo pipefail
+doxenta="$1" fixture="$2" tools="$3"
+
+sandbox="$(mktemp -d "${TMPDIR:-/tmp}/doxenta-e2e.XXXXXX")"
+first=""
+cleanup() {
+    if [ -n "$first" ] && kill -0 "$first" 2>/dev/null; then kill -9 "$first" 2>/dev/null || true; fi
+    rm -rf "$sandbox"
+}
+trap cleanup EXIT
+mkdir -p "$sandbox"/{home,config,data,cache,runtime,tmp,work,other/inner,relative}
+chmod 700 "$sandbox"/runtime
+export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data" \
+       XDG_CACHE_HOME="$sandbox/cache" XDG_RUNTIME_DIR="$sandbox/runtime" TMPDIR="$sandbox/tmp"
+# Real windows on the X display, whatever the test environment says.
+export QT_QPA_PLATFORM=xcb
+unset QT_QUICK_BACKEND
+
+fail() { echo "FAIL: $*" >&2; echo "--- program output" >&2; cat "$sandbox/first.log" >&2 || true; exit 1; }
+shot() { if [ -n "${SHOTS_DIR:-}" ]; then "$tools/screenshot.sh" "$1" >/dev/null; fi; }
+titles() { "$tools/xclose.py" --list 2>/dev/null || true; }
+# Waits up to $2 seconds until a window title contains $1.
+wait_title() {
+    for _ in $(seq 1 $(( $2 * 5 ))); do
+        if titles | grep -qF -- "$1"; then return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
+
+"$fixture" "$sandbox/work/sample.pdf" 3
+"$fixture" "$sandbox/relative/second.pdf" 3
+
+cd "$sandbox/work"
+"$doxenta" sample.pdf >"$sandbox/first.log" 2>&1 &
+first=$!
+wait_title "sample.pdf" 60 || fail "no window shows sample.pdf; windows: $(titles)"
+sleep 2
+shot 2-sample-opened
+
+# A second start from another folder hands its relative path over and ends with 1.
+cd "$sandbox/other/inner"
+set +e
+timeout 40 "$doxenta" ../../relative/second.pdf >"$sandbox/second.log" 2>&1
+second=$?
+set -e
+[ "$second" -eq 1 ] || fail "the second start ended with $second, not 1: $(cat "$sandbox/second.log")"
+wait_title "second.pdf" 30 || fail "the first instance shows no second.pdf; windows: $(titles)"
+sleep 2
+shot 3-second-handed-over
+
+# A start without a file raises the running window and ends with 1.
+set +e
+timeout 40 "$doxenta" >"$sandbox/third.log" 2>&1
+third=$?
+set -e
+[ "$third" -eq 1 ] || fail "the start without a file ended with $third, not 1"
+kill -0 "$first" 2>/dev/null || fail "the first instance is gone"
+shot 4-raised
+
+# Closing the last window ends the program with 0.
+window="$(titles | grep -F "second.pdf" | head -1 | cut -d' ' -f2-)"
+"$tools/xclose.py" "$window" || fail "no window to close"
+for _ in $(seq 1 150); do
+    kill -0 "$first" 2>/dev/null || break
+    sleep 0.2
+done
+if kill -0 "$first" 2>/dev/null; then fail "the program still runs after its last window closed"; fi
+set +e
+wait "$first"
+code=$?
+set -e
+first=""
+[ "$code" -eq 0 ] || fail "the program ended with $code, not 0"
+sleep 1
+shot 5-closed
+
+# No QML warning or error in any run.
+logs=("$sandbox"/*.log)
+mapfile -t glogs < <(find "$sandbox/data" -type f -name '*.[0-9]*' 2>/dev/null)
+if grep -E "ReferenceError|TypeError|\.qml:[0-9]+" "${logs[@]}" "${glogs[@]}"; then
+    fail "QML warnings in the logs"
+fi
+echo "end to end: passed"

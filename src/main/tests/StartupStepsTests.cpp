@@ -1,0 +1,121 @@
+#include "Constants.h"
+#include "ExceptionGuard.h"
+#include "SingleInstanceStep.h"
+
+#include <AppUtils/InstanceHandOver.h>
+#include <AppUtils/SingleInstance.h>
+#include <Foundation/CallStack.h>
+#include <Foundation/Exception.h>
+#include <TestSupport/LogCapture.h>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+using namespace Zarvel;
+using namespace Zarvel::PDF;
+using Zarvel::Test::LogCapture;
+
+namespace {
+
+// As in main, nothing above the guard catches what it throws on.
+void RunToTheEnd(const std::function<int()>& body) noexcept { RunGuarded(body); }
+
+TEST(ExceptionGuardDeathTest, LogsOneErrorLineAndStillEndsAbnormally) {
+    EXPECT_DEATH(RunToTheEnd([]() -> int {
+                     StackDebugInfo::Descr scope("main.cpp", "main");
+                     ZARVEL_THROW(Zarvel::Exception("composition failed"));
+                 }),
+                 "A Zarvel::Exception-based exception has been caught: ");
+    EXPECT_DEATH(RunToTheEnd([]() -> int { throw std::runtime_error("no engine"); }),
+                 "An std::exception-based exception has been caught: ");
+    EXPECT_EQ(RunGuarded([] { return 7; }), 7);
+}
+
+TEST(ExceptionGuardTest, TheFoundationHandlerComesFirstAndBothRethrowUnchanged) {
+    LogCapture log;
+    EXPECT_THROW(RunGuarded([]() -> int { throw Zarvel::Exception("x"); }), Zarvel::Exception);
+    EXPECT_THROW(RunGuarded([]() -> int { throw std::logic_error("y"); }), std::logic_error);
+    EXPECT_THROW(RunGuarded([]() -> int { throw 5; }), int) << "other types pass untouched";
+    ASSERT_EQ(log.count(google::GLOG_ERROR), 2) << log.dump();
+    EXPECT_EQ(log.count(google::GLOG_ERROR, "A Zarvel::Exception-based exception has been caught: "), 1);
+    EXPECT_EQ(log.count(google::GLOG_ERROR, "An std::exception-based exception has been caught: "), 1);
+    EXPECT_TRUE(log.contains(google::GLOG_ERROR, "std::exception::what: y")) << "with the diagnostic information";
+}
+
+// A running instance stands in for the first program: it holds the guard and listens on the pipe.
+class SingleInstanceStepTest : public ::testing::Test {
+protected:
+    SingleInstanceStepTest() { ListenOrFail(); }
+    void ListenOrFail() { ASSERT_TRUE(App::ListenForInstances(server, pipe)); }
+
+    // What the running instance received from one connection, until its peer disconnected.
+    QByteArray Received() {
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(2000)) {
+            return "<none>";
+        }
+        std::unique_ptr<QLocalSocket> socket(server.nextPendingConnection());
+        QByteArray data;
+        while (socket->state() == QLocalSocket::ConnectedState && socket->waitForReadyRead(5000)) {
+            data += socket->readAll();
+        }
+        return data + socket->readAll();
+    }
+
+    const QString id = QStringLiteral("Doxenta");
+    const QString pipe = App::PerUserSocketName(Constants::kInstancesPipe);
+    App::SingleInstance running{id};
+    QLocalServer server;
+};
+
+TEST_F(SingleInstanceStepTest, OneArgumentIsHandedOverAbsoluteAndTheStartEnds) {
+    App::SingleInstance second(id);
+    LogCapture log;
+    const QString relative = QStringLiteral("../relative/sëcond.pdf");
+    EXPECT_FALSE(BecomeSingleInstance(second, id, pipe, {"Doxenta", relative}));
+    EXPECT_EQ(QString::fromUtf8(Received()), QFileInfo(relative).absoluteFilePath());
+    for (const char* line : {"Other instance of Zarvel Doxenta is already exists",
+                             "Try to pass arguments to existing instance", "Bytes were written. Closing socket...",
+                             "Exiting from second instance"}) {
+        EXPECT_TRUE(log.contains(google::GLOG_INFO, line)) << line << "\n" << log.dump();
+    }
+}
+
+TEST_F(SingleInstanceStepTest, APeerOfAnotherUserGetsNothingAndTheStartEndsWithAnError) {
+    App::SingleInstance second(id);
+    LogCapture log;
+    EXPECT_FALSE(BecomeSingleInstance(second, id, pipe, {"Doxenta", "/secret.pdf"}, [](qintptr) { return false; }));
+    EXPECT_EQ(Received(), QByteArray());
+    EXPECT_EQ(log.count(google::GLOG_ERROR, "another user"), 1) << log.dump();
+}
+
+TEST_F(SingleInstanceStepTest, NoneOrSeveralArgumentsHandNothingOverAndRaiseTheRunningInstance) {
+    const QStringList starts[] = {{"Doxenta"}, {"Doxenta", "a.pdf", "b.pdf"}};
+    for (const QStringList& arguments : starts) {
+        QSignalSpy raised(&running, &App::SingleInstance::ActivationRequested);
+        App::SingleInstance second(id);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(BecomeSingleInstance(second, id, pipe, arguments)) << arguments.join(' ').toStdString();
+        EXPECT_LT(timer.elapsed(), Constants::kFirstInstanceLongWaitMs / 10) << "no long wait for an instance that answers";
+        EXPECT_TRUE(raised.wait(5000));
+        EXPECT_FALSE(server.hasPendingConnections()) << "nothing came through the pipe";
+    }
+}
+
+TEST_F(SingleInstanceStepTest, TheHolderOfTheGuardGoesOnAtOnce) {
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(BecomeSingleInstance(running, id, pipe, {"Doxenta", "a.pdf"}));
+    EXPECT_LT(timer.elapsed(), Constants::kFirstInstanceWaitMs);
+}
+
+}  // namespace
