@@ -2,12 +2,14 @@
 """Asks top-level windows whose title contains TITLE to close, as their close button would:
 a WM_DELETE_WINDOW client message. Works without a window manager (Xvfb).
 
-usage: xclose.py TITLE     close the matching windows; exit 1 when none matched
-       xclose.py --list    print the titles of the top-level windows
+usage: xclose.py TITLE         close the matching windows; exit 1 when none matched
+       xclose.py --list        print the titles of the top-level windows
+       xclose.py --key KEYS    press keys such as "ctrl+w" in the window that has the focus
 """
 import sys
 
-from Xlib import X, display, protocol
+from Xlib import X, XK, display, protocol
+from Xlib.ext import xtest
 
 
 def title_of(dpy, window):
@@ -37,7 +39,28 @@ def top_level_windows(dpy):
     return found
 
 
+def press(dpy, keys):
+    """Presses the keys of "mod+mod+key" together, as a user would, through XTEST."""
+    names = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L"}
+    codes = []
+    for part in keys.split("+"):
+        keysym = XK.string_to_keysym(names.get(part.lower(), part))
+        if not keysym:
+            raise SystemExit(f"unknown key: {part}")
+        codes.append(dpy.keysym_to_keycode(keysym))
+    for code in codes:
+        xtest.fake_input(dpy, X.KeyPress, code)
+    for code in reversed(codes):
+        xtest.fake_input(dpy, X.KeyRelease, code)
+    dpy.sync()
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "--key":
+        dpy = display.Display()
+        press(dpy, argv[2])
+        dpy.close()
+        return 0
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2

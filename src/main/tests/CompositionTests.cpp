@@ -1,0 +1,206 @@
+#include "ProgramHarness.h"
+
+#include <Foliandra/View/ApplicationWindow.h>
+#include <Foliandra/View/MenuBar.h>
+#include <TestSupport/LogCapture.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTranslator>
+
+#include <string>
+#include <vector>
+
+using namespace Zarvel;
+using namespace Zarvel::PDF;
+using Zarvel::PDF::Testing::ProgramTest;
+
+namespace {
+
+// The QML context of the window's first tab, once its content has loaded.
+QQmlContext* FirstTabContext(UI::ApplicationWindow* window) {
+    QQuickWidget* tab = nullptr;
+    ProgramTest::RunUntil([&] {
+        const auto widgets = window->findChildren<QQuickWidget*>();
+        tab = widgets.isEmpty() ? nullptr : widgets.first();
+        return tab && tab->rootObject();
+    });
+    return tab && tab->rootObject() ? QQmlEngine::contextForObject(tab->rootObject()) : nullptr;
+}
+
+QString TypeOf(QQmlContext* context, const QString& name) {
+    QQmlExpression expression(context, nullptr, "typeof " + name);
+    return expression.evaluate().toString();
+}
+
+const QStringList kUnavailable{"mergeFilesMenuItem", "convertFilesMenuItem", "printMenuItem", "fullScreenMenuItem"};
+
+class CompositionTest : public ProgramTest {};
+
+TEST_F(CompositionTest, ANewTabSeesTheRootContextNamesAndNotThoseOfLaterSubsystems) {
+    ASSERT_TRUE(Start());
+    QQmlContext* context = FirstTabContext(Window());
+    ASSERT_NE(context, nullptr);
+    for (const char* name : {"menuController", "guiController", "fontsModel", "recentFilesModel", "modelController",
+                             "statisticsController", "settingsController", "guiLogsController",
+                             "applicationController", "fileUtils", "sizeConverterUtils", "shortcutProvider",
+                             "customizationManager", "windowsController"}) {
+        EXPECT_EQ(TypeOf(context, name), "object") << name;
+    }
+    for (const char* name : {"cloudFilesModel", "cloudFilesController", "convertationController",
+                             "accountGuiController"}) {
+        EXPECT_EQ(TypeOf(context, name), "undefined") << name;
+    }
+}
+
+// The items whose features come later: present, disabled through every update, in every window.
+void ExpectUnavailable(UI::ApplicationWindow* window) {
+    auto* bar = window->findChild<UI::MenuBar*>("menuBar");
+    ASSERT_NE(bar, nullptr);
+    for (QMenu* menu : bar->findChildren<QMenu*>()) {
+        emit menu->aboutToShow();
+    }
+    for (const QString& name : kUnavailable) {
+        auto* action = bar->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        EXPECT_FALSE(action->isEnabled()) << name.toStdString();
+    }
+    QSignalSpy print(bar, &UI::MenuBar::PrintDocumentRequested);
+    QSignalSpy fullScreen(bar, &UI::MenuBar::FullScreenRequested);
+    for (const QString& name : kUnavailable) {
+        bar->findChild<QAction*>(name)->trigger();
+    }
+    QTest::keySequence(window, QKeySequence::Print);
+    EXPECT_EQ(print.count(), 0);
+    EXPECT_EQ(fullScreen.count(), 0);
+}
+
+TEST_F(CompositionTest, UnavailableMenuItemsStayDisabledInEveryWindowAndDoNothing) {
+    ASSERT_TRUE(Start());
+    UI::ApplicationWindow* first = Window();
+    ExpectUnavailable(first);
+    emit first->OpenNewWindowRequested();
+    ASSERT_EQ(P().windows->windowsCount(), 2);
+    UI::ApplicationWindow* second = Window();
+    ASSERT_NE(second, first);
+    ExpectUnavailable(second);
+}
+
+TEST_F(CompositionTest, PrintAndFullScreenWithoutTheirSubsystemsOnlyLog) {
+    const QString path = WritePdf("print.pdf");
+    ASSERT_TRUE(Start());
+    QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
+    P().model->OpenDocument(path);
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(10000));
+    const int id = opened.first().at(1).toInt();
+    Zarvel::Test::LogCapture log;
+    P().model->printDocument(id, Statistics::PrintParams::Toolbar);
+    Window()->toggleFullScreen();
+    P().model->enterPreviewMode(id);
+    P().model->closePreviewMode();
+    QTest::qWait(50);
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_EQ(log.count(google::GLOG_ERROR), 0) << log.dump();
+    EXPECT_TRUE(log.contains(google::GLOG_INFO, "presentation mode is not available")) << log.dump();
+    EXPECT_TRUE(log.contains(google::GLOG_INFO, "not printed")) << log.dump();
+}
+
+TEST_F(CompositionTest, TheContextHoldsTheProgramsGatewayAndEveryServiceBeforeAnyWindow) {
+    ASSERT_TRUE(Start());
+    DoxentaApplication& app = *P().app;
+    EXPECT_EQ(app.Get<ExternalStimulus::IGateway>(), P().gateway) << "row 13, not the application's first gateway";
+    EXPECT_EQ(app.Get<App::ICustomizationManager>(), P().customization);
+    EXPECT_EQ(app.Get<App::ILookAndFeelManager>(), P().lookAndFeel);
+    EXPECT_EQ(app.Get<App::ILaunchTypeProcessor>(), P().launchType);
+    EXPECT_EQ(app.Get<App::ILinksManager>(), P().links);
+    EXPECT_EQ(app.Get<App::ICrashTracker>(), P().crashTracker);
+    EXPECT_EQ(P().productSettings->GetString("locale", ""), P().lookAndFeel->GetCurrentLocale());
+    for (const auto& extension : {std::static_pointer_cast<void>(P().extensions->GetExtension<App::PreferredBrowser>()),
+                                  std::static_pointer_cast<void>(P().extensions->GetExtension<App::InstanciaUpdater>()),
+                                  std::static_pointer_cast<void>(P().extensions->GetExtension<App::InstallerUpdater>()),
+                                  std::static_pointer_cast<void>(P().extensions->GetExtension<App::EmailCollector>()),
+                                  std::static_pointer_cast<void>(P().extensions->GetExtension<App::AutoUpdateRequester>())}) {
+        EXPECT_TRUE(extension);
+    }
+    EXPECT_TRUE(P().lifetime->isStarted());
+}
+
+// Answers every text of the probe's context with a marked copy.
+class MarkingTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        return QByteArray(context) == "Probe" ? QStringLiteral("[%1]").arg(source) : QString();
+    }
+};
+
+TEST_F(CompositionTest, ALanguageChangeRetranslatesTheQmlOfATab) {
+    ASSERT_TRUE(Start());
+    QQmlContext* context = FirstTabContext(Window());
+    ASSERT_NE(context, nullptr);
+    QQmlComponent component(P().engine.get());
+    component.setData("import QtQuick 2.0\nItem { property string label: qsTr(\"Open\") }", QUrl("qrc:/Probe.qml"));
+    std::unique_ptr<QObject> probe(component.create(context));
+    ASSERT_TRUE(probe) << component.errorString().toStdString();
+    EXPECT_EQ(probe->property("label").toString(), "Open");
+
+    MarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);  // sends the language change
+    EXPECT_TRUE(RunUntil([&] { return probe->property("label").toString() == "[Open]"; }));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+TEST_F(CompositionTest, ClosingTheLastWindowEndsTheLoopAndTeardownRunsBackwards) {
+    ASSERT_TRUE(Start());
+    QSignalSpy allClosed(P().windows.get(), &UI::WindowsController::AllWindowsClosed);
+
+    // Who is still alive when each of the front objects goes.
+    std::vector<std::string> order;
+    std::weak_ptr<App::ISettingsManager> product = P().productSettings;
+    std::weak_ptr<App::ISettingsManager> application = P().applicationSettings;
+    QPointer<DoxentaApplication> app = P().app.get();
+    bool settingsAliveThroughout = true;
+    const auto watch = [&](QObject* object, const char* name) {
+        QObject::connect(object, &QObject::destroyed, [&, name] {
+            order.push_back(name);
+            settingsAliveThroughout = settingsAliveThroughout && !product.expired() && !application.expired() && app;
+        });
+    };
+    watch(P().windows.get(), "windows");
+    watch(P().engine.get(), "engine");
+    watch(P().guiLogs.get(), "guiLogs");
+    watch(P().recentFiles.get(), "recentFiles");
+    watch(P().model.get(), "model");
+    watch(P().applicationController.get(), "applicationController");
+    watch(P().settingsController.get(), "settingsController");
+    watch(P().gui.get(), "gui");
+    watch(P().statistics.get(), "statistics");
+    const std::shared_ptr<IApplication> proxy = std::make_shared<ApplicationProxy>(P().app.get());
+
+    QTimer::singleShot(0, Window(), [this] { Window()->close(); });
+    EXPECT_EQ(program->Exec(), 0);
+    EXPECT_EQ(allClosed.count(), 1);
+
+    tracker->clear();
+    program.reset();
+    EXPECT_EQ(order, (std::vector<std::string>{"windows", "engine", "guiLogs", "recentFiles", "model",
+                                               "applicationController", "settingsController", "gui", "statistics"}));
+    EXPECT_TRUE(settingsAliveThroughout) << "the settings and the application object go after them";
+    EXPECT_TRUE(product.expired());
+    EXPECT_FALSE(app);
+    ASSERT_FALSE(tracker->calls().empty());
+    EXPECT_EQ(tracker->calls().back().kind, Zarvel::Test::RecordingTracker::Kind::Shutdown);
+
+    EXPECT_FALSE(proxy->IsOpenWithUsed()) << "the proxy outlived the application object";
+    proxy->Quit();
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "Constants.h"
+#include "ProgramHarness.h"
+
+#include <AppUtils/InstanceHandOver.h>
+#include <AppUtils/Logging.h>
+#include <Foundation/NamedMutex.h>
+#include <TestSupport/LogCapture.h>
+
+#include <BuildInfo.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+using namespace Zarvel;
+using namespace Zarvel::PDF;
+using Zarvel::PDF::Testing::DoxentaProgram;
+using Zarvel::PDF::Testing::ProgramTest;
+
+namespace {
+
+QString LogFolder() { return QString::fromStdString(App::LogFolder("Doxenta")); }
+
+// The messages of the program's log files, without glog's header and prefixes, in order.
+QStringList LogMessages() {
+    QStringList messages;
+    for (const QFileInfo& file : QDir(LogFolder()).entryInfoList(QDir::Files)) {
+        QFile log(file.absoluteFilePath());
+        if (!log.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            // "I20261215 08:30:00.000000  1234 File.cpp:12] message"
+            const int end = line.indexOf("] ");
+            if (line.size() > 1 && QByteArray("IWEF").contains(line[0]) && end > 0) {
+                messages << QString::fromUtf8(line.mid(end + 2));
+            }
+        }
+    }
+    return messages;
+}
+
+class ProcessTest : public ProgramTest {};
+
+TEST_F(ProcessTest, WhileAnInstallerRunsTheProgramEndsAtOnceWithoutALog) {
+    Zarvel::Core::NamedMutex installer(App::BuildInfo::InstallerMutexName);
+    ASSERT_TRUE(installer.TryLock());
+    QProcess doxenta;
+    doxenta.start(DoxentaProgram(), QStringList());
+    ASSERT_TRUE(doxenta.waitForFinished(30000));
+    EXPECT_EQ(doxenta.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(doxenta.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(LogFolder())) << "no log line was written";
+}
+
+TEST_F(ProcessTest, TheFirstLogMessageIsStartingUp) {
+    QProcess doxenta;
+    doxenta.start(DoxentaProgram(), QStringList());
+    ASSERT_TRUE(doxenta.waitForStarted());
+    // The program listens once it is composed.
+    ASSERT_TRUE(RunUntil([] {
+        QLocalSocket probe;
+        probe.connectToServer(App::PerUserSocketName(Constants::kInstancesPipe));
+        return probe.waitForConnected(100);
+    }, 60000)) << doxenta.readAllStandardError().toStdString();
+    doxenta.terminate();
+    ASSERT_TRUE(doxenta.waitForFinished(30000));
+    const QStringList messages = LogMessages();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.first(), "Starting up...") << messages.join('\n').toStdString();
+}
+
+TEST_F(ProcessTest, ASecondStartHandsItsRelativeNonAsciiPathOverAndEndsWithOne) {
+    const QString path = WritePdf("Übergabe/zweites Dokument é.pdf");
+    ASSERT_TRUE(Start());
+    QSignalSpy opened(P().applicationController.get(),
+                      qOverload<QString, QString>(&ApplicationController::openDocument));
+    const QDir workingFolder(QFileInfo(path).absolutePath() + "/../elsewhere");
+    ASSERT_TRUE(QDir().mkpath(workingFolder.absolutePath()));
+
+    QProcess second;
+    second.setWorkingDirectory(workingFolder.absolutePath());
+    second.start(DoxentaProgram(), {"../Übergabe/zweites Dokument é.pdf"});
+    ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second.exitCode(), 1) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(RunUntil([&] { return opened.count() > 0; }));
+    QTest::qWait(100);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.first().at(0).toString(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(opened.first().at(1).toString(), "CONTEXT");
+}
+
+TEST_F(ProcessTest, TwoArgumentsHandNothingOverAndRaiseTheRunningWindow) {
+    ASSERT_TRUE(Start());
+    QSignalSpy opened(P().applicationController.get(),
+                      qOverload<QString, QString>(&ApplicationController::openDocument));
+    QSignalSpy raised(P().app.get(), &DoxentaApplication::ActivateMainWindow);
+    Window()->showMinimized();
+
+    QProcess second;
+    second.start(DoxentaProgram(), {WritePdf("a.pdf"), WritePdf("b.pdf")});
+    ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second.exitCode(), 1);
+    ASSERT_TRUE(RunUntil([&] { return raised.count() > 0; }));
+    EXPECT_FALSE(Window()->isMinimized()) << "the running window came to the front";
+    QTest::qWait(100);
+    EXPECT_EQ(opened.count(), 0);
+}
+
+TEST_F(ProcessTest, ASocketLeftByAKilledInstanceDoesNotStopTheNextFromListening) {
+    const QString pipe = App::PerUserSocketName(Constants::kInstancesPipe);
+    const QString socketFile = QDir(QDir::tempPath()).filePath(pipe);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(socketFile).constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(P().instancesServer->isListening());
+    QSignalSpy opened(P().applicationController.get(),
+                      qOverload<QString, QString>(&ApplicationController::openDocument));
+    EXPECT_TRUE(App::SendToRunningInstance(pipe, "/tmp/x.pdf", 5000));
+    EXPECT_TRUE(RunUntil([&] { return opened.count() == 1; }));
+}
+
+// The start-up file rule, one program per case: which argument list opens what.
+enum class StartupFile { Missing, Folder, FirstOfThree };
+
+class StartupFileTest : public ProgramTest, public ::testing::WithParamInterface<StartupFile> {};
+
+TEST_P(StartupFileTest, OnlyAnExistingFileInTheFirstPlaceOpensAndNothingElseIsSaid) {
+    const QString file = WritePdf("first.pdf");
+    const QString folder = QFileInfo(file).absolutePath();
+    QStringList arguments;
+    switch (GetParam()) {
+    case StartupFile::Missing: arguments = QStringList{folder + "/missing.pdf"}; break;
+    case StartupFile::Folder: arguments = QStringList{folder}; break;
+    case StartupFile::FirstOfThree: arguments = QStringList{file, WritePdf("second.pdf"), WritePdf("third.pdf")}; break;
+    }
+    ASSERT_TRUE(Start(arguments));
+    QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
+    QSignalSpy failed(P().model.get(), &ModelController::documentOpenFailed);
+    QSignalSpy errors(P().model.get(), &ModelController::errorDialogRequested);
+    if (GetParam() == StartupFile::FirstOfThree) {
+        ASSERT_TRUE(RunUntil([&] { return opened.count() > 0; }));
+        QTest::qWait(200);
+        ASSERT_EQ(opened.count(), 1);
+        EXPECT_EQ(opened.first().at(0).toUrl().toLocalFile(), file);
+    } else {
+        QTest::qWait(500);
+        EXPECT_EQ(opened.count(), 0);
+    }
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(errors.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, StartupFileTest,
+                         ::testing::Values(StartupFile::Missing, StartupFile::Folder, StartupFile::FirstOfThree));
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Program.h"
+#include "ProgramParts.h"
+
+#include <Foliandra/View/ApplicationWindow.h>
+
+#include <Customization/CustomizationManager.h>
+#include <TestSupport/RecordingTracker.h>
+#include <Tracking/ApplicationTrackerFactory.h>
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Zarvel::PDF::Testing {
+
+// One composed program per test process, over the test's sandbox, with a recording tracker
+// and usage statistics allowed so that every statistics event can be seen.
+class ProgramTest : public ::testing::Test {
+public:
+    // Lets the event loop run until the condition holds or `ms` have passed.
+    static bool RunUntil(const std::function<bool()>& condition, int ms = 10000);
+
+protected:
+    ProgramTest();
+    ~ProgramTest() override;
+
+    // Builds the program with these arguments after the program's path; false when it ended
+    // as a second instance.
+    bool Start(const QStringList& arguments = {});
+    ProgramParts& P() { return program->Parts(); }
+    UI::ApplicationWindow* Window() const;
+    // A numbered PDF in a folder of the test's own.
+    QString WritePdf(const QString& name, int pages = 3) const;
+
+    Zarvel::Test::RecordingTracker* tracker = nullptr;
+    std::unique_ptr<Program> program;
+
+private:
+    Tracking::ApplicationTrackerPtr trackerHandle;
+    std::unique_ptr<Tracking::ApplicationTrackerFactory::ScopedOverride> trackerOverride;
+    std::vector<QByteArray> argumentBytes;
+    std::vector<char*> argumentPointers;
+    int argc = 0;
+};
+
+// The built program, as a second start would run it.
+QString DoxentaProgram();
+
+}  // namespace Zarvel::PDF::Testing
