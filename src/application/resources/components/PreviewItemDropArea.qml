@@ -7,21 +7,21 @@ Item {
     id: area
 
     property int dropIndex: 0
-    property var grid
-    readonly property bool current: grid.dropIndex === dropIndex
-    readonly property bool fsp: tabPageState.previewMode === TabPageState.PreviewMode.FSP && grid.columns > 1
+    property var previewGrid
+    readonly property bool current: previewGrid.dropIndex === dropIndex
+    readonly property bool fsp: tabPageState.previewMode === TabPageState.PreviewMode.FSP && previewGrid.columns > 1
     readonly property color indicatorColor: "#4f9ff6"
 
     width: parent ? parent.width : 0
     height: 125
     visible: current
-    opacity: grid.dragOngoing && (grid.moveAllowed || grid.urlsDragged) ? 0.8 : 0
+    opacity: previewGrid.dragOngoing && (previewGrid.moveAllowed || previewGrid.urlsDragged) ? 0.8 : 0
 
     // The thumbnails on both sides of the gap, or null.
-    readonly property var before: grid.thumbnailAt(dropIndex - 1)
-    readonly property var after: grid.thumbnailAt(dropIndex)
-    readonly property bool rowStart: dropIndex % Math.max(1, grid.columns) === 0
-    readonly property bool straight: dropIndex === 0 || dropIndex === grid.count
+    readonly property var before: previewGrid.thumbnailAt(dropIndex - 1)
+    readonly property var after: previewGrid.thumbnailAt(dropIndex)
+    readonly property bool rowStart: dropIndex % Math.max(1, previewGrid.columns) === 0
+    readonly property bool straight: dropIndex === 0 || dropIndex === previewGrid.count
                                      || (before !== null && before.height === CommonConstants.previewItemWidth)
                                      || (after !== null && after.height === CommonConstants.previewItemWidth)
 

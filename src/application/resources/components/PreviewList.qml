@@ -36,8 +36,11 @@ GridView {
     function thumbnailAt(row) {
         if (row < 0 || row >= count)
             return null
-        var cell = itemAtIndex(row)
-        return cell ? cell.thumbnail : null
+        var cells = contentItem.children
+        for (var i = 0; i < cells.length; ++i)
+            if (cells[i].row === row && cells[i].thumbnail !== undefined)
+                return cells[i].thumbnail
+        return null
     }
     // The gap the pointer (in grid coordinates) points at, as a page index.
     function computeDropIndex(x, y) {
@@ -116,6 +119,7 @@ GridView {
         width: grid.cellWidth
         height: grid.cellHeight
         property alias thumbnail: previewItem
+        readonly property int row: index
         readonly property bool selected: thumbnailList.selectedItems.indexOf(index) >= 0
 
         Rectangle {
@@ -138,14 +142,14 @@ GridView {
         }
         PreviewItemDropArea {
             objectName: "dropIndicator" + (index + 1)
-            grid: grid
+            previewGrid: grid
             dropIndex: index + 1
         }
         Loader {
             active: index === 0
             sourceComponent: PreviewItemDropArea {
                 objectName: "dropIndicator0"
-                grid: grid
+                previewGrid: grid
                 dropIndex: 0
                 width: cell.width
             }
