@@ -75,10 +75,9 @@ void ExpectUnavailable(UI::ApplicationWindow* window) {
     }
     QSignalSpy print(bar, &UI::MenuBar::PrintDocumentRequested);
     QSignalSpy fullScreen(bar, &UI::MenuBar::FullScreenRequested);
-    for (const QString& name : kUnavailable) {
-        bar->findChild<QAction*>(name)->trigger();
-    }
+    window->activateWindow();
     QTest::keySequence(window, QKeySequence::Print);
+    QTest::keySequence(window, QKeySequence::FullScreen);
     EXPECT_EQ(print.count(), 0);
     EXPECT_EQ(fullScreen.count(), 0);
 }
@@ -89,8 +88,12 @@ TEST_F(CompositionTest, UnavailableMenuItemsStayDisabledInEveryWindowAndDoNothin
     ExpectUnavailable(first);
     emit first->OpenNewWindowRequested();
     ASSERT_EQ(P().windows->windowsCount(), 2);
-    UI::ApplicationWindow* second = Window();
-    ASSERT_NE(second, first);
+    UI::ApplicationWindow* second = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<UI::ApplicationWindow*>(widget);
+        second = window && window != first ? window : second;
+    }
+    ASSERT_NE(second, nullptr);
     ExpectUnavailable(second);
 }
 

@@ -22,9 +22,9 @@ export HOME="$sandbox/home" XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sa
 export QT_QPA_PLATFORM=xcb
 unset QT_QUICK_BACKEND
 
-fail() { echo "FAIL: $*" >&2; echo "--- program output" >&2; cat "$sandbox/first.log" >&2 || true; exit 1; }
 shot() { if [ -n "${SHOTS_DIR:-}" ]; then "$tools/screenshot.sh" "$1" >/dev/null; fi; }
 titles() { "$tools/xclose.py" --list 2>/dev/null || true; }
+fail() { shot failure; echo "FAIL: $*" >&2; echo "windows: $(titles)" >&2; echo "--- program output" >&2; cat "$sandbox/first.log" >&2 || true; exit 1; }
 # Waits up to $2 seconds until a window title contains $1.
 wait_title() {
     for _ in $(seq 1 $(( $2 * 5 ))); do
@@ -35,7 +35,7 @@ wait_title() {
 }
 
 "$fixture" "$sandbox/work/sample.pdf" 3
-"$fixture" "$sandbox/relative/second.pdf" 3
+"$fixture" "$sandbox/relative/second.pdf" 2
 
 cd "$sandbox/work"
 "$doxenta" sample.pdf >"$sandbox/first.log" 2>&1 &
@@ -64,10 +64,25 @@ set -e
 kill -0 "$first" 2>/dev/null || fail "the first instance is gone"
 shot 4-raised
 
-# Closing the last window ends the program with 0.
-window="$(titles | grep -F "second.pdf" | head -1 | cut -d' ' -f2-)"
-"$tools/xclose.py" "$window" || fail "no window to close"
-for _ in $(seq 1 150); do
+# Closing the last window ends the program with 0. With two documents open the window would
+# first ask whether to close all tabs; the current tab goes first, by its key.
+closed_tab=""
+for _ in $(seq 1 5); do
+    "$tools/xclose.py" --key ctrl+w
+    if wait_title "sample.pdf" 3; then closed_tab=yes; break; fi
+done
+[ -n "$closed_tab" ] || fail "closing the current tab left no window with sample.pdf"
+window="$(titles | grep -F "sample.pdf" | head -1 | cut -d' ' -f2-)"
+# A key or close that arrives while the window is still busy can go unanswered; each is tried
+# again, as a user would press or click again.
+for _ in $(seq 1 10); do
+    "$tools/xclose.py" "$window" || break
+    for _ in $(seq 1 15); do
+        kill -0 "$first" 2>/dev/null || break 2
+        sleep 0.2
+    done
+done
+for _ in $(seq 1 100); do
     kill -0 "$first" 2>/dev/null || break
     sleep 0.2
 done

@@ -10,6 +10,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
@@ -213,12 +214,24 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
     if (!file) {
         throw std::exception();
     }
-    impl_->removeById(file->GetId());
-
     const QString documentPath = toQString(file->GetPath());
     const QString previewPath = impl_->previewPathFor(file->GetPath());
+    // The earlier record goes, but a preview at the new one's place stays until it is
+    // replaced: the start page may be showing it meanwhile.
+    const auto earlier = impl_->findById(file->GetId());
+    if (earlier != impl_->records.end()) {
+        auto previews = (*earlier)->GetPreviewsSet();
+        for (auto it = previews.begin(); it != previews.end();) {
+            it = toQString(it->second) == previewPath ? previews.erase(it) : std::next(it);
+        }
+        (*earlier)->SetPreviewsSet(previews);
+        impl_->removeAt(earlier);
+    }
     const QImage image = impl_->imageGetCallback ? impl_->imageGetCallback(documentPath) : QImage();
-    if (!image.save(previewPath)) {
+    // The start page may be reading the previous preview of this document on its image
+    // thread: the new one replaces it whole, never half written.
+    QSaveFile preview(previewPath);
+    if (!preview.open(QIODevice::WriteOnly) || !image.save(&preview, "PNG") || !preview.commit()) {
         LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Add: "
                    << "Cannot save preview for: " << documentPath.toStdString();
         QFile::remove(previewPath);  // no stale image of an earlier run stands in for it

@@ -155,7 +155,16 @@ TEST_F(RecentFiles, AddingAgainMovesToTheFrontAndReplacesThePreview) {
     ASSERT_EQ(QImage(preview).pixelColor(0, 0).red(), 1);
 
     Spies spies(manager.get());
+    // While the new preview is drawn, the start page can still show the old one.
+    int shownMeanwhile = -1;
+    manager->SetImageGetCallback([&](const QString&) {
+        shownMeanwhile = QImage(preview).pixelColor(0, 0).red();
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(QColor(3, 0, 0));
+        return image;
+    });
     manager->Add(record(a));
+    EXPECT_EQ(shownMeanwhile, 1);
     EXPECT_EQ(documentPaths(*manager), (std::vector<QString>{a, b}));
     EXPECT_EQ(spies.counts(), (std::vector<int>{1, 0, 0, 0, 0}));
     EXPECT_EQ(previewOf(*manager, 0), preview);
