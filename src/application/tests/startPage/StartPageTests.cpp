@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QStandardItemModel>
 #include <QTest>
@@ -200,7 +201,15 @@ Item {
         return rows;
     }
     void Invoke(QObject* object, const char* method) { ASSERT_TRUE(QMetaObject::invokeMethod(object, method)); }
-    void Grab(const QString& name) { window->grabWindow().save(ReviewFolder() + "/" + name); }
+    // The window's own grab draws nothing offscreen; an item grab does.
+    static void Grab(QQuickItem* item, const QString& name) {
+        const QSharedPointer<QQuickItemGrabResult> shot = item->grabToImage();
+        ASSERT_NE(shot, nullptr);
+        bool ready = false;
+        QObject::connect(shot.data(), &QQuickItemGrabResult::ready, [&ready] { ready = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready; }));
+        EXPECT_TRUE(shot->image().save(ReviewFolder() + "/" + name)) << name.toStdString();
+    }
 
     Zarvel::Test::QmlMessageGuard messages;
     Zarvel::Test::QmlTestEngine engine;
@@ -260,10 +269,10 @@ TEST_F(StartPageTest, ListAndGridGrabsForReview) {
     Load(LoggedIn, Recent, List);
     Click(Delegates()[1]);
     QTRY_COMPARE(Find("filesInfoSidebar")->width(), 240.0);
-    Grab("start_page_list.png");
+    Grab(root, "start_page_list.png");
     pages.clear();
     Load(LoggedIn, Recent, Grid);
-    Grab("start_page_grid.png");
+    Grab(root, "start_page_grid.png");
     EXPECT_EQ(int(Delegates().size()), 3);
 }
 
@@ -533,7 +542,7 @@ Item {
     EXPECT_EQ(dialog->size(), QSize(560, 138));
     EXPECT_EQ(dialog->modality(), Qt::ApplicationModal);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    dialog->grabWindow().save(ReviewFolder() + "/default_app_dialog.png");
+    Grab(dialog->contentItem(), "default_app_dialog.png");
     QObject* message = dialog->findChild<QObject*>("defaultAppMessage");
     EXPECT_TRUE(message->property("text").toString().startsWith("Zarvel Doxenta is not currently configured"));
 
