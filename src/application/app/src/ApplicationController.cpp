@@ -14,6 +14,7 @@
 
 #include <glog/logging.h>
 
+#include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -219,7 +220,8 @@ bool ApplicationController::setDefaultApp() {
     if (ready && installer_->SetAsDefault()) {
         return true;
     }
-    emit errorDialogRequested(tr("Can't set Doxenta as default app!"));
+    emit errorDialogRequested(
+        QCoreApplication::translate("ApplicationController", "Can't set Doxenta as default app!"));
     return false;
 }
 

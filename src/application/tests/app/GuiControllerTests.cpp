@@ -175,6 +175,7 @@ TEST_F(GuiControllerTest, ANullCollaboratorIsRefused) {
 }
 
 TEST_F(GuiControllerTest, TheAboutBoxIsModalAndShowsTheNameAsText) {
+    Zarvel::Test::UrlRecorder recorder("test");
     Zarvel::Test::ModalDialogDriver driver;
     QString shown;
     Qt::TextFormat format = Qt::RichText;
@@ -186,6 +187,9 @@ TEST_F(GuiControllerTest, TheAboutBoxIsModalAndShowsTheNameAsText) {
             shown = name->text();
             format = name->textFormat();
         }
+        if (auto* link = dialog->findChild<QLabel*>("aboutLink")) {
+            emit link->linkActivated("open");
+        }
         if (auto* close = dialog->findChild<QPushButton*>("aboutCloseButton")) {
             close->click();
         }
@@ -195,6 +199,7 @@ TEST_F(GuiControllerTest, TheAboutBoxIsModalAndShowsTheNameAsText) {
     EXPECT_TRUE(modal);
     EXPECT_EQ(shown, "<b>Doxenta</b> 7");
     EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(recorder.urls(), QList<QUrl>({QUrl("test://link/18")})) << "the about box's link";
 }
 
 }  // namespace
