@@ -3,6 +3,7 @@
 #include <Foliandra/GuiController/GuiController.h>
 #include <Foliandra/GuiController/MenuController.h>
 
+#include <TestSupport/FakeLookAndFeel.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/ModalDialogDriver.h>
 #include <TestSupport/SettingsSandbox.h>
@@ -42,8 +43,8 @@ protected:
 
     Zarvel::Test::SettingsSandbox sandbox{"[Product]\nNameAbout=<b>Doxenta</b> 7\n"};
     std::shared_ptr<Fakes::Links> links = std::make_shared<Fakes::Links>();
-    std::shared_ptr<Fakes::LookAndFeel> lookAndFeel =
-        std::make_shared<Fakes::LookAndFeel>(std::list<std::string>{"en_US"}, "en_US");
+    std::shared_ptr<Zarvel::Test::FakeLookAndFeel> lookAndFeel =
+        std::make_shared<Zarvel::Test::FakeLookAndFeel>(std::list<std::string>{"en_US"}, "en_US");
     std::unique_ptr<GuiController> gui = Make(nullptr);
 };
 
