@@ -274,6 +274,9 @@ TEST_F(StartPageTest, ListAndGridGrabsForReview) {
     Load(LoggedIn, Recent, Grid);
     Grab(root, "start_page_grid.png");
     EXPECT_EQ(int(Delegates().size()), 3);
+    pages.clear();
+    Load(LoggedOut, Cloud, List);
+    Grab(root, "start_page_cloud_logged_out.png");
 }
 
 TEST_F(StartPageTest, SearchCountsTheShownRowsAndSelectAllFollowsThem) {
@@ -328,6 +331,23 @@ TEST_F(StartPageTest, RemovalSendsTheSelectionAndTheRowWithTheIdForAPathlessRow)
     Click(rows[2]);
     Invoke(Find("filesInfoSidebar"), "removeRecentFile");
     EXPECT_EQ(Calls("guiController")[0].toList()[1].toStringList(), QStringList({"cloud-7"}));
+}
+
+TEST_F(StartPageTest, TheContextMenuOfARowActsOnThatRow) {
+    // The shared menu style cannot colour its labels once a menu pops up; not this page's fault.
+    messages.expect("ContextMenuStyleCustom.qml:38: TypeError");
+    Load();
+    QQuickItem* row = Delegates().at(1);
+    Click(row, {}, Qt::RightButton);
+    QObject* loader = row->findChild<QObject*>("contextMenuLoader");
+    ASSERT_TRUE(QTest::qWaitFor([loader] { return loader->property("item").value<QObject*>() != nullptr; }));
+    QObject* menu = loader->property("item").value<QObject*>();
+    Invoke(menu, "removeRecentFile");
+    Invoke(menu, "showFileInFolder");
+    EXPECT_EQ(Calls("guiController").value(0).toList().value(1).toStringList(), QStringList({"/docs/file1.pdf"}));
+    EXPECT_EQ(Calls("fileUtils").value(0).toList().value(1).toUrl(), QUrl("file:///docs/file1.pdf"));
+    Invoke(menu, "openFile");
+    EXPECT_EQ(Calls("modelController").value(0).toList().value(1).toStringList(), QStringList({"file:///docs/file1.pdf"}));
 }
 
 TEST_F(StartPageTest, ASyncingRowCannotBeSelectedOpenedOrGivenAMenu) {
