@@ -6,7 +6,7 @@ import com.zarvel.qmlaccount 1.0
 // whose files all load without those services).
 Flickable {
     id: root
-    height: hint.implicitHeight
+    height: row.height
     contentWidth: row.width
     contentHeight: height
     clip: true
