@@ -229,7 +229,13 @@ TEST_F(StartPageTest, LoadsInEveryModeViewAndAccountStateWithoutWarnings) {
             for (const int view : {List, Grid}) {
                 SCOPED_TRACE(testing::Message() << "account " << account << ", mode " << mode << ", view " << view);
                 ASSERT_NE(Load(account, mode, view), nullptr);
-                QCoreApplication::processEvents();
+                // Previews load asynchronously; a missing picture warns once it is done.
+                EXPECT_TRUE(QTest::qWaitFor([this] {
+                    const auto items = Items();
+                    return std::none_of(items.begin(), items.end(), [](QQuickItem* item) {
+                        return item->inherits("QQuickImage") && item->property("status").toInt() == 2;  // Loading
+                    });
+                }));
                 const bool listsShown = mode == Recent || account != LoggedOut;
                 EXPECT_EQ(Find("recentFilesView")->isVisible(), listsShown);
                 EXPECT_EQ(Find("accountAvatarItem")->isVisible(), account != Absent);
