@@ -42,6 +42,7 @@ Item {
             thumbnailList.setFocus()
         else
             pagesView.setFocus()
+        modeChanging = true
         tabPageState.previewMode = state
     }
     function setSideBarState(state) {

@@ -101,10 +101,40 @@ QQuickItem* DocumentHarness::ShowOver(const QString& path, const QByteArray& bod
     tabContent->setProperty("documentId", documentId_);
     qml.engine.standIn("rootLayout")->setProperty("documentId", documentId_);
     qml.engine.standIn("rootLayout")->setProperty("thisModel", QVariant::fromValue<QObject*>(model_));
-    const QVariantMap context{{"thisModel", QVariant::fromValue<QObject*>(model_)},
-                              {"documentId", documentId_},
-                              {"modelController", QVariant::fromValue<QObject*>(controller_.get())}};
+    QVariantMap context{{"thisModel", QVariant::fromValue<QObject*>(model_)}, {"documentId", documentId_}};
+    if (realController)
+        context.insert("modelController", QVariant::fromValue<QObject*>(controller_.get()));
     return qml.Show(body, size, context);
+}
+
+QObject* DocumentHarness::Object(const char* name) const {
+    return qml.root() ? qml.root()->findChild<QObject*>(name) : nullptr;
+}
+
+QVariant DocumentHarness::Call(QObject* object, const char* function, const QVariantList& args) {
+    QVariant result;
+    QVariant a[4];
+    for (int i = 0; i < args.size() && i < 4; ++i)
+        a[i] = args[i];
+    bool called = false;
+    switch (args.size()) {
+    case 0: called = QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result)); break;
+    case 1: called = QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a[0])); break;
+    case 2:
+        called = QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a[0]),
+                                           Q_ARG(QVariant, a[1]));
+        break;
+    case 3:
+        called = QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a[0]),
+                                           Q_ARG(QVariant, a[1]), Q_ARG(QVariant, a[2]));
+        break;
+    default:
+        called = QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a[0]),
+                                           Q_ARG(QVariant, a[1]), Q_ARG(QVariant, a[2]), Q_ARG(QVariant, a[3]));
+        break;
+    }
+    EXPECT_TRUE(called) << function;
+    return Plain(result);
 }
 
 QQuickItem* DocumentHarness::ShowContentView(const QString& path, const QSize& size) {

@@ -43,6 +43,18 @@ public:
     int documentId() const { return documentId_; }
     ModelController& controller() const { return *controller_; }
     QQuickItem* Find(const char* name) const { return qml.Find(name); }
+    // Any object of the shown QML by object name (menus and other non-items too).
+    QObject* Object(const char* name) const;
+    // Calls a QML function of an object with up to four arguments; its result.
+    static QVariant Call(QObject* object, const char* function, const QVariantList& args = {});
+    QObject* standIn(const char* name) const { return qml.engine.standIn(name); }
+    // Properties of the tab-state stand-in.
+    QVariant State(const char* property) const { return standIn("tabPageState")->property(property); }
+    void SetState(const char* property, const QVariant& value) { standIn("tabPageState")->setProperty(property, value); }
+    // The calls of the recording stand-in, without their names.
+    QVariantList Calls(const char* standInName, const char* call) const { return qml.Calls(standInName, call); }
+    // Keeps the model controller stand-in in scope instead of the real one.
+    bool realController = true;
     QQuickWindow* window() const { return qml.window(); }
     static void Settle();
 

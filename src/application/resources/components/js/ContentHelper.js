@@ -9,12 +9,17 @@ function clamp(value, low, high) {
     return Math.max(low, Math.min(high, value))
 }
 
+// The bounds are relative to the content's origin, which a list moves as its delegates change.
 function scrollY(flickable, viewHeight, delta) {
-    flickable.contentY = clamp(flickable.contentY + delta, 0, Math.max(0, flickable.contentHeight - viewHeight))
+    var top = flickable.originY - flickable.topMargin
+    var bottom = flickable.originY + flickable.contentHeight + flickable.bottomMargin - viewHeight
+    flickable.contentY = clamp(flickable.contentY + delta, top, Math.max(top, bottom))
 }
 
 function scrollX(flickable, viewWidth, delta) {
-    flickable.contentX = clamp(flickable.contentX + delta, 0, Math.max(0, flickable.contentWidth - viewWidth))
+    var left = flickable.originX - flickable.leftMargin
+    var right = flickable.originX + flickable.contentWidth + flickable.rightMargin - viewWidth
+    flickable.contentX = clamp(flickable.contentX + delta, left, Math.max(left, right))
 }
 
 function pageUp(flickable, viewHeight) { scrollY(flickable, viewHeight, -viewHeight) }
