@@ -454,7 +454,8 @@ void WindowsController::SetUpWindowPosition(ApplicationWindow* window) {
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         return;
     }
-    window->move(window->pos() + QPoint(kCascadeOffset, kCascadeOffset));
+    // By the client area: a window just shown may not know its frame yet.
+    window->setGeometry(window->geometry().translated(kCascadeOffset, kCascadeOffset));
 }
 
 void WindowsController::ShowShortcutsWindow() {

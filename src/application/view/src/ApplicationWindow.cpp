@@ -152,13 +152,15 @@ ApplicationWindow::~ApplicationWindow() {
 
 void ApplicationWindow::SetUpWindow() {
     const std::shared_ptr<Settings::MainWindowSettings> settings = d->settingsController->GetMainWindowSettings();
+    // The flags first: setting them later makes a new native window, which would place the
+    // window again, with its frame, away from the stored position.
+    setWindowFlags(kWindowFlags);
     setMinimumWidth(settings->GetMinimumWidth());
     setMinimumHeight(settings->GetMinimumHeight());
     setGeometry(settings->GetXPosition(), settings->GetYPosition(), settings->GetWidth(), settings->GetHeight());
     setAcceptDrops(true);
     setWindowState(Qt::WindowStates(settings->GetWindowState()));
     setObjectName(QString("DoxentaMainWindow%1").arg(d->windowId));
-    setWindowFlags(kWindowFlags);
     setWindowTitle(MakeWindowTitle());
     if (d->customizationManager) {
         d->customizationManager->UpdateControls(this);
@@ -316,8 +318,10 @@ void ApplicationWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void ApplicationWindow::moveEvent(QMoveEvent* event) {
     const std::shared_ptr<Settings::MainWindowSettings> settings = d->settingsController->GetMainWindowSettings();
-    settings->SetXPosition(event->pos().x());
-    settings->SetYPosition(event->pos().y());
+    // The client area's position, as the next window's setGeometry reads it; the event's
+    // position includes the frame on some platforms, which would shift every new window.
+    settings->SetXPosition(geometry().x());
+    settings->SetYPosition(geometry().y());
     if (d->framelessStaysOnTop) {
         emit Moved(d->windowId, geometry());
     }
