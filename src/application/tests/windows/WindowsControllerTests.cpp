@@ -1,5 +1,7 @@
 #include "WindowsHarness.h"
 
+#include <TestSupport/PdfFixtures.h>
+
 #include <Foliandra/GuiController/GuiController.h>
 #include <Foliandra/GuiController/MenuController.h>
 #include <Foliandra/Model/PagesModel.h>
@@ -349,7 +351,7 @@ protected:
 
 TEST_F(PasswordTest, WrongThenRightOpensOnce) {
     MakeWindows();
-    const QString path = Encrypted("locked.pdf", "secret", 0xFFFFFFFC);
+    const QString path = Encrypted("locked.pdf", "secret", Zarvel::Test::Fixtures::kAllPermissions);
     Answer({"wrong", "secret"});
     controller->openDocument({{"url", QUrl::fromLocalFile(path)}});
     Settle();
@@ -361,7 +363,7 @@ TEST_F(PasswordTest, WrongThenRightOpensOnce) {
 
 TEST_F(PasswordTest, CancelOpensNothing) {
     MakeWindows();
-    const QString path = Encrypted("locked.pdf", "secret", 0xFFFFFFFC);
+    const QString path = Encrypted("locked.pdf", "secret", Zarvel::Test::Fixtures::kAllPermissions);
     Answer({"wrong", ""});
     controller->openDocument({{"url", QUrl::fromLocalFile(path)}});
     Settle();
@@ -376,7 +378,7 @@ TEST_F(PasswordTest, PromptsWhileNoWindowIsActive) {
     Activate(Window(1));
     QApplication::setActiveWindow(nullptr);
     Settle();
-    const QString path = Encrypted("locked.pdf", "secret", 0xFFFFFFFC);
+    const QString path = Encrypted("locked.pdf", "secret", Zarvel::Test::Fixtures::kAllPermissions);
     Answer({"secret"});
     controller->openDocument({{"url", QUrl::fromLocalFile(path)}});
     Settle();

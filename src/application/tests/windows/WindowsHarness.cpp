@@ -7,9 +7,13 @@
 #include <Foliandra/Statistics/ICrashTracker.h>
 #include <Foliandra/Statistics/StatisticsController.h>
 #include <Foliandra/View/ApplicationWindow.h>
+#include <Foliandra/View/MenuBar.h>
+#include <Foliandra/View/TabPageState.h>
+#include <Foliandra/View/TabPagesModel.h>
 #include <QmlTestSupport/QmlTestKit.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 
 #include <algorithm>
@@ -25,6 +29,49 @@ public:
 };
 
 }  // namespace
+
+DialogWatch::DialogWatch(Action action) : action_(std::move(action)), timer_(startTimer(10)) {}
+
+DialogWatch::~DialogWatch() { killTimer(timer_); }
+
+void DialogWatch::timerEvent(QTimerEvent*) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) {
+        return;
+    }
+    seen << modal->metaObject()->className();
+    if (action_) {
+        action_(modal);
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+    }
+}
+
+MenuBar* WindowsTest::Bar(ApplicationWindow* window) { return window->findChild<MenuBar*>("menuBar"); }
+
+TabPagesModel* WindowsTest::Tabs(ApplicationWindow* window) {
+    for (QAbstractListModel* model : window->findChildren<QAbstractListModel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto* tabs = dynamic_cast<TabPagesModel*>(model)) {
+            return tabs;
+        }
+    }
+    return nullptr;
+}
+
+TabPageState* WindowsTest::ActiveState(ApplicationWindow* window) {
+    TabPagesModel* tabs = Tabs(window);
+    const QModelIndex active = tabs ? tabs->FindActive() : QModelIndex();
+    if (!active.isValid()) {
+        return nullptr;
+    }
+    const int tabId = active.data(TabPagesModel::TabIdRole).toInt();
+    for (TabPageState* state : window->findChildren<TabPageState*>()) {
+        if (state->GetTabId() == tabId && state->isActiveView()) {
+            return state;
+        }
+    }
+    return nullptr;
+}
 
 WindowsTest::WindowsTest() {
     auto testEngine = std::make_unique<Zarvel::Test::QmlTestEngine>();

@@ -28,7 +28,28 @@ class QmlTestEngine;
 namespace Zarvel::PDF::UI {
 
 class ApplicationWindow;
+class MenuBar;
+class TabPageState;
+class TabPagesModel;
 class WindowsController;
+
+// Answers every modal dialog while it lives with the given action (reject by default) and
+// records the class names of the dialogs it met, for tests that expect none or several.
+class DialogWatch : public QObject {
+public:
+    using Action = std::function<void(QWidget* dialog)>;
+    explicit DialogWatch(Action action = {});
+    ~DialogWatch() override;
+
+    QStringList seen;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    Action action_;
+    int timer_ = 0;
+};
 
 // Records the show calls of a convert or merge window controller: "ShowWindow",
 // "ShowWindowAndAppendFiles <urls>", "ShowWindowAndAppendTempFile <url>", with their parents.
@@ -77,6 +98,10 @@ protected:
     void Activate(ApplicationWindow* window);
     // Opens the file through the model controller; the document id.
     int OpenInWindow(const QString& path);
+    static MenuBar* Bar(ApplicationWindow* window);
+    static TabPagesModel* Tabs(ApplicationWindow* window);
+    // The view state of the window's active tab.
+    static TabPageState* ActiveState(ApplicationWindow* window);
     // The "NEW_WINDOW_OPENED" events as "SOURCE OPENED_WINDOWS".
     QStringList NewWindowEvents() const;
     // Every recorded event name.
