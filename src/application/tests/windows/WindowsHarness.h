@@ -10,6 +10,11 @@
 
 #include <QStringList>
 
+#include <ostream>
+
+// Readable texts in the failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 #include <functional>
 #include <memory>
 #include <vector>
