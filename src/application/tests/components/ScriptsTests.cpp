@@ -21,10 +21,12 @@ Item {
     property alias selection: thumbnailList.selectedItems
     property alias currentIndex: thumbnailList.currentIndex
     property alias gotoCalls: pagesView.gotoCalls
+    property alias shiftAnchor: thumbnailList.shiftSelectionBaseIndex
     QtObject {
         id: thumbnailList
         property var selectedItems: []
         property int currentIndex: 0
+        property int shiftSelectionBaseIndex: 5
         readonly property int count: thisModel.rowCount()
     }
     QtObject {
@@ -157,6 +159,7 @@ TEST_F(ScriptsTest, DeletingPagesAsksThenGoesToThePageAfterTheBlock) {
         QMetaObject::invokeMethod(question, "accept");
         EXPECT_EQ(Property("gotoCalls"), QVariantList{c.target});
         EXPECT_TRUE(Property("selection").isEmpty());
+        EXPECT_EQ(tab->property("shiftAnchor").toInt(), -1);
         delete question;
     }
     QVariantList sorted{3, 4, 5};

@@ -1,6 +1,9 @@
 #include <QmlTestSupport/QmlTestKit.h>
 
+#include "TabPageStateStandIn.h"
+
 #include <Foliandra/QML/QmlTypeRegistrar.h>
+#include <Foliandra/Statistics/StatisticsEnums.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQml/qqml.h>
 
 #include <map>
 
@@ -24,7 +28,10 @@ void RegisterProductQmlTypes() {
     static const bool registered = [] {
         auto& registrar = PDF::QML::QmlTypeRegistrar::GetInstance();
         registrar.SetDefaultUri("com.zarvel.doxenta");
+        PDF::Statistics::DeclareQML();
         registrar.RegisterAll();
+        qmlRegisterUncreatableType<TabPageStateStandIn>("com.zarvel.qmlitems", 1, 0, "TabPageState",
+                                                        "TabPageStateis abstract class");
         return true;
     }();
     (void)registered;
@@ -162,6 +169,7 @@ const std::pair<const char*, const char*> kGlobalStandIns[] = {
     {"tabPageContent", "TabPageContent.qml"},
     {"rootLayout", "RootLayout.qml"},
     {"mainToolTip", "MainToolTip.qml"},
+    {"customizationManager", "CustomizationManager.qml"},
     {"thisModel", "PagesModel.qml"},
 };
 

@@ -9,11 +9,21 @@ Recorder {
         function getDocumentsFolder() { return "" }
         function getImagesFolder() { return "" }
     }
-    property QtObject colors: QtObject {
-        property color fontColor: "#000000"
-        property color highlightColor: "#ffe610"
-    }
+    property QtObject fontColors: ColorSettings {}
+    property QtObject highlightColors: ColorSettings {}
     function getFoldersSettings() { return folders }
-    function getFontColorSettings() { return colors }
-    function getHighlightColorSettings() { return colors }
+    function getFontColorSettings() { return fontColors }
+    function getHighlightColorSettings() { return highlightColors }
+
+    component ColorSettings: QtObject {
+        property var recent: []
+        property var userColors: []
+        property string lastSelected: ""
+        function getRecentUsedColors() { return recent }
+        function setRecentUsedColors(colors) { recent = colors }
+        function getUserGeneratedCustomColors() { return userColors }
+        function setUserGeneratedCustomColors(colors) { userColors = colors }
+        function getLastSelectedColor() { return lastSelected }
+        function setLastSelectedColor(color) { lastSelected = color }
+    }
 }

@@ -1,4 +1,5 @@
 .import "CommonConstants.js" as CommonConstants
+.import "MultiselectHelper.js" as MultiselectHelper
 
 // Page operations of a document tab. Runs in the tab's scope: thumbnailList, pagesView,
 // thisModel, tabPageContent and root come from the calling QML file.
@@ -87,7 +88,7 @@ function deletePages(documentId, sender) {
         var last = selection[n - 1]
         var end = thumbnailList.count - 1
         pagesView.gotoPage(last === end + n ? end : last + 1 - n)
-        thumbnailList.selectedItems = []
+        MultiselectHelper.deselectAll()
     }
     question.open()
 }

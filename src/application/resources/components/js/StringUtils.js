@@ -13,3 +13,19 @@ function addPercent(zoomString) {
 function isExtensionSupported(ext) {
     return ["pdf", "png", "jpg", "jpeg", "bmp", "tif", "tiff"].indexOf(String(ext).toLowerCase()) >= 0
 }
+
+// The extension of a URL's file name, without the dot; "" when it has none.
+function fileExtension(url) {
+    var text = String(url)
+    var name = text.substring(text.lastIndexOf("/") + 1)
+    var dot = name.lastIndexOf(".")
+    return dot < 0 ? "" : name.substring(dot + 1)
+}
+
+// At least one of the URLs names a file of a supported format.
+function hasSupportedUrl(urls) {
+    for (var i = 0; i < urls.length; ++i)
+        if (isExtensionSupported(fileExtension(urls[i])))
+            return true
+    return false
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace Zarvel::DefaultApp {
+
+// Makes the program the desktop's default application for PDF files. Every answer is false
+// when the desktop's tool fails or does not answer in time.
+class IAppAsDefaultInstaller {
+public:
+    virtual ~IAppAsDefaultInstaller() = default;
+    virtual bool IsAvailable() = 0;
+    virtual bool IsDefault() = 0;
+    virtual bool SetAsDefault() = 0;
+    // Whether the program's desktop entry is installed.
+    virtual bool IsPrepared() = 0;
+    // Writes the desktop entry.
+    virtual bool Prepare() = 0;
+};
+
+struct InstallerOptions {
+    // File name of the desktop entry under the user's "applications" data folder.
+    QString desktopFileName = QStringLiteral("zarvel-doxenta.desktop");
+    // The program the entry starts; empty takes this process's program.
+    QString programPath;
+    // Name shown by the desktop; empty takes the application's display name.
+    QString displayName;
+    int timeoutMs = 3000;
+};
+
+// Backed by xdg-mime, run with argument lists.
+std::unique_ptr<IAppAsDefaultInstaller> CreateDefaultAppInstaller(const InstallerOptions& options = {});
+
+// The Exec value of a desktop entry that starts the program with one file: the path quoted
+// and escaped as desktop entries require, then "%f".
+QString DesktopExecLine(const QString& programPath);
+
+}  // namespace Zarvel::DefaultApp

@@ -1,0 +1,124 @@
+#include <ProductServices/DefaultApp.h>
+
+#include <glog/logging.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace Zarvel::DefaultApp {
+namespace {
+
+const QString kMimeType = QStringLiteral("application/pdf");
+
+class XdgDefaultAppInstaller final : public IAppAsDefaultInstaller {
+public:
+    explicit XdgDefaultAppInstaller(InstallerOptions options) : options_(std::move(options)) {
+        if (options_.programPath.isEmpty()) {
+            options_.programPath = QCoreApplication::applicationFilePath();
+        }
+        if (options_.displayName.isEmpty()) {
+            options_.displayName = QGuiApplication::applicationDisplayName();
+        }
+    }
+
+    bool IsAvailable() override { return !Tool().isEmpty(); }
+
+    bool IsDefault() override {
+        QByteArray output;
+        return Run({"query", "default", kMimeType}, &output) &&
+               QString::fromUtf8(output).trimmed() == options_.desktopFileName;
+    }
+
+    bool SetAsDefault() override { return Run({"default", options_.desktopFileName, kMimeType}, nullptr); }
+
+    bool IsPrepared() override { return QFile::exists(DesktopFilePath()); }
+
+    bool Prepare() override {
+        const QString exec = DesktopExecLine(options_.programPath);
+        if (exec.isEmpty()) {
+            LOG(ERROR) << "DefaultApp::Prepare: the program path cannot be written into a desktop entry";
+            return false;
+        }
+        const QString path = DesktopFilePath();
+        if (!QDir().mkpath(QFileInfo(path).path())) {
+            return false;
+        }
+        QString name = options_.displayName;
+        name.replace('\n', ' ').replace('\r', ' ');
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            return false;
+        }
+        const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
+                                             "MimeType=%3;\nTerminal=false\nNoDisplay=true\n")
+                                  .arg(name, exec, kMimeType);
+        file.write(entry.toUtf8());
+        return file.commit();
+    }
+
+private:
+    QString Tool() const { return QStandardPaths::findExecutable(QStringLiteral("xdg-mime")); }
+
+    QString DesktopFilePath() const {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+               QStringLiteral("/applications/") + options_.desktopFileName;
+    }
+
+    // True when the tool ran and exited with 0 within the time limit.
+    bool Run(const QStringList& arguments, QByteArray* output) const {
+        const QString tool = Tool();
+        if (tool.isEmpty()) {
+            return false;
+        }
+        QProcess process;
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(tool, arguments, QIODevice::ReadOnly);
+        if (!process.waitForStarted(options_.timeoutMs) || !process.waitForFinished(options_.timeoutMs)) {
+            LOG(WARNING) << "DefaultApp: xdg-mime did not answer in time";
+            process.kill();
+            process.waitForFinished(options_.timeoutMs);
+            return false;
+        }
+        if (output) {
+            *output = process.readAllStandardOutput();
+        }
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    InstallerOptions options_;
+};
+
+}  // namespace
+
+QString DesktopExecLine(const QString& programPath) {
+    if (programPath.isEmpty()) {
+        return {};
+    }
+    QString quoted;
+    for (const QChar c : programPath) {
+        if (c.category() == QChar::Other_Control) {
+            return {};  // no form of a desktop entry carries control characters in Exec
+        }
+        // Inside double quotes, these four are escaped with a backslash.
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    // A value of a desktop entry escapes its backslashes once more; "%" stands for itself as "%%".
+    quoted.replace('\\', QStringLiteral("\\\\"));
+    quoted.replace('%', QStringLiteral("%%"));
+    return '"' + quoted + QStringLiteral("\" %f");
+}
+
+std::unique_ptr<IAppAsDefaultInstaller> CreateDefaultAppInstaller(const InstallerOptions& options) {
+    return std::make_unique<XdgDefaultAppInstaller>(options);
+}
+
+}  // namespace Zarvel::DefaultApp

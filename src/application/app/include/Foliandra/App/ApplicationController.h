@@ -1,0 +1,111 @@
+#pragma once
+
+#include <ProductServices/UpdateManager.h>
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace Zarvel::App {
+class ICustomizationManager;
+class ILifetimeManager;
+class ILookAndFeelManager;
+class IProductSettingsManager;
+}  // namespace Zarvel::App
+
+namespace Zarvel::DefaultApp {
+class IAppAsDefaultInstaller;
+}
+
+namespace Zarvel::PDF {
+
+class IApplication;
+class IGSHelper;
+
+namespace Settings {
+class SettingsController;
+}
+
+// The product's application-level controller ("applicationController"): files from other
+// instances and from the desktop, the getting-started document, the default-application
+// prompt, interface languages, update requests and the end of the program.
+class ApplicationController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int currentLocaleIndex READ getCurrentLocaleIndex WRITE setCurrentLocaleIndex NOTIFY
+                   currentLocaleIndexChanged)
+public:
+    ApplicationController(const std::shared_ptr<IGSHelper>& gettingStarted,
+                          const std::shared_ptr<App::ICustomizationManager>& customization,
+                          const std::shared_ptr<App::ILookAndFeelManager>& lookAndFeel,
+                          const std::shared_ptr<App::IProductSettingsManager>& productSettings,
+                          const std::shared_ptr<Settings::SettingsController>& settingsController,
+                          const std::shared_ptr<App::ILifetimeManager>& lifetimeManager,
+                          const std::shared_ptr<IApplication>& application);
+    // Takes the installer instead of making the desktop's one.
+    ApplicationController(const std::shared_ptr<IGSHelper>& gettingStarted,
+                          const std::shared_ptr<App::ICustomizationManager>& customization,
+                          const std::shared_ptr<App::ILookAndFeelManager>& lookAndFeel,
+                          const std::shared_ptr<App::IProductSettingsManager>& productSettings,
+                          const std::shared_ptr<Settings::SettingsController>& settingsController,
+                          const std::shared_ptr<App::ILifetimeManager>& lifetimeManager,
+                          const std::shared_ptr<IApplication>& application,
+                          std::unique_ptr<DefaultApp::IAppAsDefaultInstaller> installer);
+    ~ApplicationController() override;
+
+    // Takes every pending connection of the single-instance server; each peer's path is read
+    // as it arrives and opened when the peer disconnects.
+    void HandleOtherInstances(QLocalServer* server);
+    void OpenFileFromContextMenu(const QString& path);
+    void HandleFirstStart();
+    void OnApplicationStarted();
+    void OnCheckDefaultApp();
+
+    // Limits of one hand-over: the bytes accepted and how long a connection may stay open.
+    void SetHandOverLimits(int maxBytes, int timeoutMs);
+
+    Q_INVOKABLE void showGettingStarted();
+    Q_INVOKABLE QStringList getLanguagesList() const;
+    Q_INVOKABLE void checkForUpdates(bool silent);
+    Q_INVOKABLE void checkForUpdates();
+    Q_INVOKABLE bool setDefaultApp();
+    Q_INVOKABLE void hideDefaultAppDialog(bool hide);
+    Q_INVOKABLE void handleClosingProgram();
+
+    int getCurrentLocaleIndex() const;
+    void setCurrentLocaleIndex(int index);
+
+signals:
+    void currentLocaleIndexChanged(int index);
+    void showDefaultAppDialog();
+    void errorDialogRequested(QString text);
+    void addToRecent(QString filePath);
+    void openDocument(QString path);
+    void openDocument(QString path, QString method);
+    void checkForUpdateRequested(Zarvel::App::UpdateManager::SilentMode mode);
+
+private:
+    // The user's copy of the getting-started document, made when missing; empty on failure.
+    QString GettingStartedCopy(const char* caller);
+    void ReadHandOver(QLocalSocket* socket);
+
+    std::shared_ptr<IApplication> application_;
+    std::unique_ptr<DefaultApp::IAppAsDefaultInstaller> installer_;
+    std::shared_ptr<Settings::SettingsController> settingsController_;
+    std::shared_ptr<App::ILifetimeManager> lifetimeManager_;
+    std::shared_ptr<IGSHelper> gettingStarted_;
+    QStringList languageNames_;
+    std::vector<std::string> localeCodes_;
+    std::shared_ptr<App::ICustomizationManager> customization_;
+    std::shared_ptr<App::ILookAndFeelManager> lookAndFeel_;
+    std::shared_ptr<App::IProductSettingsManager> productSettings_;
+    int handOverMaxBytes_ = 64 * 1024;
+    int handOverTimeoutMs_ = 5000;
+};
+
+}  // namespace Zarvel::PDF

@@ -1,0 +1,268 @@
+#include <Foliandra/App/ApplicationController.h>
+
+#include <Foliandra/App/IApplication.h>
+#include <Foliandra/App/LanguageDisplayNames.h>
+#include <Foliandra/GettingStarted/IGSHelper.h>
+#include <Foliandra/Settings/GeneralApplicationSettings.h>
+#include <Foliandra/Settings/SettingsController.h>
+
+#include <Application/ILifetimeManager.h>
+#include <Application/LookAndFeel/ILookAndFeelManager.h>
+#include <Customization/ICustomizationManager.h>
+#include <ProductServices/DefaultApp.h>
+#include <Settings/ISettingsManager.h>
+
+#include <glog/logging.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Zarvel::PDF {
+namespace {
+
+// Whether the process at the other end of a local socket runs as this user.
+bool PeerIsThisUser(const QLocalSocket& socket) {
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    const auto descriptor = static_cast<int>(socket.socketDescriptor());
+    return descriptor >= 0 &&
+           getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           credentials.uid == getuid();
+}
+
+}  // namespace
+
+ApplicationController::ApplicationController(const std::shared_ptr<IGSHelper>& gettingStarted,
+                                             const std::shared_ptr<App::ICustomizationManager>& customization,
+                                             const std::shared_ptr<App::ILookAndFeelManager>& lookAndFeel,
+                                             const std::shared_ptr<App::IProductSettingsManager>& productSettings,
+                                             const std::shared_ptr<Settings::SettingsController>& settingsController,
+                                             const std::shared_ptr<App::ILifetimeManager>& lifetimeManager,
+                                             const std::shared_ptr<IApplication>& application)
+    : ApplicationController(gettingStarted, customization, lookAndFeel, productSettings, settingsController,
+                            lifetimeManager, application, DefaultApp::CreateDefaultAppInstaller()) {}
+
+ApplicationController::ApplicationController(const std::shared_ptr<IGSHelper>& gettingStarted,
+                                             const std::shared_ptr<App::ICustomizationManager>& customization,
+                                             const std::shared_ptr<App::ILookAndFeelManager>& lookAndFeel,
+                                             const std::shared_ptr<App::IProductSettingsManager>& productSettings,
+                                             const std::shared_ptr<Settings::SettingsController>& settingsController,
+                                             const std::shared_ptr<App::ILifetimeManager>& lifetimeManager,
+                                             const std::shared_ptr<IApplication>& application,
+                                             std::unique_ptr<DefaultApp::IAppAsDefaultInstaller> installer)
+    : application_(application),
+      installer_(std::move(installer)),
+      settingsController_(settingsController),
+      lifetimeManager_(lifetimeManager),
+      gettingStarted_(gettingStarted),
+      customization_(customization),
+      lookAndFeel_(lookAndFeel),
+      productSettings_(productSettings) {
+    if (lookAndFeel_) {
+        for (const std::string& code : lookAndFeel_->GetLocales()) {
+            localeCodes_.push_back(code);
+            const auto name = LanguageDisplayNames.find(code);
+            languageNames_.append(QString::fromStdString(name != LanguageDisplayNames.end() ? name->second : code));
+        }
+    }
+}
+
+ApplicationController::~ApplicationController() = default;
+
+void ApplicationController::SetHandOverLimits(int maxBytes, int timeoutMs) {
+    handOverMaxBytes_ = maxBytes;
+    handOverTimeoutMs_ = timeoutMs;
+}
+
+void ApplicationController::HandleOtherInstances(QLocalServer* server) {
+    if (!server) {
+        return;
+    }
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
+        // The server owns its sockets until they go; each deletes itself once read.
+        if (!PeerIsThisUser(*socket)) {
+            LOG(WARNING) << "Zarvel::PDF::ApplicationController::HandleOtherInstances: "
+                            "a connection from another user was refused";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ReadHandOver(socket);
+        VLOG(30) << "Document open by context menu";
+    }
+}
+
+void ApplicationController::ReadHandOver(QLocalSocket* socket) {
+    struct HandOver {
+        QByteArray payload;
+        bool finished = false;
+    };
+    auto handOver = std::make_shared<HandOver>();
+    const int maxBytes = handOverMaxBytes_;
+
+    auto drop = [socket, handOver](const char* why) {
+        LOG(WARNING) << "Zarvel::PDF::ApplicationController::HandleOtherInstances: " << why;
+        handOver->finished = true;
+        handOver->payload.clear();
+        socket->abort();
+        socket->deleteLater();
+    };
+    auto read = [socket, handOver, maxBytes, drop] {
+        if (handOver->finished) {
+            return;
+        }
+        handOver->payload.append(socket->readAll());
+        if (handOver->payload.size() > maxBytes) {
+            drop("the path sent by another instance is too long; nothing is opened");
+        }
+    };
+    auto finish = [this, socket, handOver, read] {
+        read();
+        if (handOver->finished) {
+            return;
+        }
+        handOver->finished = true;
+        socket->deleteLater();
+        if (handOver->payload.isEmpty()) {
+            return;
+        }
+        const QString path = QString::fromUtf8(handOver->payload);
+        LOG(INFO) << "Bytes were read. Try to open file: " << path.toStdString();
+        emit openDocument(path, QStringLiteral("CONTEXT"));
+    };
+
+    connect(socket, &QLocalSocket::readyRead, socket, read);
+    connect(socket, &QLocalSocket::disconnected, this, finish);
+    QTimer::singleShot(handOverTimeoutMs_, socket, [handOver, drop] {
+        if (!handOver->finished) {
+            drop("another instance kept its connection open too long; nothing is opened");
+        }
+    });
+    // Bytes and the end may have come before the connections were made.
+    if (socket->state() == QLocalSocket::UnconnectedState) {
+        finish();
+    } else {
+        read();
+    }
+}
+
+void ApplicationController::OpenFileFromContextMenu(const QString& path) {
+    emit openDocument(path, QStringLiteral("CONTEXT"));
+    VLOG(30) << "Document open by context menu";
+}
+
+QString ApplicationController::GettingStartedCopy(const char* caller) {
+    if (!gettingStarted_ || !gettingStarted_->IsGettingStartedAvailable()) {
+        return {};
+    }
+    if (!gettingStarted_->DoesFileExistsInDocuments()) {
+        gettingStarted_->CopyGettingStartedToDocuments();
+        if (!gettingStarted_->DoesFileExistsInDocuments()) {
+            LOG(ERROR) << "Zarvel::PDF::ApplicationController::" << caller
+                       << ": Getting started file doesn't exists but must be";
+            return {};
+        }
+    }
+    return QString::fromStdString(gettingStarted_->GetPathToFile().utf8string());
+}
+
+void ApplicationController::HandleFirstStart() {
+    const QString path = GettingStartedCopy("HandleFirstStart");
+    if (!path.isEmpty()) {
+        emit addToRecent(path);
+    }
+}
+
+void ApplicationController::showGettingStarted() {
+    const QString path = GettingStartedCopy("showGettingStarted");
+    if (!path.isEmpty()) {
+        emit openDocument(path);
+    }
+}
+
+void ApplicationController::OnApplicationStarted() {
+    QTimer::singleShot(100, this, &ApplicationController::OnCheckDefaultApp);
+}
+
+void ApplicationController::OnCheckDefaultApp() {
+    if (settingsController_ && settingsController_->getGeneralApplicationSettings()->getHideSetDefaultAppDialog()) {
+        return;
+    }
+    if (application_ && application_->IsOpenWithUsed()) {
+        return;
+    }
+    if (installer_ && installer_->IsAvailable() && !installer_->IsDefault()) {
+        emit showDefaultAppDialog();
+    }
+}
+
+QStringList ApplicationController::getLanguagesList() const { return languageNames_; }
+
+void ApplicationController::checkForUpdates(bool silent) {
+    const bool autoUpdate = !productSettings_ || productSettings_->GetBool("autoUpdate", true);
+    if (!silent || autoUpdate) {
+        emit checkForUpdateRequested(silent ? App::UpdateManager::Silent : App::UpdateManager::NotSilent);
+    }
+}
+
+void ApplicationController::checkForUpdates() { checkForUpdates(false); }
+
+bool ApplicationController::setDefaultApp() {
+    if (!installer_ || !installer_->IsAvailable()) {
+        return false;
+    }
+    const bool ready = installer_->IsPrepared() || installer_->Prepare();
+    if (ready && installer_->SetAsDefault()) {
+        return true;
+    }
+    emit errorDialogRequested(tr("Can't set Doxenta as default app!"));
+    return false;
+}
+
+void ApplicationController::hideDefaultAppDialog(bool hide) {
+    if (settingsController_) {
+        settingsController_->getGeneralApplicationSettings()->setHideSetDefaultAppDialog(hide);
+    }
+}
+
+void ApplicationController::handleClosingProgram() {
+    if (lifetimeManager_) {
+        lifetimeManager_->tryToQuit();
+    }
+}
+
+int ApplicationController::getCurrentLocaleIndex() const {
+    if (!lookAndFeel_) {
+        return -1;
+    }
+    const std::string& current = lookAndFeel_->GetCurrentLocale();
+    for (size_t i = 0; i < localeCodes_.size(); ++i) {
+        if (localeCodes_[i] == current) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void ApplicationController::setCurrentLocaleIndex(int index) {
+    if (index < 0 || index >= static_cast<int>(localeCodes_.size())) {
+        return;
+    }
+    const std::string code = localeCodes_[static_cast<size_t>(index)];
+    if (lookAndFeel_) {
+        lookAndFeel_->SetLocale(code);
+    }
+    if (customization_) {
+        customization_->SetCurrentLocale(code);
+    }
+    if (productSettings_) {
+        productSettings_->SetString("locale", code);
+    }
+    emit currentLocaleIndexChanged(index);
+}
+
+}  // namespace Zarvel::PDF

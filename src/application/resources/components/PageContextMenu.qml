@@ -1,0 +1,118 @@
+import QtQuick 2.12
+import QtQuick.Controls 1.6
+import "styles"
+import "js/CommonConstants.js" as CommonConstants
+import "js/ModelHelper.js" as ModelHelper
+import "js/SaveHelper.js" as SaveHelper
+
+// The page menu of the thumbnails; lives as long as the thumbnail area.
+Menu {
+    id: root
+    property bool isClipboardEmpty: true
+    readonly property string actionMode: tabPageState.previewMode === 1 ? CommonConstants.pageActionFrom.ContextFSP
+                                                                         : CommonConstants.pageActionFrom.ContextPreview
+    readonly property var model: tabPageContent.currentModel
+    readonly property bool hasModel: model !== null && model !== undefined
+    readonly property bool hasSelection: thumbnailList.selectedItems.length > 0
+    // Copying, extracting and saving pages need the extraction right; changing them the right
+    // to edit pages as well.
+    readonly property bool extractionAllowed: hasModel && !model.isExtractingPagesProtected()
+    readonly property bool pageEditAllowed: extractionAllowed && !model.isEditPagesProtected()
+    readonly property bool deleteEnabled: deleteItem.visible && available(deleteItem, CommonConstants.controlAvailableTypes.enabled)
+                                          && pageEditAllowed && hasSelection && tabPageState.isActiveView
+
+    style: ContextMenuStyleCustom {}
+
+    function available(item, type) {
+        return customizationManager.getAvailable(item.objectName, type)
+    }
+    function selection() {
+        return thumbnailList.selectedItems
+    }
+    function lastSelected() {
+        var rows = selection()
+        return rows.length > 0 ? Math.max.apply(null, rows) : -1
+    }
+    function deleteSelectedPages() {
+        if (deleteEnabled)
+            ModelHelper.deletePages(documentId, actionMode)
+    }
+
+    MenuItem {
+        id: copyItem
+        objectName: "copyPageContextMenu"
+        text: qsTr("Copy")
+        shortcut: StandardKey.Copy
+        visible: root.available(copyItem, CommonConstants.controlAvailableTypes.visible)
+        enabled: root.available(copyItem, CommonConstants.controlAvailableTypes.enabled) && root.extractionAllowed
+                 && root.hasSelection && tabPageState.isActiveView
+        onTriggered: ModelHelper.copyPages(documentId, root.selection(), root.actionMode)
+    }
+    MenuItem {
+        id: pasteItem
+        objectName: "pastePageContextMenu"
+        text: qsTr("Paste")
+        shortcut: StandardKey.Paste
+        visible: root.available(pasteItem, CommonConstants.controlAvailableTypes.visible)
+        enabled: root.available(pasteItem, CommonConstants.controlAvailableTypes.enabled) && !root.isClipboardEmpty
+                 && root.pageEditAllowed && root.hasSelection && tabPageState.isActiveView
+        onTriggered: ModelHelper.pastePages(documentId, root.lastSelected(), root.actionMode)
+    }
+    MenuItem {
+        id: deleteItem
+        objectName: "deletePageContextMenu"
+        text: qsTr("Delete page")
+        visible: root.available(deleteItem, CommonConstants.controlAvailableTypes.visible)
+                 && !tabPageState.areAllPagesSelected
+        enabled: root.deleteEnabled
+        onTriggered: root.deleteSelectedPages()
+    }
+    MenuSeparator {
+        visible: copyItem.visible || pasteItem.visible || deleteItem.visible
+    }
+    MenuItem {
+        objectName: "rotateLeftPageContextMenu"
+        text: qsTr("Anticlockwise Rotation")
+        enabled: root.pageEditAllowed
+        onTriggered: ModelHelper.rotatePagesLeft(documentId, root.selection(), root.actionMode)
+    }
+    MenuItem {
+        objectName: "rotateRightPageContextMenu"
+        text: qsTr("Rotate Clockwise")
+        enabled: root.pageEditAllowed
+        onTriggered: ModelHelper.rotatePagesRight(documentId, root.selection(), root.actionMode)
+    }
+    MenuItem {
+        objectName: "rotate180PageContextMenu"
+        text: qsTr("180 Degree Rotation")
+        enabled: root.pageEditAllowed
+        onTriggered: ModelHelper.rotatePages180(documentId, root.selection(), root.actionMode)
+    }
+    MenuSeparator {
+        visible: extractItem.visible || saveItem.visible
+    }
+    MenuItem {
+        id: extractItem
+        objectName: "extractPageContextMenu"
+        text: qsTr("Extract")
+        visible: root.available(extractItem, CommonConstants.controlAvailableTypes.visible)
+        enabled: root.extractionAllowed
+        onTriggered: SaveHelper.onExtractPages(documentId, root.selection(), root.actionMode)
+    }
+    MenuItem {
+        id: saveItem
+        objectName: "savePageContextMenu"
+        text: qsTr("Save page as image...")
+        visible: root.available(saveItem, CommonConstants.controlAvailableTypes.visible)
+        enabled: root.extractionAllowed
+        onTriggered: ModelHelper.savePagesToImages(documentId, root.selection(), root.actionMode)
+    }
+
+    // Works in the whole window while pages of the active tab are selected.
+    property var deleteShortcut: Shortcut {
+        objectName: "deletePagesShortcut"
+        sequences: shortcutProvider.getShortcutTexts("delete")
+        enabled: root.deleteEnabled
+        onActivated: root.deleteSelectedPages()
+    }
+}

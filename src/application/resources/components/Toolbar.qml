@@ -1,0 +1,568 @@
+import QtQuick 2.12
+import QtQuick.Controls 1.6
+import QtQuick.Controls.Styles 1.4
+import com.zarvel.qmlitems 1.0
+import Statistics 1.0
+import "commonElements"
+import "elements"
+import "js/CommonConstants.js" as CommonConstants
+
+// The main toolbar of a document tab.
+ToolBar {
+    id: toolbar
+    objectName: "mainToolbar"
+
+    property alias currentPage: pageNavigator.currentPage
+    property alias pagesCount: pageNavigator.pagesCount
+    property alias zoomItem: zoomItem
+    readonly property bool activeSearch: typeof contentView !== "undefined"
+                                         && contentView.sideBarState === CommonConstants.sideBarStates.SearchSideBar
+    readonly property bool isFitToButtonsHidden: !fitToWidthButton.visible && !fitToHeightButton.visible
+    readonly property bool editTextBlocksAvailable: customizationManager.getAvailable("editTextBlocks", CommonConstants.controlAvailableTypes.enabled)
+    readonly property bool isEditContentProtected: thisModel.isEditContentProtected()
+    readonly property bool isUndoRedoOperationProhibited: isEditContentProtected || thisModel.isEditPagesProtected()
+    readonly property bool inFsp: tabPageState.previewMode === TabPageState.PreviewMode.FSP
+    readonly property bool editModeOn: tabPageState.editMode !== TabPageState.EditMode.None
+    readonly property bool annotationModeOn: tabPageState.annotationMode !== TabPageState.AnnotationMode.None
+
+    signal changeFSPState()
+    signal gotoNextPage()
+    signal gotoPreviousPage()
+    signal gotoRequestedPage(int index)
+    signal enterFullscreenMode()
+    signal rotateLeft()
+    signal rotateRight()
+
+    height: 44
+
+    style: ToolBarStyle {
+        padding { left: 4; right: 0; top: 5; bottom: 3 }
+        background: Rectangle {
+            color: "#fbfcff"
+            OneSideBorder { side: "bottom"; color: "#d9d9d9" }
+        }
+    }
+
+    function available(name, type) {
+        return customizationManager.getAvailable(name, type)
+    }
+    function visibleByCustomization(name) {
+        return available(name, CommonConstants.controlAvailableTypes.visible)
+    }
+    function shortcut(key) {
+        return " (%1)".arg(guiController.getShortcutText(key))
+    }
+    function focusPages() {
+        if (typeof pagesView !== "undefined")
+            pagesView.setFocus()
+    }
+    function openSearchSideBar(source) {
+        statisticsController.trackShowSearch(SearchFile.ToolBar)
+        contentView.setSideBarState(CommonConstants.sideBarStates.SearchSideBar)
+    }
+    function changeEditState(enable) {
+        pagesView.deselectPageObjects()
+        focusPages()
+        tabPageState.editMode = enable ? TabPageState.EditMode.Edit : TabPageState.EditMode.None
+    }
+    function changeAnnotationState(enable) {
+        pagesView.deselectPageObjects()
+        focusPages()
+        tabPageState.annotationMode = enable ? TabPageState.AnnotationMode.Annotation : TabPageState.AnnotationMode.None
+    }
+    function fileProtectedError(source) {
+        var component = Qt.createComponent("ErrorDialog.qml")
+        if (component.status !== Component.Ready) {
+            console.debug("Error: " + component.errorString())
+            return
+        }
+        var dialog = component.createObject(toolbar, { descriptionText: qsTranslate("Toolbar", "File is protected") })
+        if (dialog === null) {
+            console.debug("Error: can't create object ErrorDialog.qml")
+            return
+        }
+        dialog.open()
+        statisticsController.trackOperationWithProtectedFileNotification(source)
+    }
+    function save(asNew) {
+        if (isEditContentProtected) {
+            fileProtectedError(OperationWithProtectedFile.Save)
+            return
+        }
+        statisticsController.trackSaveClicked(SaveFile.ToolBar)
+        focusPages()
+        if (asNew)
+            tabsController.saveAsCurrentTab(Invoker.Toolbar)
+        else
+            tabsController.saveCurrentTab(Invoker.Toolbar)
+    }
+    function undoOrRedo(redo) {
+        if (isUndoRedoOperationProhibited) {
+            fileProtectedError(OperationWithProtectedFile.UndoRedo)
+            return
+        }
+        if (!(redo ? thisModel.isRedoAllowed : thisModel.isUndoAllowed))
+            return
+        focusPages()
+        if (redo)
+            thisModel.redo()
+        else
+            thisModel.undo()
+    }
+
+    component ToolbarButton: StyledButton {
+        width: CommonConstants.toolbarButtonWidth
+        height: CommonConstants.toolbarButtonHeight
+        iconWidth: CommonConstants.toolbarIconWidth
+        iconHeight: CommonConstants.toolbarIconHeight
+    }
+    component Separator: Rectangle {
+        width: 1
+        height: 20
+        color: "#d9d9d9"
+    }
+    // The edit and annotation switches: icon and label, blue while on, narrow when space runs out.
+    component ModeButton: StyledButton {
+        id: modeButton
+        property bool on: false
+        property int textLeftMargin: 48
+        readonly property bool narrow: AlignableRowLayout.needToResize
+        text: narrow ? "" : label
+        property string label
+        width: narrow ? 34 : Math.max(92, labelMetrics.advanceWidth + 58)
+        height: 34
+        borderRadius: 18
+        fontSize: 13
+        defaultTextColor: on ? "white" : "#2D3033"
+        hoveredTextColor: defaultTextColor
+        pressedTextColor: defaultTextColor
+        disabledTextColor: "#b7b8b9"
+        defaultBackgroundColor: on ? "#4088EA" : "transparent"
+        hoveredBackgroundColor: on ? "#1C73E8" : "#e8eaed"
+        pressedBackgroundColor: on ? "#3577D1" : "#dbdde1"
+        iconWidth: CommonConstants.toolbarIconWidth
+        iconHeight: CommonConstants.toolbarIconHeight
+        TextMetrics { id: labelMetrics; text: modeButton.label; font.family: CommonConstants.defaultFont; font.pixelSize: 13 }
+        style: ButtonStyle {
+            background: Rectangle {
+                color: modeButton.currentBackgroundColor
+                radius: modeButton.borderRadius
+            }
+            label: Item {
+                Image {
+                    x: modeButton.narrow ? 0 : 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: CommonConstants.toolbarIconWidth
+                    height: CommonConstants.toolbarIconHeight
+                    source: modeButton.iconSource
+                    visible: modeButton.iconSource !== ""
+                }
+                Text {
+                    x: modeButton.textLeftMargin - 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: modeButton.text
+                    visible: text !== ""
+                    color: modeButton.currentTextColor
+                    font.family: CommonConstants.defaultFont
+                    font.pixelSize: 13
+                }
+            }
+        }
+    }
+
+    AlignableRowLayout {
+        id: layout
+        objectName: "mainToolbarLayout"
+        anchors.fill: parent
+
+        ToolbarButton {
+            id: saveButton
+            objectName: "saveButtonToolbar"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            AlignableRowLayout.rightMargin: 4
+            AlignableRowLayout.visible: toolbar.visibleByCustomization(objectName)
+            resSource: "save"
+            enabled: toolbar.isEditContentProtected || thisModel.hasChanges
+            fakeDisabled: toolbar.isEditContentProtected
+            onClicked: toolbar.save(false)
+            ToolTip {
+                text: toolbar.isEditContentProtected ? qsTr("File is protected from edit")
+                                                     : qsTr("Save (%1)").arg(guiController.getShortcutText(StandardKey.Save))
+            }
+        }
+        ToolbarButton {
+            id: saveAsButton
+            objectName: "saveAsButtonToolbar"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            AlignableRowLayout.rightMargin: 4
+            AlignableRowLayout.visible: toolbar.visibleByCustomization(objectName)
+            resSource: "save"
+            enabled: toolbar.isEditContentProtected || thisModel.hasChanges
+            fakeDisabled: toolbar.isEditContentProtected
+            onClicked: toolbar.save(true)
+            ToolTip {
+                text: toolbar.isEditContentProtected ? qsTr("File is protected from edit")
+                                                     : qsTr("Save as (%1)").arg(guiController.getShortcutText("Ctrl+Shift+S"))
+            }
+        }
+        ToolbarButton {
+            id: printButton
+            objectName: "printButtonToolbar"
+            readonly property bool protectedFile: thisModel.isPrintProtected()
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            resSource: "print"
+            fakeDisabled: protectedFile
+            onClicked: {
+                if (protectedFile) {
+                    toolbar.fileProtectedError(OperationWithProtectedFile.Print)
+                    return
+                }
+                toolbar.focusPages()
+                modelController.printDocument(documentId, PrintParams.Toolbar)
+            }
+            ToolTip {
+                text: printButton.protectedFile ? qsTr("File is protected from print")
+                                                : qsTr("Print (%1)").arg(guiController.getShortcutText(StandardKey.Print))
+            }
+        }
+        Separator {
+            objectName: "partition"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            AlignableRowLayout.leftMargin: 12
+            AlignableRowLayout.rightMargin: 8
+            AlignableRowLayout.hidePriority: 0
+        }
+        ToolbarButton {
+            id: undoButton
+            objectName: "undoButtonToolbar"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            AlignableRowLayout.leftMargin: 4
+            AlignableRowLayout.hidePriority: 0
+            resSource: "undo"
+            fakeDisabled: toolbar.isUndoRedoOperationProhibited || !thisModel.isUndoAllowed
+            onClicked: toolbar.undoOrRedo(false)
+            ToolTip {
+                text: toolbar.isUndoRedoOperationProhibited ? qsTr("File is protected from edit")
+                                                            : qsTr("Undo (%1)").arg(guiController.getShortcutText(StandardKey.Undo))
+            }
+        }
+        ToolbarButton {
+            id: redoButton
+            objectName: "redoButtonToolbar"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            AlignableRowLayout.leftMargin: 5
+            AlignableRowLayout.hidePriority: 0
+            resSource: "redo"
+            fakeDisabled: toolbar.isUndoRedoOperationProhibited || !thisModel.isRedoAllowed
+            onClicked: toolbar.undoOrRedo(true)
+            ToolTip {
+                text: toolbar.isUndoRedoOperationProhibited ? qsTr("File is protected from edit")
+                                                            : qsTr("Redo (%1)").arg(guiController.getShortcutText(StandardKey.Redo))
+            }
+        }
+        Separator {
+            objectName: "undoRedoSeparatorToolbar"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            AlignableRowLayout.leftMargin: 12
+            AlignableRowLayout.hidePriority: 0
+            AlignableRowLayout.visible: undoButton.visible && redoButton.visible
+        }
+        ToolbarButton {
+            id: turnLeftButton
+            objectName: "turnLeftButtonToolbar"
+            // Turning pages needs both the content and the pages editable.
+            readonly property bool turnAllowed: !toolbar.isUndoRedoOperationProhibited
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            AlignableRowLayout.leftMargin: 4
+            AlignableRowLayout.hidePriority: 4
+            AlignableRowLayout.visible: toolbar.visibleByCustomization(objectName)
+            resSource: visible ? "turnLeft" : ""
+            fakeDisabled: !turnAllowed
+            onClicked: {
+                if (!turnAllowed) {
+                    toolbar.fileProtectedError(OperationWithProtectedFile.ManagePage)
+                    return
+                }
+                toolbar.focusPages()
+                toolbar.rotateLeft()
+            }
+            ToolTip { text: turnLeftButton.turnAllowed ? qsTr("TurnLeft") : qsTr("File is protected from edit") }
+        }
+        ToolbarButton {
+            id: turnRightButton
+            objectName: "turnRightButtonToolbar"
+            readonly property bool turnAllowed: !toolbar.isUndoRedoOperationProhibited
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            AlignableRowLayout.leftMargin: 4
+            AlignableRowLayout.hidePriority: 4
+            AlignableRowLayout.visible: toolbar.visibleByCustomization(objectName)
+            resSource: visible ? "turnRight" : ""
+            fakeDisabled: !turnAllowed
+            onClicked: {
+                if (!turnAllowed) {
+                    toolbar.fileProtectedError(OperationWithProtectedFile.ManagePage)
+                    return
+                }
+                toolbar.focusPages()
+                toolbar.rotateRight()
+            }
+            ToolTip { text: turnRightButton.turnAllowed ? qsTr("TurnRight") : qsTr("File is protected from edit") }
+        }
+        StyledButton {
+            id: backButton
+            objectName: "backButtonToolbar"
+            readonly property bool narrow: AlignableRowLayout.needToResize
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            AlignableRowLayout.leftMargin: 4
+            AlignableRowLayout.hidePriority: 0
+            AlignableRowLayout.resizeInsteadHiding: true
+            AlignableRowLayout.visible: toolbar.visibleByCustomization(objectName) && toolbar.inFsp
+            text: narrow ? "" : qsTr("Back")
+            width: narrow ? 34 : backMetrics.advanceWidth + 58
+            height: 34
+            borderRadius: 18
+            fontSize: 13
+            defaultTextColor: "#2D3033"
+            hoveredTextColor: "#2D3033"
+            pressedTextColor: "#2D3033"
+            disabledTextColor: "#b7b8b9"
+            hoveredBackgroundColor: "#e8eaed"
+            pressedBackgroundColor: "#dbdde1"
+            onClicked: toolbar.changeFSPState()
+            TextMetrics { id: backMetrics; text: qsTr("Back"); font.family: CommonConstants.defaultFont; font.pixelSize: 13 }
+            style: ButtonStyle {
+                background: Rectangle { color: backButton.currentBackgroundColor; radius: 18 }
+                label: Item {
+                    Image {
+                        x: backButton.narrow ? 0 : 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 34
+                        height: 34
+                        source: backButton.visible ? "qrc:/res/backToMainWindow.png" : ""
+                    }
+                    Text {
+                        x: 44
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: backButton.text
+                        visible: text !== ""
+                        color: backButton.currentTextColor
+                        font.family: CommonConstants.defaultFont
+                        font.pixelSize: 13
+                    }
+                }
+            }
+            ToolTip { text: qsTr("Back to main window") }
+        }
+        ModeButton {
+            id: editButton
+            objectName: "editButtonToolbar"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            AlignableRowLayout.leftMargin: 4
+            AlignableRowLayout.rightMargin: 3
+            AlignableRowLayout.hidePriority: 0
+            AlignableRowLayout.resizeInsteadHiding: true
+            AlignableRowLayout.visible: toolbar.visibleByCustomization(objectName) && !toolbar.inFsp
+            label: toolbar.editTextBlocksAvailable ? qsTr("Edit") : qsTr("Signature")
+            on: toolbar.editModeOn
+            resSource: on ? "editModeEnabled" : "editModeDisabled"
+            enabled: !toolbar.inFsp
+            fakeDisabled: toolbar.isEditContentProtected
+            onClicked: {
+                if (toolbar.isEditContentProtected) {
+                    toolbar.fileProtectedError(OperationWithProtectedFile.Edit)
+                    return
+                }
+                toolbar.changeEditState(tabPageState.editMode === TabPageState.EditMode.None)
+            }
+            ToolTip {
+                text: toolbar.isEditContentProtected ? qsTr("File is protected from edit")
+                      : toolbar.editTextBlocksAvailable ? qsTr("Edit") + toolbar.shortcut("Ctrl+E") : qsTr("Signature")
+            }
+        }
+        ModeButton {
+            id: annotationButton
+            objectName: "annotationMode"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
+            AlignableRowLayout.leftMargin: 4
+            AlignableRowLayout.rightMargin: 3
+            AlignableRowLayout.hidePriority: 0
+            AlignableRowLayout.resizeInsteadHiding: true
+            AlignableRowLayout.visible: toolbar.visibleByCustomization(objectName) && !toolbar.inFsp
+            label: qsTr("Annotation")
+            on: toolbar.annotationModeOn
+            resSource: on ? "annotationModeEnabled" : "annotationModeDisabled"
+            enabled: !toolbar.inFsp
+            fakeDisabled: toolbar.isEditContentProtected
+            onClicked: {
+                if (toolbar.isEditContentProtected) {
+                    toolbar.fileProtectedError(OperationWithProtectedFile.Edit)
+                    return
+                }
+                toolbar.changeAnnotationState(tabPageState.annotationMode === TabPageState.AnnotationMode.None)
+            }
+            ToolTip { text: toolbar.isEditContentProtected ? qsTr("File is protected from edit") : qsTr("Annotation") }
+        }
+        Row {
+            id: pageCounter
+            objectName: "pageCounter"
+            spacing: 4
+            height: 34
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignParentCenter
+            AlignableRowLayout.hidePriority: 1
+            ToolbarButton {
+                objectName: "previousPageButtonToolbar"
+                resSource: "arrowUp"
+                enabled: pageNavigator.currentPage > 1
+                onClicked: {
+                    statisticsController.trackTurnPage("PREVIOUS_PAGE")
+                    toolbar.gotoPreviousPage()
+                }
+                ToolTip { text: qsTr("Previous page (%1)").arg(guiController.getShortcutText(StandardKey.MoveToPreviousChar)) }
+            }
+            PageNavigator {
+                id: pageNavigator
+                onPageRequested: {
+                    statisticsController.trackChangePage()
+                    toolbar.gotoRequestedPage(index)
+                }
+                Keys.onEscapePressed: toolbar.focusPages()
+                Keys.onReturnPressed: toolbar.focusPages()
+                Keys.onEnterPressed: toolbar.focusPages()
+            }
+            ToolbarButton {
+                objectName: "nextPageButtonToolbar"
+                resSource: "arrowDown"
+                enabled: pageNavigator.currentPage < pageNavigator.pagesCount
+                onClicked: {
+                    statisticsController.trackTurnPage("NEXT_PAGE")
+                    toolbar.gotoNextPage()
+                }
+                ToolTip { text: qsTr("Next page (%1)").arg(guiController.getShortcutText(StandardKey.MoveToNextChar)) }
+            }
+        }
+        ToolbarButton {
+            objectName: "enterFullscreenMode"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignRight
+            AlignableRowLayout.leftMargin: 10
+            AlignableRowLayout.rightMargin: 4
+            AlignableRowLayout.hidePriority: 2
+            AlignableRowLayout.visible: !toolbar.inFsp
+            resSource: "fullscreen"
+            onClicked: {
+                statisticsController.trackFullscreenOpened(SlidaraOpen.ToolBar)
+                toolbar.enterFullscreenMode()
+            }
+            ToolTip { text: qsTr("Enter fullscreen") + toolbar.shortcut(StandardKey.FullScreen) }
+        }
+        ToolbarButton {
+            id: fitToWidthButton
+            objectName: "fitToWidthButtonToolbar"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignRight
+            AlignableRowLayout.rightMargin: 4
+            AlignableRowLayout.hidePriority: 3
+            AlignableRowLayout.visible: toolbar.visibleByCustomization(objectName) && !toolbar.inFsp
+            resSource: !visible ? "" : tabPageState.zoomMode === TabPageState.ZoomMode.FitToWidth ? "fitToWidthActive" : "fitToWidth"
+            onClicked: tabPageState.zoomMode = TabPageState.ZoomMode.FitToWidth
+            ToolTip { text: qsTr("Fit to width") }
+        }
+        ToolbarButton {
+            id: fitToHeightButton
+            objectName: "fitToHeightButtonToolbar"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignRight
+            AlignableRowLayout.rightMargin: 4
+            AlignableRowLayout.hidePriority: 3
+            AlignableRowLayout.visible: toolbar.visibleByCustomization(objectName) && !toolbar.inFsp
+            resSource: !visible ? "" : tabPageState.zoomMode === TabPageState.ZoomMode.FitToHeight ? "fitToHeightActive" : "fitToHeight"
+            onClicked: tabPageState.zoomMode = TabPageState.ZoomMode.FitToHeight
+            ToolTip { text: qsTr("Fit to height") }
+        }
+        ZoomItem {
+            id: zoomItem
+            readonly property bool narrow: AlignableRowLayout.needToResize
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignRight
+            AlignableRowLayout.rightMargin: 8
+            AlignableRowLayout.hidePriority: 4
+            AlignableRowLayout.resizeInsteadHiding: true
+            AlignableRowLayout.visible: !toolbar.inFsp
+            width: narrow ? 76 : 152
+            showControlsInComboBox: toolbar.isFitToButtonsHidden
+            zoomInButtonVisible: !narrow
+            zoomOutButtonVisible: !narrow
+        }
+        ToolbarButton {
+            objectName: "searchButtonToolbar"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignRight
+            AlignableRowLayout.rightMargin: 4
+            AlignableRowLayout.visible: !toolbar.activeSearch && !toolbar.inFsp
+            resSource: visible ? "searchButton" : ""
+            onClicked: toolbar.openSearchSideBar()
+            ToolTip { text: qsTr("Search (%1)").arg(guiController.getShortcutText(StandardKey.Find)) }
+        }
+        Item {
+            id: searchField
+            objectName: "searchFieldToolbar"
+            AlignableRowLayout.alignment: AlignableRowLayout.AlignRight
+            AlignableRowLayout.rightMargin: 4
+            AlignableRowLayout.visible: toolbar.activeSearch && !toolbar.inFsp
+            width: CommonConstants.toolbarActiveSearchButtonWidth
+            height: 34
+            onVisibleChanged: if (visible) searchInput.forceActiveFocus()
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 18
+                border.width: 2
+                border.color: "#4088EA"
+                color: "transparent"
+            }
+            Image {
+                x: 4
+                anchors.verticalCenter: parent.verticalCenter
+                source: searchField.visible ? "qrc:/res/searchButton_normal.png" : ""
+            }
+            TextInput {
+                id: searchInput
+                objectName: "searchInput"
+                anchors.fill: parent
+                anchors.leftMargin: 27
+                anchors.rightMargin: 24
+                anchors.topMargin: 2
+                verticalAlignment: TextInput.AlignVCenter
+                clip: true
+                font.family: CommonConstants.defaultFont
+                font.pixelSize: 13
+                selectionColor: "#ffca87"
+                selectedTextColor: "#2D3033"
+                selectByMouse: true
+                onActiveFocusChanged: if (activeFocus) selectAll()
+                onAccepted: {
+                    statisticsController.trackSearchRequest(text.length)
+                    thisModel.searchText(pagesView.currentIndex, text)
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: searchInput.text === ""
+                    text: qsTranslate("Toolbar", "Search...")
+                    font.family: CommonConstants.defaultFont
+                    font.pixelSize: 12
+                    color: "#bdbdbd"
+                }
+            }
+            StyledButton {
+                objectName: "closeSearchButton"
+                width: CommonConstants.toolbarCloseButtonWidth
+                height: CommonConstants.toolbarCloseButtonHeight
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                resSource: searchField.visible ? "closeButton" : ""
+                onClicked: contentView.setSideBarState(CommonConstants.sideBarStates.Disabled)
+            }
+            ToolTip { text: qsTr("Input text for search!"); enabled: !searchInput.activeFocus }
+            Connections {
+                target: rootLayout
+                function onUpdateSearchElementAfterOpenningWindow() { searchInput.text = thisModel.getSearchText() }
+            }
+        }
+    }
+}

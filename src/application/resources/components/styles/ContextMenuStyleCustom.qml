@@ -1,0 +1,69 @@
+import QtQuick 2.12
+import QtQuick.Controls 1.6
+import QtQuick.Controls.Styles 1.4
+import "../js/CommonConstants.js" as CommonConstants
+
+// The look of every context menu of a document tab.
+MenuStyle {
+    id: style
+    readonly property color highlightColor: "#4088ea"
+    readonly property color backgroundColor: "#fefefe"
+
+    function textColor(data) {
+        if (!data.enabled)
+            return "#b7b8b9"
+        return (data.selected || data.open) ? "white" : "#2D3033"
+    }
+
+    frame: Rectangle {
+        color: "#ced3d6"
+        border.width: 1
+        border.color: "#4088EA"
+    }
+
+    itemDelegate.background: Rectangle {
+        color: (styleData.selected || styleData.open) ? style.highlightColor : style.backgroundColor
+    }
+    itemDelegate.label: Rectangle {
+        implicitWidth: labelText.implicitWidth + 40
+        implicitHeight: 24
+        color: (styleData.selected || styleData.open) ? style.highlightColor : style.backgroundColor
+        Text {
+            id: labelText
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            text: styleData.text
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: style.textColor(styleData)
+            font.family: CommonConstants.defaultFont
+            font.pixelSize: 13
+        }
+    }
+    itemDelegate.shortcut: Item {
+        implicitWidth: shortcutText.implicitWidth + 10
+        implicitHeight: 24
+        Text {
+            id: shortcutText
+            anchors.top: parent.top
+            anchors.topMargin: 17 - height / 2
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            text: styleData.shortcut
+            textFormat: Text.PlainText
+            color: style.textColor(styleData)
+            font.family: CommonConstants.defaultFont
+            font.pixelSize: 13
+        }
+    }
+    separator: Rectangle {
+        implicitHeight: 7
+        color: style.backgroundColor
+        Rectangle {
+            anchors.centerIn: parent
+            width: parent.width - 12
+            height: 1
+            color: "#d9d9d9"
+        }
+    }
+}

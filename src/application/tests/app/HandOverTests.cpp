@@ -1,0 +1,103 @@
+// The receiving side of the single-instance socket, over a server of the test's own.
+#include "AppFakes.h"
+
+#include <Foliandra/App/ApplicationController.h>
+
+#include <TestSupport/LogCapture.h>
+
+#include <gtest/gtest.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+#include <memory>
+
+namespace {
+
+using Zarvel::PDF::ApplicationController;
+
+class HandOverTest : public ::testing::Test {
+protected:
+    HandOverTest() {
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        EXPECT_TRUE(server.listen("FolvaneHandOver-" + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        QObject::connect(&server, &QLocalServer::newConnection, &controller,
+                         [this] { controller.HandleOtherInstances(&server); });
+    }
+
+    std::unique_ptr<QLocalSocket> Connect() {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(server.serverName());
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        return socket;
+    }
+    void Send(QLocalSocket& socket, const QByteArray& bytes) {
+        socket.write(bytes);
+        EXPECT_TRUE(socket.waitForBytesWritten(5000));
+    }
+
+    QLocalServer server;
+    ApplicationController controller{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     std::make_unique<Zarvel::Test::Fakes::Installer>()};
+    QSignalSpy opened{&controller, qOverload<QString, QString>(&ApplicationController::openDocument)};
+};
+
+TEST_F(HandOverTest, APathInTwoChunksArrivesWholeOnDisconnect) {
+    const QString path = QString::fromUtf8("/home/user/Документы/файл €.pdf");
+    const QByteArray bytes = path.toUtf8();
+    auto socket = Connect();
+    Send(*socket, bytes.left(9));  // splits a two-byte character
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.findChildren<QLocalSocket*>().size() == 1; }));
+    QCoreApplication::processEvents();
+    Send(*socket, bytes.mid(9));
+    EXPECT_EQ(opened.count(), 0) << "nothing opens before the sender is done";
+    socket->disconnectFromServer();
+    ASSERT_TRUE(opened.wait(5000));
+    EXPECT_EQ(opened.takeFirst(), QVariantList({path, "CONTEXT"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.count(), 0);
+}
+
+TEST_F(HandOverTest, ASilentPeerIsDroppedAfterTheTimeLimitWithoutBlocking) {
+    controller.SetHandOverLimits(64 * 1024, 300);
+    Zarvel::Test::LogCapture log;
+    auto socket = Connect();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QSignalSpy dropped(socket.get(), &QLocalSocket::disconnected);
+    ASSERT_TRUE(dropped.wait(5000));
+    EXPECT_GT(ticks, 3) << "the GUI loop kept running while the peer was silent";
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "too long")) << log.dump();
+}
+
+TEST_F(HandOverTest, APayloadOverTheCapIsDropped) {
+    controller.SetHandOverLimits(16, 5000);
+    Zarvel::Test::LogCapture log;
+    auto socket = Connect();
+    Send(*socket, QByteArray(100, 'a'));
+    socket->disconnectFromServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("too long"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.count(), 0);
+}
+
+TEST_F(HandOverTest, AnEmptyPayloadOpensNothing) {
+    auto empty = Connect();
+    empty->disconnectFromServer();
+    auto next = Connect();  // served after the empty one
+    Send(*next, "/docs/next.pdf");
+    next->disconnectFromServer();
+    ASSERT_TRUE(opened.wait(5000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), "/docs/next.pdf");
+}
+
+}  // namespace

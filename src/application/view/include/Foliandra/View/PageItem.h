@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QVariant>
+
+#include <set>
+
+namespace Zarvel::PDF {
+class PageObject;
+namespace UI {
+class Page;
+}
+}  // namespace Zarvel::PDF
+
+namespace Zarvel::PDF::QML {
+
+// One page of the page view: paints the page image at the page's view size and keeps one child
+// control per editable object of the page. Holds one activation of the page it shows.
+class PageItem : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QVariant page READ page WRITE setPage NOTIFY pageChanged)
+public:
+    explicit PageItem(QQuickItem* parent = nullptr);
+    ~PageItem() override;
+
+    // The QPointer<UI::Page> while the page lives, else an invalid value.
+    QVariant page() const;
+    // A value without a live page, or a page of index -1, changes nothing.
+    void setPage(const QVariant& value);
+
+    // Gives the page up and drops every child item.
+    Q_INVOKABLE void release();
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void sizeChanged();
+    void pageChanged();
+    void createControls();
+
+private:
+    void OnViewSizeChanged();
+    void VisitObject(const QPointer<PageObject>& object, const QVariant& pageValue);
+    void CreateControl(PageObject& object);
+    void RemoveChildItems(const std::set<QString>& leaveSceneAtOnce);
+    void Disconnect();
+
+    QPointer<UI::Page> page_;
+    std::set<int> controlIndexes_;
+    QMetaObject::Connection imageLink_;
+    QMetaObject::Connection sizeLink_;
+    QMetaObject::Connection deactivationLink_;
+};
+
+}  // namespace Zarvel::PDF::QML

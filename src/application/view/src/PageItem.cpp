@@ -1,0 +1,232 @@
+#include <Foliandra/View/PageItem.h>
+
+#include "PaintedItemSupport.h"
+
+#include <Foliandra/BusinessLogic/HighlightPageObject.h>
+#include <Foliandra/BusinessLogic/ImagePageObject.h>
+#include <Foliandra/BusinessLogic/TextPageObject.h>
+#include <Foliandra/Model/Page.h>
+#include <Foliandra/QML/QmlRegistration.h>
+#include <Foliandra/View/HighlightItem.h>
+#include <Foliandra/View/ImageTransformItem.h>
+#include <Foliandra/View/ItemObjectNames.h>
+#include <Foliandra/View/TextHighlightItem.h>
+#include <Foliandra/View/TextTransformItem.h>
+
+#include <QPainter>
+
+namespace Zarvel::PDF::QML {
+
+FOLIANDRA_QML_REGISTER(CreatableType<PageItem>("PageItem"), "com.zarvel.qmlitems")
+
+namespace {
+
+QPointer<UI::Page> PageOf(const QVariant& value) {
+    if (value.userType() == qMetaTypeId<QPointer<UI::Page>>()) {
+        return value.value<QPointer<UI::Page>>();
+    }
+    if (value.canConvert<QObject*>()) {
+        return qobject_cast<UI::Page*>(value.value<QObject*>());
+    }
+    return nullptr;
+}
+
+// Applied objects are shown by the page image itself, removed ones not at all.
+void ApplyVisibility(QQuickItem& control, const PageObject& object) {
+    const auto state = object.GetState();
+    if (state == PageObject::State::Applied || state == PageObject::State::Removed) {
+        control.setVisible(false);
+    } else {
+        control.setVisible(true);
+        control.update();
+    }
+}
+
+template <typename Control>
+Control* FindControl(const QQuickItem& pageItem, int index) {
+    for (QQuickItem* child : pageItem.childItems()) {
+        auto* control = qobject_cast<Control*>(child);
+        if (control && control->id() == index) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+PageItem::PageItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    RenderIntoFramebuffer(*this, "Zarvel::PDF::QML::PageItem::PageItem");
+}
+
+PageItem::~PageItem() = default;
+
+QVariant PageItem::page() const {
+    return page_ ? QVariant::fromValue(page_) : QVariant();
+}
+
+void PageItem::setPage(const QVariant& value) {
+    const QPointer<UI::Page> newPage = PageOf(value);
+    if (!newPage || newPage->GetPageIndex() == -1) {
+        return;
+    }
+    if (!page_ || page_->GetPageIndex() != newPage->GetPageIndex()) {
+        RemoveChildItems({ObjectNames::kImageTransform, ObjectNames::kTextTransform, ObjectNames::kSearchResults});
+        controlIndexes_.clear();
+    }
+
+    Disconnect();
+    const bool samePage = page_ == newPage;
+    if (page_ && !samePage) {
+        page_->Deactivate();
+    }
+    page_ = newPage;
+    deactivationLink_ = connect(this, &QObject::destroyed, page_.data(), &UI::Preview::Deactivate);
+    imageLink_ = connect(page_.data(), &UI::Preview::ImageChanged, this, [this] { update(); }, Qt::QueuedConnection);
+    sizeLink_ = connect(page_.data(), &UI::Preview::ViewSizeChanged, this, &PageItem::OnViewSizeChanged,
+                        Qt::QueuedConnection);
+    if (!samePage) {
+        page_->Activate();
+    }
+
+    UI::Page::ObjectHandler visit([this, &value](QPointer<PageObject> object) { VisitObject(object, value); });
+    page_->ForEach(visit);
+    emit createControls();
+
+    const QSize viewSize = page_->GetViewSize();
+    if (viewSize.isValid()) {
+        setSize(viewSize);
+    }
+    update();
+}
+
+void PageItem::VisitObject(const QPointer<PageObject>& object, const QVariant& pageValue) {
+    if (!object) {
+        return;
+    }
+    const int index = object->GetIndex();
+    const int type = object->GetType();
+    if (type == PageObject::None || type == 4) {
+        return;
+    }
+    if (controlIndexes_.count(index) == 0) {
+        CreateControl(*object);
+        controlIndexes_.insert(index);
+        return;
+    }
+    QQuickItem* control = nullptr;
+    switch (type) {
+    case PageObject::Image:
+        control = FindControl<ImageTransformItem>(*this, index);
+        break;
+    case PageObject::Text:
+        control = FindControl<TextTransformItem>(*this, index);
+        break;
+    case PageObject::Highlight:
+        control = FindControl<HighlightItem>(*this, index);
+        break;
+    case PageObject::TextSelection:
+    case PageObject::SearchResults:
+        for (QQuickItem* child : childItems()) {
+            if (auto* item = qobject_cast<TextHighlightItem*>(child)) {
+                item->setPage(pageValue);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    if (control) {
+        ApplyVisibility(*control, *object);
+    }
+}
+
+void PageItem::CreateControl(PageObject& object) {
+    QQuickItem* control = nullptr;
+    switch (object.GetType()) {
+    case PageObject::Image:
+        control = new ImageTransformItem(qobject_cast<ImagePageObject*>(&object), page_, this);
+        break;
+    case PageObject::Text:
+        if (auto* text = qobject_cast<TextPageObject*>(&object)) {
+            control = new TextTransformItem(text, page_, this);
+        }
+        break;
+    case PageObject::TextSelection:
+    case PageObject::SearchResults: {
+        const char* name =
+            object.GetType() == PageObject::TextSelection ? ObjectNames::kTextSelection : ObjectNames::kSearchResults;
+        if (!findChild<TextHighlightItem*>(QString::fromLatin1(name))) {
+            control = new TextHighlightItem(page_.data(), object.GetType(), this);
+        }
+        break;
+    }
+    case PageObject::Highlight:
+        control = new HighlightItem(qobject_cast<HighlightPageObject*>(&object), page_, this);
+        break;
+    default:
+        break;
+    }
+    if (control) {
+        ApplyVisibility(*control, object);
+    }
+}
+
+void PageItem::RemoveChildItems(const std::set<QString>& leaveSceneAtOnce) {
+    for (QQuickItem* child : childItems()) {
+        child->setParent(nullptr);
+        if (leaveSceneAtOnce.count(child->objectName()) != 0) {
+            child->setParentItem(nullptr);
+        }
+        child->deleteLater();
+    }
+}
+
+void PageItem::Disconnect() {
+    disconnect(imageLink_);
+    disconnect(sizeLink_);
+    disconnect(deactivationLink_);
+}
+
+void PageItem::release() {
+    Disconnect();
+    RemoveChildItems({ObjectNames::kImageTransform, ObjectNames::kTextTransform});
+    controlIndexes_.clear();
+    if (page_) {
+        page_->Deactivate();
+        page_ = nullptr;
+    }
+}
+
+void PageItem::OnViewSizeChanged() {
+    if (!page_) {
+        return;
+    }
+    const QSize viewSize = page_->GetViewSize();
+    if (size() == QSizeF(viewSize)) {
+        return;
+    }
+    if (viewSize.width() > 0) {
+        setWidth(viewSize.width());
+    }
+    if (viewSize.height() > 0) {
+        setHeight(viewSize.height());
+    }
+    update();
+    emit sizeChanged();
+}
+
+void PageItem::paint(QPainter* painter) {
+    if (!page_) {
+        return;
+    }
+    const QRectF rect = boundingRect();
+    const QImage image = page_->GetImage();
+    if (image.isNull()) {
+        painter->fillRect(rect, Qt::white);
+    } else {
+        painter->drawImage(rect, image);
+    }
+}
+
+}  // namespace Zarvel::PDF::QML

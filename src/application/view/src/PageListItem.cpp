@@ -1,0 +1,123 @@
+#include <Foliandra/View/PageListItem.h>
+
+#include "PaintedItemSupport.h"
+
+#include <Foliandra/Model/Page.h>
+#include <Foliandra/QML/QmlRegistration.h>
+
+#include <QPainter>
+
+namespace Zarvel::PDF::QML {
+
+FOLIANDRA_QML_REGISTER(CreatableType<PageListItem>("PageListItem"), "com.zarvel.qmlitems")
+
+namespace {
+QPointer<UI::Preview> PreviewOf(const QVariant& value) {
+    if (value.userType() == qMetaTypeId<QPointer<UI::Preview>>()) {
+        return value.value<QPointer<UI::Preview>>();
+    }
+    if (value.userType() == qMetaTypeId<QPointer<UI::Page>>()) {
+        return value.value<QPointer<UI::Page>>().data();
+    }
+    if (value.canConvert<QObject*>()) {
+        return qobject_cast<UI::Preview*>(value.value<QObject*>());
+    }
+    return nullptr;
+}
+}  // namespace
+
+PageListItem::PageListItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    RenderIntoFramebuffer(*this, "Zarvel::PDF::QML::PageListItem::PageListItem");
+}
+
+PageListItem::~PageListItem() = default;
+
+QVariant PageListItem::preview() const {
+    return preview_ ? QVariant::fromValue(preview_) : QVariant();
+}
+
+void PageListItem::setPreview(const QVariant& value) {
+    const QPointer<UI::Preview> newPreview = PreviewOf(value);
+    if (newPreview && (!preview_ || *preview_ != *newPreview)) {
+        disconnect(imageLink_);
+        disconnect(sizeLink_);
+        disconnect(deactivationLink_);
+        if (preview_) {
+            preview_->Deactivate();
+        }
+        preview_ = newPreview;
+        preview_->Activate();
+        deactivationLink_ = connect(this, &QObject::destroyed, preview_.data(), &UI::Preview::Deactivate);
+        imageLink_ = connect(preview_.data(), &UI::Preview::ImageChanged, this, &PageListItem::OnImageChanged,
+                             Qt::QueuedConnection);
+        sizeLink_ = connect(preview_.data(), &UI::Preview::ViewSizeChanged, this, &PageListItem::OnViewSizeChanged,
+                            Qt::QueuedConnection);
+    }
+    if (!preview_) {
+        return;
+    }
+    const QSize viewSize = preview_->GetViewSize();
+    if (viewSize.width() > 0) {
+        setWidth(viewSize.width());
+    }
+    if (viewSize.height() > 0) {
+        setHeight(viewSize.height());
+    }
+    if (!preview_->GetImage().isNull()) {
+        emit imageChanged();
+    }
+    update();
+}
+
+int PageListItem::imageWidth() const {
+    return preview_ ? preview_->GetViewSize().width() : 0;
+}
+
+int PageListItem::imageHeight() const {
+    return preview_ ? preview_->GetViewSize().height() : 0;
+}
+
+bool PageListItem::haveValidImage() const {
+    return preview_ && !preview_->GetImage().isNull();
+}
+
+void PageListItem::OnImageChanged() {
+    if (!preview_) {
+        return;
+    }
+    if (!preview_->GetImage().isNull()) {
+        emit imageChanged();
+    }
+    update();
+}
+
+void PageListItem::OnViewSizeChanged() {
+    if (!preview_) {
+        return;
+    }
+    const QSize viewSize = preview_->GetViewSize();
+    if (size() == QSizeF(viewSize)) {
+        return;
+    }
+    setWidth(viewSize.width());
+    setHeight(viewSize.height());
+    update();
+}
+
+void PageListItem::paint(QPainter* painter) {
+    if (!preview_) {
+        return;
+    }
+    const QImage image = preview_->GetImage();
+    const QRectF bounds = boundingRect();
+    if (image.isNull()) {
+        painter->fillRect(bounds, QColor(248, 248, 248, 255));
+        return;
+    }
+    const QSize viewSize = preview_->GetViewSize();
+    painter->drawImage(QRect(static_cast<int>(bounds.left()), static_cast<int>(bounds.top()), viewSize.width(),
+                             viewSize.height()),
+                       image);
+}
+
+}  // namespace Zarvel::PDF::QML
