@@ -13,6 +13,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace Zarvel::Test::Fixtures {
@@ -927,6 +928,106 @@ bool WriteLinkKindsPdf(const std::string& path) {
         pdf_array_push(ctx, named, target);
         pdf_array_push(ctx, named, PDF_NAME(FitH));
         pdf_array_push_int(ctx, named, 250);
+    });
+}
+
+}  // namespace Zarvel::Test::Fixtures
+
+namespace Zarvel::Test::Fixtures {
+
+namespace {
+void AddSizedPage(fz_context* ctx, pdf_document* doc, pdf_obj* resources, const std::string& content, fz_rect box) {
+    fz_buffer* contents = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()),
+                                                         content.size());
+    pdf_obj* page = nullptr;
+    fz_var(page);
+    fz_try(ctx) {
+        page = pdf_add_page(ctx, doc, box, 0, resources, contents);
+        pdf_insert_page(ctx, doc, -1, page);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, page);
+        fz_drop_buffer(ctx, contents);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+void PutRgb(unsigned char* pixel, unsigned rgb) {
+    pixel[0] = static_cast<unsigned char>(rgb >> 16);
+    pixel[1] = static_cast<unsigned char>(rgb >> 8);
+    pixel[2] = static_cast<unsigned char>(rgb);
+}
+
+void AddHighlight(fz_context* ctx, pdf_document* doc, int pageIndex) {
+    const double* b = kEditingHighlightBox;
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, pageIndex);
+    pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
+    pdf_obj* annot = pdf_add_new_dict(ctx, doc, 6);
+    pdf_dict_put(ctx, annot, PDF_NAME(Type), PDF_NAME(Annot));
+    pdf_dict_put(ctx, annot, PDF_NAME(Subtype), PDF_NAME(Highlight));
+    pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), fz_make_rect(float(b[0]), float(b[1]), float(b[2]), float(b[3])));
+    pdf_obj* quads = pdf_dict_put_array(ctx, annot, PDF_NAME(QuadPoints), 8);
+    for (double v : {b[0], b[3], b[2], b[3], b[0], b[1], b[2], b[1]})
+        pdf_array_push_real(ctx, quads, v);
+    pdf_obj* color = pdf_dict_put_array(ctx, annot, PDF_NAME(C), 3);
+    for (int shift : {16, 8, 0})
+        pdf_array_push_real(ctx, color, ((kEditingHighlightRgb >> shift) & 0xFF) / 255.0);
+    pdf_dict_put_real(ctx, annot, PDF_NAME(CA), 0.4);
+    pdf_array_push_drop(ctx, annots, annot);
+}
+}  // namespace
+
+bool WriteEditingPdf(const std::string& path) {
+    std::vector<PlacedText> lines;
+    for (size_t j = 0; j < std::size(kEditingLines); ++j)
+        lines.push_back({kTextLeft, kTextTop - kTextLeading * double(j), kEditingLines[j]});
+    const double* m = kEditingImageMatrix;
+    char draw[128];
+    std::snprintf(draw, sizeof draw, "q %g %g %g %g %g %g cm /Im0 Do Q\n", m[0], m[1], m[2], m[3], m[4], m[5]);
+    const std::string first = std::string(draw) + TextContent(lines);
+    const std::string second = TextContent({{kTextLeft, kTextTop, "The second page"}});
+    const std::string third = TextContent({{kTextLeft, 500, "A landscape page"}});
+    return WriteNew(path, [&](fz_context* ctx, pdf_document* doc) {
+        fz_font* font = nullptr;
+        fz_pixmap* pixmap = nullptr;
+        fz_image* image = nullptr;
+        pdf_obj* fontRef = nullptr;
+        pdf_obj* imageRef = nullptr;
+        pdf_obj* resources = nullptr;
+        fz_var(font);
+        fz_var(pixmap);
+        fz_var(image);
+        fz_var(fontRef);
+        fz_var(imageRef);
+        fz_var(resources);
+        fz_try(ctx) {
+            font = fz_new_font_from_file(ctx, nullptr, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, 0);
+            fontRef = pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN);
+            pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), kEditingImageWidth, kEditingImageHeight, nullptr, 0);
+            unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
+            for (int y = 0; y < kEditingImageHeight; ++y)
+                for (int x = 0; x < kEditingImageWidth; ++x)
+                    PutRgb(samples + 3 * (y * kEditingImageWidth + x),
+                           y < kEditingImageHeight / 2 ? kEditingImageTopRgb : kEditingImageBottomRgb);
+            image = fz_new_image_from_pixmap(ctx, pixmap, nullptr);
+            imageRef = pdf_add_image(ctx, doc, image);
+            resources = pdf_new_dict(ctx, doc, 2);
+            pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1), "F1", fontRef);
+            pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1), "Im0", imageRef);
+            AddSizedPage(ctx, doc, resources, first, fz_make_rect(0, 0, 612, 792));
+            AddSizedPage(ctx, doc, resources, second, fz_make_rect(0, 0, 612, 792));
+            AddSizedPage(ctx, doc, resources, third, fz_make_rect(0, 0, 792, 612));
+            AddHighlight(ctx, doc, 0);
+        }
+        fz_always(ctx) {
+            pdf_drop_obj(ctx, resources);
+            pdf_drop_obj(ctx, imageRef);
+            pdf_drop_obj(ctx, fontRef);
+            fz_drop_image(ctx, image);
+            fz_drop_pixmap(ctx, pixmap);
+            fz_drop_font(ctx, font);
+        }
+        fz_catch(ctx) fz_rethrow(ctx);
     });
 }
 

@@ -11,10 +11,10 @@ Item {
     anchors.fill: parent
 
     function setColor(rgbColor) {
-        highlightObject.color = rgbColor
+        highlightObject.setColor(rgbColor)
     }
     function getColor() {
-        return highlightObject.color
+        return highlightObject.getColor()
     }
     function remove() {
         highlightObject.remove()

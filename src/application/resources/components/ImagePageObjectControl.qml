@@ -12,6 +12,8 @@ PageObjectControl {
 
     x: image ? (image.width - width) / 2 : 0
     y: image ? (image.height - height) / 2 : 0
+    // The image item paints its own turn; the control turns with it about the same centre.
+    rotation: image ? image.rotation : 0
     visible: tabPageState.editMode === TabPageState.EditMode.Edit
     antialiasing: true
 

@@ -18,13 +18,15 @@ Menu {
     // to edit pages as well.
     readonly property bool extractionAllowed: hasModel && !model.isExtractingPagesProtected()
     readonly property bool pageEditAllowed: extractionAllowed && !model.isEditPagesProtected()
-    readonly property bool deleteEnabled: deleteItem.visible && available(deleteItem, CommonConstants.controlAvailableTypes.enabled)
+    readonly property bool deleteVisible: available("deletePageContextMenu", CommonConstants.controlAvailableTypes.visible)
+                                          && !tabPageState.areAllPagesSelected
+    readonly property bool deleteEnabled: deleteVisible && available("deletePageContextMenu", CommonConstants.controlAvailableTypes.enabled)
                                           && pageEditAllowed && hasSelection && tabPageState.isActiveView
 
     style: ContextMenuStyleCustom {}
 
-    function available(item, type) {
-        return customizationManager.getAvailable(item.objectName, type)
+    function available(objectName, type) {
+        return customizationManager.getAvailable(objectName, type)
     }
     function selection() {
         return thumbnailList.selectedItems
@@ -43,8 +45,8 @@ Menu {
         objectName: "copyPageContextMenu"
         text: qsTr("Copy")
         shortcut: StandardKey.Copy
-        visible: root.available(copyItem, CommonConstants.controlAvailableTypes.visible)
-        enabled: root.available(copyItem, CommonConstants.controlAvailableTypes.enabled) && root.extractionAllowed
+        visible: root.available("copyPageContextMenu", CommonConstants.controlAvailableTypes.visible)
+        enabled: root.available("copyPageContextMenu", CommonConstants.controlAvailableTypes.enabled) && root.extractionAllowed
                  && root.hasSelection && tabPageState.isActiveView
         onTriggered: ModelHelper.copyPages(documentId, root.selection(), root.actionMode)
     }
@@ -53,8 +55,8 @@ Menu {
         objectName: "pastePageContextMenu"
         text: qsTr("Paste")
         shortcut: StandardKey.Paste
-        visible: root.available(pasteItem, CommonConstants.controlAvailableTypes.visible)
-        enabled: root.available(pasteItem, CommonConstants.controlAvailableTypes.enabled) && !root.isClipboardEmpty
+        visible: root.available("pastePageContextMenu", CommonConstants.controlAvailableTypes.visible)
+        enabled: root.available("pastePageContextMenu", CommonConstants.controlAvailableTypes.enabled) && !root.isClipboardEmpty
                  && root.pageEditAllowed && root.hasSelection && tabPageState.isActiveView
         onTriggered: ModelHelper.pastePages(documentId, root.lastSelected(), root.actionMode)
     }
@@ -62,8 +64,7 @@ Menu {
         id: deleteItem
         objectName: "deletePageContextMenu"
         text: qsTr("Delete page")
-        visible: root.available(deleteItem, CommonConstants.controlAvailableTypes.visible)
-                 && !tabPageState.areAllPagesSelected
+        visible: root.deleteVisible
         enabled: root.deleteEnabled
         onTriggered: root.deleteSelectedPages()
     }
@@ -95,7 +96,7 @@ Menu {
         id: extractItem
         objectName: "extractPageContextMenu"
         text: qsTr("Extract")
-        visible: root.available(extractItem, CommonConstants.controlAvailableTypes.visible)
+        visible: root.available("extractPageContextMenu", CommonConstants.controlAvailableTypes.visible)
         enabled: root.extractionAllowed
         onTriggered: SaveHelper.onExtractPages(documentId, root.selection(), root.actionMode)
     }
@@ -103,7 +104,7 @@ Menu {
         id: saveItem
         objectName: "savePageContextMenu"
         text: qsTr("Save page as image...")
-        visible: root.available(saveItem, CommonConstants.controlAvailableTypes.visible)
+        visible: root.available("savePageContextMenu", CommonConstants.controlAvailableTypes.visible)
         enabled: root.extractionAllowed
         onTriggered: ModelHelper.savePagesToImages(documentId, root.selection(), root.actionMode)
     }

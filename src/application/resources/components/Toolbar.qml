@@ -110,66 +110,6 @@ ToolBar {
             thisModel.undo()
     }
 
-    component ToolbarButton: StyledButton {
-        width: CommonConstants.toolbarButtonWidth
-        height: CommonConstants.toolbarButtonHeight
-        iconWidth: CommonConstants.toolbarIconWidth
-        iconHeight: CommonConstants.toolbarIconHeight
-    }
-    component Separator: Rectangle {
-        width: 1
-        height: 20
-        color: "#d9d9d9"
-    }
-    // The edit and annotation switches: icon and label, blue while on, narrow when space runs out.
-    component ModeButton: StyledButton {
-        id: modeButton
-        property bool on: false
-        property int textLeftMargin: 48
-        readonly property bool narrow: AlignableRowLayout.needToResize
-        text: narrow ? "" : label
-        property string label
-        width: narrow ? 34 : Math.max(92, labelMetrics.advanceWidth + 58)
-        height: 34
-        borderRadius: 18
-        fontSize: 13
-        defaultTextColor: on ? "white" : "#2D3033"
-        hoveredTextColor: defaultTextColor
-        pressedTextColor: defaultTextColor
-        disabledTextColor: "#b7b8b9"
-        defaultBackgroundColor: on ? "#4088EA" : "transparent"
-        hoveredBackgroundColor: on ? "#1C73E8" : "#e8eaed"
-        pressedBackgroundColor: on ? "#3577D1" : "#dbdde1"
-        iconWidth: CommonConstants.toolbarIconWidth
-        iconHeight: CommonConstants.toolbarIconHeight
-        TextMetrics { id: labelMetrics; text: modeButton.label; font.family: CommonConstants.defaultFont; font.pixelSize: 13 }
-        style: ButtonStyle {
-            background: Rectangle {
-                color: modeButton.currentBackgroundColor
-                radius: modeButton.borderRadius
-            }
-            label: Item {
-                Image {
-                    x: modeButton.narrow ? 0 : 6
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: CommonConstants.toolbarIconWidth
-                    height: CommonConstants.toolbarIconHeight
-                    source: modeButton.iconSource
-                    visible: modeButton.iconSource !== ""
-                }
-                Text {
-                    x: modeButton.textLeftMargin - 4
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: modeButton.text
-                    visible: text !== ""
-                    color: modeButton.currentTextColor
-                    font.family: CommonConstants.defaultFont
-                    font.pixelSize: 13
-                }
-            }
-        }
-    }
-
     AlignableRowLayout {
         id: layout
         objectName: "mainToolbarLayout"
@@ -225,7 +165,7 @@ ToolBar {
                                                 : qsTr("Print (%1)").arg(guiController.getShortcutText(StandardKey.Print))
             }
         }
-        Separator {
+        ToolbarSeparator {
             objectName: "partition"
             AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
             AlignableRowLayout.leftMargin: 12
@@ -260,12 +200,11 @@ ToolBar {
                                                             : qsTr("Redo (%1)").arg(guiController.getShortcutText(StandardKey.Redo))
             }
         }
-        Separator {
+        ToolbarSeparator {
             objectName: "undoRedoSeparatorToolbar"
             AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
             AlignableRowLayout.leftMargin: 12
             AlignableRowLayout.hidePriority: 0
-            AlignableRowLayout.visible: undoButton.visible && redoButton.visible
         }
         ToolbarButton {
             id: turnLeftButton
@@ -353,7 +292,7 @@ ToolBar {
             }
             ToolTip { text: qsTr("Back to main window") }
         }
-        ModeButton {
+        ToolbarModeButton {
             id: editButton
             objectName: "editButtonToolbar"
             AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
@@ -379,7 +318,7 @@ ToolBar {
                       : toolbar.editTextBlocksAvailable ? qsTr("Edit") + toolbar.shortcut("Ctrl+E") : qsTr("Signature")
             }
         }
-        ModeButton {
+        ToolbarModeButton {
             id: annotationButton
             objectName: "annotationMode"
             AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft

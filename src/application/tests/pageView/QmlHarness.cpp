@@ -28,6 +28,11 @@ QQuickItem* QmlHarness::Show(const QByteArray& body, const QSize& size, const QV
     return root_.get();
 }
 
+void QmlHarness::Reset() {
+    root_.reset();
+    window_.reset();
+}
+
 QQuickItem* QmlHarness::Find(const char* name) const {
     return root_ ? root_->findChild<QQuickItem*>(name) : nullptr;
 }

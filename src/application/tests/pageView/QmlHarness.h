@@ -18,6 +18,8 @@ public:
                      const QVariantMap& context = {});
     QQuickItem* Find(const char* name) const;
     QQuickItem* root() const { return root_.get(); }
+    // Drops the shown QML before its engine and the services it uses go.
+    void Reset();
     QQuickWindow* window() const { return window_.get(); }
 
     // The calls of a stand-in with this name, each without its name.

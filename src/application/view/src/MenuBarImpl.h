@@ -71,6 +71,7 @@ public:
     void BuildShortcuts(QWidget* window);
 
     // Item states (their own source file).
+    int ActiveDocumentId() const;
     MenuInputs ReadInputs() const;
     void UpdateFileMenu(const MenuInputs& in);
     void UpdateEditMenu(const MenuInputs& in);

@@ -9,6 +9,8 @@
 #include <Foliandra/Statistics/StatisticsController.h>
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/TabPagesModel.h>
+#include <Foliandra/View/TabWidget.h>
+#include <Foliandra/View/TabsController.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -32,10 +34,19 @@ Enum ReadEnum(const QVariant& value, Enum fallback) {
 
 }  // namespace
 
+int MenuBar::Impl::ActiveDocumentId() const {
+    // The window's active document is its tabs controller's; the controller is reached through
+    // the tab strip that the window embeds.
+    QWidget* root = window ? static_cast<QWidget*>(window) : bar->parentWidget();
+    const auto* tabWidget = root ? root->findChild<TabWidget*>() : nullptr;
+    const QPointer<TabsController> tabs = tabWidget ? tabWidget->GetTabsController() : nullptr;
+    return tabs ? tabs->GetActiveDocumentId() : -1;
+}
+
 MenuInputs MenuBar::Impl::ReadInputs() const {
     MenuInputs in;
-    if (window && modelController) {
-        if (const auto model = modelController->GetModel(window->GetActiveDocumentId()))
+    if (modelController) {
+        if (const auto model = modelController->GetModel(ActiveDocumentId()))
             in.model = *model;
     }
     if (tabPagesModel) {

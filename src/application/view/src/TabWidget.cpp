@@ -8,7 +8,9 @@ namespace Zarvel::PDF::UI {
 
 TabWidget::TabWidget(QPointer<TabsController> tabsController,
                      std::shared_ptr<Util::ShortcutProvider> shortcutProvider, QWidget* parent)
-    : QTabWidget(parent), m_tabBar(new TabBar(std::move(tabsController), std::move(shortcutProvider), this)) {
+    : QTabWidget(parent),
+      m_tabsController(tabsController),
+      m_tabBar(new TabBar(std::move(tabsController), std::move(shortcutProvider), this)) {
     m_tabBar->setObjectName("m_tabBar");
     setTabBar(m_tabBar);
     setDocumentMode(true);

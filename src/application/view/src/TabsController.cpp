@@ -48,7 +48,10 @@ T* ContextObject(const TabData& tab, const char* name) {
     return tab.context ? qobject_cast<T*>(tab.context->contextProperty(name).value<QObject*>()) : nullptr;
 }
 
+// A page whose QML did not load shows no document, whatever its context holds.
 PagesModel* GetPagesModel(const TabData& tab) {
+    if (!ToQuickWidget(tab.widget)->rootObject())
+        return nullptr;
     return ContextObject<PagesModel>(tab, "pagesModel");
 }
 
@@ -121,9 +124,15 @@ TabData TabsController::CreateTab(PagesModel* model) {
     if (model)
         context->setContextProperty("pagesModel", model);
 
-    QObject* root = component->beginCreate(context);
-    page->setContent(component->url(), component, root);
-    component->completeCreate();
+    // A page whose QML does not load stays empty; Qt has written the component's errors.
+    if (component->isReady()) {
+        QObject* root = component->beginCreate(context);
+        page->setContent(component->url(), component, root);
+        component->completeCreate();
+    } else {
+        LOG(WARNING) << "Zarvel::PDF::UI::TabsController::CreateTab: the tab page did not load: "
+                     << component->errorString().toStdString();
+    }
     page->setResizeMode(QQuickWidget::SizeRootObjectToView);
 
     const QString title = model ? QUrl::fromLocalFile(model->GetFilePath()).fileName(QUrl::FullyDecoded)

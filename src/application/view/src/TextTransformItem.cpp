@@ -81,6 +81,10 @@ TextTransformItem::TextTransformItem(TextPageObject* textObject, QPointer<UI::Pa
 
 TextTransformItem::~TextTransformItem() = default;
 
+TextTransformItem::Impl& ImplOf(TextTransformItem& item) {
+    return *item.impl_;
+}
+
 int TextTransformItem::id() const {
     return impl_->textObject && impl_->page ? impl_->textObject->GetIndex() : -1;
 }

@@ -95,6 +95,9 @@ public:
     QObject* menu = nullptr;
 };
 
+// The layout behind an item, for the glyph-layout tests.
+TextTransformItem::Impl& ImplOf(TextTransformItem& item);
+
 // UTF-16 code units, one per element, as the engine's text models hold them.
 std::wstring ToCodeUnits(const QString& text);
 QString FromCodeUnits(const std::wstring& text);

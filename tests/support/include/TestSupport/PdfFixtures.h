@@ -155,3 +155,24 @@ bool WriteSharedImagePdf(const std::string& path);
 bool WriteLinkKindsPdf(const std::string& path);
 
 }  // namespace Zarvel::Test::Fixtures
+
+namespace Zarvel::Test::Fixtures {
+
+// The page-editing document: page 0 (612 × 792) holds the text lines kEditingLines in the text
+// fixtures' font, size and colour, line j starting at (kTextLeft, kTextTop - j × kTextLeading);
+// a kEditingImageWidth × kEditingImageHeight picture, its top half kEditingImageTopRgb and its
+// bottom half kEditingImageBottomRgb, placed by kEditingImageMatrix; and a highlight annotation
+// in kEditingHighlightRgb over the second line (kEditingHighlightBox: left, bottom, right, top).
+// Page 1 is portrait with one text line, page 2 landscape (792 × 612) with one text line.
+inline const char* const kEditingLines[] = {"Folvane edits this line", "The second line of text",
+                                            "A third line to select"};
+constexpr int kEditingImageWidth = 160;
+constexpr int kEditingImageHeight = 120;
+constexpr unsigned kEditingImageTopRgb = 0x3366cc;
+constexpr unsigned kEditingImageBottomRgb = 0xff9933;
+constexpr double kEditingImageMatrix[6] = {200, 0, 0, 150, 340, 420};
+constexpr unsigned kEditingHighlightRgb = 0xffee00;
+constexpr double kEditingHighlightBox[4] = {70, 652, 330, 684};
+bool WriteEditingPdf(const std::string& path);
+
+}  // namespace Zarvel::Test::Fixtures

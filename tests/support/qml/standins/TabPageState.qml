@@ -10,4 +10,9 @@ Recorder {
     property bool isAnyPageSelected: false
     property bool areAllPagesSelected: false
     property bool isActiveView: true
+    property int lastPreviewMode: 0
+    onPreviewModeChanged: {
+        previousPreviewMode = lastPreviewMode
+        lastPreviewMode = previewMode
+    }
 }

@@ -158,7 +158,7 @@ FocusScope {
     Menu {
         id: popupMenu
         style: ContextMenuStyleCustom {
-            itemDelegate.checkmark: Image {
+            itemDelegate.checkmarkIndicator: Image {
                 width: 15
                 height: 13
                 visible: styleData.checked

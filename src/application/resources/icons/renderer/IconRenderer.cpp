@@ -3,7 +3,8 @@
 // that serves them under "/res".
 //
 // Usage: IconRenderer <manifest> <svg folder> <output folder> <qrc file>
-// Manifest lines: "<name> <width> <height> <state>…"; '#' starts a comment.
+// Manifest lines: "<name> <width> <height> <state>…"; '#' starts a comment. The state "plain"
+// paints in the normal colour into "<name>.png", for images used under a fixed file name.
 // Each SVG paints with the placeholder colour "@COLOR@", replaced by the state's colour.
 #include <QCoreApplication>
 #include <QDir>
@@ -78,13 +79,14 @@ int main(int argc, char** argv) {
         }
         const QByteArray svg = svgFile.readAll();
         for (const QString& state : fields.mid(3)) {
-            const auto colour = kStateColours.find(state);
+            const bool plain = state == "plain";
+            const auto colour = kStateColours.find(plain ? QString("normal") : state);
             if (colour == kStateColours.end()) {
                 return Fail("unknown state " + state + " of " + name);
             }
             const QByteArray painted = QByteArray(svg).replace("@COLOR@", colour->second.toLatin1());
             for (const int scale : {1, 2}) {
-                const QString file = name + "_" + state + (scale == 2 ? "@2x" : "") + ".png";
+                const QString file = name + (plain ? "" : "_" + state) + (scale == 2 ? "@2x" : "") + ".png";
                 if (!Render(painted, size * scale, output.filePath(file))) {
                     return Fail("cannot render " + file);
                 }

@@ -31,6 +31,8 @@ public:
     ~TabBar() override;
 
     QSize sizeHint() const override;
+    // 164 × 28 each, or an even share of the width left of the new-tab button.
+    QSize tabSizeHint(int index) const override;
 
 signals:
     void AddTabRequested();
@@ -43,7 +45,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
-    QSize tabSizeHint(int index) const override;
     void tabInserted(int index) override;
     void tabRemoved(int index) override;
     void tabLayoutChange() override;

@@ -30,6 +30,8 @@ public:
     // Puts the page in place of the tab at the record's index; announces currentChanged even
     // when the position stays.
     void Replace(const TabData& tabData);
+    // The controller of this window's tabs; the menu bar reads the active document through it.
+    QPointer<TabsController> GetTabsController() const { return m_tabsController; }
 
 signals:
     void AddTabRequested();
@@ -38,6 +40,7 @@ signals:
     void ContextMenuRequested(int index, QPoint position);
 
 private:
+    QPointer<TabsController> m_tabsController;
     TabBar* m_tabBar;
 };
 

@@ -65,6 +65,7 @@ protected:
 private:
     void Refresh();
     void OnTextChanged(const QString& text);
+    friend Impl& ImplOf(TextTransformItem& item);
 
     std::unique_ptr<Impl> impl_;
 };

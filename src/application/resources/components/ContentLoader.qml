@@ -1,0 +1,97 @@
+import QtQuick 2.12
+import "js/CommonConstants.js" as CommonConstants
+import "qrc:/startPage"
+import com.zarvel.qmlitems 1.0
+
+// Shows the start page or the document view, chosen once when the tab is made, and keeps the
+// tab's edit and annotation modes exclusive.
+Item {
+    id: rootLayout
+
+    property int documentId: -1
+    property var thisModel: tabPageContent.currentModel
+
+    signal contentViewOpened()
+    signal startPageOpened()
+    signal changeSideBarState(var state)
+    signal setPreviewState(int previewMode)
+    signal setSideBarState(int sideBarState)
+    signal updateSearchElementAfterOpenningWindow()
+
+    function isStartPage() { return !thisModel }
+
+    Connections {
+        target: tabPageState
+        function onEditModeChanged() {
+            switch (tabPageState.editMode) {
+            case TabPageState.EditMode.Edit:
+                tabPageState.annotationMode = TabPageState.AnnotationMode.None
+                changeSideBarState(CommonConstants.sideBarStates.Disabled)
+                break
+            case TabPageState.EditMode.AddText:
+                tabPageState.annotationMode = TabPageState.AnnotationMode.None
+                changeSideBarState(CommonConstants.sideBarStates.TextSideBar)
+                break
+            case TabPageState.EditMode.None:
+                if (thisModel)
+                    thisModel.applyChangesToPdf()
+                changeSideBarState(CommonConstants.sideBarStates.Disabled)
+                break
+            }
+        }
+        function onAnnotationModeChanged() {
+            switch (tabPageState.annotationMode) {
+            case TabPageState.AnnotationMode.Annotation:
+                tabPageState.editMode = TabPageState.EditMode.None
+                changeSideBarState(CommonConstants.sideBarStates.Disabled)
+                break
+            case TabPageState.AnnotationMode.AddHighlight:
+                tabPageState.editMode = TabPageState.EditMode.None
+                changeSideBarState(CommonConstants.sideBarStates.HighlightSideBar)
+                break
+            case TabPageState.AnnotationMode.None:
+                if (thisModel)
+                    thisModel.applyChangesToPdf()
+                changeSideBarState(CommonConstants.sideBarStates.Disabled)
+                break
+            }
+        }
+    }
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        sourceComponent: rootLayout.isStartPage() ? startComponent : mainComponent
+    }
+
+    Component {
+        id: mainComponent
+        Rectangle {
+            anchors.fill: parent
+            color: "#e8eaed"
+            ContentView {
+                id: contentView
+                anchors.fill: parent
+                Component.onCompleted: rootLayout.contentViewOpened()
+            }
+            Connections {
+                target: rootLayout
+                function onSetPreviewState(previewMode) { contentView.setPreviewState(previewMode) }
+                function onSetSideBarState(sideBarState) { contentView.setSideBarState(sideBarState) }
+            }
+        }
+    }
+
+    Component {
+        id: startComponent
+        Rectangle {
+            anchors.fill: parent
+            color: "#f8f8f8"
+            StartPage {
+                objectName: "StartPage"
+                anchors.fill: parent
+                Component.onCompleted: rootLayout.startPageOpened()
+            }
+        }
+    }
+}

@@ -1,0 +1,170 @@
+import QtQuick 2.12
+import QtQuick.Controls 1.6
+import com.zarvel.qmlitems 1.0
+import Statistics 1.0
+import "commonElements"
+import "styles"
+import "js/CommonConstants.js" as CommonConstants
+import "js/ModelHelper.js" as ModelHelper
+import "js/MultiselectHelper.js" as MultiselectHelper
+import "js/SaveHelper.js" as SaveHelper
+
+// The thumbnails of a document tab, with their page selection, menus and page operations.
+FocusScope {
+    id: thumbnailList
+    objectName: "thumbnailList"
+
+    property alias currentIndex: previewList.currentIndex
+    readonly property alias count: previewList.count
+    property var selectedItems: []
+    property alias view: content
+    property int shiftSelectionBaseIndex: -1
+    property alias list: previewList
+    property alias pageMenu: pageMenu
+    readonly property bool fsp: tabPageState.previewMode === TabPageState.PreviewMode.FSP
+    readonly property string actionMode: fsp ? CommonConstants.pageActionFrom.ContextFSP
+                                             : CommonConstants.pageActionFrom.ContextPreview
+
+    signal itemClicked(int index, var mouse)
+    signal itemDoubleClicked(int index)
+    signal deselectObjects()
+
+    width: CommonConstants.previewAreaWidth
+
+    function setFocus() {
+        thumbnailList.forceActiveFocus()
+    }
+    function getCountOfColumns() {
+        return Math.floor(previewList.width / previewList.cellWidth)
+    }
+    function selectAllPages() {
+        MultiselectHelper.selectAll()
+    }
+    function updatePageState() {
+        tabPageState.isAnyPageSelected = MultiselectHelper.isAnyPageSelected()
+        tabPageState.areAllPagesSelected = MultiselectHelper.areAllPagesSelected()
+    }
+    function lastSelected() {
+        return selectedItems.length > 0 ? Math.max.apply(null, selectedItems) : -1
+    }
+    // Page operations of the main window: refused while the document's pages are protected.
+    function pagesEditable() {
+        if (thisModel.isEditPagesProtected()) {
+            contentView.fileProtectedError(OperationWithProtectedFile.ManagePage)
+            return false
+        }
+        return true
+    }
+    function pagesExtractable() {
+        if (thisModel.isExtractingPagesProtected()) {
+            contentView.fileProtectedError(OperationWithProtectedFile.ManagePage)
+            return false
+        }
+        return true
+    }
+
+    onSelectedItemsChanged: updatePageState()
+    onItemClicked: {
+        MultiselectHelper.onNewIndex(index, currentIndex, mouse)
+        setFocus()
+    }
+
+    Rectangle {
+        id: content
+        objectName: "previewContent"
+        anchors.fill: parent
+        color: thumbnailList.fsp ? "#e8eaed" : "#fbfcff"
+        clip: true
+
+        // Empty space: the paste menu (right) or dropping the selection (left).
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: {
+                if (mouse.button === Qt.RightButton) {
+                    emptySpaceMenu.popup()
+                    return
+                }
+                MultiselectHelper.deselectAll()
+                thumbnailList.deselectObjects()
+                thumbnailList.setFocus()
+            }
+        }
+        ScrollView {
+            id: scrollView
+            anchors.fill: parent
+            style: ScrollViewStyleCustom {
+                scrollBarSize: 11
+                controlsVisible: false
+                borderColor: "transparent"
+                backgroundColor: "transparent"
+            }
+            PreviewList {
+                id: previewList
+            }
+        }
+        OneSideBorder {
+            side: "right"
+            color: "#d9d9d9"
+        }
+    }
+
+    PageContextMenu {
+        id: pageMenu
+        isClipboardEmpty: tabPageContent.isPageClipboardEmpty
+    }
+    Menu {
+        id: emptySpaceMenu
+        style: ContextMenuStyleCustom {}
+        MenuItem {
+            objectName: "pasteContextMenu"
+            text: qsTr("Paste")
+            visible: customizationManager.getAvailable(objectName, CommonConstants.controlAvailableTypes.visible)
+            enabled: !tabPageContent.isPageClipboardEmpty && !thisModel.isEditPagesProtected()
+            onTriggered: ModelHelper.pastePages(documentId, thumbnailList.count - 1, thumbnailList.actionMode)
+        }
+    }
+
+    Connections {
+        target: applicationWindow
+        function onDeletePages() {
+            if (tabPageState.isActiveView && thumbnailList.pagesEditable())
+                ModelHelper.deletePages(documentId, CommonConstants.pageActionFrom.MainMenu)
+        }
+        function onCopyPage() {
+            if (tabPageState.isActiveView && thumbnailList.pagesExtractable())
+                ModelHelper.copyPages(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+        }
+        function onExtractPage() {
+            if (tabPageState.isActiveView && thumbnailList.pagesExtractable())
+                SaveHelper.onExtractPages(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+        }
+        function onRotatePage180() {
+            if (tabPageState.isActiveView && thumbnailList.pagesEditable())
+                ModelHelper.rotatePages180(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+        }
+        function onRotatePageLeft() {
+            if (tabPageState.isActiveView && thumbnailList.pagesEditable())
+                ModelHelper.rotatePagesLeft(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+        }
+        function onRotatePageRight() {
+            if (tabPageState.isActiveView && thumbnailList.pagesEditable())
+                ModelHelper.rotatePagesRight(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+        }
+        function onSavePageAsImage() {
+            if (tabPageState.isActiveView && thumbnailList.pagesExtractable())
+                ModelHelper.savePagesToImages(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+        }
+        function onPastePage() {
+            if (tabPageState.isActiveView && thumbnailList.pagesEditable())
+                ModelHelper.pastePages(documentId, thumbnailList.lastSelected(), CommonConstants.pageActionFrom.MainMenu)
+        }
+    }
+    Connections {
+        target: modelController
+        function onSelectChanged(changedDocumentId, fromIndex, pagesCount) {
+            if (changedDocumentId === documentId)
+                MultiselectHelper.updateSelection(fromIndex, pagesCount)
+        }
+    }
+}

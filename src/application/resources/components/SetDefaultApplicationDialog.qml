@@ -1,0 +1,104 @@
+import QtQuick 2.12
+import QtQuick.Window 2.12
+import QtQuick.Controls 1.6
+import QtQuick.Controls.Styles 1.4
+import "commonElements"
+import "js/CommonConstants.js" as CommonConstants
+
+// Offers to make the program the default application for PDF files.
+Window {
+    id: root
+
+    property var yesHandler: function() { root.close() }
+    property var hideHandler: function(hide) { root.close() }
+
+    title: " "
+    width: 560
+    height: 138
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+    flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
+    modality: Qt.ApplicationModal
+    color: "white"
+    visible: true
+    onClosing: root.destroy()
+
+    Text {
+        objectName: "defaultAppMessage"
+        x: 28
+        y: 32
+        textFormat: Text.PlainText
+        font.family: "Verdana"
+        font.pixelSize: 12
+        color: CommonConstants.blackTextColor
+        text: qsTranslate("SetDefaultApplicationDialog",
+                          "%1 is not currently configured to be\nthe default application for PDF files.\n\nWould you like to make PDF files open with %1?")
+              .arg(customizationManager.getProductNameWithOrgVersioned())
+    }
+
+    CheckBox {
+        id: dontShow
+        objectName: "defaultAppDontShowCheckBox"
+        x: 28
+        y: 96
+        text: qsTranslate("SetDefaultApplicationDialog", "Do not show this message again.")
+        checked: false
+        onCheckedChanged: root.hideHandler(checked)
+        style: CheckBoxStyle {
+            spacing: 12
+            indicator: Image {
+                width: 18
+                height: 18
+                source: "qrc:/CheckBox/" + (control.checked ? "checked_" : "border_")
+                        + (control.hovered ? "hover" : control.pressed ? "pressed" : "normal") + ".png"
+            }
+            label: Text {
+                text: control.text
+                textFormat: Text.PlainText
+                font.family: "Verdana"
+                font.pixelSize: 12
+                color: CommonConstants.blackTextColor
+            }
+        }
+    }
+
+    // Inline components do not see the file's script imports: the colours are spelled out.
+    component DialogButton: StyledButtonTextCenter {
+        width: 108
+        height: 28
+        borderRadius: 14
+        borderWidth: 2
+        borderColor: "#4088EA"
+        fontSize: 12
+        hoveredTextColor: "white"
+        pressedTextColor: "white"
+        hoveredBackgroundColor: "#1C73E8"
+        pressedBackgroundColor: "#3577D1"
+    }
+
+    Row {
+        x: 312
+        y: 90
+        spacing: 12
+        layoutDirection: Qt.platform.os === "osx" ? Qt.RightToLeft : Qt.LeftToRight
+        DialogButton {
+            objectName: "defaultAppYesButton"
+            text: qsTranslate("SetDefaultApplicationDialog", "Yes")
+            defaultTextColor: "white"
+            defaultBackgroundColor: CommonConstants.normalButtonColor
+            onClicked: {
+                root.yesHandler()
+                root.close()
+            }
+        }
+        DialogButton {
+            objectName: "defaultAppNoButton"
+            text: qsTranslate("SetDefaultApplicationDialog", "No")
+            defaultTextColor: CommonConstants.blackTextColor
+            defaultBackgroundColor: CommonConstants.normalWhiteButtonColor
+            onClicked: root.close()
+        }
+    }
+}

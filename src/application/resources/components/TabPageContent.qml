@@ -1,0 +1,259 @@
+import QtQuick 2.12
+import QtGraphicalEffects 1.12
+import "qrc:/components"
+import "qrc:/components/js/CommonConstants.js" as CommonConstants
+
+// The root of every tab page: the start page or the document view, the tab's dialogs, its
+// dimming while a merge or convert window of its window is open, and the shared tooltip.
+Item {
+    id: tabPageContent
+
+    property var currentModel: (typeof pagesModel !== "undefined" && pagesModel) ? pagesModel : null
+    property int documentId: currentModel ? currentModel.getDocumentId() : -1
+    property bool isPageClipboardEmpty: modelController.isPagesClipboardEmpty
+    property var sideBarState: CommonConstants.sideBarStates.Disabled
+
+    signal setZoomValue(int zoomValue)
+
+    QtObject {
+        id: internal
+        property bool isMergeOpenedInCurrentWindow: false
+        property bool isConvertOpenedInCurrentWindow: false
+    }
+
+    function setDark() { tabPageDarkening.brightness = -0.4 }
+    function setLight() { tabPageDarkening.brightness = 0.0 }
+
+    // Exactly one tab shows each dialog: the active tab of the window that owns dialogs (the
+    // active window, or the last active one while the program is in the background).
+    function mayShowDialog() {
+        return windowsController.isDialogOwner(applicationWindow) && tabPageState.isActiveView
+    }
+
+    // Outside text (paths, engine messages) joins fixed markup only escaped.
+    function escapeMarkup(text) {
+        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+                           .replace(/"/g, "&quot;")
+    }
+
+    function shortenedPath(path) {
+        var text = String(path)
+        if (text.length <= 40)
+            return text
+        return text.substring(0, 30) + "..." + text.substring(text.lastIndexOf(".") + 1)
+    }
+
+    function showDialog(file, properties) {
+        if (!mayShowDialog())
+            return null
+        var component = Qt.createComponent(file)
+        if (component.status !== Component.Ready) {
+            if (component.status === Component.Error)
+                console.debug("Error: " + component.errorString())
+            return null
+        }
+        return component.createObject(applicationWindow, properties)
+    }
+
+    function couldNotOpen() { return qsTranslate("TabPageContent", "Could not open the file.") + "<br>" }
+
+    Connections {
+        target: modelController
+        function onDocumentOpenFailed(filePath, description) {
+            showDialog("ErrorDialog.qml", { descriptionText: couldNotOpen() + escapeMarkup(description),
+                                            dialogType: CommonConstants.dialogType.Large })
+        }
+        function onErrorDialogRequested(text) {
+            showDialog("ErrorDialog.qml", { descriptionText: text, dialogType: CommonConstants.dialogType.Large })
+        }
+        function onFileExistsError(text, filePath, idx) {
+            var model = currentModel
+            showDialog("MessageDialog.qml", {
+                messageText: text,
+                visibleButtons: "OkCancel",
+                okButtonTextGetter: function() { return qsTranslate("TabPageContent", "Overwrite") },
+                okHandler: function() { modelController.savePagesToImages(model.getDocumentId(), [idx], filePath, true) }
+            })
+        }
+        function onAppendError(filePath) {
+            var dialog = showDialog("ErrorDialog.qml", {
+                descriptionText: couldNotOpen() + escapeMarkup(shortenedPath(filePath)),
+                dialogType: CommonConstants.dialogType.Large })
+            if (dialog)
+                dialog.closing.connect(function() { modelController.processUnopenedFiles() })
+        }
+        function onPrintError() {
+            showDialog("ErrorDialog.qml", { descriptionText: qsTranslate("TabPageContent", "Printer is not set."),
+                                            dialogType: CommonConstants.dialogType.Large })
+        }
+        function onCreateNewFileError() {
+            showDialog("ErrorDialog.qml", { descriptionText: qsTranslate("TabPageContent", "Could not create new file.") })
+        }
+    }
+
+    Connections {
+        target: applicationController
+        function onShowDefaultAppDialog() {
+            showDialog("SetDefaultApplicationDialog.qml", {
+                yesHandler: function() { applicationController.setDefaultApp() },
+                hideHandler: function(hide) { applicationController.hideDefaultAppDialog(hide) }
+            })
+        }
+        function onErrorDialogRequested(text) {
+            showDialog("ErrorDialog.qml", { descriptionText: text })
+        }
+    }
+
+    Connections {
+        target: windowsController
+        function onMergeWindowShown() {
+            if (applicationWindow.isActiveWindow()) {
+                internal.isMergeOpenedInCurrentWindow = true
+                setDark()
+            }
+        }
+        function onMergeWindowClosing() {
+            if (internal.isMergeOpenedInCurrentWindow) {
+                internal.isMergeOpenedInCurrentWindow = false
+                setLight()
+            }
+        }
+        function onConvertWindowShown() {
+            if (applicationWindow.isActiveWindow()) {
+                internal.isConvertOpenedInCurrentWindow = true
+                setDark()
+            }
+        }
+        function onConvertWindowClosing() {
+            if (internal.isConvertOpenedInCurrentWindow) {
+                internal.isConvertOpenedInCurrentWindow = false
+                setLight()
+            }
+        }
+    }
+
+    Rectangle {
+        id: tabPageRoot
+        anchors.fill: parent
+
+        ContentLoader {
+            id: rootLayout
+            objectName: "rootLayout"
+            anchors.fill: parent
+            documentId: tabPageContent.documentId
+        }
+
+        Item {
+            id: mainToolTip
+            objectName: "mainToolTip"
+            property string type: "simple"
+            anchors.fill: parent
+            visible: false
+
+            function showToolTip(text, x, y) {
+                toolTipLoader.item.setText(text)
+                toolTipLoader.item.setPositionAndSize(x, y)
+                visible = true
+            }
+            function hideToolTip() { visible = false }
+
+            Loader {
+                id: toolTipLoader
+                anchors.fill: parent
+                asynchronous: false
+                sourceComponent: mainToolTip.type === "simple" ? simpleToolTip : balloonToolTip
+            }
+        }
+    }
+
+    BrightnessContrast {
+        id: tabPageDarkening
+        objectName: "tabPageDarkening"
+        anchors.fill: tabPageRoot
+        source: tabPageRoot
+        brightness: 0.0
+    }
+
+    Component {
+        id: simpleToolTip
+        Item {
+            function setText(text) { label.text = text }
+            function setPositionAndSize(x, y) {
+                box.width = label.width + 20
+                box.height = label.height + 3
+                var left = x - box.width / 2
+                var top = Qt.platform.os === "osx" ? y + box.height : y + box.height - 12
+                if (left + box.width > applicationWindow.width)
+                    left = applicationWindow.width - box.width
+                if (left - box.width < 0)
+                    left = x
+                if (top + box.height > applicationWindow.height)
+                    top = Qt.platform.os === "osx" ? y - box.height : y - 2 * box.height
+                box.x = left
+                box.y = top
+            }
+            Rectangle {
+                id: box
+                objectName: "simpleToolTip"
+                color: "#f8f8f8"
+                border.width: 1
+                border.color: "gray"
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    color: "#000000"
+                    textFormat: Text.PlainText
+                    font.family: "Lucida Sans Unicode Regular"
+                    font.pixelSize: 11
+                }
+            }
+        }
+    }
+
+    Component {
+        id: balloonToolTip
+        Item {
+            function setText(text) { label.text = text }
+            function setPositionAndSize(x, y) {
+                baloon.width = label.width + 32
+                baloon.height = label.height > 24 ? label.height + baloon.arrowHeight : 24 + baloon.arrowHeight
+                var left = x - baloon.width / 2
+                var top = y - baloon.height
+                var shifted = false
+                if (left + baloon.width > applicationWindow.width) {
+                    left = applicationWindow.width - baloon.width
+                    shifted = true
+                }
+                if (left < 0) {
+                    left = 0
+                    shifted = true
+                }
+                if (top + baloon.height > applicationWindow.height)
+                    top = applicationWindow.height - baloon.height
+                if (top < 0)
+                    top = 0
+                baloon.x = left
+                baloon.y = top
+                baloon.customArrowPosition = !shifted
+                if (shifted)
+                    baloon.arrowPosX = x - left
+            }
+            BaloonToolTip {
+                id: baloon
+                objectName: "balloonToolTip"
+                arrowHeight: 8
+                arrowWidth: 12
+                radius: 9
+                backGroundColor: "black"
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    anchors.verticalCenterOffset: -baloon.arrowHeight / 2
+                    color: "white"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                }
+            }
+        }
+    }
+}

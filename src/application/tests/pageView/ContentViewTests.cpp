@@ -1,0 +1,159 @@
+#include "DocumentHarness.h"
+
+#include <Foliandra/Model/PagesModel.h>
+#include <TestSupport/PdfFixtures.h>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace Zarvel::PDF::QML::Testing {
+namespace {
+
+using Zarvel::Test::Fixtures::kAllPermissions;
+namespace Permission = Zarvel::Test::Fixtures;
+
+enum PreviewMode { Original = 0, Fsp = 1, NoPreview = 2 };
+enum SideBar { Disabled = 0, TextSideBar = 1, SearchSideBar = 2, HighlightSideBar = 3 };
+
+class ContentViewTest : public ::testing::Test {
+protected:
+    void Show(const QString& path) {
+        view = tab.ShowContentView(path);
+        ASSERT_NE(view, nullptr);
+        content = tab.Object("contentView");
+        pages = tab.Find("pagesView");
+        thumbnails = tab.Find("thumbnailList");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pages->property("pagesCount").toInt() > 0; }, 3000));
+        DocumentHarness::Settle();
+    }
+    void SetUp() override { Show(tab.TextPdf("text.pdf")); }
+    int PreviewMode() const { return tab.State("previewMode").toInt(); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(tab.window(), key, modifiers);
+    }
+    QObject* Flickable() { return DocumentHarness::Call(pages, "getFlickable").value<QObject*>(); }
+
+    DocumentHarness tab;
+    QQuickItem* view = nullptr;
+    QObject* content = nullptr;
+    QQuickItem* pages = nullptr;
+    QQuickItem* thumbnails = nullptr;
+};
+
+TEST_F(ContentViewTest, LoadsInEveryPreviewModeAndSideBarState) {
+    for (const int mode : {Fsp, NoPreview, Original}) {
+        for (const int state : {TextSideBar, SearchSideBar, HighlightSideBar, Disabled}) {
+            DocumentHarness::Call(content, "setPreviewState", {mode});
+            DocumentHarness::Call(content, "setSideBarState", {state});
+            DocumentHarness::Settle();
+            EXPECT_EQ(content->property("sideBarState").toInt(), state);
+            EXPECT_EQ(tab.standIn("tabPageContent")->property("sideBarState").toInt(), state);
+        }
+        EXPECT_EQ(PreviewMode(), mode);
+    }
+    EXPECT_TRUE(tab.qml.messages.unexpected().isEmpty());
+}
+
+TEST_F(ContentViewTest, FspAnimatesToFullWidthThenReturnsToThePreviousMode) {
+    QSignalSpy modeChanged(content, SIGNAL(viewModeChanged()));
+    QElapsedTimer clock;
+    clock.start();
+    DocumentHarness::Call(content, "setPreviewState", {Fsp});
+    ASSERT_TRUE(modeChanged.wait(3000));
+    EXPECT_GE(clock.elapsed(), 250);
+    QQuickItem* fspBar = tab.Find("fspSideBar");
+    EXPECT_EQ(thumbnails->width(), view->width() - 42 - fspBar->width());
+    EXPECT_EQ(pages->opacity(), 0);
+    EXPECT_FALSE(pages->isEnabled());
+
+    DocumentHarness::Call(content, "toggleFsp");
+    EXPECT_EQ(PreviewMode(), Original);
+    ASSERT_TRUE(modeChanged.wait(3000));
+    EXPECT_EQ(thumbnails->width(), 205);
+
+    DocumentHarness::Call(content, "setPreviewState", {NoPreview});
+    ASSERT_TRUE(modeChanged.wait(3000));
+    EXPECT_EQ(thumbnails->width(), 0);
+    DocumentHarness::Call(content, "setPreviewState", {Fsp});
+    DocumentHarness::Call(content, "toggleFsp");
+    EXPECT_EQ(PreviewMode(), NoPreview);
+}
+
+TEST_F(ContentViewTest, SearchSideBarHoldsAgainstDisablingAndLeavesAddText) {
+    tab.SetState("editMode", 1);
+    DocumentHarness::Call(content, "setSideBarState", {SearchSideBar});
+    EXPECT_EQ(tab.State("editMode").toInt(), 0) << "adding text falls back to editing";
+    QMetaObject::invokeMethod(tab.standIn("rootLayout"), "changeSideBarState", Q_ARG(QVariant, Disabled));
+    EXPECT_EQ(content->property("sideBarState").toInt(), SearchSideBar);
+    QMetaObject::invokeMethod(tab.standIn("rootLayout"), "changeSideBarState", Q_ARG(QVariant, TextSideBar));
+    EXPECT_EQ(content->property("sideBarState").toInt(), TextSideBar);
+
+    tab.SetState("isActiveView", false);
+    DocumentHarness::Call(content, "setSideBarState", {Disabled});
+    EXPECT_EQ(content->property("sideBarState").toInt(), TextSideBar) << "only the active view changes";
+}
+
+TEST_F(ContentViewTest, NavigationKeys) {
+    DocumentHarness::Call(pages, "setFocus");
+    const int last = pages->property("pagesCount").toInt() - 1;
+    DocumentHarness::Call(pages, "gotoPage", {last});
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(pages->property("currentIndex").toInt(), last);
+    Key(Qt::Key_Home);
+    EXPECT_EQ(pages->property("currentIndex").toInt(), 0);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(pages->property("currentIndex").toInt(), 1);
+    Key(Qt::Key_End);
+    EXPECT_EQ(pages->property("currentIndex").toInt(), last);
+
+    // Small enough for a page to fit: Up still scrolls by 60 in the continuous view.
+    tab.Find("zoomItem")->setProperty("zoomValue", 25);
+    const auto pageHeight = [&] {
+        return DocumentHarness::Call(pages, "getCurrentPageItemInstance").value<QQuickItem*>()->height();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageHeight() < 300; }, 3000)) << pageHeight();
+    ASSERT_FALSE(DocumentHarness::Call(pages, "contentHeightExceeded").toBool());
+    DocumentHarness::Call(pages, "gotoPage", {5});
+    DocumentHarness::Settle();
+    QObject* flickable = Flickable();
+    const double before = flickable->property("contentY").toDouble();
+    Key(Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(flickable->property("contentY").toDouble(), before - 60);
+}
+
+TEST_F(ContentViewTest, WindowZoomReachesOnlyTheActiveTab) {
+    DocumentHarness other;
+    ASSERT_NE(other.ShowContentView(other.TextPdf("other.pdf")), nullptr);
+    QQuickItem* zoom = tab.Find("zoomItem");
+    QQuickItem* otherZoom = other.Find("zoomItem");
+    ASSERT_TRUE(zoom && otherZoom);
+    const int start = zoom->property("zoomValue").toInt();
+    other.SetState("isActiveView", false);
+    QMetaObject::invokeMethod(tab.standIn("applicationWindow"), "zoomIn");
+    QMetaObject::invokeMethod(other.standIn("applicationWindow"), "zoomIn");
+    EXPECT_GT(zoom->property("zoomValue").toInt(), start);
+    EXPECT_EQ(otherZoom->property("zoomValue").toInt(), start);
+}
+
+class ProtectedContentViewTest : public ContentViewTest {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(ProtectedContentViewTest, CtrlEOnAnEditProtectedDocumentSaysSo) {
+    Show(tab.ProtectedPdf("locked.pdf", kAllPermissions & ~Permission::Modify));
+    DocumentHarness::Call(pages, "setFocus");
+    Key(Qt::Key_E, Qt::ControlModifier);
+    QObject* error = tab.Object("ErrorDialogStandIn");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->property("descriptionText").toString(), "File is protected");
+    EXPECT_TRUE(error->property("opened").toBool());
+    EXPECT_EQ(tab.Calls("statisticsController", "trackOperationWithProtectedFileNotification"),
+              (QVariantList{QVariantList{1}}));
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::QML::Testing

@@ -1,0 +1,75 @@
+#include "TestHelpers.h"
+
+#include <Foliandra/Utils/ShortcutProvider.h>
+#include <Foliandra/View/ShortcutsWindow.h>
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+using Zarvel::PDF::UI::ShortcutsWindow;
+
+namespace {
+
+QString Native(const char* key) {
+    return QKeySequence(key).toString(QKeySequence::NativeText);
+}
+
+QString TextOf(QWidget& window, const char* name) {
+    auto* label = window.findChild<QLabel*>(name);
+    return label ? label->text() : QString("<missing %1>").arg(name);
+}
+
+TEST(ShortcutsWindow, HasEveryWidgetAndOnlyTheListedRows) {
+    ShortcutsWindow window;
+    EXPECT_NE(window.findChild<QScrollArea*>("scrollArea"), nullptr);
+    EXPECT_NE(window.findChild<QWidget*>("scrollAreaContent"), nullptr);
+    const QList<QLabel*> labels = window.findChildren<QLabel*>();
+    EXPECT_EQ(labels.size(), 65);
+    for (const char* name : {"fileShortcutsFrame", "textShortcutsFrame", "tabsShortcutsFrame", "zoomViewShortcutsFrame",
+                             "pagesNavigationFrame"})
+        EXPECT_NE(window.findChild<QWidget*>(name), nullptr) << name;
+    for (QLabel* label : labels) {
+        EXPECT_FALSE(label->objectName().isEmpty());
+        EXPECT_NE(label->text(), Native("Ctrl+D")) << label->objectName().toStdString();
+        EXPECT_NE(label->text(), Native("Ctrl+Alt+R")) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(window.findChild<QScrollArea*>("scrollArea")->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(window.findChild<QScrollArea*>("scrollArea")->geometry(), window.rect());
+    EXPECT_EQ(window.windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowContextHelpButtonHint);
+    EXPECT_EQ(window.layout(), nullptr);
+}
+
+TEST(ShortcutsWindow, RowsShowTheirKeys) {
+    ShortcutsWindow window;
+    Zarvel::PDF::Util::ShortcutProvider provider;
+    EXPECT_EQ(TextOf(window, "newTabLabel"), "New tab");
+    EXPECT_EQ(TextOf(window, "newTabCombination"), Native("Ctrl+T"));
+    EXPECT_EQ(TextOf(window, "onlineReferenceCombination"), Native("F1"));
+    EXPECT_EQ(TextOf(window, "pageUpLabel"), "Go to page begin");
+    EXPECT_EQ(TextOf(window, "pageUpCombination"), Native("PgUp") + "/" + Native("Up"));
+    EXPECT_EQ(TextOf(window, "pageDownCombination"), Native("PgDown") + "/" + Native("Down"));
+    EXPECT_EQ(TextOf(window, "nextOrPrevPageCombination"), Native("Left") + "/" + Native("Right"));
+    EXPECT_EQ(TextOf(window, "fullscreenCombination"), provider.GetShortcutMainNativeText("fullscreen"));
+    EXPECT_EQ(TextOf(window, "copyCombination"), QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText));
+}
+
+TEST(ShortcutsWindow, RetranslatesTitleAndLabels) {
+    ShortcutsWindow window;
+    Zarvel::Test::MarkingTranslator translator({"ShortcutsWindow"});
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&window, &change);
+    EXPECT_EQ(window.windowTitle(), "<Shortcuts>");
+    int translated = 0;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text().startsWith('<'))
+            ++translated;
+    }
+    EXPECT_EQ(translated, 35);  // 5 titles and 30 action labels; key texts stay
+    EXPECT_EQ(TextOf(window, "pagesNavigationTitleLabel"), "<Navigate by pages>");
+}
+
+}  // namespace

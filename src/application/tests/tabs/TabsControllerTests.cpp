@@ -1,0 +1,384 @@
+#include "TabsHarness.h"
+
+#include <Foliandra/Utils/ShortcutProvider.h>
+#include <Foliandra/View/TabContextMenu.h>
+#include <Foliandra/View/TabPageState.h>
+#include <Foliandra/View/TabPagesModel.h>
+#include <Foliandra/View/TabWidget.h>
+#include <Foliandra/View/TabsController.h>
+#include <TestSupport/LogCapture.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace Zarvel::PDF;
+using Testing::ScriptedSaveStrategy;
+using UI::TabsController;
+
+namespace {
+
+class TabsControllerTest : public testing::Test {
+protected:
+    TabsControllerTest()
+        : strategy(std::make_shared<ScriptedSaveStrategy>()),
+          tabs(&harness.engine, strategy, std::make_shared<Util::ShortcutProvider>(), &tabPages, nullptr) {}
+
+    UI::TabWidget& widget() { return *tabs.GetTabWidget(); }
+    int Close(int index) {
+        emit widget().tabCloseRequested(index);
+        return widget().count();
+    }
+    // A document tab with or without changes; returns its tab id.
+    int AddDocument(const QString& name, bool changed = false) {
+        PagesModel* model = harness.Open(name);
+        if (changed)
+            Testing::TabsHarness::Change(*model);
+        tabs.AddTab(model);
+        return tabs.getActiveTabId();
+    }
+    std::vector<QString> Titles() {
+        std::vector<QString> titles;
+        for (int i = 0; i < widget().count(); ++i)
+            titles.push_back(widget().tabText(i));
+        return titles;
+    }
+    // Chooses the named item of the context menu once it is shown.
+    void ChooseInContextMenu(const char* item) {
+        QTimer::singleShot(0, [item] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            auto* action = menu->findChild<QAction*>(item);
+            menu->close();
+            action->trigger();
+        });
+    }
+
+    Testing::TabsHarness harness;
+    UI::TabPagesModel tabPages;
+    std::shared_ptr<ScriptedSaveStrategy> strategy;
+    TabsController tabs;
+};
+
+TEST_F(TabsControllerTest, IdsGrowAcrossReplacingAndClosing) {
+    tabs.AddEmptyTab();
+    EXPECT_EQ(tabs.getActiveTabId(), 0);
+    EXPECT_EQ(tabs.GetActiveDocumentId(), -1);
+    EXPECT_FALSE(tabs.CurrentTabHasDocument());
+    EXPECT_EQ(Titles(), std::vector<QString>{"New tab"});
+
+    PagesModel* model = harness.Open("first.pdf");
+    QSignalSpy opened(&tabs, &TabsController::OpenedDocumentIdsChanged);
+    tabs.ReplaceCurrentTab(model);
+    EXPECT_EQ(tabs.getActiveTabId(), 1);
+    EXPECT_EQ(tabs.GetActiveDocumentId(), model->getDocumentId());
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(tabs.getTabsCount(), 1);
+    EXPECT_EQ(Titles(), std::vector<QString>{"first.pdf"});
+    EXPECT_EQ(tabPages.rowCount(), 1);
+    EXPECT_TRUE(tabPages.data(tabPages.FindActive(), UI::TabPagesModel::TabIdRole) == 1);
+
+    EXPECT_EQ(Close(0), 1);
+    EXPECT_EQ(tabs.getActiveTabId(), 2);
+    EXPECT_FALSE(tabs.CurrentTabHasDocument());
+}
+
+TEST_F(TabsControllerTest, ClosingTheMiddleTabReindexesAndReportsInOrder) {
+    const int a = AddDocument("a.pdf");
+    const int b = AddDocument("b.pdf");
+    const int c = AddDocument("c.pdf");
+    const int closedDocument = tabs.GetDocumentId(b);
+    std::vector<std::string> events;
+    QObject::connect(&tabs, &TabsController::OpenedDocumentIdsChanged, [&] {
+        events.push_back(tabs.GetOpenedDocumentIds().contains(closedDocument) ? "ids (listed)" : "ids (gone)");
+    });
+    QObject::connect(&tabs, &TabsController::TabWithDocumentClosed, [&](int documentId) {
+        EXPECT_EQ(documentId, closedDocument);
+        events.push_back(tabs.GetOpenedDocumentIds().contains(documentId) ? "closed (listed)" : "closed (gone)");
+    });
+    tabs.CloseTab(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"ids (listed)", "closed (gone)"}));
+    EXPECT_EQ(tabs.GetIndexByTabId(a), 0);
+    EXPECT_EQ(tabs.GetIndexByTabId(b), -1);
+    EXPECT_EQ(tabs.GetIndexByTabId(c), 1);
+    EXPECT_EQ(tabs.GetTabIdByIndex(1), c);
+    EXPECT_EQ(tabPages.rowCount(), 2);
+}
+
+TEST_F(TabsControllerTest, ClosableAndMovableFollowTheTabs) {
+    tabs.AddEmptyTab();
+    EXPECT_FALSE(widget().tabsClosable());
+    EXPECT_FALSE(widget().isMovable());
+    tabs.ReplaceCurrentTab(harness.Open("a.pdf"));
+    EXPECT_TRUE(widget().tabsClosable());
+    EXPECT_FALSE(widget().isMovable());
+    tabs.AddEmptyTab();
+    EXPECT_TRUE(widget().tabsClosable());
+    EXPECT_TRUE(widget().isMovable());
+}
+
+TEST_F(TabsControllerTest, CloseButtonAsksForChangedDocuments) {
+    struct Case {
+        const char* name;
+        bool changed;
+        std::optional<SaveDecision> decision;  // none: no question expected
+        bool failSave;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"save", true, SaveDecision::Save, false, true},
+        {"dont save", true, SaveDecision::DontSave, false, true},
+        {"cancel", true, SaveDecision::Cancel, false, false},
+        {"failed save", true, SaveDecision::Save, true, false},
+        {"unchanged", false, std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tabs.AddEmptyTab();
+        const QString name = QString("%1.pdf").arg(QString(c.name).replace(' ', '_'));
+        const int tab = AddDocument(name, c.changed);
+        PagesModel* model = harness.models.back().get();
+        if (c.failSave)
+            harness.registry->RefuseNext("Save");
+        strategy->questions.clear();
+        if (c.decision)
+            strategy->answers.push_back({*c.decision, {}, {}});
+        Close(tabs.GetIndexByTabId(tab));
+        Testing::TabsHarness::Settle();
+        EXPECT_EQ(strategy->questions.size(), c.decision ? 1u : 0u);
+        EXPECT_EQ(tabs.GetIndexByTabId(tab) == -1, c.closes);
+        if (c.decision == SaveDecision::Save && !c.failSave) {
+            EXPECT_FALSE(model->HasChanges());
+        }
+        if (c.decision == SaveDecision::DontSave) {
+            EXPECT_TRUE(model->HasChanges());
+        }
+        if (!strategy->questions.empty()) {
+            EXPECT_EQ(strategy->questions[0].invoker, Invoker::Close);
+        }
+        while (tabs.getTabsCount() > 0)
+            tabs.CloseTab(0);
+    }
+}
+
+TEST_F(TabsControllerTest, LastTabLeavesAStartPageOnlyThroughTheCloseButton) {
+    AddDocument("a.pdf");
+    Close(0);
+    EXPECT_EQ(tabs.getTabsCount(), 1);
+    EXPECT_FALSE(tabs.CurrentTabHasDocument());
+    tabs.ReplaceCurrentTab(harness.Open("b.pdf"));
+    EXPECT_TRUE(tabs.CloseCurrentTab());
+    EXPECT_EQ(tabs.getTabsCount(), 0);
+    EXPECT_FALSE(tabs.CloseCurrentTab());
+    EXPECT_FALSE(tabs.saveCurrentTab(Invoker::Menu));
+    EXPECT_FALSE(tabs.saveAsCurrentTab(Invoker::Menu));
+    tabs.ReplaceCurrentTab(harness.Open("c.pdf"));
+    EXPECT_EQ(tabs.getTabsCount(), 1);
+    EXPECT_TRUE(tabs.CurrentTabHasDocument());
+}
+
+TEST_F(TabsControllerTest, CloseAllTabsStopsAtTheFirstRefusal) {
+    const int a = AddDocument("a.pdf", true);
+    const int b = AddDocument("b.pdf", true);
+    const int c = AddDocument("c.pdf", true);
+    strategy->answers = {{SaveDecision::DontSave, {}, {}}, {SaveDecision::Cancel, {}, {}}};
+    EXPECT_FALSE(tabs.CloseAllTabs());
+    EXPECT_EQ(tabs.GetIndexByTabId(c), -1);
+    EXPECT_EQ(tabs.GetIndexByTabId(a), 0);
+    EXPECT_EQ(tabs.GetIndexByTabId(b), 1);
+    EXPECT_EQ(tabs.getActiveTabId(), b);  // the question belonged to the visible tab
+
+    // From the context menu a refusal adds no start page either.
+    strategy->answers = {{SaveDecision::Cancel, {}, {}}};
+    ChooseInContextMenu("closeAllTabs");
+    tabs.ShowTabContextMenu(0, QPoint(10, 10));
+    EXPECT_EQ(tabs.getTabsCount(), 2);
+    strategy->answers = {{SaveDecision::DontSave, {}, {}}, {SaveDecision::DontSave, {}, {}}};
+    ChooseInContextMenu("closeAllTabs");
+    tabs.ShowTabContextMenu(0, QPoint(10, 10));
+    EXPECT_EQ(tabs.getTabsCount(), 1);
+    EXPECT_FALSE(tabs.CurrentTabHasDocument());
+}
+
+TEST_F(TabsControllerTest, ContextMenuClosesAskBeforeChangesAreLost) {
+    const int a = AddDocument("a.pdf", true);
+    const int b = AddDocument("b.pdf", true);
+    const int c = AddDocument("c.pdf");
+    strategy->answers = {{SaveDecision::Cancel, {}, {}}};
+    ChooseInContextMenu("closeTab");
+    tabs.ShowTabContextMenu(tabs.GetIndexByTabId(b), QPoint(10, 10));
+    EXPECT_EQ(strategy->questions.size(), 1u);
+    EXPECT_NE(tabs.GetIndexByTabId(b), -1);
+
+    // Others of c: b is asked first (last to first) and refused, so a stays too.
+    strategy->answers = {{SaveDecision::Cancel, {}, {}}};
+    ChooseInContextMenu("closeOtherTabs");
+    tabs.ShowTabContextMenu(tabs.GetIndexByTabId(c), QPoint(10, 10));
+    EXPECT_EQ(tabs.getTabsCount(), 3);
+    strategy->answers = {{SaveDecision::DontSave, {}, {}}, {SaveDecision::DontSave, {}, {}}};
+    ChooseInContextMenu("closeOtherTabs");
+    tabs.ShowTabContextMenu(tabs.GetIndexByTabId(c), QPoint(10, 10));
+    EXPECT_EQ(tabs.getTabsCount(), 1);
+    EXPECT_EQ(tabs.getActiveTabId(), c);
+    EXPECT_EQ(tabs.GetIndexByTabId(a), -1);
+}
+
+TEST_F(TabsControllerTest, ContextMenuItemsFollowTheTabs) {
+    tabs.AddEmptyTab();
+    const auto enabled = [this](int index) {
+        std::vector<bool> states;
+        QTimer::singleShot(0, [&states] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                states.push_back(action->isEnabled());
+            menu->close();
+        });
+        tabs.ShowTabContextMenu(index, QPoint(10, 10));
+        return states;
+    };
+    EXPECT_EQ(enabled(0), (std::vector<bool>{false, false, false, false}));
+    AddDocument("a.pdf");
+    EXPECT_EQ(enabled(0), (std::vector<bool>{false, true, true, true}));
+    EXPECT_EQ(enabled(1), (std::vector<bool>{true, true, true, true}));
+}
+
+TEST_F(TabsControllerTest, ATabGoingAwayDuringTheQuestionDoesNotShiftWhichTabCloses) {
+    const int a = AddDocument("a.pdf");
+    const int b = AddDocument("b.pdf", true);
+    const int c = AddDocument("c.pdf");
+    const int documentOfA = tabs.GetDocumentId(a);
+    strategy->answers = {{SaveDecision::DontSave, {}, [&] {
+                              tabs.CloseTabWithDocument(documentOfA);  // a cloud close moves b to 0
+                              tabs.AddTab(nullptr);                    // and a tab arrives
+                          }}};
+    Close(tabs.GetIndexByTabId(b));
+    EXPECT_EQ(tabs.GetIndexByTabId(b), -1);
+    EXPECT_EQ(tabs.GetIndexByTabId(c), 0);
+    EXPECT_EQ(tabs.getTabsCount(), 2);
+}
+
+TEST_F(TabsControllerTest, SaveRules) {
+    AddDocument("unchanged.pdf");
+    EXPECT_TRUE(tabs.saveCurrentTab(Invoker::Menu));
+    EXPECT_TRUE(strategy->questions.empty());
+
+    strategy->answers = {{SaveDecision::Save, harness.PathOf("copy.pdf").toStdString(), {}}};
+    EXPECT_TRUE(tabs.saveAsCurrentTab(Invoker::Toolbar));
+    ASSERT_EQ(strategy->questions.size(), 1u);
+    EXPECT_TRUE(strategy->questions[0].saveAs);
+    EXPECT_EQ(strategy->questions[0].currentPath, harness.PathOf("unchanged.pdf").toStdString());
+    EXPECT_EQ(strategy->questions[0].invoker, Invoker::Toolbar);
+    EXPECT_TRUE(QFile::exists(harness.PathOf("copy.pdf")));
+
+    AddDocument("changed.pdf", true);
+    strategy->questions.clear();
+    strategy->answers = {{SaveDecision::Save, {}, {}}};
+    EXPECT_TRUE(tabs.saveCurrentTab(Invoker::Hotkey));
+    ASSERT_EQ(strategy->questions.size(), 1u);
+    EXPECT_FALSE(strategy->questions[0].saveAs);
+    EXPECT_EQ(strategy->questions[0].invoker, Invoker::Hotkey);
+
+    // A document without a file is always saved under a new name.
+    PagesModel* fresh = harness.NewDocument();
+    tabs.AddTab(fresh);
+    ASSERT_TRUE(fresh->containsTempDoc());
+    strategy->questions.clear();
+    strategy->answers = {{SaveDecision::Cancel, {}, {}}};
+    EXPECT_FALSE(tabs.saveCurrentTab(Invoker::Menu));
+    ASSERT_EQ(strategy->questions.size(), 1u);
+    EXPECT_TRUE(strategy->questions[0].saveAs);
+    EXPECT_EQ(strategy->questions[0].currentPath, "");
+
+    tabs.AddEmptyTab();
+    EXPECT_FALSE(tabs.saveAsCurrentTab(Invoker::Menu));
+}
+
+TEST_F(TabsControllerTest, AMovedTabKeepsItsStateAndFollowsItsNewController) {
+    UI::TabPagesModel otherPages;
+    TabsController other(&harness.engine, strategy, std::make_shared<Util::ShortcutProvider>(), &otherPages, nullptr);
+    other.AddEmptyTab();
+    other.AddEmptyTab();
+
+    const int tab = AddDocument("a.pdf");
+    auto* page = qobject_cast<QQuickWidget*>(widget().currentWidget());
+    auto* state = page->findChild<UI::TabPageState*>();
+    state->setEditMode(UI::TabPageState::EditMode::AddText);
+    state->setZoomMode(UI::TabPageState::ZoomMode::ActualSize);
+
+    const UI::TabData taken = tabs.TakeTab(tab);
+    EXPECT_EQ(tabPages.rowCount(), 0);
+    other.AppendWidget(taken);
+    EXPECT_EQ(other.getActiveTabId(), 2);
+    EXPECT_EQ(state->GetTabId(), 2);
+    EXPECT_EQ(state->editMode(), UI::TabPageState::EditMode::AddText);
+    EXPECT_EQ(state->zoomMode(), UI::TabPageState::ZoomMode::ActualSize);
+    EXPECT_EQ(otherPages.rowCount(), 3);
+    EXPECT_EQ(taken.context->contextProperty("tabsController").value<QObject*>(), &other);
+    EXPECT_EQ(taken.context->parent(), &other);
+    EXPECT_TRUE(other.TabHasDocument(2));
+}
+
+TEST_F(TabsControllerTest, RefusesARecordWithoutPage) {
+    tabs.AddEmptyTab();
+    UI::TabData record = tabs.TakeTab(0);
+    delete record.widget.data();
+    Zarvel::Test::LogCapture log;
+    tabs.AppendWidget(record);
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING,
+                             "Zarvel::PDF::UI::TabsController::AppendWidget: Incorrect tabData insertion!"));
+    tabs.AddEmptyTab();
+    EXPECT_EQ(tabs.getActiveTabId(), 1);
+    EXPECT_EQ(tabs.TakeTab(42).index, -1);
+}
+
+TEST_F(TabsControllerTest, LookupsAndSelection) {
+    tabs.AddEmptyTab();
+    const int a = AddDocument("a.pdf");
+    const int b = AddDocument("b.pdf");
+    EXPECT_EQ(tabs.FindTabIdByPath(""), -1);
+    EXPECT_EQ(tabs.FindTabIdByPath(harness.PathOf("a.pdf")), a);
+    EXPECT_EQ(tabs.FindTabIdByPath(harness.PathOf("none.pdf")), -1);
+    EXPECT_EQ(tabs.GetTabTitle(b), "b.pdf");
+    EXPECT_EQ(tabs.GetTabTitle(99), "");
+
+    tabs.SelectNextTab();
+    EXPECT_EQ(tabs.getActiveTabId(), b);
+    tabs.SelectPreviousTab();
+    tabs.SelectPreviousTab();
+    tabs.SelectPreviousTab();
+    EXPECT_EQ(tabs.getActiveTabId(), 0);
+
+    QSignalSpy changed(&tabs, &TabsController::CurrentTabChanged);
+    tabs.SetActiveTab(0);
+    EXPECT_EQ(changed.count(), 0);
+    tabs.SetActiveTab(b);
+    EXPECT_EQ(changed.count(), 1);
+
+    emit widget().TabShuffled(1, 2);
+    EXPECT_EQ(tabs.GetIndexByTabId(a), 2);
+    EXPECT_EQ(tabs.GetIndexByTabId(b), 1);
+
+    Testing::TabsHarness::Change(*harness.models[0]);
+    tabs.SetActiveTab(0);
+    tabs.SwitchToUnsavedDocumentTab();
+    EXPECT_EQ(tabs.getActiveTabId(), a);
+}
+
+TEST_F(TabsControllerTest, APageWithoutItsQmlIsStillRecorded) {
+    harness.engine.redirect("TabPageContent.qml", QUrl("qrc:/missing/TabPageContent.qml"));
+    tabs.AddTab(harness.Open("a.pdf"));
+    EXPECT_EQ(tabs.getTabsCount(), 1);
+    EXPECT_EQ(tabs.GetActiveDocumentId(), -1);
+    EXPECT_TRUE(tabs.GetOpenedDocumentIds().isEmpty());
+    EXPECT_FALSE(tabs.CurrentTabHasDocument());
+    EXPECT_EQ(tabPages.rowCount(), 1);
+}
+
+}  // namespace

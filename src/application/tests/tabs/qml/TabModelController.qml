@@ -1,0 +1,15 @@
+import QtQml 2.12
+import "qrc:/standins"
+
+// The model controller as the tab page hears it: its error signals and the calls it takes.
+Recorder {
+    property bool isPagesClipboardEmpty: true
+    signal documentOpenFailed(string filePath, string description)
+    signal errorDialogRequested(string text)
+    signal fileExistsError(string text, string filePath, int idx)
+    signal appendError(string filePath)
+    signal printError()
+    signal createNewFileError()
+    function savePagesToImages(documentId, pages, url, overwrite) { record("savePagesToImages", arguments) }
+    function processUnopenedFiles() { record("processUnopenedFiles", arguments) }
+}

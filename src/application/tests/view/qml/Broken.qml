@@ -1,0 +1,5 @@
+import QtQml 2.12
+
+QtObject {
+    this is not QML
+}
