@@ -1,5 +1,6 @@
 #include <ProductServices/AboutBox.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QEvent>
@@ -79,10 +80,10 @@ void AboutBoxDialog::Retranslate() {
     link_->setText(QStringLiteral("<a href=\"open\">%1</a>").arg(url_.toHtmlEscaped()));
     if (date_ != TimePoint{}) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(date_.time_since_epoch()).count();
-        dateLabel_->setText(tr("Release date: %1")
+        dateLabel_->setText(QCoreApplication::translate("AboutBoxDialog", "Release date: %1")
                                 .arg(QDateTime::fromSecsSinceEpoch(seconds).date().toString(Qt::ISODate)));
     }
-    close_->setText(tr("Close"));
+    close_->setText(QCoreApplication::translate("AboutBoxDialog", "Close"));
 }
 
 }  // namespace Zarvel::App

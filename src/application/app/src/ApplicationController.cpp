@@ -14,6 +14,7 @@
 
 #include <glog/logging.h>
 
+#include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -42,20 +43,10 @@ ApplicationController::ApplicationController(const std::shared_ptr<IGSHelper>& g
                                              const std::shared_ptr<App::IProductSettingsManager>& productSettings,
                                              const std::shared_ptr<Settings::SettingsController>& settingsController,
                                              const std::shared_ptr<App::ILifetimeManager>& lifetimeManager,
-                                             const std::shared_ptr<IApplication>& application)
-    : ApplicationController(gettingStarted, customization, lookAndFeel, productSettings, settingsController,
-                            lifetimeManager, application, DefaultApp::CreateDefaultAppInstaller()) {}
-
-ApplicationController::ApplicationController(const std::shared_ptr<IGSHelper>& gettingStarted,
-                                             const std::shared_ptr<App::ICustomizationManager>& customization,
-                                             const std::shared_ptr<App::ILookAndFeelManager>& lookAndFeel,
-                                             const std::shared_ptr<App::IProductSettingsManager>& productSettings,
-                                             const std::shared_ptr<Settings::SettingsController>& settingsController,
-                                             const std::shared_ptr<App::ILifetimeManager>& lifetimeManager,
                                              const std::shared_ptr<IApplication>& application,
                                              std::unique_ptr<DefaultApp::IAppAsDefaultInstaller> installer)
     : application_(application),
-      installer_(std::move(installer)),
+      installer_(installer ? std::move(installer) : DefaultApp::CreateDefaultAppInstaller()),
       settingsController_(settingsController),
       lifetimeManager_(lifetimeManager),
       gettingStarted_(gettingStarted),
@@ -219,7 +210,8 @@ bool ApplicationController::setDefaultApp() {
     if (ready && installer_->SetAsDefault()) {
         return true;
     }
-    emit errorDialogRequested(tr("Can't set Doxenta as default app!"));
+    emit errorDialogRequested(
+        QCoreApplication::translate("ApplicationController", "Can't set Doxenta as default app!"));
     return false;
 }
 

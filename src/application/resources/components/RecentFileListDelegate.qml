@@ -69,7 +69,7 @@ StartPageDocumentDelegate {
         Column {
             id: names
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(100, Math.min(nameField.implicitWidth, 400))
+            width: Math.max(100, Math.min(Math.max(nameField.implicitWidth, pathText.implicitWidth) + 5, 400))
             StartPageFileName {
                 id: nameField
                 width: names.width - 5
@@ -79,6 +79,7 @@ StartPageDocumentDelegate {
                 dimmed: root.isDisabled
             }
             Text {
+                id: pathText
                 width: names.width
                 text: root.fileSource
                 textFormat: Text.PlainText

@@ -263,7 +263,7 @@ Item {
             anchors.rightMargin: 16
             y: 52
             active: root.cloudMode && root.account !== null && !root.account.isLoggedIn
-            source: "CloudLoginHint.qml"
+            source: "qrc:/startPage/CloudLoginHint.qml"
         }
 
         Item {

@@ -20,9 +20,8 @@ Rectangle {
     readonly property var account: typeof accountGuiController !== "undefined" ? accountGuiController : null
 
     function selectedUrls() {
-        var urls = recentFilesArea.sortedRecentFilesModel
-                   ? recentFilesArea.sortedRecentFilesModel.getSelectedFiles([FilesModel.Url]) : []
-        return (urls || []).map(function(url) { return String(url) })
+        var model = recentFilesArea.sortedRecentFilesModel
+        return (model ? model.getSelectedFiles([FilesModel.Url]) : null) || []
     }
     function unselectAll() {
         if (recentFilesArea.sortedRecentFilesModel)

@@ -5,7 +5,6 @@
 #include <Foliandra/GettingStarted/IGSHelper.h>
 
 #include <Application/ILifetimeManager.h>
-#include <Application/LookAndFeel/ILookAndFeelManager.h>
 #include <Customization/ILinksManager.h>
 #include <FontsProvider/IFontProvider.h>
 #include <ProductServices/DefaultApp.h>
@@ -21,35 +20,6 @@
 #include <vector>
 
 namespace Zarvel::Test::Fakes {
-
-class LookAndFeel : public App::ILookAndFeelManager {
-public:
-    LookAndFeel(std::list<std::string> locales, std::string current)
-        : locales_(std::move(locales)), current_(std::move(current)) {}
-    void Initialize(const std::string&, const std::string&) override {}
-    const std::string& GetCurrentLocale() const override { return current_; }
-    const std::list<std::string>& GetLocales() const override { return locales_; }
-    const std::list<std::string>& GetThemes() const override { return themes_; }
-    void SetLocale(const std::string& locale) override {
-        setLocales.push_back(locale);
-        current_ = locale;
-    }
-    void SetTheme(const std::string&) override {}
-    const std::string& GetCurrentTheme() const override { return current_; }
-    std::string GetLocalizedThemeName(const std::string& theme) const override { return theme; }
-    void ApplyTheme(const ThemeDescription&) override {}
-    std::string GetUnitedStylesheet() override { return {}; }
-    std::string GetDefaultLocale() const override { return "en_US"; }
-    void RegisterObserver(App::ILookAndFeelObserver*) override {}
-    void UnregisterObserver(App::ILookAndFeelObserver*) override {}
-
-    std::vector<std::string> setLocales;
-
-private:
-    std::list<std::string> locales_;
-    std::list<std::string> themes_;
-    std::string current_;
-};
 
 class Links : public App::ILinksManager {
 public:

@@ -4,6 +4,7 @@
 #include <Foliandra/Settings/GeneralApplicationSettings.h>
 #include <Foliandra/Settings/SettingsController.h>
 
+#include <TestSupport/FakeLookAndFeel.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/SettingsSandbox.h>
 #include <TestSupport/TempDir.h>
@@ -34,8 +35,8 @@ protected:
 
     Zarvel::Test::TempDir dir;
     Zarvel::Test::SettingsSandbox sandbox;
-    std::shared_ptr<Fakes::LookAndFeel> lookAndFeel =
-        std::make_shared<Fakes::LookAndFeel>(std::list<std::string>{"en_US", "de_DE", "xx_XX"}, "de_DE");
+    std::shared_ptr<Zarvel::Test::FakeLookAndFeel> lookAndFeel =
+        std::make_shared<Zarvel::Test::FakeLookAndFeel>(std::list<std::string>{"en_US", "de_DE", "xx_XX"}, "de_DE");
     std::shared_ptr<Zarvel::PDF::Settings::SettingsController> settings =
         std::make_shared<Zarvel::PDF::Settings::SettingsController>(sandbox.application(), sandbox.product());
     std::shared_ptr<Fakes::Lifetime> lifetime = std::make_shared<Fakes::Lifetime>();
@@ -52,7 +53,7 @@ TEST_F(ApplicationControllerTest, LanguagesAreListedByTheirOwnNames) {
     EXPECT_EQ(controller->getCurrentLocaleIndex(), 1);
     EXPECT_EQ(controller->property("currentLocaleIndex").toInt(), 1);
 
-    auto other = std::make_shared<Fakes::LookAndFeel>(std::list<std::string>{"en_US"}, "fr_FR");
+    auto other = std::make_shared<Zarvel::Test::FakeLookAndFeel>(std::list<std::string>{"en_US"}, "fr_FR");
     ApplicationController unlisted(gettingStarted, sandbox.customization(), other, sandbox.product(), settings,
                                    lifetime, application);
     EXPECT_EQ(unlisted.getCurrentLocaleIndex(), -1);

@@ -3,6 +3,7 @@
 #include <Foliandra/GuiController/GuiController.h>
 #include <Foliandra/GuiController/MenuController.h>
 
+#include <TestSupport/FakeLookAndFeel.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/ModalDialogDriver.h>
 #include <TestSupport/SettingsSandbox.h>
@@ -42,8 +43,8 @@ protected:
 
     Zarvel::Test::SettingsSandbox sandbox{"[Product]\nNameAbout=<b>Doxenta</b> 7\n"};
     std::shared_ptr<Fakes::Links> links = std::make_shared<Fakes::Links>();
-    std::shared_ptr<Fakes::LookAndFeel> lookAndFeel =
-        std::make_shared<Fakes::LookAndFeel>(std::list<std::string>{"en_US"}, "en_US");
+    std::shared_ptr<Zarvel::Test::FakeLookAndFeel> lookAndFeel =
+        std::make_shared<Zarvel::Test::FakeLookAndFeel>(std::list<std::string>{"en_US"}, "en_US");
     std::unique_ptr<GuiController> gui = Make(nullptr);
 };
 
@@ -175,6 +176,7 @@ TEST_F(GuiControllerTest, ANullCollaboratorIsRefused) {
 }
 
 TEST_F(GuiControllerTest, TheAboutBoxIsModalAndShowsTheNameAsText) {
+    Zarvel::Test::UrlRecorder recorder("test");
     Zarvel::Test::ModalDialogDriver driver;
     QString shown;
     Qt::TextFormat format = Qt::RichText;
@@ -186,6 +188,9 @@ TEST_F(GuiControllerTest, TheAboutBoxIsModalAndShowsTheNameAsText) {
             shown = name->text();
             format = name->textFormat();
         }
+        if (auto* link = dialog->findChild<QLabel*>("aboutLink")) {
+            emit link->linkActivated("open");
+        }
         if (auto* close = dialog->findChild<QPushButton*>("aboutCloseButton")) {
             close->click();
         }
@@ -195,6 +200,7 @@ TEST_F(GuiControllerTest, TheAboutBoxIsModalAndShowsTheNameAsText) {
     EXPECT_TRUE(modal);
     EXPECT_EQ(shown, "<b>Doxenta</b> 7");
     EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(recorder.urls(), QList<QUrl>({QUrl("test://link/18")})) << "the about box's link";
 }
 
 }  // namespace

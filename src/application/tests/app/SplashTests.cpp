@@ -103,7 +103,8 @@ TEST_F(SplashTest, WithoutThePaintNoticeTheWaitEndsOnItsTimer) {
 }
 
 TEST_F(SplashTest, ABusyGuiThreadGetsAtMostOneFrameCall) {
-    AnimatedSplash splash(0, 0, 0, 0, Folder(1));
+    // 20 ms frames: decoders stretch a GIF's 10 ms frames to 100 ms.
+    AnimatedSplash splash(0, 0, 0, 0, Folder(2));
     const AnimatedSplash::Counters before = splash.GetCounters();
     // The GUI thread is held here while the animation runs on.
     ASSERT_TRUE(splash.WaitForDecodedFrames(before.framesDecoded + 20, 10s));

@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QStandardItemModel>
 #include <QTest>
@@ -200,7 +201,15 @@ Item {
         return rows;
     }
     void Invoke(QObject* object, const char* method) { ASSERT_TRUE(QMetaObject::invokeMethod(object, method)); }
-    void Grab(const QString& name) { window->grabWindow().save(ReviewFolder() + "/" + name); }
+    // The window's own grab draws nothing offscreen; an item grab does.
+    static void Grab(QQuickItem* item, const QString& name) {
+        const QSharedPointer<QQuickItemGrabResult> shot = item->grabToImage();
+        ASSERT_NE(shot, nullptr);
+        bool ready = false;
+        QObject::connect(shot.data(), &QQuickItemGrabResult::ready, [&ready] { ready = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready; }));
+        EXPECT_TRUE(shot->image().save(ReviewFolder() + "/" + name)) << name.toStdString();
+    }
 
     Zarvel::Test::QmlMessageGuard messages;
     Zarvel::Test::QmlTestEngine engine;
@@ -220,7 +229,13 @@ TEST_F(StartPageTest, LoadsInEveryModeViewAndAccountStateWithoutWarnings) {
             for (const int view : {List, Grid}) {
                 SCOPED_TRACE(testing::Message() << "account " << account << ", mode " << mode << ", view " << view);
                 ASSERT_NE(Load(account, mode, view), nullptr);
-                QCoreApplication::processEvents();
+                // Previews load asynchronously; a missing picture warns once it is done.
+                EXPECT_TRUE(QTest::qWaitFor([this] {
+                    const auto items = Items();
+                    return std::none_of(items.begin(), items.end(), [](QQuickItem* item) {
+                        return item->inherits("QQuickImage") && item->property("status").toInt() == 2;  // Loading
+                    });
+                }));
                 const bool listsShown = mode == Recent || account != LoggedOut;
                 EXPECT_EQ(Find("recentFilesView")->isVisible(), listsShown);
                 EXPECT_EQ(Find("accountAvatarItem")->isVisible(), account != Absent);
@@ -260,11 +275,14 @@ TEST_F(StartPageTest, ListAndGridGrabsForReview) {
     Load(LoggedIn, Recent, List);
     Click(Delegates()[1]);
     QTRY_COMPARE(Find("filesInfoSidebar")->width(), 240.0);
-    Grab("start_page_list.png");
+    Grab(root, "start_page_list.png");
     pages.clear();
     Load(LoggedIn, Recent, Grid);
-    Grab("start_page_grid.png");
+    Grab(root, "start_page_grid.png");
     EXPECT_EQ(int(Delegates().size()), 3);
+    pages.clear();
+    Load(LoggedOut, Cloud, List);
+    Grab(root, "start_page_cloud_logged_out.png");
 }
 
 TEST_F(StartPageTest, SearchCountsTheShownRowsAndSelectAllFollowsThem) {
@@ -319,6 +337,23 @@ TEST_F(StartPageTest, RemovalSendsTheSelectionAndTheRowWithTheIdForAPathlessRow)
     Click(rows[2]);
     Invoke(Find("filesInfoSidebar"), "removeRecentFile");
     EXPECT_EQ(Calls("guiController")[0].toList()[1].toStringList(), QStringList({"cloud-7"}));
+}
+
+TEST_F(StartPageTest, TheContextMenuOfARowActsOnThatRow) {
+    // The shared menu style cannot colour its labels once a menu pops up; not this page's fault.
+    messages.expect("ContextMenuStyleCustom.qml:38: TypeError");
+    Load();
+    QQuickItem* row = Delegates().at(1);
+    Click(row, {}, Qt::RightButton);
+    QObject* loader = row->findChild<QObject*>("contextMenuLoader");
+    ASSERT_TRUE(QTest::qWaitFor([loader] { return loader->property("item").value<QObject*>() != nullptr; }));
+    QObject* menu = loader->property("item").value<QObject*>();
+    Invoke(menu, "removeRecentFile");
+    Invoke(menu, "showFileInFolder");
+    EXPECT_EQ(Calls("guiController").value(0).toList().value(1).toStringList(), QStringList({"/docs/file1.pdf"}));
+    EXPECT_EQ(Calls("fileUtils").value(0).toList().value(1).toUrl(), QUrl("file:///docs/file1.pdf"));
+    Invoke(menu, "openFile");
+    EXPECT_EQ(Calls("modelController").value(0).toList().value(1).toStringList(), QStringList({"file:///docs/file1.pdf"}));
 }
 
 TEST_F(StartPageTest, ASyncingRowCannotBeSelectedOpenedOrGivenAMenu) {
@@ -533,7 +568,7 @@ Item {
     EXPECT_EQ(dialog->size(), QSize(560, 138));
     EXPECT_EQ(dialog->modality(), Qt::ApplicationModal);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    dialog->grabWindow().save(ReviewFolder() + "/default_app_dialog.png");
+    Grab(dialog->contentItem(), "default_app_dialog.png");
     QObject* message = dialog->findChild<QObject*>("defaultAppMessage");
     EXPECT_TRUE(message->property("text").toString().startsWith("Zarvel Doxenta is not currently configured"));
 

@@ -4,37 +4,14 @@
 
 #include <Foliandra/Statistics/ICrashTracker.h>
 
-#include <Application/LookAndFeel/ILookAndFeelManager.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
+#include <TestSupport/FakeLookAndFeel.h>
 #include <TestSupport/RecordingTracker.h>
 
 #include <map>
 
 namespace Zarvel::Test {
-
-class FakeLookAndFeel : public App::ILookAndFeelManager {
-public:
-    std::string locale = "en_US";
-
-    void Initialize(const std::string&, const std::string&) override {}
-    const std::string& GetCurrentLocale() const override { return locale; }
-    const std::list<std::string>& GetLocales() const override { return names_; }
-    const std::list<std::string>& GetThemes() const override { return names_; }
-    void SetLocale(const std::string& code) override { locale = code; }
-    void SetTheme(const std::string&) override {}
-    const std::string& GetCurrentTheme() const override { return theme_; }
-    std::string GetLocalizedThemeName(const std::string& theme) const override { return theme; }
-    void ApplyTheme(const ThemeDescription&) override {}
-    std::string GetUnitedStylesheet() override { return {}; }
-    std::string GetDefaultLocale() const override { return "en_US"; }
-    void RegisterObserver(App::ILookAndFeelObserver*) override {}
-    void UnregisterObserver(App::ILookAndFeelObserver*) override {}
-
-private:
-    std::list<std::string> names_;
-    std::string theme_;
-};
 
 class FakeCrashTracker : public PDF::ICrashTracker {
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ProductServices/DefaultApp.h>
 #include <ProductServices/UpdateManager.h>
 
 #include <QObject>
@@ -19,10 +20,6 @@ class ILookAndFeelManager;
 class IProductSettingsManager;
 }  // namespace Zarvel::App
 
-namespace Zarvel::DefaultApp {
-class IAppAsDefaultInstaller;
-}
-
 namespace Zarvel::PDF {
 
 class IApplication;
@@ -40,14 +37,7 @@ class ApplicationController : public QObject {
     Q_PROPERTY(int currentLocaleIndex READ getCurrentLocaleIndex WRITE setCurrentLocaleIndex NOTIFY
                    currentLocaleIndexChanged)
 public:
-    ApplicationController(const std::shared_ptr<IGSHelper>& gettingStarted,
-                          const std::shared_ptr<App::ICustomizationManager>& customization,
-                          const std::shared_ptr<App::ILookAndFeelManager>& lookAndFeel,
-                          const std::shared_ptr<App::IProductSettingsManager>& productSettings,
-                          const std::shared_ptr<Settings::SettingsController>& settingsController,
-                          const std::shared_ptr<App::ILifetimeManager>& lifetimeManager,
-                          const std::shared_ptr<IApplication>& application);
-    // Takes the installer instead of making the desktop's one.
+    // Without an installer, the desktop's one is made.
     ApplicationController(const std::shared_ptr<IGSHelper>& gettingStarted,
                           const std::shared_ptr<App::ICustomizationManager>& customization,
                           const std::shared_ptr<App::ILookAndFeelManager>& lookAndFeel,
@@ -55,7 +45,7 @@ public:
                           const std::shared_ptr<Settings::SettingsController>& settingsController,
                           const std::shared_ptr<App::ILifetimeManager>& lifetimeManager,
                           const std::shared_ptr<IApplication>& application,
-                          std::unique_ptr<DefaultApp::IAppAsDefaultInstaller> installer);
+                          std::unique_ptr<DefaultApp::IAppAsDefaultInstaller> installer = nullptr);
     ~ApplicationController() override;
 
     // Takes every pending connection of the single-instance server; each peer's path is read

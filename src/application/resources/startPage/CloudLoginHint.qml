@@ -1,12 +1,12 @@
 import QtQuick 2.12
-import QtQuick.Controls 2.12
 import com.zarvel.qmlaccount 1.0
 
 // Shown in the cloud mode while the user is logged out; created only when the account
-// services exist, as it is the one user of their module.
+// services exist, as it is the one user of their module (kept out of the components folder,
+// whose files all load without those services).
 Flickable {
     id: root
-    height: hint.implicitHeight
+    height: row.height
     contentWidth: row.width
     contentHeight: height
     clip: true

@@ -1,0 +1,124 @@
+// The default-application layer against a fake xdg-mime first on PATH.
+#include <ProductServices/DefaultApp.h>
+
+#include <TestSupport/TempDir.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+
+using namespace Zarvel::DefaultApp;
+
+// Records each call's arguments in "calls"; prints "answer", exits with "exit", hangs while
+// "hang" exists.
+const QByteArray kFakeTool = R"sh(#!/bin/sh
+dir="$(dirname "$0")"
+printf '%s\n' "$*" >> "$dir/calls"
+[ -f "$dir/hang" ] && exec sleep 30
+[ -f "$dir/answer" ] && cat "$dir/answer"
+exit "$(cat "$dir/exit" 2>/dev/null || echo 0)"
+)sh";
+
+class DefaultAppTest : public ::testing::Test {
+protected:
+    DefaultAppTest() : oldPath_(qgetenv("PATH")) {
+        const QString tool = tools.writeFile("xdg-mime", kFakeTool);
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", tools.path().toLocal8Bit() + ":" + oldPath_);
+    }
+    ~DefaultAppTest() override { qputenv("PATH", oldPath_); }
+
+    std::unique_ptr<IAppAsDefaultInstaller> Make(int timeoutMs = 3000) {
+        InstallerOptions options;
+        options.desktopFileName = "folvane-test.desktop";
+        options.programPath = "/opt/Folvane Test/doxenta";
+        options.displayName = "Doxenta";
+        options.timeoutMs = timeoutMs;
+        return CreateDefaultAppInstaller(options);
+    }
+    QStringList Calls() const {
+        QFile file(tools.filePath("calls"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+    QString DesktopFile() const {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+               "/applications/folvane-test.desktop";
+    }
+
+    Zarvel::Test::TempDir tools;
+
+private:
+    QByteArray oldPath_;
+};
+
+TEST_F(DefaultAppTest, AvailableWhenTheToolIsOnThePath) {
+    EXPECT_TRUE(Make()->IsAvailable());
+    Zarvel::Test::TempDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
+    EXPECT_FALSE(Make()->IsAvailable());
+    EXPECT_FALSE(Make()->IsDefault()) << "no tool, no answer";
+}
+
+TEST_F(DefaultAppTest, DefaultWhenTheQueryNamesOurDesktopFile) {
+    tools.writeFile("answer", "folvane-test.desktop\n");
+    EXPECT_TRUE(Make()->IsDefault());
+    tools.writeFile("answer", "other.desktop\n");
+    EXPECT_FALSE(Make()->IsDefault());
+    tools.writeFile("answer", "folvane-test.desktop\n");
+    tools.writeFile("exit", "1");
+    EXPECT_FALSE(Make()->IsDefault()) << "a failing query says nothing";
+    EXPECT_EQ(Calls(), QStringList({"query default application/pdf", "query default application/pdf", "query default application/pdf"}));
+}
+
+TEST_F(DefaultAppTest, SettingTheDefaultNamesOurDesktopFile) {
+    EXPECT_TRUE(Make()->SetAsDefault());
+    tools.writeFile("exit", "4");
+    EXPECT_FALSE(Make()->SetAsDefault());
+    EXPECT_EQ(Calls(), QStringList({"default folvane-test.desktop application/pdf", "default folvane-test.desktop application/pdf"}));
+}
+
+TEST_F(DefaultAppTest, PreparingWritesTheDesktopFileUnderTheDataFolder) {
+    auto installer = Make();
+    EXPECT_FALSE(installer->IsPrepared());
+    ASSERT_TRUE(installer->Prepare());
+    EXPECT_TRUE(installer->IsPrepared());
+    QFile file(DesktopFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    EXPECT_TRUE(lines.contains("[Desktop Entry]"));
+    EXPECT_TRUE(lines.contains("Type=Application"));
+    EXPECT_TRUE(lines.contains("Name=Doxenta"));
+    EXPECT_TRUE(lines.contains("Exec=\"/opt/Folvane Test/doxenta\" %f"));
+    EXPECT_TRUE(lines.contains("MimeType=application/pdf;"));
+}
+
+TEST_F(DefaultAppTest, ATimeOutIsFalse) {
+    tools.writeFile("answer", "folvane-test.desktop\n");
+    tools.writeFile("hang", "");
+    auto installer = Make(200);
+    EXPECT_FALSE(installer->IsDefault());
+    EXPECT_FALSE(installer->SetAsDefault());
+}
+
+TEST(DesktopExecLineTest, QuotesAndEscapesThePath) {
+    const struct {
+        const char* path;
+        const char* exec;
+    } cases[] = {
+        {"/usr/bin/doxenta", R"("/usr/bin/doxenta" %f)"},
+        {"/opt/My App/doxenta", R"("/opt/My App/doxenta" %f)"},
+        {R"(/opt/a"b$c`d\e)", R"("/opt/a\\"b\\$c\\`d\\\\e" %f)"},
+        {"/opt/100%/doxenta", R"("/opt/100%%/doxenta" %f)"},
+        {"/opt/bad\nname", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DesktopExecLine(QString::fromUtf8(c.path)), QString::fromUtf8(c.exec)) << c.path;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "DocumentHarness.h"
+
+#include <Foliandra/Model/PagesModel.h>
+#include <TestSupport/PdfFixtures.h>
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace Zarvel::PDF::QML::Testing {
+namespace {
+
+enum ZoomMode { ActualSize = 0, FitToWidth = 1, FitToHeight = 2, FreeSize = 3 };
+
+class ToolbarTest : public ::testing::Test {
+protected:
+    void Show(const QString& path, const QSize& size = {1200, 800}) {
+        ASSERT_NE(tab.ShowContentView(path, size), nullptr);
+        zoom = tab.Find("zoomItem");
+        combo = tab.Find("zoomCombo");
+        pages = tab.Find("pagesView");
+        ASSERT_TRUE(zoom && combo && pages);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pages->property("pagesCount").toInt() > 0; }, 3000));
+        DocumentHarness::Settle();
+    }
+    void SetUp() override { Show(tab.TextPdf("text.pdf")); }
+    int Zoom() const { return zoom->property("zoomValue").toInt(); }
+    QString ComboText() const { return combo->property("editText").toString(); }
+    void Type(QQuickItem* input, const QString& text) {
+        input->forceActiveFocus();
+        QTest::keyClick(tab.window(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            QTest::keyClick(tab.window(), c.toLatin1());
+    }
+    QQuickItem* ComboInput() const { return combo->findChild<QQuickItem*>("comboTextInput"); }
+
+    DocumentHarness tab;
+    QQuickItem* zoom = nullptr;
+    QQuickItem* combo = nullptr;
+    QQuickItem* pages = nullptr;
+};
+
+TEST_F(ToolbarTest, ZoomStepsAndBounds) {
+    const auto steps = [&](int from, const char* function, int count) {
+        zoom->setProperty("zoomValue", from);
+        QVariantList values;
+        for (int i = 0; i < count; ++i) {
+            DocumentHarness::Call(zoom, function);
+            values << Zoom();
+        }
+        return values;
+    };
+    EXPECT_EQ(steps(100, "zoomIn", 23),
+              (QVariantList{110, 121, 133, 146, 160, 176, 193, 212, 233, 256, 281, 309, 339, 372, 409, 449, 493, 542,
+                            596, 655, 720, 792, 800}));
+    EXPECT_EQ(steps(100, "zoomOut", 20),
+              (QVariantList{90, 81, 72, 64, 57, 51, 45, 40, 36, 32, 28, 25, 22, 19, 17, 15, 13, 11, 9, 8}));
+    EXPECT_EQ(steps(8, "zoomIn", 5), (QVariantList{9, 10, 11, 12, 13}));
+    EXPECT_EQ(steps(792, "zoomIn", 2), (QVariantList{800, 800}));
+    EXPECT_EQ(steps(1, "zoomOut", 2), (QVariantList{1, 1}));
+    EXPECT_EQ(ComboText(), "1%");
+}
+
+TEST_F(ToolbarTest, TypedZoomSetsTheSizeMode) {
+    const std::tuple<const char*, int, int> cases[] = {{"250", 250, FreeSize}, {"100", 100, ActualSize}};
+    for (const auto& [typed, value, mode] : cases) {
+        Type(ComboInput(), typed);
+        QTest::keyClick(tab.window(), Qt::Key_Return);
+        EXPECT_EQ(Zoom(), value) << typed;
+        EXPECT_EQ(tab.State("zoomMode").toInt(), mode) << typed;
+        EXPECT_EQ(ComboText(), QString("%1%").arg(value));
+    }
+}
+
+TEST_F(ToolbarTest, FitEntriesOnlyWhileTheFitButtonsAreHidden) {
+    const auto entries = [&] { return Plain(combo->property("model")).toStringList(); };
+    EXPECT_FALSE(entries().contains("Fit width"));
+    tab.window()->resize(400, 800);
+    tab.qml.root()->setWidth(400);
+    QQuickItem* toolbar = tab.Find("mainToolbar");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->property("isFitToButtonsHidden").toBool(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entries().contains("Fit width"); }, 3000));
+    EXPECT_EQ(entries().value(0), "Fit width");
+    EXPECT_EQ(entries().value(1), "Fit height");
+
+    DocumentHarness::Call(combo, "choose", {0});
+    EXPECT_EQ(tab.State("zoomMode").toInt(), FitToWidth);
+    const int fitted = Zoom();
+    EXPECT_NE(fitted, 100);
+    tab.qml.root()->setWidth(1100);
+    QMetaObject::invokeMethod(tab.standIn("applicationWindow"), "sizeChanged");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Zoom() > fitted; }, 3000)) << "the fit follows the view";
+}
+
+TEST_F(ToolbarTest, PageNavigator) {
+    QQuickItem* input = tab.Find("pageInput");
+    ASSERT_NE(input, nullptr);
+    Type(input, "0");
+    EXPECT_EQ(input->property("text").toString(), "");
+    pages->forceActiveFocus();
+    EXPECT_EQ(pages->property("currentIndex").toInt(), 0);
+    EXPECT_EQ(input->property("text").toString(), "1");
+
+    Type(input, "5");
+    QTest::keyClick(tab.window(), Qt::Key_Return);
+    EXPECT_EQ(pages->property("currentIndex").toInt(), 4);
+    EXPECT_EQ(tab.Calls("statisticsController", "trackChangePage").size(), 1);
+}
+
+TEST_F(ToolbarTest, ReturnInTheSearchFieldSearches) {
+    DocumentHarness::Call(tab.Object("contentView"), "setSideBarState", {2});
+    QQuickItem* input = tab.Find("searchInput");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 3000));
+    for (const char c : std::string("line"))
+        QTest::keyClick(tab.window(), c);
+    QTest::keyClick(tab.window(), Qt::Key_Return);
+    EXPECT_EQ(tab.Calls("statisticsController", "trackSearchRequest"), (QVariantList{QVariantList{4}}));
+    EXPECT_EQ(tab.model()->getSearchText(), "line");
+}
+
+TEST_F(ToolbarTest, NarrowingHidesByPriorityAndShortensLabels) {
+    QQuickItem* edit = tab.Find("editButtonToolbar");
+    QQuickItem* undo = tab.Find("undoButtonToolbar");
+    QQuickItem* turn = tab.Find("turnLeftButtonToolbar");
+    ASSERT_TRUE(edit && undo && turn);
+    EXPECT_EQ(edit->property("text").toString(), "Edit");
+    EXPECT_TRUE(undo->isVisible());
+    tab.qml.root()->setWidth(820);
+    tab.window()->resize(820, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !undo->isVisible(); }, 3000));
+    EXPECT_EQ(edit->property("text").toString(), "") << "the edit switch narrows";
+    EXPECT_TRUE(turn->isVisible()) << "a higher priority stays";
+    EXPECT_FALSE(zoom->property("zoomInButtonVisible").toBool() && !turn->isVisible());
+}
+
+class ProtectedToolbarTest : public ToolbarTest {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(ProtectedToolbarTest, UndoOnAnEditProtectedCopySaysSo) {
+    Show(tab.ProtectedPdf("locked.pdf", Zarvel::Test::Fixtures::kAllPermissions & ~Zarvel::Test::Fixtures::Modify));
+    QQuickItem* undo = tab.Find("undoButtonToolbar");
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, undo->mapToScene({17, 17}).toPoint());
+    QObject* error = tab.Object("ErrorDialogStandIn");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->property("descriptionText").toString(), "File is protected");
+    EXPECT_EQ(tab.Calls("statisticsController", "trackOperationWithProtectedFileNotification"),
+              (QVariantList{QVariantList{4}}));
+}
+
+TEST_F(ToolbarTest, UndoWithNothingToUndoDoesNothing) {
+    QQuickItem* undo = tab.Find("undoButtonToolbar");
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, undo->mapToScene({17, 17}).toPoint());
+    EXPECT_EQ(tab.Object("ErrorDialogStandIn"), nullptr);
+    EXPECT_FALSE(tab.model()->HasChanges());
+}
+
+// Without pages the fit gives -1, which is neither shown nor applied.
+TEST(ZoomItemTest, AFitWithoutPagesIsIgnored) {
+    QmlHarness tab;
+    ASSERT_NE(tab.Show(R"(
+property int documentId: 3
+Item {
+    id: pagesView
+    width: 600; height: 400
+    function getCurrentPageWidth() { return -1 }
+    function getCurrentPageHeight() { return -1 }
+    function setFocus() {}
+}
+ZoomItem { objectName: "zoom" }
+)"), nullptr);
+    QQuickItem* zoom = tab.Find("zoom");
+    const int applied = tab.Calls("modelController", "changeContentZoomRequested").size();
+    DocumentHarness::Call(zoom, "fitToWidth");
+    EXPECT_EQ(zoom->property("zoomValue").toInt(), -1);
+    EXPECT_EQ(tab.Find("zoomCombo")->property("editText").toString(), "100%");
+    EXPECT_EQ(tab.Calls("modelController", "changeContentZoomRequested").size(), applied);
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::QML::Testing
