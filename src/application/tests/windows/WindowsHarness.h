@@ -5,6 +5,7 @@
 
 #include <Foliandra/UI/ConvertWindowController.h>
 #include <Foliandra/UI/MergeWindowController.h>
+#include <TestSupport/FakeLookAndFeel.h>
 #include <TestSupport/RecordingTracker.h>
 #include <Tracking/ApplicationTrackerFactory.h>
 
@@ -116,8 +117,8 @@ protected:
     boost::intrusive_ptr<Zarvel::Test::RecordingTracker> tracker{new Zarvel::Test::RecordingTracker};
     std::unique_ptr<Tracking::ApplicationTrackerFactory::ScopedOverride> trackerOverride;
     std::shared_ptr<Zarvel::Test::Fakes::Links> links = std::make_shared<Zarvel::Test::Fakes::Links>();
-    std::shared_ptr<Zarvel::Test::Fakes::LookAndFeel> lookAndFeel =
-        std::make_shared<Zarvel::Test::Fakes::LookAndFeel>(std::list<std::string>{"en_US"}, "en_US");
+    std::shared_ptr<Zarvel::Test::FakeLookAndFeel> lookAndFeel =
+        std::make_shared<Zarvel::Test::FakeLookAndFeel>(std::list<std::string>{"en_US"}, "en_US");
     std::shared_ptr<Statistics::StatisticsController> statistics;
     std::shared_ptr<GuiController> gui;
     std::shared_ptr<RecordingConvert> convert = std::make_shared<RecordingConvert>();
