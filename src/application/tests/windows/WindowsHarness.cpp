@@ -73,9 +73,11 @@ TabPageState* WindowsTest::ActiveState(ApplicationWindow* window) {
     return nullptr;
 }
 
-WindowsTest::WindowsTest() {
+WindowsTest::WindowsTest(bool realPages) {
     auto testEngine = std::make_unique<Zarvel::Test::QmlTestEngine>();
-    testEngine->redirect("TabPageContent.qml", QUrl("qrc:/windowsTests/TabPageStandIn.qml"));
+    if (!realPages) {
+        testEngine->redirect("TabPageContent.qml", QUrl("qrc:/windowsTests/TabPageStandIn.qml"));
+    }
     qml = testEngine.get();
     engine = std::move(testEngine);
     MakeController();

@@ -92,7 +92,8 @@ using RecordingMerge = RecordingWindowController<MergeWindowController>;
 // the test.
 class WindowsTest : public Testing::ControllerTest {
 protected:
-    WindowsTest();
+    // The tab pages stand in for the page QML unless the real pages are asked for.
+    explicit WindowsTest(bool realPages = false);
     ~WindowsTest() override;
 
     // The controller and its first window; the sync test is the controller's when given.
