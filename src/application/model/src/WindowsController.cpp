@@ -324,18 +324,12 @@ std::function<bool()> SyncCheckFor(WindowsController* controller, const std::fun
 }  // namespace
 
 ApplicationWindow* WindowsController::CreateApplicationWindow(TabData tabData) {
-    ApplicationWindow* window = d->NewWindow(std::move(tabData));
-    if (d->isSyncRunning) {
-        window->SetSyncRunningCheck(SyncCheckFor(this, d->isSyncRunning));
-    }
-    window->show();
-    SetUpWindowPosition(window);
-    ConnectWindow(window);
-    return window;
+    return ShowNewWindow(d->NewWindow(std::move(tabData)));
 }
 
-ApplicationWindow* WindowsController::CreateApplicationWindowWithEmptyTab() {
-    ApplicationWindow* window = d->NewWindow();
+ApplicationWindow* WindowsController::CreateApplicationWindowWithEmptyTab() { return ShowNewWindow(d->NewWindow()); }
+
+ApplicationWindow* WindowsController::ShowNewWindow(ApplicationWindow* window) {
     if (d->isSyncRunning) {
         window->SetSyncRunningCheck(SyncCheckFor(this, d->isSyncRunning));
     }

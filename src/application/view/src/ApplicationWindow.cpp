@@ -99,9 +99,13 @@ ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
                                      const std::shared_ptr<const IGSHelper>& gsHelper,
                                      const std::shared_ptr<GuiController>& guiController, int windowId,
                                      QWidget* parent)
-    : ApplicationWindow(engine, lookAndFeelManager, customizationManager, modelController, settingsController,
-                        recentFilesModel, statisticsController, gsHelper, guiController, windowId,
-                        [](ApplicationWindow& window) { window.d->tabsController.AddEmptyTab(); }, parent) {}
+    : QMainWindow(parent),
+      d(std::make_unique<Impl>(this, engine, customizationManager, modelController, settingsController,
+                               statisticsController, gsHelper, guiController, windowId)) {
+    BuildUserInterface(lookAndFeelManager, recentFilesModel.data());
+    d->tabsController.AddEmptyTab();
+    FinishConstruction();
+}
 
 ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
                                      const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
@@ -113,34 +117,28 @@ ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
                                      const std::shared_ptr<const IGSHelper>& gsHelper,
                                      const std::shared_ptr<GuiController>& guiController, int windowId,
                                      TabData tabData, QWidget* parent)
-    : ApplicationWindow(engine, lookAndFeelManager, customizationManager, modelController, settingsController,
-                        recentFilesModel, statisticsController, gsHelper, guiController, windowId,
-                        [tabData](ApplicationWindow& window) { window.d->tabsController.AppendWidget(tabData); },
-                        parent) {}
-
-ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
-                                     const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
-                                     const std::shared_ptr<const App::ICustomizationManager>& customizationManager,
-                                     const std::shared_ptr<ModelController>& modelController,
-                                     const std::shared_ptr<Settings::SettingsController>& settingsController,
-                                     QPointer<const FilesModel> recentFilesModel,
-                                     const std::shared_ptr<Statistics::StatisticsController>& statisticsController,
-                                     const std::shared_ptr<const IGSHelper>& gsHelper,
-                                     const std::shared_ptr<GuiController>& guiController, int windowId,
-                                     const std::function<void(ApplicationWindow&)>& addFirstTab, QWidget* parent)
     : QMainWindow(parent),
       d(std::make_unique<Impl>(this, engine, customizationManager, modelController, settingsController,
                                statisticsController, gsHelper, guiController, windowId)) {
-    d->menuBar = new MenuBar(this, modelController, settingsController, statisticsController, lookAndFeelManager,
-                             customizationManager, recentFilesModel.data(), d->tabPagesModel, d->shortcutProvider, this);
+    BuildUserInterface(lookAndFeelManager, recentFilesModel.data());
+    d->tabsController.AppendWidget(std::move(tabData));
+    FinishConstruction();
+}
+
+void ApplicationWindow::BuildUserInterface(const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
+                                           const FilesModel* recentFilesModel) {
+    d->menuBar = new MenuBar(this, d->modelController, d->settingsController, d->statisticsController,
+                             lookAndFeelManager, d->customizationManager, recentFilesModel, d->tabPagesModel,
+                             d->shortcutProvider, this);
     d->menuBar->setObjectName("menuBar");
     d->tabWidget = d->tabsController.GetTabWidget();
     d->tabWidget->setParent(this);
     setMenuBar(d->menuBar);
     setCentralWidget(d->tabWidget);
-
     RegisterEnumerations();
-    addFirstTab(*this);
+}
+
+void ApplicationWindow::FinishConstruction() {
     SetUpWindow();
     ConnectActions();
 }
