@@ -175,10 +175,8 @@ WindowsController::WindowsController(
     CreateApplicationWindowWithEmptyTab();
 }
 
-WindowsController::~WindowsController() {
-    d->windows.clear();
-    d->isSyncRunning = nullptr;
-}
+// The windows go first: each is deleted on the event loop once its entry is released.
+WindowsController::~WindowsController() { d->windows.clear(); }
 
 QPointer<ApplicationWindow> WindowsController::GetLastActiveWindow() const {
     if (d->windows.empty()) {

@@ -143,10 +143,7 @@ void ApplicationWindow::FinishConstruction() {
     ConnectActions();
 }
 
-ApplicationWindow::~ApplicationWindow() {
-    d->menuBar = nullptr;
-    d->syncRunningCheck = nullptr;
-}
+ApplicationWindow::~ApplicationWindow() = default;
 
 void ApplicationWindow::SetUpWindow() {
     const std::shared_ptr<Settings::MainWindowSettings> settings = d->settingsController->GetMainWindowSettings();
