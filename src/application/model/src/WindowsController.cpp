@@ -178,10 +178,8 @@ WindowsController::WindowsController(
     CreateApplicationWindowWithEmptyTab();
 }
 
-WindowsController::~WindowsController() {
-    d->windows.clear();
-    d->isSyncRunning = nullptr;
-}
+// The windows go first: each is deleted on the event loop once its entry is released.
+WindowsController::~WindowsController() { d->windows.clear(); }
 
 QPointer<ApplicationWindow> WindowsController::GetLastActiveWindow() const {
     if (d->windows.empty()) {
@@ -334,18 +332,12 @@ std::function<bool()> SyncCheckFor(WindowsController* controller, const std::fun
 }  // namespace
 
 ApplicationWindow* WindowsController::CreateApplicationWindow(TabData tabData) {
-    ApplicationWindow* window = d->NewWindow(std::move(tabData));
-    if (d->isSyncRunning) {
-        window->SetSyncRunningCheck(SyncCheckFor(this, d->isSyncRunning));
-    }
-    window->show();
-    SetUpWindowPosition(window);
-    ConnectWindow(window);
-    return window;
+    return ShowNewWindow(d->NewWindow(std::move(tabData)));
 }
 
-ApplicationWindow* WindowsController::CreateApplicationWindowWithEmptyTab() {
-    ApplicationWindow* window = d->NewWindow();
+ApplicationWindow* WindowsController::CreateApplicationWindowWithEmptyTab() { return ShowNewWindow(d->NewWindow()); }
+
+ApplicationWindow* WindowsController::ShowNewWindow(ApplicationWindow* window) {
     if (d->isSyncRunning) {
         window->SetSyncRunningCheck(SyncCheckFor(this, d->isSyncRunning));
     }
@@ -464,7 +456,8 @@ void WindowsController::SetUpWindowPosition(ApplicationWindow* window) {
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         return;
     }
-    window->move(window->pos() + QPoint(kCascadeOffset, kCascadeOffset));
+    // By the client area: a window just shown may not know its frame yet.
+    window->setGeometry(window->geometry().translated(kCascadeOffset, kCascadeOffset));
 }
 
 void WindowsController::ShowShortcutsWindow() {

@@ -1,7 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Window 2.12
 import "js/CommonConstants.js" as CommonConstants
-import "commonElements"
 
 // A question with up to three buttons; each runs its handler, then the box closes.
 Window {
@@ -44,25 +43,6 @@ Window {
     modality: Qt.ApplicationModal
     visible: true
 
-    component DialogButton: StyledButton {
-        width: 108
-        height: 28
-        fontFamily: "Verdana"
-        fontSize: 12
-        borderRadius: 14
-        borderWidth: 2
-        isTextStretchToButton: root.isTextStretchToButton
-        hoveredBackgroundColor: CommonConstants.hoveredButtonColor
-        pressedBackgroundColor: CommonConstants.pressedButtonColor
-        hoveredTextColor: CommonConstants.whiteTextColor
-        pressedTextColor: CommonConstants.whiteTextColor
-        borderColorHover: CommonConstants.hoveredButtonColor
-        borderColorPressed: CommonConstants.pressedButtonColor
-        defaultTextColor: CommonConstants.blackTextColor
-        defaultBackgroundColor: CommonConstants.dialogWindowColor
-        borderColor: CommonConstants.borderColor
-    }
-
     Rectangle {
         anchors.fill: parent
         color: CommonConstants.dialogWindowColor
@@ -79,7 +59,7 @@ Window {
             lineHeight: 1.4
         }
 
-        DialogButton {
+        MessageDialogButton {
             objectName: "noButton"
             anchors.left: parent.left
             anchors.leftMargin: 28
@@ -87,6 +67,7 @@ Window {
             anchors.bottomMargin: 20
             visible: root.noVisible
             text: root.noButtonTextGetter()
+            isTextStretchToButton: root.isTextStretchToButton
             onClicked: root.run(root.noHandler)
         }
 
@@ -98,19 +79,21 @@ Window {
             spacing: 12
             layoutDirection: Qt.platform.os === "osx" ? Qt.RightToLeft : Qt.LeftToRight
 
-            DialogButton {
+            MessageDialogButton {
                 objectName: "okButton"
                 visible: root.okVisible
                 text: root.okButtonTextGetter()
                 defaultTextColor: CommonConstants.whiteTextColor
                 defaultBackgroundColor: CommonConstants.normalButtonColor
                 borderColor: CommonConstants.normalButtonColor
+                isTextStretchToButton: root.isTextStretchToButton
                 onClicked: root.run(root.okHandler)
             }
-            DialogButton {
+            MessageDialogButton {
                 objectName: "cancelButton"
                 visible: root.cancelVisible
                 text: root.cancelButtonTextGetter()
+                isTextStretchToButton: root.isTextStretchToButton
                 onClicked: root.run(root.cancelHandler)
             }
         }

@@ -138,6 +138,7 @@ Item {
 
         ContentLoader {
             id: rootLayout
+            objectName: "rootLayout"
             anchors.fill: parent
             documentId: tabPageContent.documentId
         }

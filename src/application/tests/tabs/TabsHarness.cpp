@@ -53,6 +53,9 @@ QObject* Publish(QQmlEngine& engine, const char* name, const char* file) {
 TabsHarness::TabsHarness()
     : registry(std::make_shared<Zarvel::Test::EngineTapRegistry>(
           std::make_shared<Core::DocumentRegistry>(std::make_shared<Fonts::LazySystemFontProviderFactory>()))) {
+    // The tab page's content is not under test here.
+    engine.redirect("ContentView.qml", QUrl("qrc:/tabsTest/ContentView.qml"));
+    engine.redirect("StartPage.qml", QUrl("qrc:/tabsTest/StartPage.qml"));
     modelController = Publish(engine, "modelController", "TabModelController.qml");
     windowsController = Publish(engine, "windowsController", "WindowsController.qml");
     applicationController = Publish(engine, "applicationController", "ApplicationController.qml");

@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace Zarvel::PDF::UI {
 
 namespace {
@@ -57,6 +59,11 @@ QString FileSizeText(qint64 bytes) {
 }  // namespace
 
 struct MetadataWindow::Impl {
+    // The values that show "No" when the document has none, with their information keys.
+    std::array<std::pair<QLabel*, const char*>, 4> OptionalValues() const {
+        return {{{titleValue, "Title"}, {authorValue, "Author"}, {subjectValue, "Subject"}, {keywordsValue, "Keywords"}}};
+    }
+
     DocumentProperties properties;
     QFileInfo fileInfo;
 
@@ -193,11 +200,7 @@ void MetadataWindow::Retranslate() {
     d->pageCount->setText(QCoreApplication::translate("MetadataWindow", "Page count:"));
     d->pageSize->setText(QCoreApplication::translate("MetadataWindow", "Page size:"));
     // The placeholder stands only where the document has no value.
-    const std::pair<QLabel*, const char*> optional[] = {{d->titleValue, "Title"},
-                                                        {d->authorValue, "Author"},
-                                                        {d->subjectValue, "Subject"},
-                                                        {d->keywordsValue, "Keywords"}};
-    for (const auto& [label, key] : optional) {
+    for (const auto& [label, key] : d->OptionalValues()) {
         if (Entry(d->properties.metadata, key).empty()) {
             label->setText(QCoreApplication::translate("MetadataWindow", "No"));
         }
@@ -210,11 +213,7 @@ void MetadataWindow::FillValues() {
     const bool exists = d->fileInfo.exists();
 
     d->fileNameValue->setText(Elided(d->fileInfo.fileName(), d->fileNameValue));
-    const std::pair<QLabel*, const char*> optional[] = {{d->titleValue, "Title"},
-                                                        {d->authorValue, "Author"},
-                                                        {d->subjectValue, "Subject"},
-                                                        {d->keywordsValue, "Keywords"}};
-    for (const auto& [label, key] : optional) {
+    for (const auto& [label, key] : d->OptionalValues()) {
         const std::string value = Entry(metadata, key);
         if (!value.empty()) {
             label->setText(QString::fromStdString(value));

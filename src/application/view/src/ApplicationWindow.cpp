@@ -99,9 +99,13 @@ ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
                                      const std::shared_ptr<const IGSHelper>& gsHelper,
                                      const std::shared_ptr<GuiController>& guiController, int windowId,
                                      QWidget* parent)
-    : ApplicationWindow(engine, lookAndFeelManager, customizationManager, modelController, settingsController,
-                        recentFilesModel, statisticsController, gsHelper, guiController, windowId,
-                        [](ApplicationWindow& window) { window.d->tabsController.AddEmptyTab(); }, parent) {}
+    : QMainWindow(parent),
+      d(std::make_unique<Impl>(this, engine, customizationManager, modelController, settingsController,
+                               statisticsController, gsHelper, guiController, windowId)) {
+    BuildUserInterface(lookAndFeelManager, recentFilesModel.data());
+    d->tabsController.AddEmptyTab();
+    FinishConstruction();
+}
 
 ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
                                      const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
@@ -113,52 +117,45 @@ ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
                                      const std::shared_ptr<const IGSHelper>& gsHelper,
                                      const std::shared_ptr<GuiController>& guiController, int windowId,
                                      TabData tabData, QWidget* parent)
-    : ApplicationWindow(engine, lookAndFeelManager, customizationManager, modelController, settingsController,
-                        recentFilesModel, statisticsController, gsHelper, guiController, windowId,
-                        [tabData](ApplicationWindow& window) { window.d->tabsController.AppendWidget(tabData); },
-                        parent) {}
-
-ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
-                                     const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
-                                     const std::shared_ptr<const App::ICustomizationManager>& customizationManager,
-                                     const std::shared_ptr<ModelController>& modelController,
-                                     const std::shared_ptr<Settings::SettingsController>& settingsController,
-                                     QPointer<const FilesModel> recentFilesModel,
-                                     const std::shared_ptr<Statistics::StatisticsController>& statisticsController,
-                                     const std::shared_ptr<const IGSHelper>& gsHelper,
-                                     const std::shared_ptr<GuiController>& guiController, int windowId,
-                                     const std::function<void(ApplicationWindow&)>& addFirstTab, QWidget* parent)
     : QMainWindow(parent),
       d(std::make_unique<Impl>(this, engine, customizationManager, modelController, settingsController,
                                statisticsController, gsHelper, guiController, windowId)) {
-    d->menuBar = new MenuBar(this, modelController, settingsController, statisticsController, lookAndFeelManager,
-                             customizationManager, recentFilesModel.data(), d->tabPagesModel, d->shortcutProvider, this);
+    BuildUserInterface(lookAndFeelManager, recentFilesModel.data());
+    d->tabsController.AppendWidget(std::move(tabData));
+    FinishConstruction();
+}
+
+void ApplicationWindow::BuildUserInterface(const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
+                                           const FilesModel* recentFilesModel) {
+    d->menuBar = new MenuBar(this, d->modelController, d->settingsController, d->statisticsController,
+                             lookAndFeelManager, d->customizationManager, recentFilesModel, d->tabPagesModel,
+                             d->shortcutProvider, this);
     d->menuBar->setObjectName("menuBar");
     d->tabWidget = d->tabsController.GetTabWidget();
     d->tabWidget->setParent(this);
     setMenuBar(d->menuBar);
     setCentralWidget(d->tabWidget);
-
     RegisterEnumerations();
-    addFirstTab(*this);
+}
+
+void ApplicationWindow::FinishConstruction() {
     SetUpWindow();
     ConnectActions();
 }
 
-ApplicationWindow::~ApplicationWindow() {
-    d->menuBar = nullptr;
-    d->syncRunningCheck = nullptr;
-}
+ApplicationWindow::~ApplicationWindow() = default;
 
 void ApplicationWindow::SetUpWindow() {
     const std::shared_ptr<Settings::MainWindowSettings> settings = d->settingsController->GetMainWindowSettings();
+    // The flags first: setting them later makes a new native window, which would place the
+    // window again, with its frame, away from the stored position.
+    setWindowFlags(kWindowFlags);
     setMinimumWidth(settings->GetMinimumWidth());
     setMinimumHeight(settings->GetMinimumHeight());
     setGeometry(settings->GetXPosition(), settings->GetYPosition(), settings->GetWidth(), settings->GetHeight());
     setAcceptDrops(true);
     setWindowState(Qt::WindowStates(settings->GetWindowState()));
     setObjectName(QString("DoxentaMainWindow%1").arg(d->windowId));
-    setWindowFlags(kWindowFlags);
     setWindowTitle(MakeWindowTitle());
     if (d->customizationManager) {
         d->customizationManager->UpdateControls(this);
@@ -320,8 +317,10 @@ void ApplicationWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void ApplicationWindow::moveEvent(QMoveEvent* event) {
     const std::shared_ptr<Settings::MainWindowSettings> settings = d->settingsController->GetMainWindowSettings();
-    settings->SetXPosition(event->pos().x());
-    settings->SetYPosition(event->pos().y());
+    // The client area's position, as the next window's setGeometry reads it; the event's
+    // position includes the frame on some platforms, which would shift every new window.
+    settings->SetXPosition(geometry().x());
+    settings->SetYPosition(geometry().y());
     if (d->framelessStaysOnTop) {
         emit Moved(d->windowId, geometry());
     }

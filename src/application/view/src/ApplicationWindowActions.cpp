@@ -100,16 +100,16 @@ void ApplicationWindow::ConnectActions() {
         emit openSearchMode();
     });
     connect(bar, &MenuBar::ExitRequested, this, &QWidget::close);
-    connect(bar, &MenuBar::UndoRequested, this, [model, tabs] {
-        if (const auto pages = model->GetModel(tabs->GetActiveDocumentId()); pages && *pages) {
-            (*pages)->undo();
-        }
-    });
-    connect(bar, &MenuBar::RedoRequested, this, [model, tabs] {
-        if (const auto pages = model->GetModel(tabs->GetActiveDocumentId()); pages && *pages) {
-            (*pages)->redo();
-        }
-    });
+    // Runs the pages model's operation for the active tab's document, when it has one.
+    const auto onActivePages = [model, tabs](void (PagesModel::*operation)()) {
+        return [model, tabs, operation] {
+            if (const auto pages = model->GetModel(tabs->GetActiveDocumentId()); pages && *pages) {
+                ((*pages)->*operation)();
+            }
+        };
+    };
+    connect(bar, &MenuBar::UndoRequested, this, onActivePages(&PagesModel::undo));
+    connect(bar, &MenuBar::RedoRequested, this, onActivePages(&PagesModel::redo));
     connect(bar, &MenuBar::EditModeRequested, this,
             [setRole](bool checked) { setRole(TabPagesModel::EditModeRole, checked ? Edit::Edit : Edit::None); });
     connect(bar, &MenuBar::AddTextModeRequested, this,

@@ -1,6 +1,6 @@
 import QtQuick 2.12
 
-// Stands in for the document view until the page view provides it.
+// Stands in for the document view so tab tests need none of its collaborators.
 Item {
     objectName: "ContentViewStandIn"
     function setPreviewState(previewMode) {}

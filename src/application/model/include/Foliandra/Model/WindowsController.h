@@ -90,6 +90,8 @@ private:
     ApplicationWindow* CreateApplicationWindow(TabData tabData);
     ApplicationWindow* CreateApplicationWindowWithEmptyTab();
     ApplicationWindow* CreateFramelessApplicationWindowStaysOnTop(TabData tabData);
+    // An ordinary new window: the sync test, shown, placed and registered.
+    ApplicationWindow* ShowNewWindow(ApplicationWindow* window);
     ApplicationWindow* FindWindowWithDocument(int documentId) const;
     ApplicationWindow* GetIntersectedWindow(const ApplicationWindow* window) const;
     void OnWindowActivated(ApplicationWindow* window);

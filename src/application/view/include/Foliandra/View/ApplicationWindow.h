@@ -144,16 +144,11 @@ protected:
 private:
     struct Impl;
 
-    ApplicationWindow(QQmlApplicationEngine* engine,
-                      const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
-                      const std::shared_ptr<const App::ICustomizationManager>& customizationManager,
-                      const std::shared_ptr<ModelController>& modelController,
-                      const std::shared_ptr<Settings::SettingsController>& settingsController,
-                      QPointer<const FilesModel> recentFilesModel,
-                      const std::shared_ptr<Statistics::StatisticsController>& statisticsController,
-                      const std::shared_ptr<const IGSHelper>& gsHelper,
-                      const std::shared_ptr<GuiController>& guiController, int windowId,
-                      const std::function<void(ApplicationWindow&)>& addFirstTab, QWidget* parent);
+    // Construction steps around the first tab: the menu bar, the tab widget and the QML
+    // registrations before it; the window set-up and the actions after it.
+    void BuildUserInterface(const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
+                            const FilesModel* recentFilesModel);
+    void FinishConstruction();
     void SetUpWindow();
     void ConnectActions();
     QString MakeWindowTitle() const;

@@ -1,0 +1,248 @@
+#include "TabsHarness.h"
+
+#include <Foliandra/View/TabPageState.h>
+
+#include <gtest/gtest.h>
+
+#include <QJSValue>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+using namespace Zarvel::PDF;
+using UI::TabPageState;
+
+namespace {
+
+const QUrl kTabPage("qrc:/components/TabPageContent.qml");
+
+QObject* MakeObject(QQmlEngine& engine, const char* file) {
+    QQmlComponent component(&engine, QUrl(QString("qrc:/tabsTest/") + file));
+    QObject* object = component.create();
+    EXPECT_NE(object, nullptr) << component.errorString().toStdString();
+    if (object)
+        object->setParent(&engine);
+    return object;
+}
+
+class TabQmlTest : public testing::Test {
+protected:
+    TabQmlTest() {
+        for (const char* dialog : {"ErrorDialog.qml", "MessageDialog.qml", "FileDialogCustom.qml"})
+            engine().redirect(dialog, QUrl(QString("qrc:/components/") + dialog));
+        window = engine().standIn("applicationWindow");
+        harness.windowsController->setProperty("owner", QVariant::fromValue(window));
+    }
+
+    Zarvel::Test::QmlTestEngine& engine() { return harness.engine; }
+
+    // A tab page of the window (the start page without a model); the spy on its content loader
+    // is connected before the page completes.
+    struct Page {
+        std::unique_ptr<QObject> root;
+        std::unique_ptr<QQmlContext> context;
+        std::unique_ptr<TabPageState> state;
+        std::unique_ptr<QSignalSpy> startPageOpened;
+        std::unique_ptr<QSignalSpy> contentViewOpened;
+        QObject* loader() const { return root->findChild<QObject*>("rootLayout"); }
+    };
+    Page MakePage(QObject* pageWindow, QObject* model = nullptr) {
+        Page page;
+        page.state = std::make_unique<TabPageState>();
+        page.context = std::make_unique<QQmlContext>(engine().rootContext());
+        page.context->setContextProperty("applicationWindow", pageWindow);
+        page.context->setContextProperty("tabPageState", page.state.get());
+        if (model)
+            page.context->setContextProperty("pagesModel", model);
+        QQmlComponent component(&engine(), kTabPage);
+        page.root.reset(component.beginCreate(page.context.get()));
+        EXPECT_TRUE(page.root) << component.errorString().toStdString();
+        if (!page.root)
+            return page;
+        page.startPageOpened = std::make_unique<QSignalSpy>(page.loader(), SIGNAL(startPageOpened()));
+        page.contentViewOpened = std::make_unique<QSignalSpy>(page.loader(), SIGNAL(contentViewOpened()));
+        component.completeCreate();
+        return page;
+    }
+    std::vector<QQuickWindow*> Dialogs(QObject* owner) const {
+        std::vector<QQuickWindow*> dialogs;
+        for (auto* dialog : owner->findChildren<QQuickWindow*>(QString(), Qt::FindDirectChildrenOnly))
+            dialogs.push_back(dialog);
+        return dialogs;
+    }
+    QObject* CreateDialog(const char* file, const QVariantMap& properties) {
+        QQmlComponent component(&engine(), QUrl(QString("qrc:/components/") + file));
+        QObject* dialog = component.createWithInitialProperties(properties);
+        EXPECT_NE(dialog, nullptr) << component.errorString().toStdString();
+        dialogs.emplace_back(dialog);
+        return dialog;
+    }
+
+    Zarvel::Test::QmlMessageGuard guard;
+    Testing::TabsHarness harness;
+    QObject* window = nullptr;
+    std::vector<std::unique_ptr<QObject>> dialogs;
+};
+
+TEST_F(TabQmlTest, AStartPageHasNoDocument) {
+    Page page = MakePage(window);
+    ASSERT_TRUE(page.root);
+    EXPECT_EQ(page.root->property("documentId").toInt(), -1);
+    EXPECT_TRUE(page.root->property("currentModel").isNull() ||
+                page.root->property("currentModel").value<QObject*>() == nullptr);
+    EXPECT_EQ(page.startPageOpened->count(), 1);
+    EXPECT_EQ(page.contentViewOpened->count(), 0);
+    EXPECT_NE(page.root->findChild<QObject*>("StartPage"), nullptr);
+}
+
+TEST_F(TabQmlTest, ADocumentPageShowsItsDocument) {
+    QObject* model = MakeObject(engine(), "DocumentModel.qml");
+    Page page = MakePage(window, model);
+    ASSERT_TRUE(page.root);
+    EXPECT_EQ(page.root->property("documentId").toInt(), 7);
+    EXPECT_EQ(page.contentViewOpened->count(), 1);
+    EXPECT_EQ(page.startPageOpened->count(), 0);
+}
+
+TEST_F(TabQmlTest, EnteringTextModeLeavesHighlightingOnce) {
+    QObject* model = MakeObject(engine(), "DocumentModel.qml");
+    Page page = MakePage(window, model);
+    ASSERT_TRUE(page.root);
+    page.state->setAnnotationMode(TabPageState::AnnotationMode::AddHighlight);
+    QSignalSpy sideBar(page.loader(), SIGNAL(changeSideBarState(QVariant)));
+    model->setProperty("calls", QVariantList());
+    page.state->setEditMode(TabPageState::EditMode::AddText);
+    EXPECT_EQ(page.state->annotationMode(), TabPageState::AnnotationMode::None);
+    EXPECT_EQ(page.state->editMode(), TabPageState::EditMode::AddText);
+    EXPECT_EQ(model->property("calls").value<QJSValue>().property("length").toInt(), 1);
+    ASSERT_FALSE(sideBar.isEmpty());
+    EXPECT_EQ(sideBar.last().at(0).toInt(), 1);  // the text side bar
+}
+
+TEST_F(TabQmlTest, AppendErrorShortensLongPathsAndShowsThemLiterally) {
+    Page page = MakePage(window);
+    ASSERT_TRUE(page.root);
+    struct Case {
+        QString path;
+        QString shown;
+    };
+    const QString forty = "file:///home/user/documents/abcdefgh.pdf";
+    const QString fortyOne = "file:///home/user/documents/abcdefghi.pdf";
+    ASSERT_EQ(forty.size(), 40);
+    for (const Case& c : {Case{forty, forty}, Case{fortyOne, fortyOne.left(30) + "...pdf"},
+                          Case{"file:///<img src=x>.pdf", "file:///&lt;img src=x&gt;.pdf"}}) {
+        QMetaObject::invokeMethod(harness.modelController, "appendError", Q_ARG(QString, c.path));
+        const auto shown = Dialogs(window);
+        ASSERT_EQ(shown.size(), 1u) << c.path.toStdString();
+        EXPECT_EQ(shown[0]->property("descriptionText").toString(), "Could not open the file.<br>" + c.shown);
+        EXPECT_EQ(shown[0]->size(), QSize(502, 158));
+        // Closing goes on with the files not yet opened.
+        shown[0]->close();
+        delete shown[0];
+    }
+    EXPECT_EQ(engine().calls("modelController").size(), 0);  // the test kit's recorder is not ours
+    EXPECT_EQ(harness.modelController->property("calls").value<QJSValue>().property("length").toInt(), 3);
+}
+
+TEST_F(TabQmlTest, ExactlyOneTabOfTheOwningWindowShowsAnError) {
+    QObject* other = MakeObject(engine(), "DocumentModel.qml");  // any object serves as a window
+    Page inOther = MakePage(other);
+    Page shown = MakePage(window);
+    Page hidden = MakePage(window);
+    hidden.state->setIsActiveView(false);
+    ASSERT_TRUE(inOther.root && shown.root && hidden.root);
+    QMetaObject::invokeMethod(harness.modelController, "documentOpenFailed", Q_ARG(QString, "/a.pdf"),
+                              Q_ARG(QString, "<b>damaged</b>"));
+    const auto dialogs = Dialogs(window);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0]->property("descriptionText").toString(),
+              "Could not open the file.<br>&lt;b&gt;damaged&lt;/b&gt;");
+    EXPECT_TRUE(Dialogs(other).empty());
+
+    // No owner at all (nothing was ever active): no tab shows it.
+    harness.windowsController->setProperty("owner", QVariant::fromValue<QObject*>(nullptr));
+    QMetaObject::invokeMethod(harness.modelController, "printError");
+    EXPECT_EQ(Dialogs(window).size(), 1u);
+}
+
+TEST_F(TabQmlTest, ErrorDialogSizes) {
+    QObject* small = CreateDialog("ErrorDialog.qml", {{"descriptionText", "x"}});
+    QObject* large = CreateDialog("ErrorDialog.qml", {{"descriptionText", "x"}, {"dialogType", 0}});
+    ASSERT_TRUE(small && large);
+    for (auto [dialog, height] : {std::pair<QObject*, int>{small, 140}, {large, 158}}) {
+        auto* window = qobject_cast<QQuickWindow*>(dialog);
+        EXPECT_EQ(window->size(), QSize(502, height));
+        EXPECT_EQ(window->minimumSize(), window->maximumSize());
+        EXPECT_EQ(window->modality(), Qt::ApplicationModal);
+        EXPECT_TRUE(window->isVisible());
+    }
+    auto* description = small->findChild<QObject*>("description");
+    EXPECT_EQ(description->property("textFormat").toInt(), 4);  // Text.StyledText
+}
+
+TEST_F(TabQmlTest, MessageDialogButtonsAndHandlers) {
+    QObject* okCancel = CreateDialog("MessageDialog.qml", {{"messageText", "?"}, {"visibleButtons", "OkCancel"}});
+    QObject* none = CreateDialog("MessageDialog.qml", {{"messageText", "?"}, {"visibleButtons", ""}});
+    ASSERT_TRUE(okCancel && none);
+    const auto visible = [](QObject* dialog, const char* button) {
+        return dialog->findChild<QQuickItem*>(button)->isVisible();
+    };
+    EXPECT_TRUE(visible(okCancel, "okButton"));
+    EXPECT_TRUE(visible(okCancel, "cancelButton"));
+    EXPECT_FALSE(visible(okCancel, "noButton"));
+    for (const char* button : {"okButton", "cancelButton", "noButton"})
+        EXPECT_FALSE(visible(none, button)) << button;
+    EXPECT_EQ(okCancel->findChild<QObject*>("message")->property("textFormat").toInt(), 0);  // Text.PlainText
+
+    // The OK handler runs once and the box closes; the close box runs no handler.
+    QObject* counted = CreateDialog("MessageDialog.qml", {{"visibleButtons", "Ok"}});
+    ASSERT_TRUE(counted);
+    QJSValue counter = engine().evaluate("(function() { var f = function() { f.count++ }; f.count = 0; return f })()");
+    counted->setProperty("okHandler", QVariant::fromValue(counter));
+    QMetaObject::invokeMethod(counted->findChild<QObject*>("okButton"), "clicked");
+    EXPECT_EQ(counter.property("count").toInt(), 1);
+    EXPECT_FALSE(qobject_cast<QQuickWindow*>(counted)->isVisible());
+    QObject* closed = CreateDialog("MessageDialog.qml", {{"visibleButtons", "Ok"}});
+    QJSValue untouched = engine().evaluate("(function() { var f = function() { f.count++ }; f.count = 0; return f })()");
+    closed->setProperty("okHandler", QVariant::fromValue(untouched));
+    qobject_cast<QQuickWindow*>(closed)->close();
+    EXPECT_EQ(untouched.property("count").toInt(), 0);
+}
+
+TEST_F(TabQmlTest, FileDialogPresetsModesAndFilters) {
+    QObject* dialog = CreateDialog("FileDialogCustom.qml", {});
+    ASSERT_TRUE(dialog);
+    QMetaObject::invokeMethod(dialog, "setFormat", Q_ARG(QVariant, "jpeg, png, bmp, tiff"));
+    const QStringList filters = dialog->property("nameFilters").toStringList();
+    EXPECT_EQ(filters, (QStringList{"All supported images (*.png *.bmp *.jpeg *.jpg *.tiff *.tif)", "PNG (*.png)",
+                                    "JPG, JPEG (*.jpg *.jpeg)", "BMP (*.bmp)", "TIFF (*.tiff *.tif)"}));
+    EXPECT_EQ(dialog->property("selectedNameFilter").toString(), filters.first());
+
+    dialog->setProperty("selectedNameFilter", "JPG, JPEG (*.jpg *.jpeg)");
+    QVariant extension;
+    QMetaObject::invokeMethod(dialog, "getSelectedFilterExtension", Q_RETURN_ARG(QVariant, extension));
+    EXPECT_EQ(extension.toString(), "");
+    const QVariantList logged = engine().calls("guiLogsController");
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].toList().value(1).toString(), "Error: Unknown selectedNameFilter=JPG, JPEG (*.jpg *.jpeg)");
+    QMetaObject::invokeMethod(dialog, "setPdfDocumentsSettings");
+    QMetaObject::invokeMethod(dialog, "getSelectedFilterExtension", Q_RETURN_ARG(QVariant, extension));
+    EXPECT_EQ(extension.toString(), "pdf");
+
+    QMetaObject::invokeMethod(dialog, "setModeSaveFile");
+    EXPECT_EQ(dialog->property("title").toString(), "Save File");
+    EXPECT_FALSE(dialog->property("selectExisting").toBool());
+    QMetaObject::invokeMethod(dialog, "setModeOpenFiles");
+    EXPECT_EQ(dialog->property("title").toString(), "Open File");
+    EXPECT_TRUE(dialog->property("selectMultiple").toBool());
+
+    QJSValue received = engine().evaluate("(function() { var f = function(v) { f.isList = Array.isArray(v) || "
+                                          "(typeof v === 'object' && v.length !== undefined) }; return f })()");
+    dialog->setProperty("onAcceptedHandler", QVariant::fromValue(received));
+    QMetaObject::invokeMethod(dialog, "accepted");
+    EXPECT_TRUE(received.property("isList").toBool());
+}
+
+}  // namespace

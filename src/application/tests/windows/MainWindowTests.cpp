@@ -1,0 +1,199 @@
+#include "WindowsHarness.h"
+
+#include <TestSupport/PdfFixtures.h>
+
+#include <Foliandra/Model/WindowsController.h>
+#include <Foliandra/Settings/GeneralApplicationSettings.h>
+#include <Foliandra/Settings/SettingsController.h>
+#include <Foliandra/UI/CloseAllTabsDialog.h>
+#include <Foliandra/View/ApplicationWindow.h>
+#include <Foliandra/View/MenuBar.h>
+#include <Foliandra/View/TabPageState.h>
+#include <Foliandra/View/TabPagesModel.h>
+#include <Foliandra/View/TabWidget.h>
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace Zarvel::PDF::UI {
+namespace {
+
+using Edit = TabPageState::EditMode;
+
+class MainWindowTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        MakeWindows([this] { return syncRunning; });
+        window = Window(0);
+    }
+    QString Product() const { return QString::fromStdString(settingsSandbox.customization()->GetProductNameVersioned()); }
+    Settings::GeneralApplicationSettings* General() const { return settings->getGeneralApplicationSettings(); }
+    int TabCount() const { return window->findChild<TabWidget*>()->count(); }
+
+    bool syncRunning = false;
+    ApplicationWindow* window = nullptr;
+};
+
+TEST_F(MainWindowTest, NameSizeAndFlags) {
+    EXPECT_EQ(window->objectName(), "DoxentaMainWindow0");
+    EXPECT_EQ(window->minimumSize(), QSize(595, 585));
+    EXPECT_EQ(static_cast<unsigned>(window->windowFlags()), 0x8A00F001u);
+    ASSERT_NE(Bar(window), nullptr);
+    EXPECT_EQ(window->menuBar(), Bar(window));
+    EXPECT_NE(qobject_cast<TabWidget*>(window->centralWidget()), nullptr);
+    EXPECT_TRUE(window->acceptDrops());
+}
+
+TEST_F(MainWindowTest, TitleNamesTheActiveDocument) {
+    EXPECT_EQ(window->windowTitle(), Product());
+    OpenInWindow(Pdf("report.pdf"));
+    EXPECT_EQ(window->windowTitle(), "report.pdf - " + Product());
+    emit Bar(window)->NewTabRequested(false);
+    EXPECT_EQ(window->windowTitle(), Product());
+}
+
+TEST_F(MainWindowTest, StartPagesCloseWithoutQuestions) {
+    emit Bar(window)->NewTabRequested(false);
+    ASSERT_EQ(TabCount(), 2);
+    DialogWatch watch;
+    QSignalSpy closing(window, &ApplicationWindow::closeWindowRequested);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(closing.count(), 1);
+    EXPECT_TRUE(watch.seen.isEmpty());
+}
+
+TEST_F(MainWindowTest, OneDocumentAndAStartPageCloseTogether) {
+    OpenInWindow(Pdf("a.pdf"));
+    emit Bar(window)->NewTabRequested(false);
+    DialogWatch watch;
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(watch.seen.isEmpty());
+    EXPECT_TRUE(registry->open.empty());
+}
+
+TEST_F(MainWindowTest, TwoDocumentsAskWhatToClose) {
+    OpenInWindow(Pdf("a.pdf"));
+    OpenInWindow(Pdf("b.pdf"));
+    ASSERT_EQ(window->GetOpenedDocumentIds().size(), 2);
+
+    {  // Cancel keeps everything and stores nothing.
+        DialogWatch watch([](QWidget* dialog) {
+            dialog->findChild<QCheckBox*>("m_alwaysCloseCheckBox")->setChecked(true);
+            qobject_cast<QDialog*>(dialog)->done(CloseAllTabsDialog::Cancel);
+        });
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(watch.seen, QStringList{"Zarvel::PDF::UI::CloseAllTabsDialog"});
+        EXPECT_EQ(TabCount(), 2);
+        EXPECT_FALSE(General()->getAlwaysCloseMultipleTabs());
+    }
+    {  // Close Current with the box checked closes one tab and stores the choice.
+        DialogWatch watch([](QWidget* dialog) {
+            dialog->findChild<QCheckBox*>("m_alwaysCloseCheckBox")->setChecked(true);
+            qobject_cast<QDialog*>(dialog)->done(CloseAllTabsDialog::CloseCurrent);
+        });
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(TabCount(), 1);
+        EXPECT_TRUE(General()->getAlwaysCloseMultipleTabs());
+        EXPECT_EQ(window->windowTitle(), "a.pdf - " + Product());
+    }
+}
+
+TEST_F(MainWindowTest, CancelledSaveQuestionKeepsTheTabsNotReached) {
+    General()->setAlwaysCloseMultipleTabs(true);
+    const int first = OpenInWindow(Pdf("a.pdf"));
+    OpenInWindow(Pdf("b.pdf"));
+    const int last = OpenInWindow(Pdf("c.pdf"));
+    controller->rotatePages(first, {0}, true);
+    controller->rotatePages(last, {0}, true);
+    Settle();
+    DialogWatch watch;  // rejects the save question
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(watch.seen, QStringList{"Zarvel::PDF::UI::SaveDialog"});
+    EXPECT_EQ(window->GetOpenedDocumentIds().size(), 3);
+    EXPECT_EQ(windows->windowsCount(), 1);
+}
+
+TEST_F(MainWindowTest, RunningSyncWarnsTheLastWindow) {
+    syncRunning = true;
+    OpenInWindow(Pdf("a.pdf"));
+    QStringList buttons;
+    {
+        DialogWatch watch([&buttons](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_NE(box, nullptr);
+            buttons << box->text() << box->button(QMessageBox::Ok)->text() << box->button(QMessageBox::Cancel)->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(watch.seen.size(), 1);
+    }
+    EXPECT_EQ(buttons, QStringList({"Sync is still in progress", QString::fromUtf8("\u0421lose Anyway"), "Don't Close"}));
+    EXPECT_EQ(TabCount(), 1);
+    EXPECT_EQ(window->GetActiveDocumentId(), -1);
+
+    QSignalSpy closed(windows.get(), &WindowsController::AllWindowsClosed);
+    DialogWatch watch([](QWidget* dialog) { qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok)->click(); });
+    EXPECT_TRUE(window->close());
+    Settle();
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(MainWindowTest, OpeningModeAppliesToTheDocumentsOfOneRequest) {
+    const QString a = Pdf("a.pdf");
+    const QString b = Pdf("b.pdf");
+    using namespace Zarvel::Test::Fixtures;
+    const QString locked = Encrypted("locked.pdf", "", kAllPermissions & ~Permission::Modify);
+    window->openDocumentWithMode({QUrl::fromLocalFile(a), QUrl::fromLocalFile(locked), QUrl::fromLocalFile(b)},
+                                 ApplicationWindow::OpenEditMode, "BROWSE");
+    Settle();
+    ASSERT_EQ(window->GetOpenedDocumentIds().size(), 3);
+    EXPECT_EQ(fileOpened->maps.back().value("method"), "BROWSE");
+    QList<Edit> modes;
+    TabPagesModel* tabs = Tabs(window);
+    for (int row = 0; row < tabs->rowCount(); ++row) {
+        modes << tabs->index(row, 0).data(TabPagesModel::EditModeRole).value<Edit>();
+    }
+    ASSERT_EQ(modes.size(), 3);
+    EXPECT_EQ(modes.count(Edit::Edit), 2);
+    EXPECT_EQ(modes.count(Edit::None), 1) << "the protected document stays in read mode";
+
+    window->openDocumentWithMode({QUrl::fromLocalFile(Pdf("c.pdf"))}, ApplicationWindow::OpenReadMode, "MENU");
+    Settle();
+    EXPECT_EQ(ActiveState(window)->editMode(), Edit::None);
+
+    window->openDocumentWithMode({QUrl::fromLocalFile(Pdf("d.pdf"))}, ApplicationWindow::OpenFSPPreviewMode, "BROWSE");
+    Settle();
+    EXPECT_EQ(ActiveState(window)->previewMode(), TabPageState::PreviewMode::FSP);
+}
+
+TEST_F(MainWindowTest, DragWindowHasNoMenuBarAndPresentingHides) {
+    window->SetFramelessStaysOnTop(true);
+    EXPECT_TRUE(window->IsFramelessStaysOnTop());
+    EXPECT_FALSE(Bar(window)->isVisible());
+    EXPECT_EQ(static_cast<unsigned>(window->windowFlags()), 0x40801u);
+    window->SetFramelessStaysOnTop(false);
+    EXPECT_TRUE(Bar(window)->isVisible());
+    EXPECT_EQ(static_cast<unsigned>(window->windowFlags()), 0x0800F001u);
+    EXPECT_TRUE(window->isVisible());
+
+    window->SetPresenting(true);
+    EXPECT_TRUE(window->isHidden());
+    window->SetPresenting(false);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, AnOpenDocumentIsShownAgainInsteadOfOpened) {
+    const QString a = Pdf("a.pdf");
+    const int first = OpenInWindow(a);
+    OpenInWindow(Pdf("b.pdf"));
+    ASSERT_NE(window->GetActiveDocumentId(), first);
+    controller->openDocument({{"url", QUrl::fromLocalFile(a)}});
+    Settle();
+    EXPECT_EQ(window->GetActiveDocumentId(), first);
+    EXPECT_EQ(window->GetOpenedDocumentIds().size(), 2);
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::UI

@@ -1,0 +1,443 @@
+#include "WindowsHarness.h"
+
+#include <TestSupport/PdfFixtures.h>
+
+#include <Foliandra/GuiController/GuiController.h>
+#include <Foliandra/GuiController/MenuController.h>
+#include <Foliandra/Model/PagesModel.h>
+#include <Foliandra/Model/WindowsController.h>
+#include <Foliandra/Settings/MainWindowSettings.h>
+#include <Foliandra/Settings/SettingsController.h>
+#include <Foliandra/UI/InfoDialog.h>
+#include <Foliandra/View/ApplicationWindow.h>
+#include <Foliandra/View/PasswordDialog.h>
+#include <Foliandra/View/ShortcutsWindow.h>
+#include <QmlTestSupport/QmlTestKit.h>
+#include <TestSupport/ModalDialogDriver.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QQmlContext>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace Zarvel::PDF::UI {
+namespace {
+
+using Zarvel::Test::ModalDialogDriver;
+
+TEST_F(WindowsTest, StartUpOpensOneEmptyWindowQuietly) {
+    MakeWindows();
+    ASSERT_EQ(windows->windowsCount(), 1);
+    ApplicationWindow* first = Window(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->GetActiveDocumentId(), -1);
+    EXPECT_EQ(windows->GetLastActiveWindow(), first);
+    EXPECT_EQ(engine->rootContext()->contextProperty("windowsController").value<QObject*>(), windows.get());
+    EXPECT_TRUE(NewWindowEvents().isEmpty());
+}
+
+TEST_F(WindowsTest, NewWindowsCascadeFromTheWindowMovedLast) {
+    MakeWindows();
+    ApplicationWindow* first = Window(0);
+    const QPoint start = first->geometry().topLeft();
+    emit first->OpenNewWindowRequested();
+    Settle();
+    ApplicationWindow* second = Window(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->geometry().topLeft(), start + QPoint(30, 30));
+    emit second->OpenNewWindowRequested();
+    Settle();
+    EXPECT_EQ(Window(2)->geometry().topLeft(), start + QPoint(60, 60));
+    EXPECT_EQ(first->geometry().topLeft(), start);
+
+    second->move(second->pos() + QPoint(70, -20));
+    Settle();
+    emit first->OpenNewWindowRequested();
+    Settle();
+    EXPECT_EQ(Window(3)->geometry().topLeft(), start + QPoint(130, 40));
+    EXPECT_EQ(NewWindowEvents(), QStringList({"MENU 1", "MENU 2", "MENU 3"}));
+}
+
+TEST_F(WindowsTest, MaximizedNewWindowIsNotMoved) {
+    settings->GetMainWindowSettings()->SetWindowState(Qt::WindowMaximized);
+    MakeWindows();
+    const QPoint start = Window(0)->geometry().topLeft();
+    emit Window(0)->OpenNewWindowRequested();
+    Settle();
+    ASSERT_NE(Window(1), nullptr);
+    EXPECT_TRUE(Window(1)->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(Window(1)->geometry().topLeft(), start);
+}
+
+TEST_F(WindowsTest, ModelSignalsReachTheWindowWithTheDocument) {
+    MakeWindows();
+    ApplicationWindow* first = Window(0);
+    const int id = OpenInWindow(Pdf("a.pdf"));
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(first->GetOpenedDocumentIds(), QSet<int>{id});
+
+    emit controller->slidaraEntered(id);
+    EXPECT_TRUE(first->IsPresenting());
+    EXPECT_TRUE(first->isHidden());
+    emit controller->switchToNormalModeRequested(id);
+    EXPECT_FALSE(first->IsPresenting());
+    EXPECT_TRUE(first->isVisible());
+    emit controller->slidaraEntered(id + 100);  // no window holds it
+    EXPECT_FALSE(first->IsPresenting());
+
+    emit controller->CloseDocumentRequested(id);
+    EXPECT_TRUE(first->GetOpenedDocumentIds().isEmpty());
+    EXPECT_EQ(windows->windowsCount(), 1);
+
+    emit first->OpenNewWindowRequested();
+    Settle();
+    ApplicationWindow* second = Window(1);
+    Activate(second);
+    const int other = OpenInWindow(Pdf("b.pdf"));
+    EXPECT_EQ(second->GetOpenedDocumentIds(), QSet<int>{other});
+    Activate(first);
+    QSignalSpy closed(windows.get(), &WindowsController::AllWindowsClosed);
+    emit controller->closeWindowFromPreviewModeRequested(other);
+    Settle();
+    EXPECT_EQ(windows->windowsCount(), 1);
+    EXPECT_EQ(Window(1), nullptr);
+    EXPECT_TRUE(log.contains("closePreviewMode"));
+    EXPECT_EQ(closed.count(), 0);
+}
+
+TEST_F(WindowsTest, LastActiveWindowSkipsPresentingWindows) {
+    MakeWindows();
+    ApplicationWindow* first = Window(0);
+    emit first->OpenNewWindowRequested();
+    Settle();
+    ApplicationWindow* second = Window(1);
+    Activate(second);
+    Activate(first);
+    EXPECT_EQ(windows->GetLastActiveWindow(), first);
+    first->SetPresenting(true);
+    EXPECT_EQ(windows->GetLastActiveWindow(), second);
+    second->SetPresenting(true);
+    EXPECT_EQ(windows->GetLastActiveWindow(), first) << "all presenting: the front window";
+
+    // A document opened now goes to the front window that is not presenting.
+    second->SetPresenting(false);
+    Activate(second);
+    first->SetPresenting(true);
+    const int id = OpenInWindow(Pdf("a.pdf"));
+    EXPECT_TRUE(second->GetOpenedDocumentIds().contains(id));
+
+    log.clear();
+    first->SetPresenting(false);
+    first->SetPresenting(true);
+    first->show();
+    Activate(first);
+    EXPECT_TRUE(log.contains("closePreviewMode")) << "activating a presenting window ends the presentation";
+}
+
+TEST_F(WindowsTest, DroppedTabMovesIntoTheWindowUnderItsCorner) {
+    MakeWindows();
+    ApplicationWindow* target = Window(0);
+    target->setGeometry(100, 100, 700, 600);
+    emit target->OpenNewWindowRequested();
+    Settle();
+    ApplicationWindow* source = Window(1);
+    source->setGeometry(3000, 3000, 640, 600);  // away from the drop points
+    Activate(source);
+    const int id = OpenInWindow(Pdf("a.pdf"));
+    ASSERT_TRUE(source->GetOpenedDocumentIds().contains(id));
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QPoint corner;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"over the desktop", [] {}, {1500, 900}, false},
+        {"over a minimized window", [target] { target->showMinimized(); }, {200, 200}, false},
+        {"over a hidden window", [target] { target->hide(); }, {200, 200}, false},
+        {"into the client area", [target] { target->showNormal(); }, {200, 200}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        Settle();
+        ApplicationWindow* holder = nullptr;
+        for (ApplicationWindow* window : Windows()) {
+            if (window->GetOpenedDocumentIds().contains(id)) {
+                holder = window;
+            }
+        }
+        ASSERT_NE(holder, nullptr);
+        const int before = windows->windowsCount();
+        emit holder->TabMovedFromWindow(holder->TakeActiveTab());
+        Settle();
+        ASSERT_EQ(windows->windowsCount(), before + 1);
+        ApplicationWindow* dragged = Windows().back();
+        EXPECT_TRUE(dragged->IsFramelessStaysOnTop());
+        EXPECT_TRUE(dragged->GetOpenedDocumentIds().contains(id));
+        dragged->move(c.corner);
+        Settle();
+        emit dragged->Released(0);
+        Settle();
+        if (c.moved) {
+            EXPECT_TRUE(target->GetOpenedDocumentIds().contains(id));
+            EXPECT_EQ(windows->windowsCount(), before);
+        } else {
+            EXPECT_FALSE(dragged->IsFramelessStaysOnTop());
+            EXPECT_EQ(windows->windowsCount(), before + 1);
+        }
+    }
+    EXPECT_EQ(NewWindowEvents(), QStringList({"MENU 1", "TAB_DRAG 2", "TAB_DRAG 3", "TAB_DRAG 4", "TAB_DRAG 5"}));
+}
+
+TEST_F(WindowsTest, NewWindowStatisticsCountTheWindowsBefore) {
+    MakeWindows();
+    const int id = OpenInWindow(Pdf("a.pdf"));
+    emit Window(0)->OpenTabIntoNewWindowRequested(Window(0)->TakeActiveTab());
+    Settle();
+    EXPECT_TRUE(Window(1)->GetOpenedDocumentIds().contains(id));
+    emit Window(1)->OpenCurrentTabIntoNewWindowRequested(Window(1)->TakeActiveTab());
+    Settle();
+    EXPECT_TRUE(Window(2)->GetOpenedDocumentIds().contains(id));
+    EXPECT_EQ(NewWindowEvents(), QStringList({"CONTEXT_MENU 1", "MENU 2"}).replaceInStrings("CONTEXT_MENU", "TAB_C_MENU"));
+}
+
+TEST_F(WindowsTest, OnlyTheLastWindowSavesGeometryAndReportsTheEnd) {
+    MakeWindows();
+    emit Window(0)->OpenNewWindowRequested();
+    Settle();
+    QSignalSpy closed(windows.get(), &WindowsController::AllWindowsClosed);
+    Window(1)->close();
+    Settle();
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_EQ(settingsSandbox.application()->GetInt("mainWindowWidth", -7), -7);
+
+    ApplicationWindow* last = Window(0);
+    last->setGeometry(40, 50, 700, 650);
+    Settle();
+    last->close();
+    Settle();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(windows->windowsCount(), 0);
+    EXPECT_EQ(windows->GetLastActiveWindow(), nullptr);
+    EXPECT_EQ(settingsSandbox.application()->GetInt("mainWindowWidth", -7), 700);
+    EXPECT_EQ(settingsSandbox.application()->GetInt("mainWindowXPosition", -7), 40);
+    EXPECT_EQ(settingsSandbox.application()->GetInt("mainWindowSizeType", -7), 0);
+}
+
+class ConvertAndMergeTest : public WindowsTest {
+protected:
+    // The calls of both controllers for one request of each.
+    QStringList Ask() {
+        convert->calls.clear();
+        merge->calls.clear();
+        windows->showConvertWindowRequested();
+        windows->showMergeWindowRequested();
+        return convert->calls + merge->calls;
+    }
+};
+
+TEST_F(ConvertAndMergeTest, TheCurrentDocumentDecidesWhatIsShown) {
+    MakeWindows();
+    ApplicationWindow* window = Window(0);
+    EXPECT_EQ(Ask(), QStringList({"ShowWindow", "ShowWindow"})) << "start page";
+    EXPECT_EQ(convert->parents.back(), window);
+
+    const QString saved = Pdf("saved.pdf");
+    const int id = OpenInWindow(saved);
+    EXPECT_EQ(Ask(), QStringList({"ShowWindowAndAppendFiles " + saved, "ShowWindowAndAppendFiles " + saved}));
+
+    controller->rotatePages(id, {0}, true);
+    Settle();
+    ASSERT_TRUE(Model(id)->HasChanges());
+    const QStringList changed = Ask();
+    ASSERT_EQ(changed.size(), 2);
+    for (const QString& call : changed) {
+        EXPECT_TRUE(call.startsWith("ShowWindowAndAppendTempFile ")) << call.toStdString();
+        EXPECT_TRUE(call.endsWith("/saved.pdf")) << call.toStdString();
+        EXPECT_NE(call, "ShowWindowAndAppendTempFile " + saved);
+    }
+
+    controller->createNewDocument();
+    Settle();
+    const QStringList fresh = Ask();
+    ASSERT_EQ(fresh.size(), 2);
+    EXPECT_TRUE(fresh[0].startsWith("ShowWindowAndAppendTempFile ")) << fresh[0].toStdString();
+
+    windows->showConvertWindowAndAppendFilesRequested({QUrl::fromLocalFile("/x/y.pdf")});
+    windows->showMergeWindowAndAppendFilesRequested({});
+    EXPECT_EQ(convert->calls.back(), "ShowWindowAndAppendFiles /x/y.pdf");
+    EXPECT_EQ(merge->calls.back(), "ShowWindowAndAppendFiles ");
+}
+
+TEST_F(ConvertAndMergeTest, AFailedCopyIsReportedAndNothingShown) {
+    MakeWindows();
+    const int id = OpenInWindow(Pdf("a.pdf"));
+    controller->rotatePages(id, {0}, true);
+    Settle();
+    registry->Close(id);  // the engine lost the document: no copy can be written
+    ModalDialogDriver driver;
+    QString notice;
+    driver.onNext([&notice](QWidget* modal) {
+        if (auto* dialog = qobject_cast<InfoDialog*>(modal)) {
+            notice = dialog->findChild<QLabel*>("messageLabel")->text();
+            EXPECT_EQ(dialog->parentWidget(), dialog->window() == modal ? dialog->parentWidget() : nullptr);
+        }
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    convert->calls.clear();
+    windows->showConvertWindowRequested();
+    EXPECT_TRUE(driver.handled());
+    EXPECT_EQ(notice, "The document could not be prepared. Save it and try again.");
+    EXPECT_TRUE(convert->calls.isEmpty());
+}
+
+TEST_F(ConvertAndMergeTest, WithoutControllersNothingIsCopied) {
+    MakeWindows({}, false);
+    const int id = OpenInWindow(Pdf("a.pdf"));
+    controller->rotatePages(id, {0}, true);
+    Settle();
+    windows->showConvertWindowRequested();
+    windows->showMergeWindowRequested();
+    windows->showConvertWindowAndAppendFilesRequested({QUrl::fromLocalFile("/x.pdf")});
+    windows->showMergeWindowAndAppendFilesRequested({QUrl::fromLocalFile("/x.pdf")});
+    EXPECT_TRUE(Model(id)->HasChanges()) << "no temporary copy was made";
+    EXPECT_EQ(log.count(google::GLOG_INFO, "window is not available"), 4);
+}
+
+TEST_F(ConvertAndMergeTest, ShownAndClosingSignalsAreRepeated) {
+    MakeWindows();
+    QSignalSpy convertShown(windows.get(), &WindowsController::convertWindowShown);
+    QSignalSpy mergeClosing(windows.get(), &WindowsController::mergeWindowClosing);
+    emit convert->ConvertWindowShown();
+    emit merge->MergeWindowClosing();
+    EXPECT_EQ(convertShown.count(), 1);
+    EXPECT_EQ(mergeClosing.count(), 1);
+    const QString path = Pdf("converted.pdf");
+    emit convert->OpenDocuments({QUrl::fromLocalFile(path)});
+    Settle();
+    EXPECT_EQ(Window(0)->GetOpenedDocumentIds().size(), 1);
+}
+
+class PasswordTest : public WindowsTest {
+protected:
+    // Answers the next password dialogs with these texts in order; an empty one cancels.
+    void Answer(QStringList answers) {
+        driver.onNext([this, answers](QWidget* modal) mutable {
+            auto* dialog = qobject_cast<PasswordDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            parents.push_back(dialog->parentWidget());
+            const QString answer = answers.takeFirst();
+            if (!answers.isEmpty()) {
+                Answer(answers);
+            }
+            if (answer.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->findChild<QLineEdit*>()->setText(answer);
+            dialog->accept();
+        });
+    }
+    int Opened() const { return Events("documentOpened").size(); }
+
+    ModalDialogDriver driver;
+    std::vector<QWidget*> parents;
+};
+
+TEST_F(PasswordTest, WrongThenRightOpensOnce) {
+    MakeWindows();
+    const QString path = Encrypted("locked.pdf", "secret", Zarvel::Test::Fixtures::kAllPermissions);
+    Answer({"wrong", "secret"});
+    controller->openDocument({{"url", QUrl::fromLocalFile(path)}});
+    Settle();
+    EXPECT_EQ(parents.size(), 2u);
+    EXPECT_EQ(Opened(), 1);
+    EXPECT_EQ(Window(0)->GetOpenedDocumentIds().size(), 1);
+    EXPECT_FALSE(log.contains("secret"));
+}
+
+TEST_F(PasswordTest, CancelOpensNothing) {
+    MakeWindows();
+    const QString path = Encrypted("locked.pdf", "secret", Zarvel::Test::Fixtures::kAllPermissions);
+    Answer({"wrong", ""});
+    controller->openDocument({{"url", QUrl::fromLocalFile(path)}});
+    Settle();
+    EXPECT_EQ(parents.size(), 2u);
+    EXPECT_EQ(Opened(), 0);
+}
+
+TEST_F(PasswordTest, PromptsWhileNoWindowIsActive) {
+    MakeWindows();
+    emit Window(0)->OpenNewWindowRequested();
+    Settle();
+    Activate(Window(1));
+    QApplication::setActiveWindow(nullptr);
+    Settle();
+    const QString path = Encrypted("locked.pdf", "secret", Zarvel::Test::Fixtures::kAllPermissions);
+    Answer({"secret"});
+    controller->openDocument({{"url", QUrl::fromLocalFile(path)}});
+    Settle();
+    ASSERT_EQ(parents.size(), 1u);
+    EXPECT_EQ(parents[0], Window(1));
+    EXPECT_EQ(Opened(), 1);
+}
+
+TEST_F(WindowsTest, SyncTestIsAskedOnlyForTheLastWindow) {
+    int asked = 0;
+    MakeWindows([&asked] {
+        ++asked;
+        return false;
+    });
+    emit Window(0)->OpenNewWindowRequested();
+    Settle();
+    Window(1)->close();
+    Settle();
+    EXPECT_EQ(asked, 0);
+    Window(0)->close();
+    Settle();
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(windows->windowsCount(), 0);
+}
+
+TEST_F(WindowsTest, ShortcutsWindowOpensAfterTheRequestReturned) {
+    MakeWindows();
+    ModalDialogDriver driver;
+    bool shortcuts = false;
+    driver.onNext([&shortcuts](QWidget* modal) {
+        shortcuts = qobject_cast<ShortcutsWindow*>(modal) != nullptr;
+        EXPECT_EQ(modal->parentWidget(), nullptr);
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    emit gui->GetMenuController()->HandleShortcutWindowRequest();
+    EXPECT_FALSE(driver.handled()) << "queued: nothing shown inside the request";
+    EXPECT_TRUE(QTest::qWaitFor([&driver] { return driver.handled(); }, 5000));
+    EXPECT_TRUE(shortcuts);
+}
+
+TEST_F(WindowsTest, DialogOwnerIsTheActiveWindowOrElseTheLastActive) {
+    MakeWindows();
+    ApplicationWindow* first = Window(0);
+    emit first->OpenNewWindowRequested();
+    Settle();
+    ApplicationWindow* second = Window(1);
+    Activate(first);
+    EXPECT_TRUE(windows->isDialogOwner(first));
+    EXPECT_FALSE(windows->isDialogOwner(second));
+    Activate(second);
+    EXPECT_TRUE(windows->isDialogOwner(second));
+    EXPECT_FALSE(windows->isDialogOwner(first));
+    QApplication::setActiveWindow(nullptr);
+    Settle();
+    EXPECT_TRUE(windows->isDialogOwner(second));
+    EXPECT_FALSE(windows->isDialogOwner(first));
+    EXPECT_FALSE(windows->isDialogOwner(nullptr));
+    EXPECT_FALSE(windows->isDialogOwner(windows.get()));
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::UI
