@@ -1,5 +1,6 @@
 #include "ProgramHarness.h"
 
+#include <Docfila/FileInfo.h>
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/MenuBar.h>
 #include <TestSupport/LogCapture.h>
@@ -134,6 +135,18 @@ TEST_F(CompositionTest, TheContextHoldsTheProgramsGatewayAndEveryServiceBeforeAn
         EXPECT_TRUE(extension);
     }
     EXPECT_TRUE(P().lifetime->isStarted());
+}
+
+TEST_F(CompositionTest, RecentDocumentsTakeTheirPreviewsFromTheModelController) {
+    const QString path = WritePdf("preview.pdf", 2);
+    ASSERT_TRUE(Start());
+    P().recentDocuments->Add(std::make_shared<FileInfo>(ioPath(path.toStdString()), "md5"));
+    const QString preview = P().recentDocuments->GetPreviewsSet(0).value("Small").toUrl().toLocalFile();
+    const QImage stored(preview);
+    const QImage expected = P().model->GetDocumentPreview(path);
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(stored.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32))
+        << preview.toStdString();
 }
 
 // Answers every text of the probe's context with a marked copy.
