@@ -2,6 +2,7 @@
 #include <AppUtils/Logging.h>
 #include <AppUtils/OtherInstancesHandler.h>
 #include <AppUtils/SingleInstance.h>
+#include <TestSupport/LocalPeer.h>
 #include <TestSupport/LogCapture.h>
 
 #include <gtest/gtest.h>
@@ -24,25 +25,13 @@
 
 using namespace Zarvel::App;
 using Zarvel::Test::LogCapture;
+using Zarvel::Test::ReceiveOne;
 
 namespace {
 
 const QString kId = QStringLiteral("Doxenta Test");
 
 bool refuse(qintptr) { return false; }
-
-// Everything the first connection to the server sends until its peer disconnects.
-QByteArray receiveOne(QLocalServer& server) {
-    if (!server.hasPendingConnections() && !server.waitForNewConnection(5000)) {
-        return "<no connection>";
-    }
-    std::unique_ptr<QLocalSocket> socket(server.nextPendingConnection());
-    QByteArray data;
-    while (socket->state() == QLocalSocket::ConnectedState && socket->waitForReadyRead(5000)) {
-        data += socket->readAll();
-    }
-    return data + socket->readAll();
-}
 
 TEST(SingleInstanceTest, FirstGuardHoldsTheLockAndTheWaitRuleAnswersAtOnce) {
     auto first = std::make_unique<SingleInstance>(kId);
@@ -117,7 +106,7 @@ TEST(InstanceHandOverTest, SenderWritesTheAbsolutePathAsUtf8AndDisconnects) {
     const QString relative = QStringLiteral("../Ünïcødé/файл.pdf");
     LogCapture log;
     EXPECT_TRUE(SendToRunningInstance(pipe, relative, 5000));
-    EXPECT_EQ(QString::fromUtf8(receiveOne(server)), QFileInfo(relative).absoluteFilePath());
+    EXPECT_EQ(QString::fromUtf8(ReceiveOne(server)), QFileInfo(relative).absoluteFilePath());
     EXPECT_TRUE(log.contains("Bytes were written. Closing socket...")) << log.dump();
 }
 
@@ -127,7 +116,7 @@ TEST(InstanceHandOverTest, NothingIsWrittenToAPeerThatFailsTheCheck) {
     ASSERT_TRUE(ListenForInstances(server, pipe));
     LogCapture log;
     EXPECT_FALSE(SendToRunningInstance(pipe, QStringLiteral("secret.pdf"), 5000, refuse));
-    EXPECT_EQ(receiveOne(server), QByteArray());
+    EXPECT_EQ(ReceiveOne(server), QByteArray());
     EXPECT_EQ(log.count(google::GLOG_ERROR, "another user"), 1) << log.dump();
     EXPECT_FALSE(log.contains("Bytes were written"));
 }
@@ -158,7 +147,7 @@ TEST(InstanceHandOverTest, ASocketLeftByAKilledInstanceDoesNotStopListening) {
     QLocalServer server;
     ASSERT_TRUE(ListenForInstances(server, pipe));
     EXPECT_TRUE(SendToRunningInstance(pipe, QStringLiteral("/x.pdf"), 5000));
-    EXPECT_EQ(receiveOne(server), QByteArray("/x.pdf"));
+    EXPECT_EQ(ReceiveOne(server), QByteArray("/x.pdf"));
 }
 
 TEST(LoggingTest, LogsGoBelowTheGenericDataFolderUnderTheId) {

@@ -6,6 +6,7 @@
 #include <AppUtils/SingleInstance.h>
 #include <Foundation/CallStack.h>
 #include <Foundation/Exception.h>
+#include <TestSupport/LocalPeer.h>
 #include <TestSupport/LogCapture.h>
 
 #include <gtest/gtest.h>
@@ -57,18 +58,7 @@ protected:
     SingleInstanceStepTest() { ListenOrFail(); }
     void ListenOrFail() { ASSERT_TRUE(App::ListenForInstances(server, pipe)); }
 
-    // What the running instance received from one connection, until its peer disconnected.
-    QByteArray Received() {
-        if (!server.hasPendingConnections() && !server.waitForNewConnection(2000)) {
-            return "<none>";
-        }
-        std::unique_ptr<QLocalSocket> socket(server.nextPendingConnection());
-        QByteArray data;
-        while (socket->state() == QLocalSocket::ConnectedState && socket->waitForReadyRead(5000)) {
-            data += socket->readAll();
-        }
-        return data + socket->readAll();
-    }
+    QByteArray Received() { return Zarvel::Test::ReceiveOne(server); }
 
     const QString id = QStringLiteral("Doxenta");
     const QString pipe = App::PerUserSocketName(Constants::kInstancesPipe);
