@@ -223,15 +223,17 @@ bool Program::Compose() {
     ComposeControllers(p);
     ComposeWindows(p);
 
+    // The start-up file's timer is made before the start, so it is due before the
+    // default-application check that the start schedules: the check then sees the file.
+    p.startupFile = FindStartupFile(QCoreApplication::arguments());
+    if (!p.startupFile.isEmpty()) {
+        PostStartupFileOpen(Constants::kStartupFilePostDelayMs, p.app.get(), p.startupFile);
+    }
     if (!p.lifetime->isStarted()) {
         p.lifetime->start();
     }
     if (p.launchType->isFirstApplicationLaunch()) {
         p.applicationController->HandleFirstStart();
-    }
-    p.startupFile = FindStartupFile(QCoreApplication::arguments());
-    if (!p.startupFile.isEmpty()) {
-        PostStartupFileOpen(Constants::kStartupFilePostDelayMs, p.app.get(), p.startupFile);
     }
     return true;
 }

@@ -99,7 +99,10 @@ QString FindStartupFile(const QStringList& arguments) {
 
 void PostStartupFileOpen(int intervalMs, QObject* application, const QString& path) {
     QTimer::singleShot(intervalMs, [application, path] {
-        QCoreApplication::postEvent(application, new QFileOpenEvent(path), Qt::NormalEventPriority);
+        // Delivered within the timer: a posted event would wait behind timers that fall due
+        // at the same moment, such as the default-application check.
+        QFileOpenEvent event(path);
+        QCoreApplication::sendEvent(application, &event);
     });
 }
 

@@ -98,7 +98,7 @@ std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
 // otherwise empty.
 QString FindStartupFile(const QStringList& arguments);
 
-// Posts a file-open event for the path to `application` once `intervalMs` have passed in the
+// Hands a file-open event for the path to `application` once `intervalMs` have passed in the
 // event loop.
 void PostStartupFileOpen(int intervalMs, QObject* application, const QString& path);
 

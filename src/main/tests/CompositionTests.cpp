@@ -15,6 +15,7 @@
 #include <QQuickWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTranslator>
 
 #include <string>
@@ -147,6 +148,19 @@ TEST_F(CompositionTest, RecentDocumentsTakeTheirPreviewsFromTheModelController) 
     ASSERT_FALSE(expected.isNull());
     EXPECT_EQ(stored.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32))
         << preview.toStdString();
+}
+
+TEST_F(CompositionTest, AStartupFileKeepsTheDefaultApplicationQuestionAwayEvenOnASlowStart) {
+    const QString path = WritePdf("opened by the desktop.pdf");
+    ASSERT_TRUE(Start({path}));
+    QSignalSpy asked(P().applicationController.get(), &ApplicationController::showDefaultAppDialog);
+    QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
+    // Both the file's timer and the check's are overdue when the loop first runs.
+    QThread::msleep(300);
+    ASSERT_TRUE(RunUntil([&] { return opened.count() > 0; }));
+    QTest::qWait(300);
+    EXPECT_TRUE(P().app->IsOpenWithUsed());
+    EXPECT_EQ(asked.count(), 0);
 }
 
 // Answers every text of the probe's context with a marked copy.
