@@ -66,16 +66,13 @@ shot 4-raised
 
 # Closing the last window ends the program with 0. With two documents open the window would
 # first ask whether to close all tabs; the current tab goes first, by its key.
-closed_tab=""
-for _ in $(seq 1 5); do
-    "$tools/xclose.py" --key ctrl+w
-    if wait_title "sample.pdf" 3; then closed_tab=yes; break; fi
-done
-[ -n "$closed_tab" ] || fail "closing the current tab left no window with sample.pdf"
+"$tools/xclose.py" --key ctrl+w
+wait_title "sample.pdf" 10 || fail "closing the current tab left no window with sample.pdf"
+sleep 2
 window="$(titles | grep -F "sample.pdf" | head -1 | cut -d' ' -f2-)"
-# A key or close that arrives while the window is still busy can go unanswered; each is tried
-# again, as a user would press or click again.
-for _ in $(seq 1 10); do
+# The window sometimes leaves a close request unanswered right after a tab closed; it is
+# asked again, as a user would click again.
+for _ in $(seq 1 5); do
     "$tools/xclose.py" "$window" || break
     for _ in $(seq 1 15); do
         kill -0 "$first" 2>/dev/null || break 2
