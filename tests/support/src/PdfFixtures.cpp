@@ -726,12 +726,13 @@ bool WriteNew(const std::string& path, Build build) {
     return ok;
 }
 
-void AddPage(fz_context* ctx, pdf_document* doc, pdf_obj* resources, const std::string& content, int rotate = 0) {
+void AddPage(fz_context* ctx, pdf_document* doc, pdf_obj* resources, const std::string& content, int rotate = 0,
+             fz_rect box = fz_make_rect(0, 0, 612, 792)) {
     fz_buffer* contents = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()),
                                                          content.size());
     pdf_obj* page = nullptr;
     fz_try(ctx) {
-        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 612, 792), rotate, resources, contents);
+        page = pdf_add_page(ctx, doc, box, rotate, resources, contents);
         pdf_insert_page(ctx, doc, -1, page);
     }
     fz_always(ctx) {
@@ -936,22 +937,6 @@ bool WriteLinkKindsPdf(const std::string& path) {
 namespace Zarvel::Test::Fixtures {
 
 namespace {
-void AddSizedPage(fz_context* ctx, pdf_document* doc, pdf_obj* resources, const std::string& content, fz_rect box) {
-    fz_buffer* contents = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()),
-                                                         content.size());
-    pdf_obj* page = nullptr;
-    fz_var(page);
-    fz_try(ctx) {
-        page = pdf_add_page(ctx, doc, box, 0, resources, contents);
-        pdf_insert_page(ctx, doc, -1, page);
-    }
-    fz_always(ctx) {
-        pdf_drop_obj(ctx, page);
-        fz_drop_buffer(ctx, contents);
-    }
-    fz_catch(ctx) fz_rethrow(ctx);
-}
-
 void PutRgb(unsigned char* pixel, unsigned rgb) {
     pixel[0] = static_cast<unsigned char>(rgb >> 16);
     pixel[1] = static_cast<unsigned char>(rgb >> 8);
@@ -1014,9 +999,9 @@ bool WriteEditingPdf(const std::string& path) {
             resources = pdf_new_dict(ctx, doc, 2);
             pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1), "F1", fontRef);
             pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1), "Im0", imageRef);
-            AddSizedPage(ctx, doc, resources, first, fz_make_rect(0, 0, 612, 792));
-            AddSizedPage(ctx, doc, resources, second, fz_make_rect(0, 0, 612, 792));
-            AddSizedPage(ctx, doc, resources, third, fz_make_rect(0, 0, 792, 612));
+            AddPage(ctx, doc, resources, first);
+            AddPage(ctx, doc, resources, second);
+            AddPage(ctx, doc, resources, third, 0, fz_make_rect(0, 0, 792, 612));
             AddHighlight(ctx, doc, 0);
         }
         fz_always(ctx) {

@@ -727,7 +727,7 @@ FocusScope {
             }
             onContentWidthChanged: {
                 if (contentX + width > contentWidth)
-                    contentX = Math.max(0, contentWidth - width)
+                    contentX = Math.max(originX - leftMargin, contentWidth - width)
             }
             onCurrentIndexChanged: {
                 thisModel.setCurrentPageIndex(currentIndex)

@@ -93,6 +93,7 @@ FocusScope {
         ScrollView {
             id: scrollView
             anchors.fill: parent
+            horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
             style: ScrollViewStyleCustom {
                 scrollBarSize: 11
                 controlsVisible: false

@@ -17,8 +17,17 @@ Item {
 
     property bool imageReady: false
 
-    width: pageListItem.imageWidth > 0 ? pageListItem.imageWidth : CommonConstants.previewItemWidth
-    height: pageListItem.imageHeight > 0 ? pageListItem.imageHeight : CommonConstants.previewItemHeight
+    width: CommonConstants.previewItemWidth
+    height: CommonConstants.previewItemHeight
+
+    // The thumbnail takes the size of the painted preview once it is known.
+    function updateSize() {
+        imageReady = pageListItem.haveValidImage()
+        if (pageListItem.imageWidth > 0 && pageListItem.imageHeight > 0) {
+            width = pageListItem.imageWidth
+            height = pageListItem.imageHeight
+        }
+    }
 
     // Plain copies of a mouse event, which lives only while its handler runs.
     function mouseOf(mouse) {
@@ -38,8 +47,9 @@ Item {
         objectName: "pageListItem"
         anchors.fill: parent
         preview: previewItem.previewData
-        onImageChanged: previewItem.imageReady = haveValidImage()
-        Component.onCompleted: previewItem.imageReady = haveValidImage()
+        onImageChanged: previewItem.updateSize()
+        onSizeChanged: previewItem.updateSize()
+        Component.onCompleted: previewItem.updateSize()
     }
     ZarvelLogoLoader {
         id: loader

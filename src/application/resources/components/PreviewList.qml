@@ -32,6 +32,8 @@ GridView {
     currentIndex: 0
     clip: true
     interactive: false
+    // The grid never scrolls sideways.
+    contentWidth: width
 
     function thumbnailAt(row) {
         if (row < 0 || row >= count)
@@ -244,7 +246,6 @@ GridView {
         function onViewModeChanged() {
             grid.positionViewAtIndex(grid.currentIndex, GridView.Center)
             grid.positionViewAtIndex(grid.currentIndex, GridView.Beginning)
-            grid.boundsMovement = Flickable.StopAtBounds
         }
     }
 }

@@ -16,7 +16,9 @@ Item {
     opacity: 0.65
 
     function updatePageImage(documentId, pageNumber) {
-        thumbnailItem.image = modelController.getPageCustomImage(documentId, pageNumber, Qt.size(width, height))
+        var image = modelController.getPageCustomImage(documentId, pageNumber, Qt.size(width, height))
+        if (image)
+            thumbnailItem.image = image
     }
 
     component Sheet: Rectangle {

@@ -37,6 +37,8 @@ DocumentHarness::DocumentHarness()
                                                     std::make_shared<NoGettingStarted>(), fonts, nullptr, nullptr,
                                                     nullptr, nullptr);
     controller_->AttachToQmlEngine(&qml.engine);
+    // The controller publishes itself; tests that record its calls keep the stand-in.
+    qml.engine.rootContext()->setContextProperty("modelController", qml.engine.standIn("modelController"));
     fonts_ = std::make_unique<FontListModel>();
     const auto provider = fonts->CreateFontProvider();
     for (const std::string& family : provider->GetFamilies()) {
@@ -108,7 +110,11 @@ QQuickItem* DocumentHarness::ShowOver(const QString& path, const QByteArray& bod
 }
 
 QObject* DocumentHarness::Object(const char* name) const {
-    return qml.root() ? qml.root()->findChild<QObject*>(name) : nullptr;
+    if (!qml.root())
+        return nullptr;
+    if (auto* found = qml.root()->findChild<QObject*>(name))
+        return found;
+    return qml.Find(name);
 }
 
 QVariant DocumentHarness::Call(QObject* object, const char* function, const QVariantList& args) {

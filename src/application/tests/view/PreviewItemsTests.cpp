@@ -151,28 +151,21 @@ TEST(ImageItemTest, ImplicitSizeFollowsTheImage) {
     EXPECT_EQ(changed.count(), 2);
 }
 
-// Run with QT_SCALE_FACTOR=1 and 2 (two CTest entries); each case checks its own ratio.
-TEST(ImageItemTest, DrawsOverItsWholeRectangleAtRatio1) {
-    if (ScreenRatio() != 1.0) {
-        GTEST_SKIP() << "needs device-pixel ratio 1";
-    }
-    ImageItem item;
-    item.setSize({200, 100});
-    item.setImage(Filled({200, 100}, Qt::red));
-    EXPECT_EQ(Paint(item).pixelColor(199, 99), QColor(Qt::red));
-}
-
-TEST(ImageItemTest, DrawsIntoTheTopLeftQuarterAtRatio2) {
-    if (ScreenRatio() != 2.0) {
-        GTEST_SKIP() << "needs device-pixel ratio 2";
-    }
+// Runs at ratio 1 and, in its own CTest entry, at ratio 2: the image fills the item's rectangle
+// divided by the ratio, from the top left.
+TEST(ImageItemTest, DrawsIntoItsRectangleDividedByTheRatio) {
+    const double ratio = ScreenRatio();
     ImageItem item;
     item.setSize({200, 100});
     item.setImage(Filled({200, 100}, Qt::red));
     const QImage image = Paint(item);
-    EXPECT_EQ(image.pixelColor(99, 49), QColor(Qt::red));
-    EXPECT_EQ(qAlpha(image.pixel(101, 20)), 0);
-    EXPECT_EQ(qAlpha(image.pixel(20, 51)), 0);
+    const int right = static_cast<int>(200 / ratio);
+    const int bottom = static_cast<int>(100 / ratio);
+    EXPECT_EQ(image.pixelColor(right - 1, bottom - 1), QColor(Qt::red)) << "ratio " << ratio;
+    if (ratio > 1) {
+        EXPECT_EQ(qAlpha(image.pixel(right + 1, 20)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(20, bottom + 1)), 0);
+    }
 }
 
 }  // namespace

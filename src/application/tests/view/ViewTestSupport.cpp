@@ -1,5 +1,7 @@
 #include "ViewTestSupport.h"
 
+#include "PageScene.h"
+
 #include <Pagiron/Core/GlyphModel.h>
 
 #include <cstring>
@@ -102,6 +104,7 @@ std::vector<int> Spacings(const ITextModel& model) {
 }
 
 QmlParent::QmlParent() {
+    RegisterViewTestResources();
     engine.redirect("HighlightItemContextMenu.qml", QUrl("qrc:/viewtests/HighlightItemContextMenu.qml"));
     engine.redirect("TextInputContextMenu.qml", QUrl("qrc:/viewtests/TextInputContextMenu.qml"));
     parent.reset(qobject_cast<QQuickItem*>(engine.createFromText("import QtQuick 2.12\nItem { width: 600; height: 800 }")));

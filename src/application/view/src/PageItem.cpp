@@ -5,7 +5,6 @@
 #include <Foliandra/BusinessLogic/HighlightPageObject.h>
 #include <Foliandra/BusinessLogic/ImagePageObject.h>
 #include <Foliandra/BusinessLogic/TextPageObject.h>
-#include <Foliandra/Model/Page.h>
 #include <Foliandra/QML/QmlRegistration.h>
 #include <Foliandra/View/HighlightItem.h>
 #include <Foliandra/View/ImageTransformItem.h>
@@ -20,16 +19,6 @@ namespace Zarvel::PDF::QML {
 FOLIANDRA_QML_REGISTER(CreatableType<PageItem>("PageItem"), "com.zarvel.qmlitems")
 
 namespace {
-
-QPointer<UI::Page> PageOf(const QVariant& value) {
-    if (value.userType() == qMetaTypeId<QPointer<UI::Page>>()) {
-        return value.value<QPointer<UI::Page>>();
-    }
-    if (value.canConvert<QObject*>()) {
-        return qobject_cast<UI::Page*>(value.value<QObject*>());
-    }
-    return nullptr;
-}
 
 // Applied objects are shown by the page image itself, removed ones not at all.
 void ApplyVisibility(QQuickItem& control, const PageObject& object) {
@@ -66,7 +55,7 @@ QVariant PageItem::page() const {
 }
 
 void PageItem::setPage(const QVariant& value) {
-    const QPointer<UI::Page> newPage = PageOf(value);
+    const QPointer<UI::Page> newPage = HolderOf<UI::Page>(value);
     if (!newPage || newPage->GetPageIndex() == -1) {
         return;
     }
@@ -75,16 +64,13 @@ void PageItem::setPage(const QVariant& value) {
         controlIndexes_.clear();
     }
 
-    Disconnect();
+    Disconnect(links_);
     const bool samePage = page_ == newPage;
     if (page_ && !samePage) {
         page_->Deactivate();
     }
     page_ = newPage;
-    deactivationLink_ = connect(this, &QObject::destroyed, page_.data(), &UI::Preview::Deactivate);
-    imageLink_ = connect(page_.data(), &UI::Preview::ImageChanged, this, [this] { update(); }, Qt::QueuedConnection);
-    sizeLink_ = connect(page_.data(), &UI::Preview::ViewSizeChanged, this, &PageItem::OnViewSizeChanged,
-                        Qt::QueuedConnection);
+    links_ = ConnectHolder(this, page_.data(), [this] { update(); }, [this] { OnViewSizeChanged(); });
     if (!samePage) {
         page_->Activate();
     }
@@ -182,14 +168,8 @@ void PageItem::RemoveChildItems(const std::set<QString>& leaveSceneAtOnce) {
     }
 }
 
-void PageItem::Disconnect() {
-    disconnect(imageLink_);
-    disconnect(sizeLink_);
-    disconnect(deactivationLink_);
-}
-
 void PageItem::release() {
-    Disconnect();
+    Disconnect(links_);
     RemoveChildItems({ObjectNames::kImageTransform, ObjectNames::kTextTransform});
     controlIndexes_.clear();
     if (page_) {

@@ -2,7 +2,6 @@
 
 #include "PaintedItemSupport.h"
 
-#include <Foliandra/Model/Page.h>
 #include <Foliandra/QML/QmlRegistration.h>
 
 #include <QPainter>
@@ -10,21 +9,6 @@
 namespace Zarvel::PDF::QML {
 
 FOLIANDRA_QML_REGISTER(CreatableType<PageListItem>("PageListItem"), "com.zarvel.qmlitems")
-
-namespace {
-QPointer<UI::Preview> PreviewOf(const QVariant& value) {
-    if (value.userType() == qMetaTypeId<QPointer<UI::Preview>>()) {
-        return value.value<QPointer<UI::Preview>>();
-    }
-    if (value.userType() == qMetaTypeId<QPointer<UI::Page>>()) {
-        return value.value<QPointer<UI::Page>>().data();
-    }
-    if (value.canConvert<QObject*>()) {
-        return qobject_cast<UI::Preview*>(value.value<QObject*>());
-    }
-    return nullptr;
-}
-}  // namespace
 
 PageListItem::PageListItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     RenderIntoFramebuffer(*this, "Zarvel::PDF::QML::PageListItem::PageListItem");
@@ -37,21 +21,15 @@ QVariant PageListItem::preview() const {
 }
 
 void PageListItem::setPreview(const QVariant& value) {
-    const QPointer<UI::Preview> newPreview = PreviewOf(value);
+    const QPointer<UI::Preview> newPreview = HolderOf<UI::Preview>(value);
     if (newPreview && (!preview_ || *preview_ != *newPreview)) {
-        disconnect(imageLink_);
-        disconnect(sizeLink_);
-        disconnect(deactivationLink_);
+        Disconnect(links_);
         if (preview_) {
             preview_->Deactivate();
         }
         preview_ = newPreview;
         preview_->Activate();
-        deactivationLink_ = connect(this, &QObject::destroyed, preview_.data(), &UI::Preview::Deactivate);
-        imageLink_ = connect(preview_.data(), &UI::Preview::ImageChanged, this, &PageListItem::OnImageChanged,
-                             Qt::QueuedConnection);
-        sizeLink_ = connect(preview_.data(), &UI::Preview::ViewSizeChanged, this, &PageListItem::OnViewSizeChanged,
-                            Qt::QueuedConnection);
+        links_ = ConnectHolder(this, preview_.data(), [this] { OnImageChanged(); }, [this] { OnViewSizeChanged(); });
     }
     if (!preview_) {
         return;

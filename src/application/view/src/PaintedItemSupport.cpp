@@ -27,6 +27,19 @@ const char* RenderTargetName(QQuickPaintedItem::RenderTarget target) {
 }
 }  // namespace
 
+HolderLinks ConnectHolder(QQuickItem* item, UI::Preview* holder, std::function<void()> onImage,
+                          std::function<void()> onSize) {
+    return {QObject::connect(item, &QObject::destroyed, holder, &UI::Preview::Deactivate),
+            QObject::connect(holder, &UI::Preview::ImageChanged, item, std::move(onImage), Qt::QueuedConnection),
+            QObject::connect(holder, &UI::Preview::ViewSizeChanged, item, std::move(onSize), Qt::QueuedConnection)};
+}
+
+void Disconnect(HolderLinks& links) {
+    for (auto& link : links) {
+        QObject::disconnect(link);
+    }
+}
+
 void RenderIntoFramebuffer(QQuickPaintedItem& item, const char* qualifiedName) {
     item.setRenderTarget(QQuickPaintedItem::FramebufferObject);
     LOG(INFO) << qualifiedName << ": Rendering into " << RenderTargetName(item.renderTarget());

@@ -1,11 +1,37 @@
 #pragma once
 
-#include <QQuickPaintedItem>
+#include <Foliandra/Model/Page.h>
 
-class QQuickItem;
-class QPointF;
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QVariant>
+
+#include <array>
+#include <functional>
 
 namespace Zarvel::PDF::QML {
+
+// The page or preview holder in a value of the pages model's roles (a QPointer to a page or a
+// preview) or in a plain object value; null for anything else.
+template <typename Holder>
+QPointer<Holder> HolderOf(const QVariant& value) {
+    QObject* object = nullptr;
+    if (value.userType() == qMetaTypeId<QPointer<UI::Page>>()) {
+        object = value.value<QPointer<UI::Page>>().data();
+    } else if (value.userType() == qMetaTypeId<QPointer<UI::Preview>>()) {
+        object = value.value<QPointer<UI::Preview>>().data();
+    } else if (value.canConvert<QObject*>()) {
+        object = value.value<QObject*>();
+    }
+    return qobject_cast<Holder*>(object);
+}
+
+// The three links of an item that shows a holder: the item's destruction gives the holder's
+// activation back, and the holder's image and view-size reports reach the item queued.
+using HolderLinks = std::array<QMetaObject::Connection, 3>;
+HolderLinks ConnectHolder(QQuickItem* item, UI::Preview* holder, std::function<void()> onImage,
+                          std::function<void()> onSize);
+void Disconnect(HolderLinks& links);
 
 // Makes the item render into a framebuffer object and logs, under the caller's qualified name,
 // the render target actually in force.

@@ -17,18 +17,6 @@ namespace Zarvel::PDF::QML {
 
 FOLIANDRA_QML_REGISTER(CreatableType<TextHighlightItem>("TextHighlightItem"), "com.zarvel.qmlitems")
 
-namespace {
-QPointer<UI::Page> PageOf(const QVariant& value) {
-    if (value.userType() == qMetaTypeId<QPointer<UI::Page>>()) {
-        return value.value<QPointer<UI::Page>>();
-    }
-    if (value.canConvert<QObject*>()) {
-        return qobject_cast<UI::Page*>(value.value<QObject*>());
-    }
-    return nullptr;
-}
-}  // namespace
-
 TextHighlightItem::TextHighlightItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     RenderIntoFramebuffer(*this, "Zarvel::PDF::QML::TextHighlightItem::TextHighlightItem");
     ConnectToParent();
@@ -60,7 +48,7 @@ QVariant TextHighlightItem::page() const {
 }
 
 void TextHighlightItem::setPage(const QVariant& value) {
-    SetPage(PageOf(value).data());
+    SetPage(HolderOf<UI::Page>(value).data());
 }
 
 void TextHighlightItem::SetPage(UI::Page* page) {

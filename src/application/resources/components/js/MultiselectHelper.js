@@ -11,7 +11,9 @@ function range(from, to) {
 function onNewIndex(newIndex, currentIndex, mouse) {
     var ctrl = (mouse.modifiers & Qt.ControlModifier) !== 0
     var shift = (mouse.modifiers & Qt.ShiftModifier) !== 0
-    if (thumbnailList.shiftSelectionBaseIndex === -1 || !shift)
+    // The anchor is the last plain click or the last Ctrl click that selected a page.
+    var deselecting = ctrl && mouse.button !== Qt.RightButton && isIndexSelected(newIndex)
+    if (thumbnailList.shiftSelectionBaseIndex === -1 || (!shift && !deselecting))
         thumbnailList.shiftSelectionBaseIndex = newIndex
     if (mouse.button === Qt.RightButton) {
         if (isIndexSelected(newIndex))

@@ -5,7 +5,7 @@ import "../js/CommonConstants.js" as CommonConstants
 
 // The look of every context menu of a document tab.
 MenuStyle {
-    id: style
+    id: customStyle
     readonly property color highlightColor: "#4088ea"
     readonly property color backgroundColor: "#fefefe"
 
@@ -22,12 +22,12 @@ MenuStyle {
     }
 
     itemDelegate.background: Rectangle {
-        color: (styleData.selected || styleData.open) ? style.highlightColor : style.backgroundColor
+        color: (styleData.selected || styleData.open) ? customStyle.highlightColor : customStyle.backgroundColor
     }
     itemDelegate.label: Rectangle {
         implicitWidth: labelText.implicitWidth + 40
         implicitHeight: 24
-        color: (styleData.selected || styleData.open) ? style.highlightColor : style.backgroundColor
+        color: (styleData.selected || styleData.open) ? customStyle.highlightColor : customStyle.backgroundColor
         Text {
             id: labelText
             anchors.verticalCenter: parent.verticalCenter
@@ -35,7 +35,7 @@ MenuStyle {
             text: styleData.text
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: style.textColor(styleData)
+            color: customStyle.textColor(styleData)
             font.family: CommonConstants.defaultFont
             font.pixelSize: 13
         }
@@ -51,14 +51,14 @@ MenuStyle {
             anchors.rightMargin: 10
             text: styleData.shortcut
             textFormat: Text.PlainText
-            color: style.textColor(styleData)
+            color: customStyle.textColor(styleData)
             font.family: CommonConstants.defaultFont
             font.pixelSize: 13
         }
     }
     separator: Rectangle {
         implicitHeight: 7
-        color: style.backgroundColor
+        color: customStyle.backgroundColor
         Rectangle {
             anchors.centerIn: parent
             width: parent.width - 12

@@ -4,6 +4,7 @@
 #include <QQuickPaintedItem>
 #include <QVariant>
 
+#include <array>
 #include <set>
 
 namespace Zarvel::PDF {
@@ -44,13 +45,10 @@ private:
     void VisitObject(const QPointer<PageObject>& object, const QVariant& pageValue);
     void CreateControl(PageObject& object);
     void RemoveChildItems(const std::set<QString>& leaveSceneAtOnce);
-    void Disconnect();
 
     QPointer<UI::Page> page_;
     std::set<int> controlIndexes_;
-    QMetaObject::Connection imageLink_;
-    QMetaObject::Connection sizeLink_;
-    QMetaObject::Connection deactivationLink_;
+    std::array<QMetaObject::Connection, 3> links_;  // deactivation, image, view size
 };
 
 }  // namespace Zarvel::PDF::QML

@@ -4,6 +4,8 @@
 #include <QQuickPaintedItem>
 #include <QVariant>
 
+#include <array>
+
 namespace Zarvel::PDF::UI {
 class Preview;
 }
@@ -41,9 +43,7 @@ private:
     void OnViewSizeChanged();
 
     QPointer<UI::Preview> preview_;
-    QMetaObject::Connection imageLink_;
-    QMetaObject::Connection sizeLink_;
-    QMetaObject::Connection deactivationLink_;
+    std::array<QMetaObject::Connection, 3> links_;  // deactivation, image, view size
 };
 
 }  // namespace Zarvel::PDF::QML

@@ -1,0 +1,135 @@
+#include "DocumentHarness.h"
+
+#include <Foliandra/Model/PagesModel.h>
+#include <TestSupport/PdfFixtures.h>
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <optional>
+#include <QWheelEvent>
+
+namespace Zarvel::PDF::QML::Testing {
+namespace {
+
+class PageViewTest : public ::testing::Test {
+protected:
+    void Show(const QString& path) {
+        ASSERT_NE(tab.ShowContentView(path), nullptr);
+        pages = tab.Find("pagesView");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pages->property("pagesCount").toInt() > 0; }, 3000));
+        list = DocumentHarness::Call(pages, "getFlickable").value<QQuickItem*>();
+        DocumentHarness::Settle();
+    }
+    int Current() const { return pages->property("currentIndex").toInt(); }
+    QQuickItem* Page() const { return DocumentHarness::Call(pages, "getCurrentPageItemInstance").value<QQuickItem*>(); }
+    // The row whose delegate lies at this height of the view.
+    int RowAt(double y) const {
+        int row = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, 0),
+                                  Q_ARG(qreal, list->property("contentY").toDouble() + y));
+        return row;
+    }
+    void Wheel(const QPoint& at, int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(at, tab.window()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(tab.window(), &event);
+    }
+    // A point of the current page item where the model's test holds, in scene coordinates.
+    template <typename Test>
+    std::optional<QPoint> Find(Test test) {
+        QQuickItem* page = Page();
+        for (int y = 4; y < page->height(); y += 6)
+            for (int x = 4; x < page->width(); x += 6)
+                if (test(x, y))
+                    return page->mapToScene(QPointF(x, y)).toPoint();
+        return std::nullopt;
+    }
+
+    DocumentHarness tab;
+    QQuickItem* pages = nullptr;
+    QQuickItem* list = nullptr;
+};
+
+TEST_F(PageViewTest, DestinationsAndPageClamping) {
+    Show(tab.TextPdf("text.pdf"));
+    QMetaObject::invokeMethod(tab.model(), "showDestination", Q_ARG(int, 5), Q_ARG(double, 0), Q_ARG(double, 0));
+    EXPECT_EQ(Current(), 5);
+    EXPECT_EQ(RowAt(2), 5) << "page 5 at the top";
+    tab.Find("zoomItem")->setProperty("zoomValue", 80);
+    DocumentHarness::Settle();
+    EXPECT_EQ(Current(), 5);
+
+    DocumentHarness::Call(pages, "gotoPage", {-3});
+    EXPECT_EQ(Current(), 0);
+    DocumentHarness::Call(pages, "gotoPage", {15});
+    EXPECT_EQ(Current(), 9);
+}
+
+TEST_F(PageViewTest, ScrollingMakesThePageInTheMiddleCurrent) {
+    Show(tab.TextPdf("text.pdf"));
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 7), Q_ARG(int, 1));
+    DocumentHarness::Settle();
+    EXPECT_EQ(Current(), 7);
+    EXPECT_EQ(tab.Find("thumbnailList")->property("currentIndex").toInt(), 7);
+}
+
+TEST_F(PageViewTest, CtrlWheelZoomsAndThePlainWheelScrolls) {
+    Show(tab.TextPdf("text.pdf"));
+    QQuickItem* zoom = tab.Find("zoomItem");
+    const QPoint middle = pages->mapToScene({pages->width() / 2, pages->height() / 2}).toPoint();
+    const int before = zoom->property("zoomValue").toInt();
+    Wheel(middle, 120, Qt::ControlModifier);
+    EXPECT_GT(zoom->property("zoomValue").toInt(), before);
+    Wheel(middle, -120, Qt::ControlModifier);
+    Wheel(middle, -120, Qt::ControlModifier);
+    EXPECT_LT(zoom->property("zoomValue").toInt(), before);
+
+    const double y = list->property("contentY").toDouble();
+    Wheel(middle, -120, Qt::NoModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toDouble() > y; }, 3000));
+}
+
+TEST_F(PageViewTest, EditModePressesSelectAndDeselectThePicture) {
+    const QString path = tab.dir.filePath("editing.pdf");
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteEditingPdf(path.toStdString()));
+    Show(path);
+    tab.SetState("editMode", 0);
+    PagesModel* model = tab.model();
+    const auto picture = Find([&](int x, int y) { return model->isInsideObject(0, x, y, 1); });
+    const auto empty = Find([&](int x, int y) {
+        return !model->isInsideObject(0, x, y, 1) && !model->isInsideObject(0, x, y, 3) && y > 20;
+    });
+    ASSERT_TRUE(picture && empty);
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *picture);
+    QObject* selected = pages->property("selectedPageObject").value<QObject*>();
+    ASSERT_NE(selected, nullptr) << "the picture's control";
+    EXPECT_TRUE(selected->property("selected").toBool());
+    EXPECT_TRUE(DocumentHarness::Call(pages, "isImageTransformItemSelected").toBool());
+
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *empty);
+    EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), nullptr);
+}
+
+TEST_F(PageViewTest, AddTextCreatesThenAppliesOnTheNextPress) {
+    const QString path = tab.dir.filePath("editing.pdf");
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteEditingPdf(path.toStdString()));
+    Show(path);
+    tab.SetState("editMode", 1);
+    PagesModel* model = tab.model();
+    const auto empty = Find([&](int x, int y) {
+        return !model->isInsideObject(0, x, y, 1) && !model->isInsideObject(0, x, y, 3) && y > 300;
+    });
+    ASSERT_TRUE(empty);
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *empty);
+    QObject* control = pages->property("selectedPageObject").value<QObject*>();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->objectName(), "textPageObjectControl");
+    EXPECT_TRUE(control->property("inputEnabled").toBool());
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *empty + QPoint(0, 40));
+    EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), nullptr);
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::QML::Testing

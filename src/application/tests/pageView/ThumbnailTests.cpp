@@ -1,0 +1,155 @@
+#include "DocumentHarness.h"
+
+#include <TestSupport/PdfFixtures.h>
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace Zarvel::PDF::QML::Testing {
+namespace {
+
+class ThumbnailTest : public ::testing::Test {
+protected:
+    void Show(const QString& path, bool fsp) {
+        ASSERT_NE(tab.ShowContentView(path), nullptr);
+        thumbnails = tab.Find("thumbnailList");
+        grid = tab.Find("previewList");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->property("count").toInt() > 0; }, 3000));
+        if (fsp) {
+            QSignalSpy modeChanged(tab.Object("contentView"), SIGNAL(viewModeChanged()));
+            DocumentHarness::Call(tab.Object("contentView"), "setPreviewState", {1});
+            ASSERT_TRUE(modeChanged.wait(3000));
+        }
+        DocumentHarness::Settle();
+    }
+    QQuickItem* Thumb(int row) const {
+        return tab.Find(QString("previewItem%1").arg(row).toLatin1().constData());
+    }
+    QPoint At(int row) const {
+        QQuickItem* item = Thumb(row);
+        EXPECT_NE(item, nullptr) << row;
+        return item ? item->mapToScene({item->width() / 2, item->height() / 2}).toPoint() : QPoint();
+    }
+    void Click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(tab.window(), button, modifiers, At(row));
+    }
+    QVariantList Selection() const { return Plain(thumbnails->property("selectedItems")).toList(); }
+    void Drag(const QPoint& from, const QPoint& to) {
+        QTest::mousePress(tab.window(), Qt::LeftButton, {}, from);
+        const int steps = 20;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(tab.window(), from + (to - from) * i / steps);
+        QTest::mouseRelease(tab.window(), Qt::LeftButton, {}, to);
+    }
+    // The scene point of the gap after a cell of the FSP grid.
+    QPoint GapAfter(int row) const {
+        const int columns = grid->property("columns").toInt();
+        const double cellWidth = grid->property("cellWidth").toDouble();
+        const double cellHeight = grid->property("cellHeight").toDouble();
+        const QPointF inGrid(15 + (row % columns + 1) * cellWidth - cellWidth / 2 + 2,
+                             (row / columns) * cellHeight + cellHeight / 2);
+        return grid->mapToScene(inGrid).toPoint();
+    }
+
+    DocumentHarness tab;
+    QQuickItem* thumbnails = nullptr;
+    QQuickItem* grid = nullptr;
+};
+
+TEST_F(ThumbnailTest, CtrlAndShiftSelection) {
+    Show(tab.TextPdf("text.pdf"), true);
+    Click(3, Qt::ControlModifier);
+    Click(1, Qt::ControlModifier);
+    Click(5, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), (QVariantList{1, 3, 5}));
+    Click(3, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), (QVariantList{1, 5}));
+    Click(8, Qt::ShiftModifier);
+    EXPECT_EQ(Selection(), (QVariantList{5, 6, 7, 8}));
+    EXPECT_EQ(thumbnails->property("currentIndex").toInt(), 8);
+    EXPECT_TRUE(tab.State("isAnyPageSelected").toBool());
+    EXPECT_FALSE(tab.State("areAllPagesSelected").toBool());
+}
+
+TEST_F(ThumbnailTest, RightClickKeepsASelectionItBelongsTo) {
+    Show(tab.TextPdf("text.pdf"), true);
+    Click(2);
+    Click(4, Qt::ShiftModifier);
+    Click(3, Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(Selection(), (QVariantList{2, 3, 4}));
+    Click(7, Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(Selection(), (QVariantList{7}));
+}
+
+TEST_F(ThumbnailTest, MovingPagesIntoTheirOwnGapMovesNothing) {
+    tab.realController = false;
+    Show(tab.TextPdf("text.pdf"), true);
+    Click(2);
+    Click(3, Qt::ShiftModifier);
+    Drag(At(3), GapAfter(3));
+    EXPECT_TRUE(tab.Calls("modelController", "movePages").isEmpty());
+    Drag(At(3), GapAfter(6));
+    EXPECT_EQ(tab.Calls("modelController", "movePages"),
+              (QVariantList{QVariantList{tab.documentId(), QVariantList{2, 3}, 7}}));
+}
+
+TEST_F(ThumbnailTest, DroppedFilesAreAppendedAtTheDropIndex) {
+    tab.realController = false;
+    Show(tab.TextPdf("text.pdf"), true);
+    const QUrl pdf("file:///docs/more.pdf"), text("file:///docs/notes.txt");
+    EXPECT_TRUE(tab.qml.DropUrls({pdf, text}, GapAfter(1)));
+    EXPECT_FALSE(tab.qml.DropUrls({text}, GapAfter(1)));
+    const QVariantList calls = tab.Calls("modelController", "appendFiles");
+    ASSERT_EQ(calls.size(), 1);
+    const QVariantList call = calls[0].toList();
+    EXPECT_EQ(call.value(0).toInt(), tab.documentId());
+    EXPECT_EQ(call.value(1).toMap().value("urls").toList(), (QVariantList{pdf, text}));
+    EXPECT_EQ(call.value(1).toMap().value("method").toString(), "APPEND");
+    EXPECT_EQ(call.value(2).toInt(), 2);
+}
+
+TEST_F(ThumbnailTest, ColumnIndicatorBesideALandscapePageIsOneBar) {
+    const QString path = tab.dir.filePath("editing.pdf");
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteEditingPdf(path.toStdString()));
+    Show(path, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Thumb(2) && Thumb(2)->height() == 116; }, 3000));
+    QObject* beforeLandscape = tab.Object("dropIndicator2");
+    QObject* betweenPortraits = tab.Object("dropIndicator1");
+    ASSERT_TRUE(beforeLandscape && betweenPortraits);
+    EXPECT_TRUE(beforeLandscape->property("straight").toBool());
+    EXPECT_FALSE(betweenPortraits->property("straight").toBool());
+}
+
+TEST_F(ThumbnailTest, SelectionFromTheModelAndTheEmptySpacePaste) {
+    tab.realController = false;
+    Show(tab.TextPdf("text.pdf"), false);
+    QMetaObject::invokeMethod(tab.standIn("modelController"), "selectChanged", Q_ARG(int, tab.documentId()),
+                              Q_ARG(int, 2), Q_ARG(int, 3));
+    EXPECT_EQ(Selection(), (QVariantList{2, 3, 4}));
+    EXPECT_EQ(thumbnails->property("currentIndex").toInt(), 2);
+
+    QObject* paste = tab.Object("pasteContextMenu");
+    ASSERT_NE(paste, nullptr);
+    EXPECT_FALSE(paste->property("enabled").toBool());
+    tab.standIn("tabPageContent")->setProperty("isPageClipboardEmpty", false);
+    EXPECT_TRUE(paste->property("enabled").toBool());
+    QMetaObject::invokeMethod(paste, "trigger");
+    EXPECT_EQ(tab.Calls("modelController", "pastePages"), (QVariantList{QVariantList{tab.documentId(), 9}}));
+}
+
+TEST_F(ThumbnailTest, DraggingNearTheBottomEdgeScrolls) {
+    Show(tab.TextPdf("text.pdf"), false);
+    const double before = grid->property("contentY").toDouble();
+    const QPoint bottom = grid->mapToScene({grid->width() / 2, grid->height() - 8}).toPoint();
+    const QPoint from = At(0);
+    QTest::mousePress(tab.window(), Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 20; ++i)
+        QTest::mouseMove(tab.window(), from + (bottom - from) * i / 20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->property("contentY").toDouble() > before + 50; }, 3000));
+    QTest::mouseRelease(tab.window(), Qt::LeftButton, {}, bottom);
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::QML::Testing
