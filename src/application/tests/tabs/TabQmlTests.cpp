@@ -167,6 +167,26 @@ TEST_F(TabQmlTest, ExactlyOneTabOfTheOwningWindowShowsAnError) {
     EXPECT_EQ(Dialogs(window).size(), 1u);
 }
 
+TEST_F(TabQmlTest, TabsOfTheActiveWindowDimWhileAMergeWindowIsOpen) {
+    QQmlComponent otherWindow(&engine(), QUrl("qrc:/standins/ApplicationWindow.qml"));
+    std::unique_ptr<QObject> background(otherWindow.create());
+    ASSERT_TRUE(background);
+    background->setProperty("active", false);
+    Page active = MakePage(window);
+    Page inBackground = MakePage(background.get());
+    ASSERT_TRUE(active.root && inBackground.root);
+    const auto brightness = [](const Page& page) {
+        return page.root->findChild<QObject*>("tabPageDarkening")->property("brightness").toDouble();
+    };
+    QMetaObject::invokeMethod(harness.windowsController, "mergeWindowShown");
+    EXPECT_DOUBLE_EQ(brightness(active), -0.4);
+    EXPECT_DOUBLE_EQ(brightness(inBackground), 0.0);
+    window->setProperty("active", false);  // the merge window takes the focus
+    QMetaObject::invokeMethod(harness.windowsController, "mergeWindowClosing");
+    EXPECT_DOUBLE_EQ(brightness(active), 0.0);
+    window->setProperty("active", true);
+}
+
 TEST_F(TabQmlTest, ErrorDialogSizes) {
     QObject* small = CreateDialog("ErrorDialog.qml", {{"descriptionText", "x"}});
     QObject* large = CreateDialog("ErrorDialog.qml", {{"descriptionText", "x"}, {"dialogType", 0}});
