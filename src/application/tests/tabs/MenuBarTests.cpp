@@ -1,9 +1,9 @@
+#include "../modelController/Harness.h"
 #include "../recent/FakeFileManager.h"
 #include "../statistics/StatisticsFakes.h"
 #include "TabsHarness.h"
 #include "TestHelpers.h"
 
-#include <Foliandra/GettingStarted/IGSHelper.h>
 #include <Foliandra/Model/FilesModel.h>
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Settings/SettingsController.h>
@@ -49,21 +49,6 @@ using UI::TabPageState;
 
 namespace {
 
-class Locales : public Zarvel::Test::FakeLookAndFeel {
-public:
-    const std::list<std::string>& GetLocales() const override { return codes; }
-    std::list<std::string> codes{"en_US", "eng", "de_DE"};
-};
-
-class NoGettingStarted : public IGSHelper {
-public:
-    bool IsGettingStartedAvailable() const override { return false; }
-    ioPath GetFolderPath() const override { return {}; }
-    ioPath GetPathToFile() const override { return {}; }
-    bool DoesFileExistsInDocuments() const override { return false; }
-    void CopyGettingStartedToDocuments() override {}
-};
-
 class OpenedIds : public Statistics::IFileOpenedTrackable {
 public:
     void SetTracker(const Tracking::ApplicationTrackerPtr&) override {}
@@ -100,7 +85,7 @@ protected:
         : settings(std::make_shared<Settings::SettingsController>(sandbox.application(), sandbox.product())),
           statistics(MakeStatistics()),
           models(std::make_shared<ModelController>(nullptr, harness.registry, settings,
-                                                   std::make_shared<NoGettingStarted>(),
+                                                   std::make_shared<Testing::FixedGsHelper>(),
                                                    std::make_shared<Fonts::LazySystemFontProviderFactory>(), nullptr,
                                                    opened, nullptr, nullptr)),
           provider(std::make_shared<PDF::Util::ShortcutProvider>()),
@@ -185,7 +170,8 @@ protected:
     Zarvel::Test::SettingsSandbox sandbox;
     boost::intrusive_ptr<Zarvel::Test::RecordingTracker> tracker{new Zarvel::Test::RecordingTracker};
     Tracking::ApplicationTrackerFactory::ScopedOverride trackerOverride{tracker};
-    std::shared_ptr<Locales> lookAndFeel = std::make_shared<Locales>();
+    std::shared_ptr<Zarvel::Test::FakeLookAndFeel> lookAndFeel = std::make_shared<Zarvel::Test::FakeLookAndFeel>(
+        std::list<std::string>{"en_US", "eng", "de_DE"}, "en_US");
     std::shared_ptr<OpenedIds> opened = std::make_shared<OpenedIds>();
     std::shared_ptr<Settings::SettingsController> settings;
     std::shared_ptr<Statistics::StatisticsController> statistics;
