@@ -1,15 +1,18 @@
+#include "../modelController/Harness.h"
 #include "../recent/FakeFileManager.h"
 #include "../statistics/StatisticsFakes.h"
 #include "TabsHarness.h"
 #include "TestHelpers.h"
 
-#include <Foliandra/GettingStarted/IGSHelper.h>
 #include <Foliandra/Model/FilesModel.h>
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Settings/SettingsController.h>
 #include <Foliandra/Statistics/StatisticsController.h>
 #include <Foliandra/Utils/ShortcutProvider.h>
 #include <Foliandra/View/MenuBar.h>
+#include <Foliandra/View/PasswordDialog.h>
+#include <Foliandra/View/SaveDialog.h>
+#include <Foliandra/View/ShortcutsWindow.h>
 #include <Foliandra/View/TabPageState.h>
 #include <Foliandra/View/TabPagesModel.h>
 #include <Foliandra/View/TabWidget.h>
@@ -23,9 +26,15 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
 #include <QQuickWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -39,21 +48,6 @@ using UI::MenuBar;
 using UI::TabPageState;
 
 namespace {
-
-class Locales : public Zarvel::Test::FakeLookAndFeel {
-public:
-    const std::list<std::string>& GetLocales() const override { return codes; }
-    std::list<std::string> codes{"en_US", "eng", "de_DE"};
-};
-
-class NoGettingStarted : public IGSHelper {
-public:
-    bool IsGettingStartedAvailable() const override { return false; }
-    ioPath GetFolderPath() const override { return {}; }
-    ioPath GetPathToFile() const override { return {}; }
-    bool DoesFileExistsInDocuments() const override { return false; }
-    void CopyGettingStartedToDocuments() override {}
-};
 
 class OpenedIds : public Statistics::IFileOpenedTrackable {
 public:
@@ -91,10 +85,10 @@ protected:
         : settings(std::make_shared<Settings::SettingsController>(sandbox.application(), sandbox.product())),
           statistics(MakeStatistics()),
           models(std::make_shared<ModelController>(nullptr, harness.registry, settings,
-                                                   std::make_shared<NoGettingStarted>(),
+                                                   std::make_shared<Testing::FixedGsHelper>(),
                                                    std::make_shared<Fonts::LazySystemFontProviderFactory>(), nullptr,
                                                    opened, nullptr, nullptr)),
-          provider(std::make_shared<Util::ShortcutProvider>()),
+          provider(std::make_shared<PDF::Util::ShortcutProvider>()),
           tabs(&harness.engine, std::make_shared<Testing::ScriptedSaveStrategy>(), provider, &tabPages, nullptr) {
         models->AttachToQmlEngine(&harness.engine);
         window.installEventFilter(&probe);  // runs after the bar's listener, which comes later
@@ -176,12 +170,13 @@ protected:
     Zarvel::Test::SettingsSandbox sandbox;
     boost::intrusive_ptr<Zarvel::Test::RecordingTracker> tracker{new Zarvel::Test::RecordingTracker};
     Tracking::ApplicationTrackerFactory::ScopedOverride trackerOverride{tracker};
-    std::shared_ptr<Locales> lookAndFeel = std::make_shared<Locales>();
+    std::shared_ptr<Zarvel::Test::FakeLookAndFeel> lookAndFeel = std::make_shared<Zarvel::Test::FakeLookAndFeel>(
+        std::list<std::string>{"en_US", "eng", "de_DE"}, "en_US");
     std::shared_ptr<OpenedIds> opened = std::make_shared<OpenedIds>();
     std::shared_ptr<Settings::SettingsController> settings;
     std::shared_ptr<Statistics::StatisticsController> statistics;
     std::shared_ptr<ModelController> models;
-    std::shared_ptr<Util::ShortcutProvider> provider;
+    std::shared_ptr<PDF::Util::ShortcutProvider> provider;
     RecentList recent;
     UI::TabPagesModel tabPages;
     Probe probe;
@@ -515,6 +510,67 @@ TEST_F(MenuBarTest, ListenerConsumesOnlyMatchingKeys) {
     Press(zoomKey & ~Qt::KeyboardModifierMask,
           Qt::KeyboardModifiers(zoomKey & Qt::KeyboardModifierMask) | Qt::KeypadModifier);
     EXPECT_EQ(zoomIn.count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Review grabs with the product's style sheet, written to screenshots/tabs beside the test
+// programs: the two dialogs, the shortcuts window, an error box and a window with two tabs and
+// its File menu open.
+TEST_F(MenuBarTest, ReviewShots) {
+    Zarvel::Test::ProductStyle style;
+    const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots/tabs";
+    QDir().mkpath(folder);
+    const auto save = [&](QWidget& widget, const char* name) {
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        EXPECT_TRUE(widget.grab().save(folder + "/" + name)) << name;
+    };
+    UI::PasswordDialog password("Quarterly report 2026.pdf");
+    save(password, "password_dialog.png");
+    UI::SaveDialog question("Are you sure you want to save changes?", 7);
+    save(question, "save_dialog.png");
+    UI::ShortcutsWindow shortcuts;
+    save(shortcuts, "shortcuts_window.png");
+
+    harness.engine.redirect("ErrorDialog.qml", QUrl("qrc:/components/ErrorDialog.qml"));
+    QQmlComponent component(&harness.engine, QUrl("qrc:/components/ErrorDialog.qml"));
+    std::unique_ptr<QObject> error(component.createWithInitialProperties(
+        {{"descriptionText", "Could not open the file.<br>report.pdf"}, {"dialogType", 0}}));
+    auto* errorWindow = qobject_cast<QQuickWindow*>(error.get());
+    ASSERT_NE(errorWindow, nullptr) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(errorWindow));
+    // The offscreen window gives no window grab; its content item grabs itself.
+    const QSharedPointer<QQuickItemGrabResult> grab = errorWindow->contentItem()->grabToImage();
+    ASSERT_TRUE(grab);
+    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_TRUE(grab->image().save(folder + "/error_dialog.png"));
+
+    QTranslator catalogue;
+    ASSERT_TRUE(catalogue.load(FOLIANDRA_CATALOGUE_DIR "/en_US/Doxenta_en_US.qm"));
+    QCoreApplication::installTranslator(&catalogue);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(bar, &change);
+    OpenDocument("report.pdf");
+    tabs.AddEmptyTab();
+    tabs.SelectPreviousTab();
+    recent.SetFiles(3);
+    window.resize(1000, 760);
+    Testing::TabsHarness::Settle();
+    QMenu* file = Menu("fileMenu");
+    emit file->aboutToShow();
+    file->ensurePolished();
+    file->adjustSize();
+    QPixmap shot = window.grab();
+    const QPixmap menu = file->grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(bar->actionGeometry(file->menuAction()).bottomLeft() + bar->pos(), menu);
+    painter.end();
+    EXPECT_TRUE(shot.save(folder + "/window_two_tabs_file_menu.png"));
+    QCoreApplication::removeTranslator(&catalogue);
 }
 
 }  // namespace

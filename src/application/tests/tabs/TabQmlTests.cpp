@@ -167,6 +167,48 @@ TEST_F(TabQmlTest, ExactlyOneTabOfTheOwningWindowShowsAnError) {
     EXPECT_EQ(Dialogs(window).size(), 1u);
 }
 
+TEST_F(TabQmlTest, TabsOfTheActiveWindowDimWhileAMergeWindowIsOpen) {
+    QQmlComponent otherWindow(&engine(), QUrl("qrc:/standins/ApplicationWindow.qml"));
+    std::unique_ptr<QObject> background(otherWindow.create());
+    ASSERT_TRUE(background);
+    background->setProperty("active", false);
+    Page active = MakePage(window);
+    Page inBackground = MakePage(background.get());
+    ASSERT_TRUE(active.root && inBackground.root);
+    const auto brightness = [](const Page& page) {
+        return page.root->findChild<QObject*>("tabPageDarkening")->property("brightness").toDouble();
+    };
+    QMetaObject::invokeMethod(harness.windowsController, "mergeWindowShown");
+    EXPECT_DOUBLE_EQ(brightness(active), -0.4);
+    EXPECT_DOUBLE_EQ(brightness(inBackground), 0.0);
+    window->setProperty("active", false);  // the merge window takes the focus
+    QMetaObject::invokeMethod(harness.windowsController, "mergeWindowClosing");
+    EXPECT_DOUBLE_EQ(brightness(active), 0.0);
+    window->setProperty("active", true);
+}
+
+TEST_F(TabQmlTest, ABalloonNearTheRightEdgeMovesInAndStillPointsAtItsPoint) {
+    Page page = MakePage(window);
+    ASSERT_TRUE(page.root);
+    auto* tip = page.root->findChild<QObject*>("mainToolTip");
+    tip->setProperty("type", "balloon");
+    QMetaObject::invokeMethod(tip, "showToolTip", Q_ARG(QVariant, "Rotate the page"), Q_ARG(QVariant, 1190),
+                              Q_ARG(QVariant, 400));
+    EXPECT_TRUE(tip->property("visible").toBool());
+    auto* balloon = page.root->findChild<QQuickItem*>("balloonToolTip");
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_DOUBLE_EQ(balloon->x() + balloon->width(), 1200);  // the stand-in window is 1200 wide
+    EXPECT_FALSE(balloon->property("customArrowPosition").toBool());
+    EXPECT_DOUBLE_EQ(balloon->property("arrowPosX").toDouble(), 1190 - balloon->x());
+    EXPECT_DOUBLE_EQ(balloon->y() + balloon->height(), 400);
+
+    QMetaObject::invokeMethod(tip, "showToolTip", Q_ARG(QVariant, "Rotate the page"), Q_ARG(QVariant, 600),
+                              Q_ARG(QVariant, 400));
+    EXPECT_TRUE(balloon->property("customArrowPosition").toBool());
+    QMetaObject::invokeMethod(tip, "hideToolTip");
+    EXPECT_FALSE(tip->property("visible").toBool());
+}
+
 TEST_F(TabQmlTest, ErrorDialogSizes) {
     QObject* small = CreateDialog("ErrorDialog.qml", {{"descriptionText", "x"}});
     QObject* large = CreateDialog("ErrorDialog.qml", {{"descriptionText", "x"}, {"dialogType", 0}});

@@ -1,9 +1,9 @@
 #include <Foliandra/UI/CloseAllTabsDialog.h>
 
+#include <Foliandra/UI/TightLayout.h>
+
 #include <QtUtils/StyleHint.h>
 #include <QtUtils/Widgets.h>
-
-#include "TightLayout.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include <Foliandra/UI/InfoDialog.h>
 
-#include <QtUtils/Widgets.h>
+#include <Foliandra/UI/TightLayout.h>
 
-#include "TightLayout.h"
+#include <QtUtils/Widgets.h>
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,9 +1,9 @@
 #include <Foliandra/UI/MetadataWindow.h>
 
+#include <Foliandra/UI/TightLayout.h>
+
 #include <Foliandra/View/DocumentProperties.h>
 #include <QtUtils/Widgets.h>
-
-#include "TightLayout.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

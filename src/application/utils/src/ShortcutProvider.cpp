@@ -1,13 +1,11 @@
 #include <Foliandra/Utils/ShortcutProvider.h>
 
-#include <variant>
-
 namespace Zarvel::PDF::Util {
 
 namespace {
 struct Entry {
     const char* id;
-    std::variant<QKeySequence::StandardKey, const char*> key;
+    KeyName key;
 };
 
 // The order matters only for ids with several entries; every id has one.
@@ -49,17 +47,18 @@ const Entry kTable[] = {
     {"fullscreen", QKeySequence::FullScreen},
 };
 
-QKeySequence MakeSequence(const Entry& entry) {
-    if (const auto* standard = std::get_if<QKeySequence::StandardKey>(&entry.key))
-        return QKeySequence(*standard);
-    return QKeySequence(QString::fromLatin1(std::get<const char*>(entry.key)), QKeySequence::NativeText);
-}
 }  // namespace
+
+QKeySequence MakeKeySequence(const KeyName& key) {
+    if (const auto* standard = std::get_if<QKeySequence::StandardKey>(&key))
+        return QKeySequence(*standard);
+    return QKeySequence(QString::fromLatin1(std::get<const char*>(key)), QKeySequence::NativeText);
+}
 
 ShortcutProvider::ShortcutProvider(QObject* parent)
     : QObject(parent), table_(std::make_unique<std::multimap<QString, QKeySequence>>()) {
     for (const Entry& entry : kTable)
-        table_->emplace(QString::fromLatin1(entry.id), MakeSequence(entry));
+        table_->emplace(QString::fromLatin1(entry.id), MakeKeySequence(entry.key));
 }
 
 ShortcutProvider::~ShortcutProvider() = default;

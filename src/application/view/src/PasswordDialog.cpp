@@ -1,5 +1,7 @@
 #include <Foliandra/View/PasswordDialog.h>
 
+#include <Foliandra/UI/TightLayout.h>
+
 #include <QtUtils/StyleHint.h>
 #include <QtUtils/Widgets.h>
 
@@ -14,13 +16,6 @@
 namespace Zarvel::PDF::UI {
 
 namespace {
-QVBoxLayout* MakeLayout(QWidget* owner) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
 struct Form {
     Zarvel::Util::MFrame* centralFrame;
     Zarvel::Util::MFrame* messageAndInputFieldFrame;
@@ -52,15 +47,15 @@ struct Form {
         activeButton = dialogButtons->button(QDialogButtonBox::Ok);
         rejectButton = dialogButtons->button(QDialogButtonBox::Cancel);
 
-        auto* messageLayout = MakeLayout(messageAndInputFieldFrame);
+        auto* messageLayout = Tight(new QVBoxLayout(messageAndInputFieldFrame));
         messageLayout->addWidget(fileNameLabel);
         messageLayout->addWidget(messageLabel);
         messageLayout->addWidget(passwordLine);
-        MakeLayout(buttonFrame)->addWidget(dialogButtons);
-        auto* centralLayout = MakeLayout(centralFrame);
+        Tight(new QVBoxLayout(buttonFrame))->addWidget(dialogButtons);
+        auto* centralLayout = Tight(new QVBoxLayout(centralFrame));
         centralLayout->addWidget(messageAndInputFieldFrame);
         centralLayout->addWidget(buttonFrame);
-        MakeLayout(dialog)->addWidget(centralFrame);
+        Tight(new QVBoxLayout(dialog))->addWidget(centralFrame);
     }
 };
 }  // namespace

@@ -1,5 +1,7 @@
 #include <Foliandra/View/SaveDialog.h>
 
+#include <Foliandra/UI/TightLayout.h>
+
 #include <QtUtils/StyleHint.h>
 #include <QtUtils/Widgets.h>
 
@@ -11,15 +13,6 @@
 #include <QVBoxLayout>
 
 namespace Zarvel::PDF::UI {
-
-namespace {
-template <typename Layout>
-Layout* Tight(Layout* layout) {
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-}  // namespace
 
 SaveDialog::SaveDialog(const QString& message, unsigned buttons, QWidget* parent)
     : QDialog(parent),

@@ -12,14 +12,13 @@
 
 #include <functional>
 #include <map>
-#include <variant>
 #include <vector>
 
 namespace Zarvel::PDF::UI {
 
 namespace {
 
-using Key = std::variant<QKeySequence::StandardKey, const char*>;
+using Key = Util::KeyName;
 
 // A row's key: one key, two keys shown as "first/second", or the full-screen key of the provider.
 struct KeyText {
@@ -95,10 +94,7 @@ const std::vector<Section>& Sections() {
 }
 
 QString NativeText(const Key& key) {
-    if (const auto* standard = std::get_if<QKeySequence::StandardKey>(&key))
-        return QKeySequence(*standard).toString(QKeySequence::NativeText);
-    return QKeySequence(QString::fromLatin1(std::get<const char*>(key)), QKeySequence::NativeText)
-        .toString(QKeySequence::NativeText);
+    return Util::MakeKeySequence(key).toString(QKeySequence::NativeText);
 }
 
 QString Translate(const char* text) {

@@ -7,8 +7,14 @@
 
 #include <map>
 #include <memory>
+#include <variant>
 
 namespace Zarvel::PDF::Util {
+
+// A key as the table names it: a standard key (its first binding on this platform) or a key
+// string in native text.
+using KeyName = std::variant<QKeySequence::StandardKey, const char*>;
+QKeySequence MakeKeySequence(const KeyName& key);
 
 // The program's shortcut table: action id ("closeTab") to key sequence. Every instance builds
 // the same fixed table; widgets ask for sequences and native texts, QML for portable texts.
