@@ -5,17 +5,14 @@
 #include <Foliandra/App/IApplication.h>
 #include <Foliandra/Statistics/ICrashTracker.h>
 
-#include <QPointer>
-
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <list>
 #include <memory>
-
-class QObject;
 
 namespace Zarvel::App {
 class ICrashTracker;
