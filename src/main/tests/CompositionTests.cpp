@@ -99,7 +99,7 @@ TEST_F(CompositionTest, UnavailableMenuItemsStayDisabledInEveryWindowAndDoNothin
     ExpectUnavailable(second);
 }
 
-TEST_F(CompositionTest, PrintAndFullScreenWithoutTheirSubsystemsOnlyLog) {
+TEST_F(CompositionTest, PrintFullScreenMergeAndConvertWithoutTheirSubsystemsOnlyLog) {
     const QString path = WritePdf("print.pdf");
     ASSERT_TRUE(Start());
     QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
@@ -111,11 +111,17 @@ TEST_F(CompositionTest, PrintAndFullScreenWithoutTheirSubsystemsOnlyLog) {
     Window()->toggleFullScreen();
     P().model->enterPreviewMode(id);
     P().model->closePreviewMode();
+    P().windows->showMergeWindowRequested();
+    P().windows->showConvertWindowRequested();
+    P().windows->showMergeWindowAndAppendFilesRequested({QUrl::fromLocalFile(path)});
+    P().windows->showConvertWindowAndAppendFilesRequested({QUrl::fromLocalFile(path)});
     QTest::qWait(50);
     EXPECT_TRUE(Window()->isVisible());
     EXPECT_EQ(log.count(google::GLOG_ERROR), 0) << log.dump();
     EXPECT_TRUE(log.contains(google::GLOG_INFO, "presentation mode is not available")) << log.dump();
     EXPECT_TRUE(log.contains(google::GLOG_INFO, "not printed")) << log.dump();
+    EXPECT_TRUE(log.contains(google::GLOG_INFO, "the merge window is not available")) << log.dump();
+    EXPECT_TRUE(log.contains(google::GLOG_INFO, "the convert window is not available")) << log.dump();
 }
 
 TEST_F(CompositionTest, TheContextHoldsTheProgramsGatewayAndEveryServiceBeforeAnyWindow) {
