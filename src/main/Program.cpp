@@ -7,8 +7,6 @@
 #include "SingleInstanceStep.h"
 
 #include <AppUtils/InstanceHandOver.h>
-#include <Diskwell/FSOnIOTypes.h>
-#include <Docfila/Md5HashCalculator.h>
 #include <Foliandra/QML/QmlTypeRegistrar.h>
 #include <Foliandra/Statistics/StatisticsEnums.h>
 #include <Foundation/Clock.h>
@@ -149,8 +147,10 @@ void ComposeControllers(ProgramParts& p) {
 
     p.recentDocuments = CreateRecentDocumentsManager(p.applicationSettings, p.model);
     p.proxyRecentFiles = std::make_shared<ProxyRecentFiles>(p.recentDocuments, nullptr, p.applicationSettings);
-    p.recentFiles = std::make_shared<RecentFilesController>(p.proxyRecentFiles, std::make_shared<Md5HashCalculator>(),
-                                                            std::make_shared<FSOnIOTypes>());
+    {
+        const FileServices files = NewFileServices();
+        p.recentFiles = std::make_shared<RecentFilesController>(p.proxyRecentFiles, files.hash, files.fileSystem);
+    }
     RecentFilesController* recent = p.recentFiles.get();
     QObject::connect(model, &ModelController::addToRecent, recent, &RecentFilesController::AddRecentFile);
     QObject::connect(controller, &ApplicationController::addToRecent, recent, &RecentFilesController::AddRecentFile);

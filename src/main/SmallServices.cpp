@@ -81,11 +81,32 @@ std::shared_ptr<App::ILookAndFeelManager> CreateLookAndFeelManager() {
                                                      Constants::kThemeDescriptionFile, TranslationModules(), folders);
 }
 
+namespace {
+
+std::function<void(const FileServices&)>& FileServicesWatcher() {
+    static std::function<void(const FileServices&)> watcher;
+    return watcher;
+}
+
+}  // namespace
+
+FileServices NewFileServices() {
+    FileServices services{std::make_shared<Md5HashCalculator>(), std::make_shared<FSOnIOTypes>()};
+    if (FileServicesWatcher()) {
+        FileServicesWatcher()(services);
+    }
+    return services;
+}
+
+void SetFileServicesWatcher(std::function<void(const FileServices&)> watcher) {
+    FileServicesWatcher() = std::move(watcher);
+}
+
 std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
     const std::shared_ptr<App::ISettingsManager>& applicationSettings,
     const std::shared_ptr<ModelController>& modelController) {
-    auto manager = std::make_shared<ImagedFileManager>(applicationSettings, std::make_shared<Md5HashCalculator>(),
-                                                       std::make_shared<FSOnIOTypes>(),
+    const FileServices files = NewFileServices();
+    auto manager = std::make_shared<ImagedFileManager>(applicationSettings, files.hash, files.fileSystem,
                                                        Constants::kRecentDocumentsLimit);
     ModelController* model = modelController.get();
     manager->SetImageGetCallback([model](const QString& path) { return model->GetDocumentPreview(path); });

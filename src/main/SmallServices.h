@@ -31,7 +31,18 @@ namespace Zarvel::PDF {
 
 class AbstractFileManager;
 class DoxentaApplication;
+class IFileSystem;
+class IHashCalculator;
 class ModelController;
+
+// A new hash calculator and file system, for one consumer alone.
+struct FileServices {
+    std::shared_ptr<IHashCalculator> hash;
+    std::shared_ptr<IFileSystem> fileSystem;
+};
+FileServices NewFileServices();
+// Tests watch every pair that is made; an empty function stops watching.
+void SetFileServicesWatcher(std::function<void(const FileServices&)> watcher);
 
 // The application controller's view of the application object; harmless once it is gone.
 class ApplicationProxy : public IApplication {

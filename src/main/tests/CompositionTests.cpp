@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTranslator>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,30 @@ TEST_F(CompositionTest, TheContextHoldsTheProgramsGatewayAndEveryServiceBeforeAn
         EXPECT_TRUE(extension);
     }
     EXPECT_TRUE(P().lifetime->isStarted());
+}
+
+TEST_F(CompositionTest, EachFileConsumerHoldsItsOwnHashAndFileSystemUntilItGoes) {
+    std::vector<std::weak_ptr<void>> made;
+    SetFileServicesWatcher([&](const FileServices& files) {
+        made.push_back(files.hash);
+        made.push_back(files.fileSystem);
+    });
+    ASSERT_TRUE(Start());
+    SetFileServicesWatcher(nullptr);
+    ASSERT_EQ(made.size(), 4u) << "the recent-documents manager and the recent files controller";
+    std::set<const void*> distinct;
+    for (const auto& object : made) {
+        EXPECT_FALSE(object.expired()) << "held by its consumer";
+        distinct.insert(object.lock().get());
+    }
+    EXPECT_EQ(distinct.size(), 4u);
+    const std::weak_ptr<AbstractFileManager> manager = P().recentDocuments;
+    const std::weak_ptr<RecentFilesController> controller = P().recentFiles;
+    program.reset();
+    EXPECT_TRUE(manager.expired() && controller.expired());
+    for (const auto& object : made) {
+        EXPECT_TRUE(object.expired()) << "gone with its consumer";
+    }
 }
 
 TEST_F(CompositionTest, RecentDocumentsTakeTheirPreviewsFromTheModelController) {
