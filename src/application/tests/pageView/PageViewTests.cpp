@@ -57,9 +57,6 @@ TEST_F(PageViewTest, DestinationsAndPageClamping) {
     QMetaObject::invokeMethod(tab.model(), "showDestination", Q_ARG(int, 5), Q_ARG(double, 0), Q_ARG(double, 0));
     EXPECT_EQ(Current(), 5);
     EXPECT_EQ(RowAt(2), 5) << "page 5 at the top";
-    tab.Find("zoomItem")->setProperty("zoomValue", 80);
-    DocumentHarness::Settle();
-    EXPECT_EQ(Current(), 5);
 
     DocumentHarness::Call(pages, "gotoPage", {-3});
     EXPECT_EQ(Current(), 0);

@@ -82,7 +82,8 @@ Item { id: anchorItem; x: 300; y: 10; width: 10; height: 10
     QObject* plane = picker.root()->findChild<QObject*>("colorPlane");
     QObject* slider = picker.root()->findChild<QObject*>("hueSlider");
     ASSERT_TRUE(plane && slider);
-    EXPECT_LT(plane->property("hue").toDouble(), 0) << "a grey has no hue";
+    QObject* hsv = picker.root()->findChild<QObject*>("hsv");
+    EXPECT_EQ(hsv->property("colorOnColorPlane").value<QColor>(), QColor("#808080")) << "the grey stays";
     slider->setProperty("value", 0.5);
     QMetaObject::invokeMethod(slider, "moved");
     EXPECT_DOUBLE_EQ(plane->property("hue").toDouble(), 0.5);
