@@ -30,26 +30,26 @@ using PlainSignal = void (MenuBar::*)();
 
 enum class Row { Item, Checkable, Separator, Submenu };
 
-struct ItemSpec {
+struct ItemEntry {
     const char* name;
     const char* text;
     Row row;
     std::variant<std::monostate, BoolSignal, PlainSignal> signal;
 };
 
-struct MenuSpec {
+struct MenuEntry {
     const char* name;
     const char* title;  // null: no title
     bool placed;
-    std::vector<ItemSpec> items;
+    std::vector<ItemEntry> items;
 };
 
-const ItemSpec kSeparator{nullptr, nullptr, Row::Separator, {}};
+const ItemEntry kSeparator{nullptr, nullptr, Row::Separator, {}};
 
 // The menus in the order they are built and connected; items in menu order.
-const std::vector<MenuSpec>& Menus() {
+const std::vector<MenuEntry>& Menus() {
     using M = MenuBar;
-    static const std::vector<MenuSpec> menus = {
+    static const std::vector<MenuEntry> menus = {
         {"fileMenu", QT_TRANSLATE_NOOP("MenuBar", "File"), true,
          {
              {"newFileMenuItem", QT_TRANSLATE_NOOP("MenuBar", "Create new file"), Row::Item, BoolSignal(&M::CreateNewFileRequested)},
@@ -255,11 +255,11 @@ MenuBar::Impl::Impl(MenuBar* bar, ApplicationWindow* window, std::shared_ptr<Mod
 }
 
 void MenuBar::Impl::SetupMenus() {
-    for (const MenuSpec& spec : Menus()) {
+    for (const MenuEntry& menuEntry : Menus()) {
         auto* menu = new QMenu(bar);
-        menu->setObjectName(spec.name);
-        form.menus[spec.name] = menu;
-        for (const ItemSpec& item : spec.items) {
+        menu->setObjectName(menuEntry.name);
+        form.menus[menuEntry.name] = menu;
+        for (const ItemEntry& item : menuEntry.items) {
             if (item.row == Row::Separator) {
                 menu->addSeparator();
             } else if (item.row == Row::Submenu) {
@@ -287,17 +287,17 @@ void MenuBar::Impl::SetupMenus() {
     form.languagesGroup->setObjectName("languagesGroup");
     form.languagesGroup->setExclusive(true);
 
-    for (const MenuSpec& spec : Menus()) {
-        if (spec.placed)
-            bar->addMenu(form.Menu(spec.name));
+    for (const MenuEntry& menuEntry : Menus()) {
+        if (menuEntry.placed)
+            bar->addMenu(form.Menu(menuEntry.name));
     }
 }
 
 void MenuBar::Impl::ConnectMenus() {
-    for (const MenuSpec& spec : Menus()) {
-        const QString name = spec.name;
+    for (const MenuEntry& menuEntry : Menus()) {
+        const QString name = menuEntry.name;
         connect(form.Menu(name), &QMenu::aboutToShow, this, [this, name] { OnMenuAboutToShow(name); });
-        for (const ItemSpec& item : spec.items) {
+        for (const ItemEntry& item : menuEntry.items) {
             QAction* action = item.name && form.items.count(item.name) ? form.Item(item.name) : nullptr;
             if (const auto* signal = std::get_if<BoolSignal>(&item.signal))
                 connect(action, &QAction::triggered, bar, *signal);
@@ -309,10 +309,10 @@ void MenuBar::Impl::ConnectMenus() {
 }
 
 void MenuBar::Impl::Retranslate() {
-    for (const MenuSpec& spec : Menus()) {
-        if (spec.title)
-            form.Menu(spec.name)->setTitle(QCoreApplication::translate("MenuBar", spec.title));
-        for (const ItemSpec& item : spec.items) {
+    for (const MenuEntry& menuEntry : Menus()) {
+        if (menuEntry.title)
+            form.Menu(menuEntry.name)->setTitle(QCoreApplication::translate("MenuBar", menuEntry.title));
+        for (const ItemEntry& item : menuEntry.items) {
             const QString text = item.text ? QCoreApplication::translate("MenuBar", item.text) : QString();
             if (item.row == Row::Submenu)
                 form.Menu(item.name)->setTitle(text);
