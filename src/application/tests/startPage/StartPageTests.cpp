@@ -340,8 +340,6 @@ TEST_F(StartPageTest, RemovalSendsTheSelectionAndTheRowWithTheIdForAPathlessRow)
 }
 
 TEST_F(StartPageTest, TheContextMenuOfARowActsOnThatRow) {
-    // The shared menu style cannot colour its labels once a menu pops up; not this page's fault.
-    messages.expect("ContextMenuStyleCustom.qml:38: TypeError");
     Load();
     QQuickItem* row = Delegates().at(1);
     Click(row, {}, Qt::RightButton);

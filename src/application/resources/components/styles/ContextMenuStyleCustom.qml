@@ -9,11 +9,11 @@ MenuStyle {
     readonly property color highlightColor: "#4088ea"
     readonly property color backgroundColor: "#fefefe"
 
-    function textColor(data) {
-        if (!data.enabled)
-            return "#b7b8b9"
-        return (data.selected || data.open) ? "white" : "#2D3033"
-    }
+    // Delegates are created outside this object's scope, so they can read its properties but
+    // not call its functions.
+    readonly property color disabledTextColor: "#b7b8b9"
+    readonly property color selectedTextColor: "white"
+    readonly property color textColor: "#2D3033"
 
     frame: Rectangle {
         color: "#ced3d6"
@@ -35,7 +35,7 @@ MenuStyle {
             text: styleData.text
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: customStyle.textColor(styleData)
+            color: !styleData.enabled ? customStyle.disabledTextColor : (styleData.selected || styleData.open) ? customStyle.selectedTextColor : customStyle.textColor
             font.family: CommonConstants.defaultFont
             font.pixelSize: 13
         }
@@ -51,7 +51,7 @@ MenuStyle {
             anchors.rightMargin: 10
             text: styleData.shortcut
             textFormat: Text.PlainText
-            color: customStyle.textColor(styleData)
+            color: !styleData.enabled ? customStyle.disabledTextColor : (styleData.selected || styleData.open) ? customStyle.selectedTextColor : customStyle.textColor
             font.family: CommonConstants.defaultFont
             font.pixelSize: 13
         }
