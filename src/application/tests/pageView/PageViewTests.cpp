@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <cmath>
 #include <optional>
 #include <QWheelEvent>
 
@@ -71,6 +72,7 @@ TEST_F(PageViewTest, ScrollingMakesThePageInTheMiddleCurrent) {
     QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 7), Q_ARG(int, 1));
     DocumentHarness::Settle();
     EXPECT_EQ(Current(), 7);
+    EXPECT_EQ(tab.model()->GetCurrentPageIndex(), 7);
     EXPECT_EQ(tab.Find("thumbnailList")->property("currentIndex").toInt(), 7);
 }
 
@@ -107,8 +109,31 @@ TEST_F(PageViewTest, EditModePressesSelectAndDeselectThePicture) {
     EXPECT_TRUE(selected->property("selected").toBool());
     EXPECT_TRUE(DocumentHarness::Call(pages, "isImageTransformItemSelected").toBool());
 
+    // Moved 250 points down, the picture's top half reaches this point of the page (in points
+    // from the top left); the document shows it there once the edit is written.
+    namespace F = Zarvel::Test::Fixtures;
+    const double* m = F::kEditingImageMatrix;
+    const QPoint moved(int(m[4] + m[0] / 2), int(792 - (m[5] - 250 + m[3] * 3 / 4)));
+    const auto showsPictureThere = [&] {
+        const QColor seen = model->RenderPageImage(0, {612, 792}).pixelColor(moved);
+        const QColor top(QRgb(F::kEditingImageTopRgb));
+        return std::abs(seen.red() - top.red()) + std::abs(seen.green() - top.green()) +
+                   std::abs(seen.blue() - top.blue()) < 30;
+    };
+    EXPECT_FALSE(showsPictureThere());
+    auto* control = qobject_cast<QQuickItem*>(selected);
+    const QPoint from = control->mapToScene({control->width() / 2, control->height() / 2}).toPoint();
+    const int down = int(250 * Page()->width() / 612);
+    QTest::mousePress(tab.window(), Qt::LeftButton, {}, from);
+    for (int dy = 10; dy <= down; dy += 10)
+        QTest::mouseMove(tab.window(), from + QPoint(0, std::min(dy, down)));
+    QTest::mouseMove(tab.window(), from + QPoint(0, down));
+    QTest::mouseRelease(tab.window(), Qt::LeftButton, {}, from + QPoint(0, down));
+    EXPECT_FALSE(showsPictureThere()) << "not written while selected";
+
     QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *empty);
     EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), nullptr);
+    EXPECT_TRUE(showsPictureThere());
 }
 
 TEST_F(PageViewTest, AddTextCreatesThenAppliesOnTheNextPress) {
@@ -121,13 +146,28 @@ TEST_F(PageViewTest, AddTextCreatesThenAppliesOnTheNextPress) {
         return !model->isInsideObject(0, x, y, 1) && !model->isInsideObject(0, x, y, 3) && y > 300;
     });
     ASSERT_TRUE(empty);
+    QObject* colours = tab.Find("sideBar")->property("fontColorTable").value<QObject*>();
+    const QVariant colour = Plain(colours->property("predefinedColorsModel")).toList().value(2);
+    ASSERT_TRUE(DocumentHarness::Call(colours, "selectButtonByColor", {colour}).toBool());
     QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *empty);
     QObject* control = pages->property("selectedPageObject").value<QObject*>();
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->objectName(), "textPageObjectControl");
     EXPECT_TRUE(control->property("inputEnabled").toBool());
+    auto* text = control->property("textObject").value<QQuickItem*>();
+    ASSERT_NE(text, nullptr);
+    const QPointF point = Page()->mapFromScene(*empty);
+    EXPECT_TRUE(QRectF(text->x(), text->y(), text->width(), text->height()).adjusted(-2, -2, 2, 2).contains(point))
+        << "at " << point.x() << ", " << point.y();
+    EXPECT_EQ(text->property("fontColor").value<QColor>(), colour.value<QColor>());
+    for (const char letter : {'H', 'i'})
+        QTest::keyClick(tab.window(), letter);
     QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *empty + QPoint(0, 40));
     EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), nullptr);
+    // The typed text is in the page's text now.
+    model->selectAllTextInPage(0);
+    model->copySelectedTextToClipboard();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().split('\n').contains("Hi")) << QGuiApplication::clipboard()->text().toStdString();
 }
 
 namespace F = Zarvel::Test::Fixtures;
