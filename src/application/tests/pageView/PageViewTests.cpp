@@ -254,5 +254,41 @@ TEST_F(PageViewDocumentTest, ADragAcrossPagesSelectsFromThePointToTheMouse) {
     }
 }
 
+TEST_F(PageViewDocumentTest, ACornerHandleScalesThePictureAboutTheOppositeCorner) {
+    tab.SetState("editMode", 0);
+    tab.Find("zoomItem")->setProperty("zoomValue", 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->height() < 600; }, 3000)) << "the picture in view";
+    DocumentHarness::Settle();
+    const double* m = F::kPageViewImageMatrix;
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, InScene(0, m[4] + m[0] / 2, m[5] + m[3] / 2));
+    auto* control = pages->property("selectedPageObject").value<QQuickItem*>();
+    ASSERT_NE(control, nullptr);
+    auto* image = control->property("image").value<QQuickItem*>();
+    ASSERT_NE(image, nullptr);
+    const auto corner = [&](int sx, int sy) {  // -1 left or top, 1 right or bottom
+        return QPointF(image->x() + (sx > 0 ? image->width() : 0), image->y() + (sy > 0 ? image->height() : 0));
+    };
+    const struct {
+        const char* handle;
+        int sx, sy;  // the dragged corner
+    } cases[] = {{"rightBottomHandler", 1, 1}, {"leftTopHandler", -1, -1}, {"rightTopHandler", 1, -1},
+                 {"leftBottomHandler", -1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handle);
+        QQuickItem* handle = control->findChild<QQuickItem*>(c.handle);
+        ASSERT_NE(handle, nullptr);
+        const QPointF fixed = corner(-c.sx, -c.sy);
+        const double width = image->width();
+        const QPoint at = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
+        QTest::mousePress(tab.window(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(tab.window(), at + QPoint(c.sx * 8, c.sy * 8));
+        QTest::mouseMove(tab.window(), at + QPoint(c.sx * 16, c.sy * 16));
+        QTest::mouseRelease(tab.window(), Qt::LeftButton, {}, at + QPoint(c.sx * 16, c.sy * 16));
+        EXPECT_GT(image->width(), width + 4);
+        EXPECT_NEAR(corner(-c.sx, -c.sy).x(), fixed.x(), 1.5);
+        EXPECT_NEAR(corner(-c.sx, -c.sy).y(), fixed.y(), 1.5);
+    }
+}
+
 }  // namespace
 }  // namespace Zarvel::PDF::QML::Testing
