@@ -88,7 +88,8 @@ TEST_F(ObjectControlTest, AReleaseWithinThreePixelsIsUnmovedAndStartsTyping) {
     ASSERT_EQ(unmoved.count(), 1);
     EXPECT_TRUE(control->property("inputEnabled").toBool());
     EXPECT_EQ(List("moves"), (QVariantList{QVariantList{3, -2}}));
-    EXPECT_EQ(List("clicks").size(), 1);
+    const QPoint released = controlItem->mapFromScene(start + QPoint(3, -2)).toPoint();
+    EXPECT_EQ(List("clicks"), (QVariantList{QVariantList{released.x(), released.y()}})) << "typing at the point";
 }
 
 TEST_F(ObjectControlTest, SmallImagesGetTheMinimumControl) {

@@ -125,8 +125,8 @@ TEST_F(PageViewTest, EditModePressesSelectAndDeselectThePicture) {
     const QPoint from = control->mapToScene({control->width() / 2, control->height() / 2}).toPoint();
     const int down = int(250 * Page()->width() / 612);
     QTest::mousePress(tab.window(), Qt::LeftButton, {}, from);
-    for (int dy = 10; dy <= down; dy += 10)
-        QTest::mouseMove(tab.window(), from + QPoint(0, std::min(dy, down)));
+    for (int dy = 10; dy < down; dy += 10)
+        QTest::mouseMove(tab.window(), from + QPoint(0, dy));
     QTest::mouseMove(tab.window(), from + QPoint(0, down));
     QTest::mouseRelease(tab.window(), Qt::LeftButton, {}, from + QPoint(0, down));
     EXPECT_FALSE(showsPictureThere()) << "not written while selected";
@@ -167,7 +167,8 @@ TEST_F(PageViewTest, AddTextCreatesThenAppliesOnTheNextPress) {
     // The typed text is in the page's text now.
     model->selectAllTextInPage(0);
     model->copySelectedTextToClipboard();
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().split('\n').contains("Hi")) << QGuiApplication::clipboard()->text().toStdString();
+    const QString pageText = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(pageText.split('\n').contains("Hi")) << pageText.toStdString();
 }
 
 namespace F = Zarvel::Test::Fixtures;

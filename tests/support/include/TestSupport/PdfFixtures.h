@@ -187,8 +187,8 @@ namespace Zarvel::Test::Fixtures {
 // landscape page. Page 0 also holds the editing document's picture placed by
 // kPageViewImageMatrix, its highlight (kEditingHighlightBox, over the second line), a link to
 // page kPageViewLinkTarget (/Fit) at kPageViewLinkBox, framed in blue around the text line
-// kPageViewLinkLabel, and an empty text field
-// kPageViewFieldName at kPageViewFieldBox (boxes: left, bottom, right, top).
+// kPageViewLinkLabel, and an empty text field kPageViewFieldName at kPageViewFieldBox (boxes:
+// left, bottom, right, top).
 constexpr int kPageViewPages = 10;
 constexpr int kPageViewLandscapePage = 5;
 constexpr double kPageViewLandscapeTop = 520;
