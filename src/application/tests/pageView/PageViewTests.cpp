@@ -7,7 +7,9 @@
 
 #include <QTest>
 
+#include <functional>
 #include <optional>
+#include <tuple>
 #include <QWheelEvent>
 
 namespace Zarvel::PDF::QML::Testing {
@@ -57,6 +59,37 @@ TEST_F(PageViewTest, DestinationsAndPageClamping) {
     QMetaObject::invokeMethod(tab.model(), "showDestination", Q_ARG(int, 5), Q_ARG(double, 0), Q_ARG(double, 0));
     EXPECT_EQ(Current(), 5);
     EXPECT_EQ(RowAt(2), 5) << "page 5 at the top";
+
+    // A zoom keeps page 5 current, and the place at the view's top scales with the page;
+    // nothing moves once the delegates and the scroll bars have settled.
+    QQuickItem* zoom = tab.Find("zoomItem");
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    const auto offset = [&] { return contentY() - Page()->parentItem()->y(); };
+    const std::tuple<const char*, double, std::function<void()>> changes[] = {
+        {"zoom in", 0, [&] { DocumentHarness::Call(zoom, "zoomIn"); }},
+        {"zoom in inside the page", 300, [&] { DocumentHarness::Call(zoom, "zoomIn"); }},
+        {"zoom out inside the page", 300, [&] { DocumentHarness::Call(zoom, "zoomOut"); }},
+        {"zoom out far", 0, [&] { zoom->setProperty("zoomValue", 25); }},
+        {"fit width", 0, [&] { DocumentHarness::Call(zoom, "fitToWidth"); }},
+    };
+    for (const auto& [what, scrolled, change] : changes) {
+        DocumentHarness::Call(pages, "showDestination", {5, 0, scrolled, 0});
+        DocumentHarness::Settle();
+        const double height = Page()->height();
+        const double fraction = offset() / height;
+        EXPECT_NEAR(offset(), scrolled, 1) << what;
+        change();
+        DocumentHarness::Settle();
+        ASSERT_EQ(Current(), 5) << what;
+        EXPECT_NE(Page()->height(), height) << what << ": the pages were resized";
+        EXPECT_NEAR(offset(), fraction * Page()->height(), 2) << what;
+        const double settled = contentY();
+        DocumentHarness::Settle();
+        EXPECT_EQ(contentY(), settled) << what << ": no drift";
+        DocumentHarness::Call(pages, "contentScrollDown");
+        DocumentHarness::Settle();
+        EXPECT_EQ(contentY(), settled + 60) << what << ": a scroll step moves by its step only";
+    }
 
     DocumentHarness::Call(pages, "gotoPage", {-3});
     EXPECT_EQ(Current(), 0);
