@@ -498,10 +498,13 @@ FocusScope {
             for (var p = Math.min(start, hit.row) + 1; p < Math.max(start, hit.row); ++p)
                 thisModel.selectAllTextInPage(p)
             thisModel.startTextSelection(hit.row, hit.x, hit.y)
-            if (down)
+            if (down) {
                 thisModel.extendTextSelectionToBegin(hit.row)
-            else
+                // The new page's part reaches the mouse now, not only on the next move.
+                thisModel.changeTextSelection(hit.row, hit.x, hit.y)
+            } else {
                 thisModel.extendTextSelectionToEnd(hit.row)
+            }
             root.selectionStartPage = hit.row
         }
 
@@ -755,9 +758,9 @@ FocusScope {
                         currentIndex = row
                 }
             }
-            // The scroll view keeps contentY - originY in its bar and writes it back whenever the
-            // content size changes; as the list re-estimates its origin while delegates resize,
-            // the bar follows the origin too (as the scroll view does for contentY), or the view jumps.
+            // The scroll view keeps its bar's value (contentY - originY) in step on contentY
+            // changes only, and puts it back on its next layout: a list whose origin moved (as
+            // delegates come and go) would jump by that much, under a selecting mouse too.
             onOriginYChanged: {
                 scrollView.__scroller.blockUpdates = true
                 scrollView.__verticalScrollBar.value = contentY - originY
