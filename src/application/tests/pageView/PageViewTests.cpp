@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(PageViewTest, DestinationsAndPageClamping) {
-    Show(tab.TextPdf("text.pdf"));
+    Show(tab.PageViewPdf("pages.pdf"));
     QMetaObject::invokeMethod(tab.model(), "showDestination", Q_ARG(int, 5), Q_ARG(double, 0), Q_ARG(double, 0));
     EXPECT_EQ(Current(), 5);
     EXPECT_EQ(RowAt(2), 5) << "page 5 at the top";
