@@ -136,8 +136,9 @@ TEST_F(SideBarTest, ATranslucentPickerColourJoinsTheRecentColoursOpaque) {
 
     const QColor recent(Recent(table).value(0).toString());
     EXPECT_EQ(recent, QColor("#123456")) << "fully opaque";
-    const QVariantList stored = Plain(QVariant::fromValue(
-        DocumentHarness::Call(tab.standIn("settingsController"), "getFontColorSettings").value<QObject*>()->property("recent"))).toList();
+    QObject* settings =
+        DocumentHarness::Call(tab.standIn("settingsController"), "getFontColorSettings").value<QObject*>();
+    const QVariantList stored = Plain(settings->property("recent")).toList();
     EXPECT_EQ(QColor(stored.value(0).toString()), QColor("#123456"));
     EXPECT_EQ(DocumentHarness::Call(table, "getCurrentColor").value<QColor>(), QColor("#123456"));
 }
