@@ -68,7 +68,7 @@ TEST_F(MenuTest, ScrollingClosesTheSelectedTextMenu) {
     Show(tab.TextPdf("text.pdf", 3));
     QPointer<QObject> menu = Menu("TextContextMenu.qml");
     ASSERT_TRUE(menu);
-    QMetaObject::invokeMethod(pages, "hideTextMenu");
+    DocumentHarness::Call(pages, "contentScrollDown");
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 3000));
 }
 
