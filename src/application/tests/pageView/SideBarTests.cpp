@@ -167,6 +167,7 @@ Item { id: anchorItem; x: 300; y: 10; width: 10; height: 10
     ASSERT_TRUE(plane && slider);
     QObject* hsv = picker.root()->findChild<QObject*>("hsv");
     EXPECT_EQ(hsv->property("colorOnColorPlane").value<QColor>(), QColor("#808080")) << "the grey stays";
+    EXPECT_EQ(plane->property("hue").toDouble(), -1) << "grey has no hue: no plane is drawn";
     slider->setProperty("value", 0.5);
     QMetaObject::invokeMethod(slider, "moved");
     EXPECT_DOUBLE_EQ(plane->property("hue").toDouble(), 0.5);
