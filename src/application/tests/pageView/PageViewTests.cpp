@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -104,6 +105,7 @@ TEST_F(PageViewTest, ScrollingMakesThePageInTheMiddleCurrent) {
     QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 7), Q_ARG(int, 1));
     DocumentHarness::Settle();
     EXPECT_EQ(Current(), 7);
+    EXPECT_EQ(tab.model()->GetCurrentPageIndex(), 7);
     EXPECT_EQ(tab.Find("thumbnailList")->property("currentIndex").toInt(), 7);
 }
 
@@ -140,8 +142,31 @@ TEST_F(PageViewTest, EditModePressesSelectAndDeselectThePicture) {
     EXPECT_TRUE(selected->property("selected").toBool());
     EXPECT_TRUE(DocumentHarness::Call(pages, "isImageTransformItemSelected").toBool());
 
+    // Moved 250 points down, the picture's top half reaches this point of the page (in points
+    // from the top left); the document shows it there once the edit is written.
+    namespace F = Zarvel::Test::Fixtures;
+    const double* m = F::kEditingImageMatrix;
+    const QPoint moved(int(m[4] + m[0] / 2), int(792 - (m[5] - 250 + m[3] * 3 / 4)));
+    const auto showsPictureThere = [&] {
+        const QColor seen = model->RenderPageImage(0, {612, 792}).pixelColor(moved);
+        const QColor top(QRgb(F::kEditingImageTopRgb));
+        return std::abs(seen.red() - top.red()) + std::abs(seen.green() - top.green()) +
+                   std::abs(seen.blue() - top.blue()) < 30;
+    };
+    EXPECT_FALSE(showsPictureThere());
+    auto* control = qobject_cast<QQuickItem*>(selected);
+    const QPoint from = control->mapToScene({control->width() / 2, control->height() / 2}).toPoint();
+    const int down = int(250 * Page()->width() / 612);
+    QTest::mousePress(tab.window(), Qt::LeftButton, {}, from);
+    for (int dy = 10; dy <= down; dy += 10)
+        QTest::mouseMove(tab.window(), from + QPoint(0, std::min(dy, down)));
+    QTest::mouseMove(tab.window(), from + QPoint(0, down));
+    QTest::mouseRelease(tab.window(), Qt::LeftButton, {}, from + QPoint(0, down));
+    EXPECT_FALSE(showsPictureThere()) << "not written while selected";
+
     QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *empty);
     EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), nullptr);
+    EXPECT_TRUE(showsPictureThere());
 }
 
 TEST_F(PageViewTest, AddTextCreatesThenAppliesOnTheNextPress) {
@@ -154,13 +179,28 @@ TEST_F(PageViewTest, AddTextCreatesThenAppliesOnTheNextPress) {
         return !model->isInsideObject(0, x, y, 1) && !model->isInsideObject(0, x, y, 3) && y > 300;
     });
     ASSERT_TRUE(empty);
+    QObject* colours = tab.Find("sideBar")->property("fontColorTable").value<QObject*>();
+    const QVariant colour = Plain(colours->property("predefinedColorsModel")).toList().value(2);
+    ASSERT_TRUE(DocumentHarness::Call(colours, "selectButtonByColor", {colour}).toBool());
     QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *empty);
     QObject* control = pages->property("selectedPageObject").value<QObject*>();
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->objectName(), "textPageObjectControl");
     EXPECT_TRUE(control->property("inputEnabled").toBool());
+    auto* text = control->property("textObject").value<QQuickItem*>();
+    ASSERT_NE(text, nullptr);
+    const QPointF point = Page()->mapFromScene(*empty);
+    EXPECT_TRUE(QRectF(text->x(), text->y(), text->width(), text->height()).adjusted(-2, -2, 2, 2).contains(point))
+        << "at " << point.x() << ", " << point.y();
+    EXPECT_EQ(text->property("fontColor").value<QColor>(), colour.value<QColor>());
+    for (const char letter : {'H', 'i'})
+        QTest::keyClick(tab.window(), letter);
     QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *empty + QPoint(0, 40));
     EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), nullptr);
+    // The typed text is in the page's text now.
+    model->selectAllTextInPage(0);
+    model->copySelectedTextToClipboard();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().split('\n').contains("Hi")) << QGuiApplication::clipboard()->text().toStdString();
 }
 
 namespace F = Zarvel::Test::Fixtures;
@@ -244,6 +284,42 @@ TEST_F(PageViewDocumentTest, ADragAcrossPagesSelectsFromThePointToTheMouse) {
         EXPECT_TRUE(lines[0].size() < 13 && QString("Page 3 line 2").endsWith(lines[0])) << lines[0].toStdString();
         EXPECT_EQ(lines.mid(1, 4), (QStringList{"Page 3 line 3", "Page 4 line 1", "Page 4 line 2", "Page 4 line 3"}));
         EXPECT_TRUE(lines[5].size() < 13 && QString("Page 5 line 1").startsWith(lines[5])) << lines[5].toStdString();
+    }
+}
+
+TEST_F(PageViewDocumentTest, ACornerHandleScalesThePictureAboutTheOppositeCorner) {
+    tab.SetState("editMode", 0);
+    tab.Find("zoomItem")->setProperty("zoomValue", 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->height() < 600; }, 3000)) << "the picture in view";
+    DocumentHarness::Settle();
+    const double* m = F::kPageViewImageMatrix;
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, InScene(0, m[4] + m[0] / 2, m[5] + m[3] / 2));
+    auto* control = pages->property("selectedPageObject").value<QQuickItem*>();
+    ASSERT_NE(control, nullptr);
+    auto* image = control->property("image").value<QQuickItem*>();
+    ASSERT_NE(image, nullptr);
+    const auto corner = [&](int sx, int sy) {  // -1 left or top, 1 right or bottom
+        return QPointF(image->x() + (sx > 0 ? image->width() : 0), image->y() + (sy > 0 ? image->height() : 0));
+    };
+    const struct {
+        const char* handle;
+        int sx, sy;  // the dragged corner
+    } cases[] = {{"rightBottomHandler", 1, 1}, {"leftTopHandler", -1, -1}, {"rightTopHandler", 1, -1},
+                 {"leftBottomHandler", -1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handle);
+        QQuickItem* handle = control->findChild<QQuickItem*>(c.handle);
+        ASSERT_NE(handle, nullptr);
+        const QPointF fixed = corner(-c.sx, -c.sy);
+        const double width = image->width();
+        const QPoint at = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
+        QTest::mousePress(tab.window(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(tab.window(), at + QPoint(c.sx * 8, c.sy * 8));
+        QTest::mouseMove(tab.window(), at + QPoint(c.sx * 16, c.sy * 16));
+        QTest::mouseRelease(tab.window(), Qt::LeftButton, {}, at + QPoint(c.sx * 16, c.sy * 16));
+        EXPECT_GT(image->width(), width + 4);
+        EXPECT_NEAR(corner(-c.sx, -c.sy).x(), fixed.x(), 1.5);
+        EXPECT_NEAR(corner(-c.sx, -c.sy).y(), fixed.y(), 1.5);
     }
 }
 
