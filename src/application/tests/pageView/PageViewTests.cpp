@@ -89,9 +89,14 @@ TEST_F(PageViewTest, DestinationsAndPageClamping) {
         const double settled = contentY();
         DocumentHarness::Settle();
         EXPECT_EQ(contentY(), settled) << what << ": no drift";
+        Wheel(pages->mapToScene({pages->width() / 2, pages->height() / 2}).toPoint(), -120, Qt::NoModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return contentY() > settled; }, 3000)) << what;
+        DocumentHarness::Settle();
+        EXPECT_LE(contentY(), settled + 60) << what << ": a wheel notch scrolls a little";
+        const double wheeled = contentY();
         DocumentHarness::Call(pages, "contentScrollDown");
         DocumentHarness::Settle();
-        EXPECT_EQ(contentY(), settled + 60) << what << ": a scroll step moves by its step only";
+        EXPECT_EQ(contentY(), wheeled + 60) << what << ": a scroll step moves by its step only";
     }
 
     DocumentHarness::Call(pages, "gotoPage", {-3});
