@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QQuickPaintedItem>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -43,7 +45,42 @@ protected:
     QQuickItem* thumbnails = nullptr;
 };
 
-TEST_F(ContentViewTest, LoadsInEveryPreviewModeAndSideBarState) {
+// The page-view document: a link, a text field and a highlight on page 0, a landscape page.
+class LoadingTest : public ContentViewTest {
+protected:
+    void SetUp() override { Show(tab.PageViewPdf("pageview.pdf")); }
+    // Every thumbnail and page item made has its image, and each page item paints its own
+    // number; false until the views that the preview mode shows hold some.
+    bool ImagesShown(int mode) const {
+        int previews = 0, painted = 0;
+        for (int row = 0; row < Zarvel::Test::Fixtures::kPageViewPages; ++row) {
+            if (QQuickItem* preview = tab.Find(QString("previewItem%1").arg(row).toLatin1().constData())) {
+                if (!preview->property("imageReady").toBool())
+                    return false;
+                ++previews;
+            }
+        }
+        QObject* list = DocumentHarness::Call(pages, "getFlickable").value<QObject*>();
+        for (int row = 0; mode != Fsp && row < Zarvel::Test::Fixtures::kPageViewPages; ++row) {
+            QQuickItem* delegate = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, delegate), Q_ARG(int, row));
+            auto* page = delegate ? delegate->findChild<QQuickPaintedItem*>("page") : nullptr;
+            if (!page)
+                continue;
+            QImage image(page->size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            page->paint(&painter);
+            painter.end();
+            if (Zarvel::Test::Fixtures::ReadPageNumber(image) != row)
+                return false;
+            ++painted;
+        }
+        return (mode == NoPreview || previews > 0) && (mode == Fsp || painted > 0);
+    }
+};
+
+TEST_F(LoadingTest, LoadsInEveryPreviewModeAndSideBarState) {
     for (const int mode : {Fsp, NoPreview, Original}) {
         for (const int state : {TextSideBar, SearchSideBar, HighlightSideBar, Disabled}) {
             DocumentHarness::Call(content, "setPreviewState", {mode});
@@ -51,6 +88,7 @@ TEST_F(ContentViewTest, LoadsInEveryPreviewModeAndSideBarState) {
             DocumentHarness::Settle();
             EXPECT_EQ(content->property("sideBarState").toInt(), state);
             EXPECT_EQ(tab.standIn("tabPageContent")->property("sideBarState").toInt(), state);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ImagesShown(mode); }, 5000)) << "mode " << mode << ", side bar " << state;
         }
         EXPECT_EQ(PreviewMode(), mode);
     }
@@ -122,6 +160,48 @@ TEST_F(ContentViewTest, NavigationKeys) {
     const double before = flickable->property("contentY").toDouble();
     Key(Qt::Key_Up);
     EXPECT_DOUBLE_EQ(flickable->property("contentY").toDouble(), before - 60);
+}
+
+class EditableContentViewTest : public ContentViewTest {
+protected:
+    void SetUp() override { Show(tab.PageViewPdf("pages.pdf")); }
+};
+
+// Delete takes the selected picture off the page in the edit mode only.
+TEST_F(EditableContentViewTest, DeleteRemovesTheSelectedPictureOnlyInAnEditMode) {
+    PagesModel* model = tab.model();
+    auto* page = DocumentHarness::Call(pages, "getCurrentPageItemInstance").value<QQuickItem*>();
+    QPoint picture;
+    for (int y = 4; y < page->height() && picture.isNull(); y += 8)
+        for (int x = 4; x < page->width() && picture.isNull(); x += 8)
+            if (model->isInsideObject(0, x, y, 1))
+                picture = QPoint(x, y);
+    ASSERT_FALSE(picture.isNull());
+    const auto selectPicture = [&] {
+        tab.SetState("editMode", 0);
+        DocumentHarness::Settle();
+        DocumentHarness::Call(pages, "showDestination", {0, 0, picture.y() - 100, 0});
+        DocumentHarness::Settle();
+        QTest::mouseClick(tab.window(), Qt::LeftButton, {}, page->mapToScene(picture).toPoint());
+        return DocumentHarness::Call(pages, "isImageTransformItemSelected").toBool();
+    };
+    const auto pictureOnPage = [&] {
+        model->applyChangesToPdf();
+        return model->isInsideObject(0, picture.x(), picture.y(), 1);
+    };
+
+    ASSERT_TRUE(selectPicture());
+    tab.SetState("editMode", 2);
+    ASSERT_EQ(tab.State("annotationMode").toInt(), 2);
+    QObject* control = pages->property("selectedPageObject").value<QObject*>();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), control) << "the selection stays";
+    EXPECT_TRUE(pictureOnPage()) << "nothing deleted outside the edit modes";
+
+    ASSERT_TRUE(selectPicture());
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), nullptr);
+    EXPECT_FALSE(pictureOnPage());
 }
 
 TEST_F(ContentViewTest, WindowZoomReachesOnlyTheActiveTab) {

@@ -146,9 +146,11 @@ TEST_F(ObjectControlTest, CornerHandlesResizeAboutTheirCorner) {
 TEST_F(ObjectControlTest, TheTextMenusEditTypesWhereTheMenuOpened) {
     tab.engine.standIn("tabPageState")->setProperty("editMode", 0);
     QObject* control = Make("TextPageObjectControl", "TextTransformItem", 120, 40);
-    control->setProperty("contextMenuPosX", 17);
-    control->setProperty("contextMenuPosY", 9);
-    QMetaObject::invokeMethod(control, "edit");
+    QTest::mouseClick(tab.window(), Qt::RightButton, {}, controlItem->mapToScene({17, 9}).toPoint());
+    QObject* edit = controlItem->findChild<QObject*>("editTextObjectContextMenu");
+    ASSERT_NE(edit, nullptr) << "the text object's menu";
+    EXPECT_TRUE(List("clicks").isEmpty());
+    QMetaObject::invokeMethod(edit, "trigger");
     EXPECT_EQ(List("clicks"), (QVariantList{QVariantList{17, 9}}));
     EXPECT_TRUE(control->property("inputEnabled").toBool());
 }

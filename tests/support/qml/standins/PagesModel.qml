@@ -5,7 +5,9 @@ Recorder {
     property int pagesCount: 10
     property bool editContentProtected: false
     property bool editPagesProtected: false
+    property bool copyProtected: false
     function rowCount() { return pagesCount }
     function isEditContentProtected() { return editContentProtected }
     function isEditPagesProtected() { return editPagesProtected }
+    function isCopyTextAndGraphicsProtected() { return copyProtected }
 }
