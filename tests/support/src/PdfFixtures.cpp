@@ -767,13 +767,22 @@ std::string TextContent(const std::vector<PlacedText>& lines) {
     return s.str();
 }
 
+// The text fixtures' font, embedded in the document; the caller drops the reference.
+pdf_obj* AddTextFont(fz_context* ctx, pdf_document* doc) {
+    fz_font* font = fz_new_font_from_file(ctx, nullptr, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, 0);
+    pdf_obj* fontRef = nullptr;
+    fz_try(ctx) fontRef = pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN);
+    fz_always(ctx) fz_drop_font(ctx, font);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return fontRef;
+}
+
 bool WriteTextPages(const std::string& path, const std::vector<std::string>& contents, int rotate) {
     return WriteNew(path, [&](fz_context* ctx, pdf_document* doc) {
-        fz_font* font = fz_new_font_from_file(ctx, nullptr, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, 0);
-        pdf_obj* fontRef = nullptr;
+        pdf_obj* fontRef = AddTextFont(ctx, doc);
         pdf_obj* resources = nullptr;
+        fz_var(resources);
         fz_try(ctx) {
-            fontRef = pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN);
             resources = pdf_new_dict(ctx, doc, 1);
             pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1), "F1", fontRef);
             for (const std::string& content : contents)
@@ -782,7 +791,6 @@ bool WriteTextPages(const std::string& path, const std::vector<std::string>& con
         fz_always(ctx) {
             pdf_drop_obj(ctx, resources);
             pdf_drop_obj(ctx, fontRef);
-            fz_drop_font(ctx, font);
         }
         fz_catch(ctx) fz_rethrow(ctx);
     });
@@ -943,10 +951,16 @@ void PutRgb(unsigned char* pixel, unsigned rgb) {
     pixel[2] = static_cast<unsigned char>(rgb);
 }
 
+// The page's /Annots, made when it has none.
+pdf_obj* Annots(fz_context* ctx, pdf_obj* page) {
+    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    return pdf_is_array(ctx, annots) ? annots : pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 2);
+}
+
 void AddHighlight(fz_context* ctx, pdf_document* doc, int pageIndex) {
     const double* b = kEditingHighlightBox;
     pdf_obj* page = pdf_lookup_page_obj(ctx, doc, pageIndex);
-    pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
+    pdf_obj* annots = Annots(ctx, page);
     pdf_obj* annot = pdf_add_new_dict(ctx, doc, 6);
     pdf_dict_put(ctx, annot, PDF_NAME(Type), PDF_NAME(Annot));
     pdf_dict_put(ctx, annot, PDF_NAME(Subtype), PDF_NAME(Highlight));
@@ -960,59 +974,167 @@ void AddHighlight(fz_context* ctx, pdf_document* doc, int pageIndex) {
     pdf_dict_put_real(ctx, annot, PDF_NAME(CA), 0.4);
     pdf_array_push_drop(ctx, annots, annot);
 }
+
+// The editing document's two-tone picture, added to the document; the caller drops the reference.
+pdf_obj* AddEditingImage(fz_context* ctx, pdf_document* doc) {
+    fz_pixmap* pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), kEditingImageWidth, kEditingImageHeight, nullptr, 0);
+    fz_image* image = nullptr;
+    pdf_obj* imageRef = nullptr;
+    fz_var(image);
+    fz_var(imageRef);
+    fz_try(ctx) {
+        unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
+        for (int y = 0; y < kEditingImageHeight; ++y)
+            for (int x = 0; x < kEditingImageWidth; ++x)
+                PutRgb(samples + 3 * (y * kEditingImageWidth + x),
+                       y < kEditingImageHeight / 2 ? kEditingImageTopRgb : kEditingImageBottomRgb);
+        image = fz_new_image_from_pixmap(ctx, pixmap, nullptr);
+        imageRef = pdf_add_image(ctx, doc, image);
+    }
+    fz_always(ctx) {
+        fz_drop_image(ctx, image);
+        fz_drop_pixmap(ctx, pixmap);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+    return imageRef;
+}
+
+// Resources naming the text font F1 and the picture Im0.
+pdf_obj* TextAndImageResources(fz_context* ctx, pdf_document* doc, pdf_obj* fontRef, pdf_obj* imageRef) {
+    pdf_obj* resources = pdf_new_dict(ctx, doc, 2);
+    pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1), "F1", fontRef);
+    pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1), "Im0", imageRef);
+    return resources;
+}
+
+// Adds the pages of these contents and sizes over the text font and the editing picture, then
+// lets decorate add annotations.
+template <typename Decorate>
+bool WriteTextAndImagePages(const std::string& path, const std::vector<std::pair<std::string, fz_rect>>& pages,
+                            Decorate decorate) {
+    return WriteNew(path, [&](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* fontRef = nullptr;
+        pdf_obj* imageRef = nullptr;
+        pdf_obj* resources = nullptr;
+        fz_var(fontRef);
+        fz_var(imageRef);
+        fz_var(resources);
+        fz_try(ctx) {
+            fontRef = AddTextFont(ctx, doc);
+            imageRef = AddEditingImage(ctx, doc);
+            resources = TextAndImageResources(ctx, doc, fontRef, imageRef);
+            for (const auto& [content, box] : pages)
+                AddPage(ctx, doc, resources, content, 0, box);
+            decorate(ctx, doc);
+        }
+        fz_always(ctx) {
+            pdf_drop_obj(ctx, resources);
+            pdf_drop_obj(ctx, imageRef);
+            pdf_drop_obj(ctx, fontRef);
+        }
+        fz_catch(ctx) fz_rethrow(ctx);
+    });
+}
+
+std::string DrawImage(const double* m) {
+    char draw[128];
+    std::snprintf(draw, sizeof draw, "q %g %g %g %g %g %g cm /Im0 Do Q\n", m[0], m[1], m[2], m[3], m[4], m[5]);
+    return draw;
+}
+
 }  // namespace
 
 bool WriteEditingPdf(const std::string& path) {
     std::vector<PlacedText> lines;
     for (size_t j = 0; j < std::size(kEditingLines); ++j)
         lines.push_back({kTextLeft, kTextTop - kTextLeading * double(j), kEditingLines[j]});
-    const double* m = kEditingImageMatrix;
-    char draw[128];
-    std::snprintf(draw, sizeof draw, "q %g %g %g %g %g %g cm /Im0 Do Q\n", m[0], m[1], m[2], m[3], m[4], m[5]);
-    const std::string first = std::string(draw) + TextContent(lines);
-    const std::string second = TextContent({{kTextLeft, kTextTop, "The second page"}});
-    const std::string third = TextContent({{kTextLeft, 500, "A landscape page"}});
-    return WriteNew(path, [&](fz_context* ctx, pdf_document* doc) {
-        fz_font* font = nullptr;
-        fz_pixmap* pixmap = nullptr;
-        fz_image* image = nullptr;
-        pdf_obj* fontRef = nullptr;
-        pdf_obj* imageRef = nullptr;
-        pdf_obj* resources = nullptr;
-        fz_var(font);
-        fz_var(pixmap);
-        fz_var(image);
-        fz_var(fontRef);
-        fz_var(imageRef);
-        fz_var(resources);
-        fz_try(ctx) {
-            font = fz_new_font_from_file(ctx, nullptr, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, 0);
-            fontRef = pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN);
-            pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), kEditingImageWidth, kEditingImageHeight, nullptr, 0);
-            unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
-            for (int y = 0; y < kEditingImageHeight; ++y)
-                for (int x = 0; x < kEditingImageWidth; ++x)
-                    PutRgb(samples + 3 * (y * kEditingImageWidth + x),
-                           y < kEditingImageHeight / 2 ? kEditingImageTopRgb : kEditingImageBottomRgb);
-            image = fz_new_image_from_pixmap(ctx, pixmap, nullptr);
-            imageRef = pdf_add_image(ctx, doc, image);
-            resources = pdf_new_dict(ctx, doc, 2);
-            pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1), "F1", fontRef);
-            pdf_dict_puts(ctx, pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1), "Im0", imageRef);
-            AddPage(ctx, doc, resources, first);
-            AddPage(ctx, doc, resources, second);
-            AddPage(ctx, doc, resources, third, 0, fz_make_rect(0, 0, 792, 612));
-            AddHighlight(ctx, doc, 0);
+    const fz_rect portrait = fz_make_rect(0, 0, 612, 792);
+    return WriteTextAndImagePages(
+        path,
+        {{DrawImage(kEditingImageMatrix) + TextContent(lines), portrait},
+         {TextContent({{kTextLeft, kTextTop, "The second page"}}), portrait},
+         {TextContent({{kTextLeft, 500, "A landscape page"}}), fz_make_rect(0, 0, 792, 612)}},
+        [](fz_context* ctx, pdf_document* doc) { AddHighlight(ctx, doc, 0); });
+}
+
+namespace {
+
+fz_rect BoxRect(const double* b) { return fz_make_rect(float(b[0]), float(b[1]), float(b[2]), float(b[3])); }
+
+void AddPageLink(fz_context* ctx, pdf_document* doc, int pageIndex, const double* box, int target) {
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, pageIndex);
+    pdf_obj* link = pdf_add_new_dict(ctx, doc, 5);
+    pdf_dict_put(ctx, link, PDF_NAME(Type), PDF_NAME(Annot));
+    pdf_dict_put(ctx, link, PDF_NAME(Subtype), PDF_NAME(Link));
+    pdf_dict_put_rect(ctx, link, PDF_NAME(Rect), BoxRect(box));
+    pdf_obj* dest = pdf_dict_put_array(ctx, link, PDF_NAME(Dest), 2);
+    pdf_array_push(ctx, dest, pdf_lookup_page_obj(ctx, doc, target));
+    pdf_array_push(ctx, dest, PDF_NAME(Fit));
+    pdf_array_push_drop(ctx, Annots(ctx, page), link);
+}
+
+// An empty single-line text field with one widget, in Helvetica 12, listed in the AcroForm.
+void AddTextField(fz_context* ctx, pdf_document* doc, int pageIndex, const char* name, const double* box) {
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, pageIndex);
+    pdf_obj* helv = pdf_add_new_dict(ctx, doc, 4);
+    pdf_dict_put(ctx, helv, PDF_NAME(Type), PDF_NAME(Font));
+    pdf_dict_put(ctx, helv, PDF_NAME(Subtype), PDF_NAME(Type1));
+    pdf_dict_put_name(ctx, helv, PDF_NAME(BaseFont), "Helvetica");
+    pdf_dict_put(ctx, helv, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+    pdf_obj* form = pdf_dict_put_dict(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(AcroForm), 3);
+    pdf_dict_put_text_string(ctx, form, PDF_NAME(DA), "/Helv 12 Tf 0 g");
+    pdf_dict_puts_drop(ctx, pdf_dict_put_dict(ctx, pdf_dict_put_dict(ctx, form, PDF_NAME(DR), 1), PDF_NAME(Font), 1),
+                       "Helv", helv);
+    pdf_obj* field = pdf_add_new_dict(ctx, doc, 10);
+    pdf_dict_put(ctx, field, PDF_NAME(Type), PDF_NAME(Annot));
+    pdf_dict_put(ctx, field, PDF_NAME(Subtype), PDF_NAME(Widget));
+    pdf_dict_put(ctx, field, PDF_NAME(FT), PDF_NAME(Tx));
+    pdf_dict_put_text_string(ctx, field, PDF_NAME(T), name);
+    pdf_dict_put_text_string(ctx, field, PDF_NAME(V), "");
+    pdf_dict_put_text_string(ctx, field, PDF_NAME(DA), "/Helv 12 Tf 0 g");
+    pdf_dict_put_int(ctx, field, PDF_NAME(F), 4);  // Print
+    pdf_dict_put_rect(ctx, field, PDF_NAME(Rect), BoxRect(box));
+    pdf_dict_put(ctx, field, PDF_NAME(P), page);
+    pdf_obj* look = pdf_dict_put_dict(ctx, field, PDF_NAME(MK), 2);
+    for (auto [key, grey] : {std::pair{PDF_NAME(BC), 0.5}, std::pair{PDF_NAME(BG), 0.95}}) {
+        pdf_obj* colour = pdf_dict_put_array(ctx, look, key, 1);
+        pdf_array_push_real(ctx, colour, grey);
+    }
+    pdf_array_push(ctx, pdf_dict_put_array(ctx, form, PDF_NAME(Fields), 1), field);
+    pdf_array_push_drop(ctx, Annots(ctx, page), field);
+}
+
+}  // namespace
+
+bool WritePageViewPdf(const std::string& path) {
+    std::vector<std::pair<std::string, fz_rect>> pages;
+    for (int i = 0; i < kPageViewPages; ++i) {
+        const bool landscape = i == kPageViewLandscapePage;
+        const fz_rect box = landscape ? fz_make_rect(0, 0, 792, 612) : fz_make_rect(0, 0, 612, 792);
+        const unsigned rgb = PageNumberRgb(i);
+        char code[160];
+        std::snprintf(code, sizeof code, "%g %g %g rg %g %g %g %g re f\n", ((rgb >> 16) & 0xFF) / 255.0,
+                      ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, (box.x1 - kPageViewCodeSize) / 2,
+                      (box.y1 - kPageViewCodeSize) / 2, kPageViewCodeSize, kPageViewCodeSize);
+        std::vector<PlacedText> lines;
+        for (int j = 0; j < 3; ++j)
+            lines.push_back({kTextLeft, (landscape ? kPageViewLandscapeTop : kTextTop) - kTextLeading * j,
+                             "Page " + std::to_string(i + 1) + " line " + std::to_string(j + 1)});
+        if (i == 0)
+            lines.push_back({kPageViewLinkBox[0] + 8, kPageViewLinkBox[1] + 12, kPageViewLinkLabel});
+        std::string content = code + TextContent(lines);
+        if (i == 0) {
+            const double* l = kPageViewLinkBox;
+            char frame[96];
+            std::snprintf(frame, sizeof frame, "0 0 1 RG 1 w %g %g %g %g re S\n", l[0], l[1], l[2] - l[0], l[3] - l[1]);
+            content += DrawImage(kPageViewImageMatrix) + frame;
         }
-        fz_always(ctx) {
-            pdf_drop_obj(ctx, resources);
-            pdf_drop_obj(ctx, imageRef);
-            pdf_drop_obj(ctx, fontRef);
-            fz_drop_image(ctx, image);
-            fz_drop_pixmap(ctx, pixmap);
-            fz_drop_font(ctx, font);
-        }
-        fz_catch(ctx) fz_rethrow(ctx);
+        pages.emplace_back(content, box);
+    }
+    return WriteTextAndImagePages(path, pages, [](fz_context* ctx, pdf_document* doc) {
+        AddHighlight(ctx, doc, 0);
+        AddPageLink(ctx, doc, 0, kPageViewLinkBox, kPageViewLinkTarget);
+        AddTextField(ctx, doc, 0, kPageViewFieldName, kPageViewFieldBox);
     });
 }
 

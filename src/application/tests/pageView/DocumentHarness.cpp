@@ -76,6 +76,12 @@ QString DocumentHarness::TextPdf(const QString& name, int pages) {
     return path;
 }
 
+QString DocumentHarness::PageViewPdf(const QString& name) {
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(Zarvel::Test::Fixtures::WritePageViewPdf(path.toStdString()));
+    return path;
+}
+
 QString DocumentHarness::ProtectedPdf(const QString& name, unsigned permissions) {
     const QString path = dir.filePath(name);
     EXPECT_TRUE(Zarvel::Test::Fixtures::WriteEncryptedPdf(path.toStdString(), 4, "", "owner-secret", permissions));

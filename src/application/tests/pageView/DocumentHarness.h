@@ -32,6 +32,9 @@ public:
 
     // Ten text pages of 612 × 792 points, "Page N line K".
     QString TextPdf(const QString& name, int pages = 10);
+    // The page-view document of the fixtures (WritePageViewPdf): ten pages with text, a picture,
+    // a highlight, a link, a text field and a landscape page.
+    QString PageViewPdf(const QString& name);
     // Numbered pages that forbid what the permission bits leave out (no user password).
     QString ProtectedPdf(const QString& name, unsigned permissions);
 

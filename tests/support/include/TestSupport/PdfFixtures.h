@@ -176,3 +176,29 @@ constexpr double kEditingHighlightBox[4] = {70, 652, 330, 684};
 bool WriteEditingPdf(const std::string& path);
 
 }  // namespace Zarvel::Test::Fixtures
+
+namespace Zarvel::Test::Fixtures {
+
+// The page-view document: kPageViewPages pages of 612 × 792 points, page kPageViewLandscapePage
+// landscape (792 × 612). Every page i shows its index as the colour PageNumberRgb(i) in a
+// kPageViewCodeSize square at its centre (ReadPageNumber reads it) and three text lines
+// "Page <i + 1> line <j + 1>" in the text fixtures' font, size and colour, line j starting at
+// (kTextLeft, top - j × kTextLeading) with top kTextTop, or kPageViewLandscapeTop on the
+// landscape page. Page 0 also holds the editing document's picture placed by
+// kPageViewImageMatrix, its highlight (kEditingHighlightBox, over the second line), a link to
+// page kPageViewLinkTarget (/Fit) at kPageViewLinkBox, framed in blue around the text line
+// kPageViewLinkLabel, and an empty text field
+// kPageViewFieldName at kPageViewFieldBox (boxes: left, bottom, right, top).
+constexpr int kPageViewPages = 10;
+constexpr int kPageViewLandscapePage = 5;
+constexpr double kPageViewLandscapeTop = 520;
+constexpr double kPageViewCodeSize = 120;
+constexpr double kPageViewImageMatrix[6] = {200, 0, 0, 150, 340, 120};
+constexpr int kPageViewLinkTarget = 7;
+constexpr double kPageViewLinkBox[4] = {72, 480, 272, 520};
+inline const char* const kPageViewLinkLabel = "Go to page 8";
+inline const char* const kPageViewFieldName = "comment";
+constexpr double kPageViewFieldBox[4] = {72, 540, 300, 570};
+bool WritePageViewPdf(const std::string& path);
+
+}  // namespace Zarvel::Test::Fixtures
