@@ -41,8 +41,13 @@ Controls2.Popup {
         border.color: "#878888"
     }
 
+    // The colour value of a colour or a colour name (Qt 5 has no Qt.color): a clear tint
+    // leaves the colour as it is.
+    function colorOf(colour) {
+        return Qt.tint(colour, "transparent")
+    }
     function hexOf(colour) {
-        var c = Qt.color(colour)
+        var c = colorOf(colour)
         function part(v) {
             var text = Math.round(v * 255).toString(16)
             return text.length < 2 ? "0" + text : text
@@ -50,7 +55,7 @@ Controls2.Popup {
         return "#" + part(c.r) + part(c.g) + part(c.b)
     }
     function setSample(colour) {
-        var c = Qt.color(colour)
+        var c = colorOf(colour)
         sampleColor = Qt.rgba(c.r, c.g, c.b, alphaPercent / 100)
     }
     function applyHexField() {
@@ -93,8 +98,9 @@ Controls2.Popup {
         hsv.open()
     }
 
-    Component.onCompleted: {
-        var c = Qt.color(recentColor)
+    // The loader sets the recent colour after creating the picker, then opens it.
+    onAboutToShow: {
+        var c = colorOf(recentColor)
         alphaPercent = Math.round(c.a * 100)
         var stored = settingsController.getHighlightColorSettings().getUserGeneratedCustomColors()
         var others = []

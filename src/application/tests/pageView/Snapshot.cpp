@@ -15,7 +15,6 @@
 #include <Foliandra/View/PageItem.h>
 #include <Foliandra/View/PageListItem.h>
 #include <Foliandra/View/TextTransformItem.h>
-#include <TestSupport/PdfFixtures.h>
 #include <TestSupport/Sandbox.h>
 
 #include <glog/logging.h>
@@ -96,6 +95,16 @@ public:
         return std::nullopt;
     }
     bool Inside(int row, int x, int y, int kind) const { return tab_.model()->isInsideObject(row, x, y, kind); }
+    // Scrolls the pages so that this scene point lies in the middle of the view; the point
+    // after the scroll.
+    QPoint Reveal(const QPoint& at) {
+        auto* list = DocumentHarness::Call(Pages(), "getFlickable").value<QQuickItem*>();
+        const double middle = Pages()->mapToScene(QPointF(0, Pages()->height() / 2)).y();
+        const double before = list->property("contentY").toDouble();
+        list->setProperty("contentY", before + at.y() - middle);
+        DocumentHarness::Settle();
+        return at - QPoint(0, qRound(list->property("contentY").toDouble() - before));
+    }
     // Shows the first page that holds an object of that kind.
     bool GoToPageWith(int kind) {
         const int count = Pages()->property("pagesCount").toInt();
@@ -159,9 +168,17 @@ public:
     QQuickWindow* window_;
 };
 
+// Fit width, then the next page and back up by a third of the view: the break between pages 1
+// and 2 shows, and page 2 is current.
 bool FitWidth(Session& s) {
-    return s.Click("fitToWidthButtonToolbar") && s.WaitFor([&] { return s.tab_.State("zoomMode").toInt() == 1; },
-                                                          "the fit to width");
+    if (!s.Click("fitToWidthButtonToolbar") ||
+        !s.WaitFor([&] { return s.tab_.State("zoomMode").toInt() == 1; }, "the fit to width") ||
+        !s.Click("nextPageButtonToolbar"))
+        return false;
+    auto* list = DocumentHarness::Call(s.Pages(), "getFlickable").value<QQuickItem*>();
+    list->setProperty("contentY", list->property("contentY").toDouble() - s.Pages()->height() / 3);
+    DocumentHarness::Settle();
+    return true;
 }
 
 bool EditMode(Session& s) {
@@ -173,7 +190,7 @@ bool Rotate(Session& s) {
     if (!EditMode(s) || !s.GoToPageWith(kImageObject))
         return false;
     const auto picture = s.OnPage([&](int row, int x, int y) { return s.Inside(row, x, y, kImageObject); });
-    if (!picture || !s.ClickAt(*picture + QPoint(20, 20)))
+    if (!picture || !s.ClickAt(s.Reveal(*picture + QPoint(20, 20))))
         return false;
     auto* control = s.Pages()->property("selectedPageObject").value<QQuickItem*>();
     if (control == nullptr)
@@ -199,7 +216,7 @@ bool EditText(Session& s) {
     if (!EditMode(s) || !s.GoToPageWith(kTextObject))
         return false;
     const auto text = s.OnPage([&](int row, int x, int y) { return s.Inside(row, x, y, kTextObject); });
-    if (!text || !s.ClickAt(*text + QPoint(8, 6)))
+    if (!text || !s.ClickAt(s.Reveal(*text + QPoint(8, 6))))
         return false;
     if (!s.WaitFor([&] { return s.Pages()->property("selectedPageObject").value<QObject*>() != nullptr; },
                    "the text block's control"))
@@ -234,9 +251,12 @@ bool Fsp(Session& s) {
            s.Click("previewItem4", Qt::ControlModifier);
 }
 
+// Back from the grid to the thumbnails, then narrowed until the toolbar collapses.
 bool Narrow(Session& s) {
+    QSignalSpy modeChanged(s.tab_.Object("contentView"), SIGNAL(viewModeChanged()));
     QQuickItem* undo = s.tab_.Find("undoButtonToolbar");
-    return Fsp(s) && s.Resize(820) && s.WaitFor([&] { return !undo->isVisible(); }, "the narrow toolbar");
+    return Fsp(s) && s.Click("backButtonToolbar") && (modeChanged.wait(kTimeoutMs) || Fail("back from FSP")) &&
+           s.Resize(820) && s.WaitFor([&] { return !undo->isVisible(); }, "the narrow toolbar");
 }
 
 // Annotation mode with the highlight selected and the colour picker of its side bar open.
@@ -247,7 +267,7 @@ bool Picker(Session& s) {
     const auto highlight = s.OnPage([&](int row, int x, int y) {
         return s.tab_.model()->checkIfInsideAnnotationAndGetType(row, x, y) != 0;
     });
-    if (!highlight || !s.ClickAt(*highlight + QPoint(6, 6)))
+    if (!highlight || !s.ClickAt(s.Reveal(*highlight + QPoint(6, 6))))
         return false;
     if (!s.WaitFor([&] { return s.tab_.Object("contentView")->property("sideBarState").toInt() == 3; },
                    "the highlight side bar"))
@@ -283,13 +303,8 @@ int Run(const QCommandLineParser& parser) {
     }
     DocumentHarness tab;
     QString path = parser.value("pdf");
-    if (path.isEmpty()) {
-        path = tab.dir.filePath("editing.pdf");
-        if (!Zarvel::Test::Fixtures::WriteEditingPdf(path.toStdString())) {
-            Fail("cannot write the fixture");
-            return 1;
-        }
-    }
+    if (path.isEmpty())
+        path = tab.PageViewPdf("pageview.pdf");
     const QSize size(parser.value("width").toInt(), parser.value("height").toInt());
     if (tab.ShowContentView(path, size) == nullptr)
         return 1;
