@@ -2,9 +2,11 @@
 // real engine to a PNG, for review:
 //   xvfb-run -a -s "-screen 0 1280x900x24" build/bin/FoliandraContentViewSnapshot
 //       --scenario original|rotate|text|search|fsp|narrow|picker [--pdf FILE] [--width W] OUT.png
-// Prefix QT_SCALE_FACTOR=2 for the @2x look. All review states at once:
-//   n=0; for s in original rotate text search fsp narrow picker; do n=$((n+1)); xvfb-run -a -s
-//   "-screen 0 1280x900x24" build/bin/FoliandraContentViewSnapshot --scenario $s 0$n-$s.png; done
+// Prefix QT_SCALE_FACTOR=2 for the @2x look. The eight review shots, into OUT/:
+//   shot() { xvfb-run -a -s "-screen 0 1280x900x24" build/bin/FoliandraContentViewSnapshot "$@"; }
+//   n=0; for s in original rotate text search fsp narrow picker; do
+//       n=$((n + 1)); shot --scenario $s OUT/0$n-$s.png 2>OUT/0$n-$s.log; done
+//   QT_SCALE_FACTOR=2 shot --scenario original OUT/08-original-2x.png 2>OUT/08-original-2x.log
 // Without --pdf it writes and opens the page-view fixture. The states are reached the way a user
 // gets there, by clicks and keys; see kScenarios. QML warnings are printed and fail the run.
 #include "DocumentHarness.h"
@@ -57,27 +59,27 @@ QList<Item*> ItemsUnder(QQuickItem* root) {
     return found;
 }
 
-class Session {
-public:
-    explicit Session(DocumentHarness& tab) : tab_(tab), window_(tab.window()) {}
+// The shown tab and the steps of the scenarios over it.
+struct Session {
+    explicit Session(DocumentHarness& harness) : tab(harness), window(harness.window()) {}
 
     QPoint Centre(QQuickItem* item) const {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
     bool Click(const char* name, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QQuickItem* item = tab_.Find(name);
+        QQuickItem* item = tab.Find(name);
         if (item == nullptr || !item->isVisible())
             return Fail(name);
-        QTest::mouseClick(window_, Qt::LeftButton, modifiers, Centre(item));
+        QTest::mouseClick(window, Qt::LeftButton, modifiers, Centre(item));
         DocumentHarness::Settle();
         return true;
     }
     bool ClickAt(const QPoint& at) {
-        QTest::mouseClick(window_, Qt::LeftButton, {}, at);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
         DocumentHarness::Settle();
         return true;
     }
-    QQuickItem* Pages() const { return tab_.Find("pagesView"); }
+    QQuickItem* Pages() const { return tab.Find("pagesView"); }
     QQuickItem* CurrentPage() const {
         return DocumentHarness::Call(Pages(), "getCurrentPageItemInstance").value<QQuickItem*>();
     }
@@ -94,16 +96,20 @@ public:
                     return page->mapToScene(QPointF(x, y)).toPoint();
         return std::nullopt;
     }
-    bool Inside(int row, int x, int y, int kind) const { return tab_.model()->isInsideObject(row, x, y, kind); }
+    bool Inside(int row, int x, int y, int kind) const { return tab.model()->isInsideObject(row, x, y, kind); }
     // Scrolls the pages so that this scene point lies in the middle of the view; the point
     // after the scroll.
     QPoint Reveal(const QPoint& at) {
-        auto* list = DocumentHarness::Call(Pages(), "getFlickable").value<QQuickItem*>();
         const double middle = Pages()->mapToScene(QPointF(0, Pages()->height() / 2)).y();
+        return at - QPoint(0, qRound(ScrollBy(at.y() - middle)));
+    }
+    // Scrolls the pages down (up when negative); how far they went.
+    double ScrollBy(double dy) {
+        auto* list = DocumentHarness::Call(Pages(), "getFlickable").value<QQuickItem*>();
         const double before = list->property("contentY").toDouble();
-        list->setProperty("contentY", before + at.y() - middle);
+        list->setProperty("contentY", before + dy);
         DocumentHarness::Settle();
-        return at - QPoint(0, qRound(list->property("contentY").toDouble() - before));
+        return list->property("contentY").toDouble() - before;
     }
     // Shows the first page that holds an object of that kind.
     bool GoToPageWith(int kind) {
@@ -123,8 +129,8 @@ public:
     bool WaitForImages() {
         const bool arrived = WaitFor(
             [this] {
-                const auto pages = ItemsUnder<QML::PageItem>(tab_.qml.root());
-                const auto previews = ItemsUnder<QML::PageListItem>(tab_.qml.root());
+                const auto pages = ItemsUnder<QML::PageItem>(tab.qml.root());
+                const auto previews = ItemsUnder<QML::PageListItem>(tab.qml.root());
                 for (QML::PageItem* item : pages) {
                     auto page = item->page().value<QPointer<Zarvel::PDF::UI::Page>>();
                     if (!page || !page->IsImageValid())
@@ -141,60 +147,62 @@ public:
     }
     void Type(const QString& text) {
         for (const QChar c : text)
-            QTest::keyClick(window_, c.toLatin1());
+            QTest::keyClick(window, c.toLatin1());
         DocumentHarness::Settle();
     }
     bool Resize(int width) {
-        window_->resize(width, window_->height());
-        tab_.qml.root()->setWidth(width);
-        QMetaObject::invokeMethod(tab_.standIn("applicationWindow"), "sizeChanged");
+        window->resize(width, window->height());
+        tab.qml.root()->setWidth(width);
+        QMetaObject::invokeMethod(tab.standIn("applicationWindow"), "sizeChanged");
         DocumentHarness::Settle();
         return true;
     }
     bool Save(const QString& file) {
         // The text cursor blinks with every repaint: show it in this frame.
-        for (auto* text : ItemsUnder<QML::TextTransformItem>(tab_.qml.root())) {
+        for (auto* text : ItemsUnder<QML::TextTransformItem>(tab.qml.root())) {
             QML::ImplOf(*text).cursorPhase = true;
             text->update();
         }
         DocumentHarness::Settle();
-        const QImage image = window_->grabWindow();
+        const QImage image = window->grabWindow();
         if (image.isNull())
             return Fail("the window gave no image");
         return image.save(file) || Fail("cannot write the PNG");
     }
 
-    DocumentHarness& tab_;
-    QQuickWindow* window_;
+    DocumentHarness& tab;
+    QQuickWindow* window;
 };
 
 // Fit width, then the next page and back up by a third of the view: the break between pages 1
 // and 2 shows, and page 2 is current.
 bool FitWidth(Session& s) {
     if (!s.Click("fitToWidthButtonToolbar") ||
-        !s.WaitFor([&] { return s.tab_.State("zoomMode").toInt() == 1; }, "the fit to width") ||
+        !s.WaitFor([&] { return s.tab.State("zoomMode").toInt() == 1; }, "the fit to width") ||
         !s.Click("nextPageButtonToolbar"))
         return false;
-    auto* list = DocumentHarness::Call(s.Pages(), "getFlickable").value<QQuickItem*>();
-    list->setProperty("contentY", list->property("contentY").toDouble() - s.Pages()->height() / 3);
-    DocumentHarness::Settle();
+    s.ScrollBy(-s.Pages()->height() / 3);
     return true;
 }
 
-bool EditMode(Session& s) {
-    return s.Click("editButtonToolbar") && s.WaitFor([&] { return s.tab_.State("editMode").toInt() == 0; }, "edit mode");
+// Edit mode and a click a little inside the first object of that kind; its control, once there.
+QQuickItem* SelectInEditMode(Session& s, int kind) {
+    if (!s.Click("editButtonToolbar") ||
+        !s.WaitFor([&] { return s.tab.State("editMode").toInt() == 0; }, "edit mode") || !s.GoToPageWith(kind))
+        return nullptr;
+    const auto object = s.OnPage([&](int row, int x, int y) { return s.Inside(row, x, y, kind); });
+    if (!object || !s.ClickAt(s.Reveal(*object + QPoint(8, 6))) ||
+        !s.WaitFor([&] { return s.Pages()->property("selectedPageObject").value<QObject*>() != nullptr; },
+                   "the object's control"))
+        return nullptr;
+    return s.Pages()->property("selectedPageObject").value<QQuickItem*>();
 }
 
 // Edit mode, the picture selected and its rotate handle dragged to 30 degrees, still held.
 bool Rotate(Session& s) {
-    if (!EditMode(s) || !s.GoToPageWith(kImageObject))
-        return false;
-    const auto picture = s.OnPage([&](int row, int x, int y) { return s.Inside(row, x, y, kImageObject); });
-    if (!picture || !s.ClickAt(s.Reveal(*picture + QPoint(20, 20))))
-        return false;
-    auto* control = s.Pages()->property("selectedPageObject").value<QQuickItem*>();
+    QQuickItem* control = SelectInEditMode(s, kImageObject);
     if (control == nullptr)
-        return Fail("the picture's control");
+        return false;
     QQuickItem* handle = control->findChild<QQuickItem*>("rotateHandler");
     if (handle == nullptr)
         return Fail("rotateHandler");
@@ -202,10 +210,10 @@ bool Rotate(Session& s) {
     const QPointF centre = image->mapToScene(QPointF(image->width() / 2, image->height() / 2));
     const QPoint start = s.Centre(handle);
     const double radius = std::hypot(start.x() - centre.x(), start.y() - centre.y());
-    QTest::mousePress(s.window_, Qt::LeftButton, {}, start);
+    QTest::mousePress(s.window, Qt::LeftButton, {}, start);
     for (int degrees = 5; degrees <= 30; degrees += 5) {
         const double radians = degrees * M_PI / 180;
-        QTest::mouseMove(s.window_, (centre + QPointF(std::sin(radians), -std::cos(radians)) * radius).toPoint());
+        QTest::mouseMove(s.window, (centre + QPointF(std::sin(radians), -std::cos(radians)) * radius).toPoint());
     }
     DocumentHarness::Settle();
     return true;
@@ -213,21 +221,15 @@ bool Rotate(Session& s) {
 
 // A text block opened for typing, with a few characters typed at its end.
 bool EditText(Session& s) {
-    if (!EditMode(s) || !s.GoToPageWith(kTextObject))
+    QQuickItem* control = SelectInEditMode(s, kTextObject);
+    if (control == nullptr)
         return false;
-    const auto text = s.OnPage([&](int row, int x, int y) { return s.Inside(row, x, y, kTextObject); });
-    if (!text || !s.ClickAt(s.Reveal(*text + QPoint(8, 6))))
-        return false;
-    if (!s.WaitFor([&] { return s.Pages()->property("selectedPageObject").value<QObject*>() != nullptr; },
-                   "the text block's control"))
-        return false;
-    auto* control = s.Pages()->property("selectedPageObject").value<QQuickItem*>();
     // A second click on the selected block starts typing at the point.
     const QPoint end = control->mapToScene(QPointF(control->width() - 4, control->height() / 2)).toPoint();
     s.ClickAt(end);
     if (!s.WaitFor([&] { return control->property("inputEnabled").toBool(); }, "typing in the text block"))
         return false;
-    QTest::keyClick(s.window_, Qt::Key_End);
+    QTest::keyClick(s.window, Qt::Key_End);
     s.Type(" and more");
     return true;
 }
@@ -235,16 +237,16 @@ bool EditText(Session& s) {
 bool Search(Session& s) {
     if (!s.Click("searchButtonToolbar"))
         return false;
-    QQuickItem* input = s.tab_.Find("searchInput");
+    QQuickItem* input = s.tab.Find("searchInput");
     if (!s.WaitFor([&] { return input->hasActiveFocus(); }, "focus in the search field"))
         return false;
     s.Type("line");
-    QTest::keyClick(s.window_, Qt::Key_Return);
-    return s.WaitFor([&] { return s.tab_.model()->getSearchResultsCount() > 0; }, "search hits");
+    QTest::keyClick(s.window, Qt::Key_Return);
+    return s.WaitFor([&] { return s.tab.model()->getSearchResultsCount() > 0; }, "search hits");
 }
 
 bool Fsp(Session& s) {
-    QSignalSpy modeChanged(s.tab_.Object("contentView"), SIGNAL(viewModeChanged()));
+    QSignalSpy modeChanged(s.tab.Object("contentView"), SIGNAL(viewModeChanged()));
     if (!s.Click("fspButton") || !(modeChanged.wait(kTimeoutMs) || Fail("the FSP grid")))
         return false;
     return s.Click("previewItem1") && s.Click("previewItem3", Qt::ControlModifier) &&
@@ -253,26 +255,26 @@ bool Fsp(Session& s) {
 
 // Back from the grid to the thumbnails, then narrowed until the toolbar collapses.
 bool Narrow(Session& s) {
-    QSignalSpy modeChanged(s.tab_.Object("contentView"), SIGNAL(viewModeChanged()));
-    QQuickItem* undo = s.tab_.Find("undoButtonToolbar");
+    QSignalSpy modeChanged(s.tab.Object("contentView"), SIGNAL(viewModeChanged()));
+    QQuickItem* undo = s.tab.Find("undoButtonToolbar");
     return Fsp(s) && s.Click("backButtonToolbar") && (modeChanged.wait(kTimeoutMs) || Fail("back from FSP")) &&
            s.Resize(820) && s.WaitFor([&] { return !undo->isVisible(); }, "the narrow toolbar");
 }
 
 // Annotation mode with the highlight selected and the colour picker of its side bar open.
 bool Picker(Session& s) {
-    if (!s.Click("annotationMode") || !s.WaitFor([&] { return s.tab_.State("annotationMode").toInt() == 0; },
+    if (!s.Click("annotationMode") || !s.WaitFor([&] { return s.tab.State("annotationMode").toInt() == 0; },
                                                  "annotation mode"))
         return false;
     const auto highlight = s.OnPage([&](int row, int x, int y) {
-        return s.tab_.model()->checkIfInsideAnnotationAndGetType(row, x, y) != 0;
+        return s.tab.model()->checkIfInsideAnnotationAndGetType(row, x, y) != 0;
     });
     if (!highlight || !s.ClickAt(s.Reveal(*highlight + QPoint(6, 6))))
         return false;
-    if (!s.WaitFor([&] { return s.tab_.Object("contentView")->property("sideBarState").toInt() == 3; },
+    if (!s.WaitFor([&] { return s.tab.Object("contentView")->property("sideBarState").toInt() == 3; },
                    "the highlight side bar"))
         return false;
-    QQuickItem* table = s.tab_.Find("highlightColorTable");
+    QQuickItem* table = s.tab.Find("highlightColorTable");
     QQuickItem* button = table ? table->findChild<QQuickItem*>("colorPickerButton") : nullptr;
     if (button == nullptr)
         return Fail("colorPickerButton");
