@@ -81,6 +81,46 @@ TEST_F(MenuTest, TheTextEditorMenuFollowsItsFlags) {
     EXPECT_TRUE(enabled("pasteTextInputContextMenu"));
 }
 
+// A right press on a highlight opens its menu, whose one item takes the highlight off the page.
+TEST_F(MenuTest, TheHighlightMenuRemovesTheHighlight) {
+    const QString path = tab.dir.filePath("editing.pdf");
+    ASSERT_TRUE(Fixtures::WriteEditingPdf(path.toStdString()));
+    Show(path);
+    PagesModel* model = tab.model();
+    constexpr int highlightType = 9;
+    auto* page = DocumentHarness::Call(pages, "getCurrentPageItemInstance").value<QQuickItem*>();
+    ASSERT_NE(page, nullptr);
+    QPoint inside;
+    for (int y = 4; y < page->height() && inside.isNull(); y += 4)
+        for (int x = 4; x < page->width() && inside.isNull(); x += 4)
+            if (model->checkIfInsideAnnotationAndGetType(0, x, y) == highlightType)
+                inside = QPoint(x, y);
+    ASSERT_FALSE(inside.isNull()) << "the fixture's highlight";
+    // The annotation sub-toolbar moves the pages down.
+    tab.SetState("annotationMode", 0);
+    DocumentHarness::Settle();
+    const QPoint at = page->mapToScene(inside).toPoint();
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(DocumentHarness::Call(pages, "isHighlightItemSelected").toBool());
+    QTest::mousePress(tab.window(), Qt::RightButton, {}, at);
+    QObject* item = page->findChild<QObject*>("TextHighlightItem");
+    ASSERT_NE(item, nullptr);
+    QObject* menu = item->findChild<QObject*>("highlightItemContextMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("__popupVisible").toBool(); }, 3000));
+    QObject* remove = menu->findChild<QObject*>("removeHighlightContextMenu");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->property("text").toString(), "Remove highlight");
+    QMetaObject::invokeMethod(remove, "trigger");
+    QMetaObject::invokeMethod(menu, "__dismissMenu");
+    QTest::mouseRelease(tab.window(), Qt::RightButton, {}, at);
+    EXPECT_EQ(tab.Calls("statisticsController", "trackHighlightDeleted"), (QVariantList{QVariantList{1}}));
+
+    model->applyChangesToPdf();
+    EXPECT_EQ(model->checkIfInsideAnnotationAndGetType(0, inside.x(), inside.y()), 0) << "gone from the page";
+    EXPECT_TRUE(model->HasChanges());
+}
+
 // Each protected copy refuses what its right forbids, and the document stays as it was.
 TEST_F(MenuTest, ProtectedCopiesRefuseWhatTheirRightsForbid) {
     Show(tab.ProtectedPdf("no-copy.pdf", Fixtures::kAllPermissions & ~Fixtures::Copy));

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
+#include <functional>
 #include <optional>
+#include <tuple>
 #include <QWheelEvent>
 
 namespace Zarvel::PDF::QML::Testing {
@@ -53,10 +57,41 @@ protected:
 };
 
 TEST_F(PageViewTest, DestinationsAndPageClamping) {
-    Show(tab.TextPdf("text.pdf"));
+    Show(tab.PageViewPdf("pages.pdf"));
     QMetaObject::invokeMethod(tab.model(), "showDestination", Q_ARG(int, 5), Q_ARG(double, 0), Q_ARG(double, 0));
     EXPECT_EQ(Current(), 5);
     EXPECT_EQ(RowAt(2), 5) << "page 5 at the top";
+
+    // A zoom keeps page 5 current, and the place at the view's top scales with the page;
+    // nothing moves once the delegates and the scroll bars have settled.
+    QQuickItem* zoom = tab.Find("zoomItem");
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    const auto offset = [&] { return contentY() - Page()->parentItem()->y(); };
+    const std::tuple<const char*, double, std::function<void()>> changes[] = {
+        {"zoom in", 0, [&] { DocumentHarness::Call(zoom, "zoomIn"); }},
+        {"zoom in inside the page", 300, [&] { DocumentHarness::Call(zoom, "zoomIn"); }},
+        {"zoom out inside the page", 300, [&] { DocumentHarness::Call(zoom, "zoomOut"); }},
+        {"zoom out far", 0, [&] { zoom->setProperty("zoomValue", 25); }},
+        {"fit width", 0, [&] { DocumentHarness::Call(zoom, "fitToWidth"); }},
+    };
+    for (const auto& [what, scrolled, change] : changes) {
+        DocumentHarness::Call(pages, "showDestination", {5, 0, scrolled, 0});
+        DocumentHarness::Settle();
+        const double height = Page()->height();
+        const double fraction = offset() / height;
+        EXPECT_NEAR(offset(), scrolled, 1) << what;
+        change();
+        DocumentHarness::Settle();
+        ASSERT_EQ(Current(), 5) << what;
+        EXPECT_NE(Page()->height(), height) << what << ": the pages were resized";
+        EXPECT_NEAR(offset(), fraction * Page()->height(), 2) << what;
+        const double settled = contentY();
+        DocumentHarness::Settle();
+        EXPECT_EQ(contentY(), settled) << what << ": no drift";
+        DocumentHarness::Call(pages, "contentScrollDown");
+        DocumentHarness::Settle();
+        EXPECT_EQ(contentY(), settled + 60) << what << ": a scroll step moves by its step only";
+    }
 
     DocumentHarness::Call(pages, "gotoPage", {-3});
     EXPECT_EQ(Current(), 0);
@@ -126,6 +161,90 @@ TEST_F(PageViewTest, AddTextCreatesThenAppliesOnTheNextPress) {
     EXPECT_TRUE(control->property("inputEnabled").toBool());
     QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *empty + QPoint(0, 40));
     EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), nullptr);
+}
+
+namespace F = Zarvel::Test::Fixtures;
+
+// The page-view document, whose page objects sit at known points.
+class PageViewDocumentTest : public PageViewTest {
+protected:
+    void SetUp() override { Show(tab.PageViewPdf("pageview.pdf")); }
+    // The page item of a row whose delegate exists.
+    QQuickItem* PageAt(int row) const {
+        QQuickItem* delegate = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, delegate), Q_ARG(int, row));
+        return delegate ? delegate->findChild<QQuickItem*>("page") : nullptr;
+    }
+    // A point of a portrait page in points from its bottom left: in the page item's coordinates,
+    // and in the scene's.
+    QPointF InPage(int row, double x, double y) const {
+        QQuickItem* page = PageAt(row);
+        EXPECT_NE(page, nullptr) << row;
+        return page ? QPointF(x * page->width() / 612, (792 - y) * page->height() / 792) : QPointF();
+    }
+    QPoint InScene(int row, double x, double y) const {
+        QQuickItem* page = PageAt(row);
+        return page ? page->mapToScene(InPage(row, x, y)).toPoint() : QPoint();
+    }
+    static QPointF Centre(const double* box) { return {(box[0] + box[2]) / 2, (box[1] + box[3]) / 2}; }
+};
+
+TEST_F(PageViewDocumentTest, AClickOnTheLinkShowsItsPage) {
+    const QPointF link = Centre(F::kPageViewLinkBox);
+    const QPointF local = InPage(0, link.x(), link.y());
+    ASSERT_TRUE(tab.model()->isInsideLinkArea(0, local.x(), local.y()));
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, InScene(0, link.x(), link.y()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Current() == F::kPageViewLinkTarget; }, 3000)) << Current();
+    EXPECT_EQ(RowAt(2), F::kPageViewLinkTarget) << "the linked page at the top";
+}
+
+TEST_F(PageViewDocumentTest, TypingIntoTheTextFieldReachesTheDocument) {
+    const QPointF field = Centre(F::kPageViewFieldBox);
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, InScene(0, field.x(), field.y()));
+    ASSERT_TRUE(pages->property("formFieldFocused").toBool());
+    for (const char letter : {'A', 'b', '1'})
+        QTest::keyClick(tab.window(), letter);
+    QTest::keyClick(tab.window(), Qt::Key_Backspace);
+    DocumentHarness::Settle();
+    tab.model()->applyChangesToPdf();
+    const QString saved = tab.dir.filePath("filled.pdf");
+    ASSERT_TRUE(tab.model()->SaveDocumentAs(saved));
+    EXPECT_EQ(F::ReadFieldValue(saved.toStdString(), F::kPageViewFieldName), "Ab");
+}
+
+TEST_F(PageViewDocumentTest, ADragAcrossPagesSelectsFromThePointToTheMouse) {
+    tab.Find("zoomItem")->setProperty("zoomValue", 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->height() < 300; }, 3000));
+    DocumentHarness::Settle();
+    DocumentHarness::Call(pages, "gotoPage", {2});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PageAt(4) != nullptr; }, 3000)) << "pages 2 to 4 in view";
+    DocumentHarness::Settle();
+    // From the middle of page 2's second line down to the middle of page 4's first: in small
+    // steps, and in one move per page.
+    const double x = F::kTextLeft + 60;
+    const QPoint from = InScene(2, x, F::kTextTop - F::kTextLeading + 6);
+    const QPoint to = InScene(4, x, F::kTextTop + 6);
+    ASSERT_LT(to.y(), tab.window()->height());
+    std::vector<QPoint> steps;
+    for (int y = from.y() + 2; y < to.y(); y += 2)
+        steps.push_back({from.x(), y});
+    const std::vector<QPoint> jumps = {InScene(3, x, F::kTextTop - F::kTextLeading + 6)};
+    for (const auto& path : {steps, jumps}) {
+        QTest::mousePress(tab.window(), Qt::LeftButton, {}, from);
+        for (const QPoint& point : path)
+            QTest::mouseMove(tab.window(), point);
+        QTest::mouseMove(tab.window(), to);
+        QTest::mouseRelease(tab.window(), Qt::LeftButton, {}, to);
+
+        QGuiApplication::clipboard()->clear();
+        tab.model()->copySelectedTextToClipboard();
+        const QString text = QGuiApplication::clipboard()->text();
+        const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 6) << path.size() << ": " << text.toStdString();
+        EXPECT_TRUE(lines[0].size() < 13 && QString("Page 3 line 2").endsWith(lines[0])) << lines[0].toStdString();
+        EXPECT_EQ(lines.mid(1, 4), (QStringList{"Page 3 line 3", "Page 4 line 1", "Page 4 line 2", "Page 4 line 3"}));
+        EXPECT_TRUE(lines[5].size() < 13 && QString("Page 5 line 1").startsWith(lines[5])) << lines[5].toStdString();
+    }
 }
 
 }  // namespace
