@@ -98,7 +98,8 @@ Controls2.Popup {
         hsv.open()
     }
 
-    Component.onCompleted: {
+    // The loader sets the recent colour after creating the picker, then opens it.
+    onAboutToShow: {
         var c = toColor(recentColor)
         alphaPercent = Math.round(c.a * 100)
         var stored = settingsController.getHighlightColorSettings().getUserGeneratedCustomColors()
