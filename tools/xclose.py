@@ -80,7 +80,9 @@ def main(argv):
                                              data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         window.send_event(event, event_mask=X.NoEventMask)
         closed += 1
-    dpy.flush()
+    # A round trip, not a flush: the X server drops the unread requests of a client that has
+    # hung up, so closing right after a flush often loses the message.
+    dpy.sync()
     dpy.close()
     return 0 if closed else 1
 

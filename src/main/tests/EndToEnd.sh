@@ -70,15 +70,7 @@ shot 4-raised
 wait_title "sample.pdf" 10 || fail "closing the current tab left no window with sample.pdf"
 sleep 2
 window="$(titles | grep -F "sample.pdf" | head -1 | cut -d' ' -f2-)"
-# The window sometimes leaves a close request unanswered right after a tab closed; it is
-# asked again, as a user would click again.
-for _ in $(seq 1 5); do
-    "$tools/xclose.py" "$window" || break
-    for _ in $(seq 1 15); do
-        kill -0 "$first" 2>/dev/null || break 2
-        sleep 0.2
-    done
-done
+"$tools/xclose.py" "$window" || fail "no window to close"
 for _ in $(seq 1 100); do
     kill -0 "$first" 2>/dev/null || break
     sleep 0.2

@@ -41,8 +41,13 @@ Controls2.Popup {
         border.color: "#878888"
     }
 
+    // A colour value from a colour or a colour string: a fully transparent tint leaves it as
+    // it is (Qt 5 has no Qt.color()).
+    function toColor(value) {
+        return Qt.tint(value, "transparent")
+    }
     function hexOf(colour) {
-        var c = Qt.color(colour)
+        var c = toColor(colour)
         function part(v) {
             var text = Math.round(v * 255).toString(16)
             return text.length < 2 ? "0" + text : text
@@ -50,7 +55,7 @@ Controls2.Popup {
         return "#" + part(c.r) + part(c.g) + part(c.b)
     }
     function setSample(colour) {
-        var c = Qt.color(colour)
+        var c = toColor(colour)
         sampleColor = Qt.rgba(c.r, c.g, c.b, alphaPercent / 100)
     }
     function applyHexField() {
@@ -93,8 +98,9 @@ Controls2.Popup {
         hsv.open()
     }
 
-    Component.onCompleted: {
-        var c = Qt.color(recentColor)
+    // The loader sets the recent colour after creating the picker, then opens it.
+    onAboutToShow: {
+        var c = toColor(recentColor)
         alphaPercent = Math.round(c.a * 100)
         var stored = settingsController.getHighlightColorSettings().getUserGeneratedCustomColors()
         var others = []

@@ -6,6 +6,7 @@ import "styles"
 // The menu of a highlight, loaded by the highlight item.
 Menu {
     id: root
+    objectName: "highlightItemContextMenu"
     signal removeRequested()
 
     style: ContextMenuStyleCustom {}

@@ -35,10 +35,8 @@ Controls2.Popup {
             borderColor: "#2d3033"
             markerRadius: 8
             markerBorderWidth: 2
-            Component.onCompleted: hsvColor = Qt.hsva(hsvPicker.colorOnColorPlane.hsvHue,
-                                                      hsvPicker.colorOnColorPlane.hsvSaturation,
-                                                      hsvPicker.colorOnColorPlane.hsvValue,
-                                                      hsvPicker.colorOnColorPlane.a)
+            // The colour as it is: Qt.hsva() would turn a grey's missing hue (-1) into red (0).
+            Component.onCompleted: hsvColor = hsvPicker.colorOnColorPlane
             onHsvColorChanged: {
                 hsvPicker.colorOnColorPlane = Qt.rgba(hsvColor.r, hsvColor.g, hsvColor.b, hsvColor.a)
                 hsvPicker.colorChanged(hsvPicker.colorOnColorPlane)

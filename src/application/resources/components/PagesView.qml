@@ -27,6 +27,8 @@ FocusScope {
     property var selectedPageObjectIndex: ({ pageIndex: -1, objectIndex: -1 })
     property int cursor: Qt.ArrowCursor
     property var pageObjectFrame: null
+    // The page and place kept over a zoom change (rememberZoomAnchor), null otherwise.
+    property var zoomAnchor: null
     // The page under the mouse at the last click, and the first page of a text selection.
     property int mousePageIndex: 0
     property int selectionStartPage: -1
@@ -57,6 +59,34 @@ FocusScope {
         blockYHandler = true
         pagesList.currentIndex = page
         pagesList.positionViewAtIndex(page, ListView.Beginning)
+        blockYHandler = false
+    }
+    // Keeps the current page and the part of it at the view's top edge in place over a zoom
+    // change: remember before the page sizes change, restore once they have.
+    function rememberZoomAnchor() {
+        var item = pagesList.currentItem
+        if (!item || item.height <= 0) {
+            zoomAnchor = null
+            return
+        }
+        var offset = pagesList.contentY - item.y
+        // Space above the page stays as it is; a position inside the page scales with it.
+        zoomAnchor = { page: pagesList.currentIndex, fraction: Math.max(0, offset) / item.height,
+                       gap: Math.min(0, offset) }
+    }
+    function restoreZoomAnchor() {
+        var anchor = zoomAnchor
+        zoomAnchor = null
+        if (!anchor || anchor.page >= pagesList.count)
+            return
+        blockYHandler = true
+        pagesList.forceLayout()
+        pagesList.currentIndex = anchor.page
+        pagesList.positionViewAtIndex(anchor.page, ListView.Beginning)
+        var item = pagesList.currentItem
+        if (item)
+            ContentHelper.scrollY(pagesList, pagesList.height,
+                                  item.y + anchor.fraction * item.height + anchor.gap - pagesList.contentY)
         blockYHandler = false
     }
     function showDestination(pageIndex, posX, posY, targetZoom) {

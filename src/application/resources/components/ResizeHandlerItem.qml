@@ -13,7 +13,6 @@ MouseArea {
     height: width
     anchors.margins: CommonConstants.resizerMargin
     hoverEnabled: true
-    opacity: control && control.isRotateStarted ? 0 : 1
 
     onEntered: guiController.setCustomCursor("SizeDrag", cursorAngle + control.image.rotation)
     onExited: if (!pressed) guiController.restoreDefaultCursor()
@@ -32,5 +31,7 @@ MouseArea {
         color: "white"
         border.width: 2
         border.color: "#4296f6"
+        // Smooth edges when the image control is turned.
+        antialiasing: true
     }
 }

@@ -161,6 +161,7 @@ Column {
         source: "ColorPicker.qml"
         onLoaded: {
             item.parent = table
+            item.x = pickerLoader.x
             item.recentColor = table.getCurrentColor()
             item.colorsSelected.connect(function(colour) {
                 if (!table.selectButtonByColor(colour))

@@ -463,7 +463,7 @@ ToolBar {
                 id: searchInput
                 objectName: "searchInput"
                 anchors.fill: parent
-                anchors.leftMargin: 27
+                anchors.leftMargin: 32
                 anchors.rightMargin: 24
                 anchors.topMargin: 2
                 verticalAlignment: TextInput.AlignVCenter

@@ -162,6 +162,48 @@ TEST_F(ContentViewTest, NavigationKeys) {
     EXPECT_DOUBLE_EQ(flickable->property("contentY").toDouble(), before - 60);
 }
 
+class EditableContentViewTest : public ContentViewTest {
+protected:
+    void SetUp() override { Show(tab.PageViewPdf("pages.pdf")); }
+};
+
+// Delete takes the selected picture off the page in the edit mode only.
+TEST_F(EditableContentViewTest, DeleteRemovesTheSelectedPictureOnlyInAnEditMode) {
+    PagesModel* model = tab.model();
+    auto* page = DocumentHarness::Call(pages, "getCurrentPageItemInstance").value<QQuickItem*>();
+    QPoint picture;
+    for (int y = 4; y < page->height() && picture.isNull(); y += 8)
+        for (int x = 4; x < page->width() && picture.isNull(); x += 8)
+            if (model->isInsideObject(0, x, y, 1))
+                picture = QPoint(x, y);
+    ASSERT_FALSE(picture.isNull());
+    const auto selectPicture = [&] {
+        tab.SetState("editMode", 0);
+        DocumentHarness::Settle();
+        DocumentHarness::Call(pages, "showDestination", {0, 0, picture.y() - 100, 0});
+        DocumentHarness::Settle();
+        QTest::mouseClick(tab.window(), Qt::LeftButton, {}, page->mapToScene(picture).toPoint());
+        return DocumentHarness::Call(pages, "isImageTransformItemSelected").toBool();
+    };
+    const auto pictureOnPage = [&] {
+        model->applyChangesToPdf();
+        return model->isInsideObject(0, picture.x(), picture.y(), 1);
+    };
+
+    ASSERT_TRUE(selectPicture());
+    tab.SetState("editMode", 2);
+    ASSERT_EQ(tab.State("annotationMode").toInt(), 2);
+    QObject* control = pages->property("selectedPageObject").value<QObject*>();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), control) << "the selection stays";
+    EXPECT_TRUE(pictureOnPage()) << "nothing deleted outside the edit modes";
+
+    ASSERT_TRUE(selectPicture());
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), nullptr);
+    EXPECT_FALSE(pictureOnPage());
+}
+
 TEST_F(ContentViewTest, WindowZoomReachesOnlyTheActiveTab) {
     DocumentHarness other;
     ASSERT_NE(other.ShowContentView(other.TextPdf("other.pdf")), nullptr);

@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <tuple>
 #include <QWheelEvent>
 
 namespace Zarvel::PDF::QML::Testing {
@@ -56,10 +58,46 @@ protected:
 };
 
 TEST_F(PageViewTest, DestinationsAndPageClamping) {
-    Show(tab.TextPdf("text.pdf"));
+    Show(tab.PageViewPdf("pages.pdf"));
     QMetaObject::invokeMethod(tab.model(), "showDestination", Q_ARG(int, 5), Q_ARG(double, 0), Q_ARG(double, 0));
     EXPECT_EQ(Current(), 5);
     EXPECT_EQ(RowAt(2), 5) << "page 5 at the top";
+
+    // A zoom keeps page 5 current, and the place at the view's top scales with the page;
+    // nothing moves once the delegates and the scroll bars have settled.
+    QQuickItem* zoom = tab.Find("zoomItem");
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    const auto offset = [&] { return contentY() - Page()->parentItem()->y(); };
+    const std::tuple<const char*, double, std::function<void()>> changes[] = {
+        {"zoom in", 0, [&] { DocumentHarness::Call(zoom, "zoomIn"); }},
+        {"zoom in inside the page", 300, [&] { DocumentHarness::Call(zoom, "zoomIn"); }},
+        {"zoom out inside the page", 300, [&] { DocumentHarness::Call(zoom, "zoomOut"); }},
+        {"zoom out far", 0, [&] { zoom->setProperty("zoomValue", 25); }},
+        {"fit width", 0, [&] { DocumentHarness::Call(zoom, "fitToWidth"); }},
+    };
+    for (const auto& [what, scrolled, change] : changes) {
+        DocumentHarness::Call(pages, "showDestination", {5, 0, scrolled, 0});
+        DocumentHarness::Settle();
+        const double height = Page()->height();
+        const double fraction = offset() / height;
+        EXPECT_NEAR(offset(), scrolled, 1) << what;
+        change();
+        DocumentHarness::Settle();
+        ASSERT_EQ(Current(), 5) << what;
+        EXPECT_NE(Page()->height(), height) << what << ": the pages were resized";
+        EXPECT_NEAR(offset(), fraction * Page()->height(), 2) << what;
+        const double settled = contentY();
+        DocumentHarness::Settle();
+        EXPECT_EQ(contentY(), settled) << what << ": no drift";
+        Wheel(pages->mapToScene({pages->width() / 2, pages->height() / 2}).toPoint(), -120, Qt::NoModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return contentY() > settled; }, 3000)) << what;
+        DocumentHarness::Settle();
+        EXPECT_LE(contentY(), settled + 60) << what << ": a wheel notch scrolls a little";
+        const double wheeled = contentY();
+        DocumentHarness::Call(pages, "contentScrollDown");
+        DocumentHarness::Settle();
+        EXPECT_EQ(contentY(), wheeled + 60) << what << ": a scroll step moves by its step only";
+    }
 
     DocumentHarness::Call(pages, "gotoPage", {-3});
     EXPECT_EQ(Current(), 0);

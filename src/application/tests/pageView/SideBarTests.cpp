@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAbstractItemModel>
 #include <QColor>
+#include <QQuickItem>
 #include <QTest>
 
 namespace Zarvel::PDF::QML::Testing {
@@ -37,6 +41,53 @@ TEST_F(SideBarTest, AnUnlistedFontSizeJoinsTheListInOrder) {
     EXPECT_EQ(sizes->property("currentIndex").toInt(), at);
 }
 
+// The first letters of a family complete to its name with the rest selected; deleting does not
+// complete again, and a later visit to the box completes from its first letter anew.
+TEST_F(SideBarTest, TheFontBoxCompletesTypedLetters) {
+    DocumentHarness::Call(content, "setSideBarState", {1});
+    QObject* box = tab.Object("fontComboBox");
+    auto* field = qobject_cast<QQuickItem*>(tab.Object("fontInputField"));
+    ASSERT_TRUE(box && field);
+    auto* fonts = qobject_cast<QAbstractItemModel*>(box->property("model").value<QObject*>());
+    ASSERT_NE(fonts, nullptr);
+    QStringList families;
+    for (int row = 0; row < fonts->rowCount(); ++row)
+        families << fonts->index(row, 0).data(fonts->roleNames().key("text")).toString();
+    const QString shown = field->property("text").toString();
+    const auto target = std::find_if(families.begin(), families.end(),
+                                     [&](const QString& family) { return family.size() > 3 && family[0] != shown[0]; });
+    ASSERT_NE(target, families.end()) << "two installed families with different first letters";
+    const auto completion = [&](const QString& typed) {
+        return *std::find_if(families.begin(), families.end(),
+                             [&](const QString& family) { return family.startsWith(typed, Qt::CaseInsensitive); });
+    };
+    const auto type = [&](const QString& letters) {
+        for (const QChar c : letters)
+            QTest::keyClick(tab.window(), c.toLatin1());
+    };
+    const auto typeFresh = [&](const QString& letters) {
+        field->forceActiveFocus();
+        QTest::keyClick(tab.window(), Qt::Key_A, Qt::ControlModifier);
+        type(letters);
+    };
+
+    const QString prefix = target->left(3);
+    typeFresh(prefix);
+    const QString full = completion(prefix);
+    EXPECT_EQ(field->property("text").toString(), full) << "the first family in the list, not the shortest";
+    EXPECT_EQ(field->property("selectedText").toString(), full.mid(3)) << "the completed part is selected";
+
+    QTest::keyClick(tab.window(), Qt::Key_Backspace);
+    EXPECT_EQ(field->property("text").toString(), prefix) << "Backspace removes the completion only";
+    EXPECT_EQ(field->property("selectedText").toString(), "");
+    type(full.mid(3, 1));
+    EXPECT_EQ(field->property("text").toString(), completion(full.left(4))) << "growing completes again";
+
+    DocumentHarness::Call(tab.Find("pagesView"), "setFocus");
+    typeFresh(prefix.left(1));
+    EXPECT_EQ(field->property("text").toString(), completion(prefix.left(1))) << "a new visit completes anew";
+}
+
 TEST_F(SideBarTest, RecentColoursKeepSixAndPaletteColoursOnlyCheck) {
     DocumentHarness::Call(content, "setSideBarState", {1});
     QObject* table = tab.Object("fontColorTable");
@@ -58,6 +109,38 @@ TEST_F(SideBarTest, RecentColoursKeepSixAndPaletteColoursOnlyCheck) {
     DocumentHarness::Call(table, "addRecent", {translucent});
     EXPECT_EQ(QColor(Recent(table).first().toString()), QColor("#123456")) << "joins opaque";
     EXPECT_EQ(DocumentHarness::Call(table, "getCurrentColor").value<QColor>().alphaF(), 1.0);
+}
+
+// A colour chosen in the picker with some transparency joins the recent colours opaque.
+TEST_F(SideBarTest, ATranslucentPickerColourJoinsTheRecentColoursOpaque) {
+    DocumentHarness::Call(content, "setSideBarState", {1});
+    QObject* table = tab.Object("fontColorTable");
+    ASSERT_NE(table, nullptr);
+    auto* button = table->findChild<QQuickItem*>("colorPickerButton");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, button->mapToScene({12, 12}).toPoint());
+    QObject* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        picker = table->findChild<QObject*>("colorPicker");
+        return picker && picker->property("opened").toBool();
+    }, 3000));
+    auto* hex = picker->findChild<QQuickItem*>("hexField");
+    hex->forceActiveFocus();
+    QTest::keyClick(tab.window(), Qt::Key_A, Qt::ControlModifier);
+    for (const char c : std::string("123456"))
+        QTest::keyClick(tab.window(), c);
+    picker->setProperty("alphaPercent", 40);
+    EXPECT_NEAR(picker->property("sampleColor").value<QColor>().alphaF(), 0.4, 0.01);
+    QTest::keyClick(tab.window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->property("opened").toBool(); }, 3000));
+
+    const QColor recent(Recent(table).value(0).toString());
+    EXPECT_EQ(recent, QColor("#123456")) << "fully opaque";
+    QObject* settings =
+        DocumentHarness::Call(tab.standIn("settingsController"), "getFontColorSettings").value<QObject*>();
+    const QVariantList stored = Plain(settings->property("recent")).toList();
+    EXPECT_EQ(QColor(stored.value(0).toString()), QColor("#123456"));
+    EXPECT_EQ(DocumentHarness::Call(table, "getCurrentColor").value<QColor>(), QColor("#123456"));
 }
 
 TEST_F(SideBarTest, TheMinimizedFspBarShowsIconsAndItsElementsReportTheSideBar) {
@@ -84,6 +167,7 @@ Item { id: anchorItem; x: 300; y: 10; width: 10; height: 10
     ASSERT_TRUE(plane && slider);
     QObject* hsv = picker.root()->findChild<QObject*>("hsv");
     EXPECT_EQ(hsv->property("colorOnColorPlane").value<QColor>(), QColor("#808080")) << "the grey stays";
+    EXPECT_EQ(plane->property("hue").toDouble(), -1) << "grey has no hue: no plane is drawn";
     slider->setProperty("value", 0.5);
     QMetaObject::invokeMethod(slider, "moved");
     EXPECT_DOUBLE_EQ(plane->property("hue").toDouble(), 0.5);

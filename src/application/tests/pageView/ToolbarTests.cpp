@@ -167,6 +167,8 @@ Item {
     function getCurrentPageWidth() { return -1 }
     function getCurrentPageHeight() { return -1 }
     function setFocus() {}
+    function rememberZoomAnchor() {}
+    function restoreZoomAnchor() {}
 }
 ZoomItem { objectName: "zoom" }
 )"), nullptr);

@@ -16,7 +16,9 @@ Controls2.ComboBox {
     implicitWidth: 177
     implicitHeight: 28
 
+    // Shows the current entry; typing then starts afresh.
     function resetText() {
+        lastTyped = ""
         field.text = currentIndex >= 0 ? textAt(currentIndex) : ""
         field.cursorPosition = 0
     }

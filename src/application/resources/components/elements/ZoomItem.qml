@@ -82,7 +82,9 @@ Item {
         if (zoomValue < 0)
             return
         zoomCombo.editText = StringUtils.addPercent(zoomValue)
+        pagesView.rememberZoomAnchor()
         modelController.changeContentZoomRequested(documentId, zoomValue)
+        pagesView.restoreZoomAnchor()
         updateSizeMode()
         if (typeof contentView !== "undefined")
             contentView.updateZoom()
