@@ -210,8 +210,9 @@ bool Application::CheckRunnedInstaller() {
     if (installer->TryLock()) {
         return false;
     }
-    const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(500);
-    while (!(std::chrono::system_clock::now() > deadline)) {
+    // A monotonic clock: a wall clock set back while waiting would hold start-up that long.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!(std::chrono::steady_clock::now() > deadline)) {
         if (installer->TryLock()) {
             return false;
         }
