@@ -58,6 +58,9 @@ struct PagesModel::Impl {
     QPointF ToPage(int index, double x, double y) const;
     HighlightTextPageObject* Selection(int index) const;
     HighlightTextPageObject* SearchHighlight(int index) const;
+    // Moves the start or the end of an active selection's last highlight on the page to the
+    // symbol at the view point; false without one of them.
+    bool MoveSelectionTo(int index, double x, double y, bool start);
     void StoreLastPage();
 };
 

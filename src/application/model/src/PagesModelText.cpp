@@ -51,18 +51,26 @@ bool PagesModel::startTextSelection(int index, double x, double y) {
     return true;
 }
 
-bool PagesModel::changeTextSelection(int index, double x, double y) {
-    if (!d->textSelectionActive)
+bool PagesModel::Impl::MoveSelectionTo(int index, double x, double y, bool start) {
+    if (!textSelectionActive)
         return false;
-    auto* selection = d->Selection(index);
+    auto* selection = Selection(index);
     if (!selection || !selection->HasHighlights())
         return false;
-    const QPointF point = d->ToPage(index, x, y);
+    const QPointF point = ToPage(index, x, y);
     if (!selection->HasSymbolAt(point))
         return false;
     const int last = selection->GetHighlightCount() - 1;
-    selection->UpdateHighlight(last, selection->GetHighlight(last)->first, selection->GetSymbol(point).index);
+    const auto highlight = *selection->GetHighlight(last);
+    const int symbol = selection->GetSymbol(point).index;
+    selection->UpdateHighlight(last, start ? symbol : highlight.first, start ? highlight.last : symbol);
     return true;
+}
+
+bool PagesModel::changeTextSelection(int index, double x, double y) { return d->MoveSelectionTo(index, x, y, false); }
+
+bool PagesModel::changeTextSelectionStart(int index, double x, double y) {
+    return d->MoveSelectionTo(index, x, y, true);
 }
 
 void PagesModel::stopTextSelection() { d->textSelectionActive = false; }

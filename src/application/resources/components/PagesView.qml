@@ -29,9 +29,12 @@ FocusScope {
     property var pageObjectFrame: null
     // The page and place kept over a zoom change (rememberZoomAnchor), null otherwise.
     property var zoomAnchor: null
-    // The page under the mouse at the last click, and the first page of a text selection.
+    // The page under the mouse at the last click.
     property int mousePageIndex: 0
-    property int selectionStartPage: -1
+    // A pointer text selection: where its press started it ({ row, x, y } in the page item),
+    // null when no drag selects; and the page whose part follows the mouse.
+    property var selectionAnchor: null
+    property int selectionMousePage: -1
     // The last click put the key focus into a form field.
     property bool formFieldFocused: false
     readonly property bool editTextBlocksAvailable: customizationManager.getAvailable("editTextBlocks", CommonConstants.controlAvailableTypes.enabled)
@@ -484,28 +487,47 @@ FocusScope {
             return { row: row, page: page, x: point.x, y: point.y,
                      inside: point.x >= 0 && point.y >= 0 && point.x <= page.width && point.y <= page.height }
         }
+        // The selection runs from the anchor to the mouse. On the mouse's page only its moving
+        // end follows (the start, on a page above the anchor's); the mouse on another page
+        // rebuilds it from the anchor, so that pages the mouse has left lose their part.
         function continueTextSelection(hit) {
-            var start = root.selectionStartPage
-            if (start < 0 || hit.row === start) {
-                thisModel.changeTextSelection(hit.row, hit.x, hit.y)
+            var anchor = root.selectionAnchor
+            if (anchor === null)
+                return
+            var up = hit.row < anchor.row
+            if (hit.row === root.selectionMousePage) {
+                if (up)
+                    thisModel.changeTextSelectionStart(hit.row, hit.x, hit.y)
+                else
+                    thisModel.changeTextSelection(hit.row, hit.x, hit.y)
                 return
             }
-            var down = hit.row > start
-            if (down)
-                thisModel.extendTextSelectionToEnd(start)
-            else
-                thisModel.extendTextSelectionToBegin(start)
-            for (var p = Math.min(start, hit.row) + 1; p < Math.max(start, hit.row); ++p)
-                thisModel.selectAllTextInPage(p)
-            thisModel.startTextSelection(hit.row, hit.x, hit.y)
-            if (down) {
-                thisModel.extendTextSelectionToBegin(hit.row)
-                // The new page's part reaches the mouse now, not only on the next move.
+            thisModel.deselectText()
+            root.selectionMousePage = -1
+            thisModel.startTextSelection(anchor.row, anchor.x, anchor.y)
+            if (hit.row === anchor.row) {
                 thisModel.changeTextSelection(hit.row, hit.x, hit.y)
-            } else {
-                thisModel.extendTextSelectionToEnd(hit.row)
+                root.selectionMousePage = hit.row
+                return
             }
-            root.selectionStartPage = hit.row
+            if (up) {
+                thisModel.extendTextSelectionToBegin(anchor.row)
+                thisModel.changeTextSelection(anchor.row, anchor.x, anchor.y)
+            } else {
+                thisModel.extendTextSelectionToEnd(anchor.row)
+            }
+            for (var p = Math.min(anchor.row, hit.row) + 1; p < Math.max(anchor.row, hit.row); ++p)
+                thisModel.selectAllTextInPage(p)
+            // Between symbols the mouse's page gets its part on a later move.
+            if (!thisModel.startTextSelection(hit.row, hit.x, hit.y))
+                return
+            if (up) {
+                thisModel.extendTextSelectionToEnd(hit.row)
+            } else {
+                thisModel.extendTextSelectionToBegin(hit.row)
+                thisModel.changeTextSelection(hit.row, hit.x, hit.y)
+            }
+            root.selectionMousePage = hit.row
         }
 
         onEntered: {
@@ -523,6 +545,7 @@ FocusScope {
             root.setFocus()
             if (mouse.button === Qt.RightButton)
                 return
+            root.selectionAnchor = null
             var hit = hitAt(mouse.x, mouse.y)
             if (hit === null || !hit.inside) {
                 root.deselectObjects()
@@ -571,9 +594,10 @@ FocusScope {
                 }
             } else {
                 root.deselectText()
-                root.selectionStartPage = hit.row
-                if (!thisModel.startTextSelection(hit.row, hit.x, hit.y)
-                        && annotationMode === TabPageState.AnnotationMode.None)
+                var started = thisModel.startTextSelection(hit.row, hit.x, hit.y)
+                root.selectionAnchor = started ? { row: hit.row, x: hit.x, y: hit.y } : null
+                root.selectionMousePage = hit.row
+                if (!started && annotationMode === TabPageState.AnnotationMode.None)
                     return
             }
             thisModel.applyChangesToPdf()
@@ -620,6 +644,7 @@ FocusScope {
         onReleased: {
             if (mouse.button !== Qt.LeftButton)
                 return
+            root.selectionAnchor = null
             var hit = hitAt(mouse.x, mouse.y)
             if (hit === null || !hit.inside)
                 return

@@ -258,41 +258,6 @@ TEST_F(PageViewDocumentTest, TypingIntoTheTextFieldReachesTheDocument) {
     EXPECT_EQ(F::ReadFieldValue(saved.toStdString(), F::kPageViewFieldName), "Ab");
 }
 
-TEST_F(PageViewDocumentTest, ADragAcrossPagesSelectsFromThePointToTheMouse) {
-    tab.Find("zoomItem")->setProperty("zoomValue", 20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->height() < 300; }, 3000));
-    DocumentHarness::Settle();
-    DocumentHarness::Call(pages, "gotoPage", {2});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PageAt(4) != nullptr; }, 3000)) << "pages 2 to 4 in view";
-    DocumentHarness::Settle();
-    // From the middle of page 2's second line down to the middle of page 4's first: in small
-    // steps, and in one move per page.
-    const double x = F::kTextLeft + 60;
-    const QPoint from = InScene(2, x, F::kTextTop - F::kTextLeading + 6);
-    const QPoint to = InScene(4, x, F::kTextTop + 6);
-    ASSERT_LT(to.y(), tab.window()->height());
-    std::vector<QPoint> steps;
-    for (int y = from.y() + 2; y < to.y(); y += 2)
-        steps.push_back({from.x(), y});
-    const std::vector<QPoint> jumps = {InScene(3, x, F::kTextTop - F::kTextLeading + 6)};
-    for (const auto& path : {steps, jumps}) {
-        QTest::mousePress(tab.window(), Qt::LeftButton, {}, from);
-        for (const QPoint& point : path)
-            QTest::mouseMove(tab.window(), point);
-        QTest::mouseMove(tab.window(), to);
-        QTest::mouseRelease(tab.window(), Qt::LeftButton, {}, to);
-
-        QGuiApplication::clipboard()->clear();
-        tab.model()->copySelectedTextToClipboard();
-        const QString text = QGuiApplication::clipboard()->text();
-        const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 6) << path.size() << ": " << text.toStdString();
-        EXPECT_TRUE(lines[0].size() < 13 && QString("Page 3 line 2").endsWith(lines[0])) << lines[0].toStdString();
-        EXPECT_EQ(lines.mid(1, 4), (QStringList{"Page 3 line 3", "Page 4 line 1", "Page 4 line 2", "Page 4 line 3"}));
-        EXPECT_TRUE(lines[5].size() < 13 && QString("Page 5 line 1").startsWith(lines[5])) << lines[5].toStdString();
-    }
-}
-
 TEST_F(PageViewDocumentTest, ACornerHandleScalesThePictureAboutTheOppositeCorner) {
     tab.SetState("editMode", 0);
     tab.Find("zoomItem")->setProperty("zoomValue", 50);
@@ -326,6 +291,75 @@ TEST_F(PageViewDocumentTest, ACornerHandleScalesThePictureAboutTheOppositeCorner
         EXPECT_GT(image->width(), width + 4);
         EXPECT_NEAR(corner(-c.sx, -c.sy).x(), fixed.x(), 1.5);
         EXPECT_NEAR(corner(-c.sx, -c.sy).y(), fixed.y(), 1.5);
+    }
+}
+
+// A drag selects from the press to the mouse whichever way it goes: down or up, in small steps
+// or a move a page, and after the mouse went past a page and came back.
+TEST_F(PageViewDocumentTest, ADragAcrossPagesSelectsFromThePressToTheMouse) {
+    tab.Find("zoomItem")->setProperty("zoomValue", 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->height() < 300; }, 3000));
+    DocumentHarness::Settle();
+    DocumentHarness::Call(pages, "gotoPage", {2});
+    DocumentHarness::Settle();
+    // Page 1's last line in view too.
+    list->setProperty("contentY", list->property("contentY").toDouble() - 0.9 * Page()->height() - 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PageAt(1) != nullptr && PageAt(4) != nullptr; }, 3000));
+    DocumentHarness::Settle();
+    // The middle of page 2's second line and of page 4's first; page 3's second line and page 1's
+    // third on the way.
+    const double x = F::kTextLeft + 60;
+    const QPoint a = InScene(2, x, F::kTextTop - F::kTextLeading + 6);
+    const QPoint b = InScene(4, x, F::kTextTop + 6);
+    const QPoint page3 = InScene(3, x, F::kTextTop - F::kTextLeading + 6);
+    const QPoint page1 = InScene(1, x, F::kTextTop - 2 * F::kTextLeading + 6);
+    const QRectF view(pages->mapToScene({0, 0}), QSizeF(pages->width(), pages->height()));
+    ASSERT_TRUE(view.contains(page1) && view.contains(b)) << page1.y() << " " << b.y();
+    const auto steps = [](QPoint from, QPoint to) {  // 2 px apart, without the ends
+        std::vector<QPoint> points;
+        const int step = to.y() > from.y() ? 2 : -2;
+        for (int y = from.y() + step; (to.y() - y) * step > 0; y += step)
+            points.push_back({from.x(), y});
+        return points;
+    };
+    const auto join = [](std::vector<QPoint> first, const std::vector<QPoint>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const struct {
+        const char* name;
+        QPoint press;
+        std::vector<QPoint> moves;
+        QPoint release;
+    } cases[] = {
+        {"down in steps", a, steps(a, b), b},
+        {"down a move a page", a, {page3}, b},
+        {"up in steps", b, steps(b, a), a},
+        {"up a move a page", b, {page3}, a},
+        {"up past the press, then down over it", a, join(steps(a, page1), steps(page1, b)), b},
+        {"up past the release page and back", b, join(steps(b, page1), steps(page1, a)), a},
+    };
+    QString down;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mousePress(tab.window(), Qt::LeftButton, {}, c.press);
+        for (const QPoint& point : c.moves)
+            QTest::mouseMove(tab.window(), point);
+        QTest::mouseMove(tab.window(), c.release);
+        QTest::mouseRelease(tab.window(), Qt::LeftButton, {}, c.release);
+
+        QGuiApplication::clipboard()->clear();
+        tab.model()->copySelectedTextToClipboard();
+        const QString text = QGuiApplication::clipboard()->text();
+        const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 6) << text.toStdString();
+        EXPECT_TRUE(lines[0].size() < 13 && QString("Page 3 line 2").endsWith(lines[0])) << lines[0].toStdString();
+        EXPECT_EQ(lines.mid(1, 4), (QStringList{"Page 3 line 3", "Page 4 line 1", "Page 4 line 2", "Page 4 line 3"}));
+        EXPECT_TRUE(lines[5].size() < 13 && QString("Page 5 line 1").startsWith(lines[5])) << lines[5].toStdString();
+        // Both ends are the same symbols whichever end the press was.
+        if (down.isEmpty())
+            down = text;
+        EXPECT_EQ(text, down);
     }
 }
 

@@ -159,6 +159,34 @@ TEST_F(ContentTest, ASelectionOverTwoPagesCopiesTwoLines) {
     EXPECT_FALSE(model->isAnyTextSelected());
 }
 
+// What the page view does when a drag goes up from page 2 into page 1: the anchor's page runs
+// from its beginning to the anchor, the page above from the mouse to its end, and only that
+// start follows the mouse.
+TEST_F(ContentTest, AnUpwardSelectionMovesTheStartOfThePageAbove) {
+    auto model = TextModel({{"Hello world"}, {"alpha beta"}, {"gamma delta"}});
+    const QPointF anchor = SymbolPoint(*model, 2, 6);
+    ASSERT_TRUE(model->startTextSelection(2, anchor.x(), anchor.y()));
+    ASSERT_TRUE(model->extendTextSelectionToBegin(2));
+    ASSERT_TRUE(model->changeTextSelection(2, anchor.x(), anchor.y()));
+    const QPointF b = SymbolPoint(*model, 1, 6);
+    ASSERT_TRUE(model->startTextSelection(1, b.x(), b.y()));
+    ASSERT_TRUE(model->extendTextSelectionToEnd(1));
+    const QPointF p = SymbolPoint(*model, 1, 2);
+    EXPECT_TRUE(model->changeTextSelectionStart(1, p.x(), p.y()));
+    model->copySelectedTextToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "pha beta\ngamma d");
+
+    // Between symbols, or once the selection stopped, the start stays.
+    const QPointF between = ToView(*model, 1, {300, 500});
+    EXPECT_FALSE(model->changeTextSelectionStart(1, between.x(), between.y()));
+    model->stopTextSelection();
+    const QPointF a = SymbolPoint(*model, 1, 0);
+    EXPECT_FALSE(model->changeTextSelectionStart(1, a.x(), a.y()));
+    QGuiApplication::clipboard()->clear();
+    model->copySelectedTextToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "pha beta\ngamma d");
+}
+
 TEST_F(ContentTest, SelectAllCopiesOnlyTheVisibleText) {
     const std::string path = dir.filePathUtf8("offpage.pdf");
     ASSERT_TRUE(F::WritePlacedTextPdf(path, {{72, -200, "hidden"}, {72, 700, "Shown"}, {72, 660, "text"}}));

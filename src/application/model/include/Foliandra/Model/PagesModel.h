@@ -146,6 +146,9 @@ public:
     Q_INVOKABLE bool isInsideObject(int index, double x, double y, int objectType);
     Q_INVOKABLE bool isAnyTextSelected();
     Q_INVOKABLE bool changeTextSelection(int index, double x, double y);
+    // Moves the start of the page's selection to the point and keeps its end: the part of a
+    // page above an upward drag's first page runs from the mouse to the page's end.
+    Q_INVOKABLE bool changeTextSelectionStart(int index, double x, double y);
     Q_INVOKABLE bool extendTextSelectionToBegin(int index);
     Q_INVOKABLE bool extendTextSelectionToEnd(int index);
     Q_INVOKABLE bool extendTextSelectionToWord(int index, double x, double y);
