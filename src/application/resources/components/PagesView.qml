@@ -448,6 +448,19 @@ FocusScope {
                 root.deselectPageObjects()
         }
     }
+    // A mode that ends has its pending edits written (by the tab's loader): its selected object
+    // keeps no control.
+    Connections {
+        target: tabPageState
+        function onEditModeChanged() {
+            if (tabPageState.editMode === TabPageState.EditMode.None)
+                root.deselectPageObjects()
+        }
+        function onAnnotationModeChanged() {
+            if (tabPageState.annotationMode === TabPageState.AnnotationMode.None)
+                root.deselectPageObjects()
+        }
+    }
     Connections {
         target: typeof annotationSubToolbar !== "undefined" ? annotationSubToolbar : null
         ignoreUnknownSignals: true

@@ -329,5 +329,43 @@ TEST_F(PageViewDocumentTest, ACornerHandleScalesThePictureAboutTheOppositeCorner
     }
 }
 
+
+// Leaving a mode writes its pending edits; the control of an object already written goes too.
+TEST_F(PageViewDocumentTest, LeavingAModeDeselectsTheWrittenObject) {
+    enum { Edit = 0, Annotation = 0, None = 2 };
+    const double* m = F::kPageViewImageMatrix;
+    const QPointF highlight = Centre(F::kEditingHighlightBox);
+    const struct {
+        const char* what;
+        const char* mode;  // the mode in which the object is selected
+        QPointF at;
+        const char* leave;  // the mode set to leave it
+        int to;
+    } cases[] = {
+        {"Edit to None", "editMode", {m[4] + m[0] / 2, m[5] + m[3] / 2}, "editMode", None},
+        {"Edit to Annotation", "editMode", {m[4] + m[0] / 2, m[5] + m[3] / 2}, "annotationMode", Annotation},
+        {"Annotation to None", "annotationMode", highlight, "annotationMode", None},
+        {"Annotation to Edit", "annotationMode", highlight, "editMode", Edit},
+    };
+    tab.Find("zoomItem")->setProperty("zoomValue", 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->height() < 600; }, 3000)) << "page 0 in view";
+    DocumentHarness::Settle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tab.SetState("editMode", None);
+        tab.SetState("annotationMode", None);
+        tab.SetState(c.mode, 0);
+        QTest::mouseClick(tab.window(), Qt::LeftButton, {}, InScene(0, c.at.x(), c.at.y()));
+        QPointer<QObject> control = pages->property("selectedPageObject").value<QObject*>();
+        ASSERT_FALSE(control.isNull()) << "selected";
+        tab.SetState(c.leave, c.to);
+        DocumentHarness::Settle();
+        EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), nullptr);
+        EXPECT_EQ(Plain(pages->property("selectedPageObjectIndex")).toMap().value("objectIndex").toInt(), -1);
+        if (control)
+            EXPECT_FALSE(control->property("selected").toBool()) << "no control left showing";
+    }
+}
+
 }  // namespace
 }  // namespace Zarvel::PDF::QML::Testing
