@@ -759,6 +759,10 @@ FocusScope {
             onContentYChanged: {
                 var delta = contentY - previousContentY
                 previousContentY = contentY
+                // The margin shows only at the beginning. It goes and comes while the view lies
+                // a margin deep inside the content, where the bound it moves does not reach the view.
+                var margin = CommonConstants.pagesViewToolbarTopMargin
+                topMargin = contentY < originY + margin ? margin : 0
                 if (tabPageState.editMode !== TabPageState.EditMode.AddText)
                     root.forceActiveFocus()
                 root.hideTextMenu()

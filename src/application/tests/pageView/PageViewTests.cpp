@@ -367,5 +367,51 @@ TEST_F(PageViewDocumentTest, LeavingAModeDeselectsTheWrittenObject) {
     }
 }
 
+
+// The list's top margin shows only at its beginning; its coming and going moves nothing.
+TEST_F(PageViewDocumentTest, TheTopMarginShowsOnlyAtTheBeginning) {
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    const auto margin = [&] { return list->property("topMargin").toDouble(); };
+    const QPoint middle = pages->mapToScene({pages->width() / 2, pages->height() / 2}).toPoint();
+    for (int step = 0; step < 3; ++step)
+        DocumentHarness::Call(pages, "contentScrollUp");
+    DocumentHarness::Settle();
+    EXPECT_EQ(contentY(), -28) << "the margin above the first page";
+    EXPECT_EQ(margin(), 28);
+    // Steps from the first page's top off the beginning, across the margin's going, and back up
+    // across its coming: each moves by its own amount, and the view stays where it was put.
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"scroll steps", [&] { DocumentHarness::Call(pages, "contentScrollDown"); }},
+        {"wheel notches", [&] { Wheel(middle, -120, Qt::NoModifier); }},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        DocumentHarness::Call(pages, "gotoPage", {0});
+        DocumentHarness::Settle();
+        std::vector<double> seen;
+        for (int i = 0; i < 4; ++i) {
+            const double before = contentY();
+            step();
+            DocumentHarness::Settle();
+            seen.push_back(contentY() - before);
+            const double settled = contentY();
+            DocumentHarness::Settle();
+            EXPECT_EQ(contentY(), settled) << "no drift";
+        }
+        for (double moved : seen)
+            EXPECT_EQ(moved, seen.front());
+        EXPECT_GT(seen.front(), 0);
+        EXPECT_EQ(margin(), 0) << "off the beginning";
+        for (int i = 0; i < 20 && contentY() > -28; ++i) {
+            const double before = contentY();
+            DocumentHarness::Call(pages, "contentScrollUp");
+            DocumentHarness::Settle();
+            EXPECT_EQ(contentY(), std::max(-28.0, before - 60));
+        }
+        EXPECT_EQ(contentY(), -28) << "back at the beginning";
+        EXPECT_EQ(margin(), 28);
+    }
+}
+
 }  // namespace
 }  // namespace Zarvel::PDF::QML::Testing
