@@ -1,5 +1,6 @@
 #include "DocumentHarness.h"
 
+#include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <TestSupport/PdfFixtures.h>
 
@@ -410,6 +411,26 @@ TEST_F(PageViewDocumentTest, TheTopMarginShowsOnlyAtTheBeginning) {
         }
         EXPECT_EQ(contentY(), -28) << "back at the beginning";
         EXPECT_EQ(margin(), 28);
+    }
+}
+
+
+// Resizing the page the user has scrolled into keeps the view where it is, long after opening.
+TEST_F(PageViewDocumentTest, ResizingTheCurrentPageKeepsTheScrolledPlace) {
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    for (const int row : {F::kPageViewLandscapePage, 0}) {
+        SCOPED_TRACE(row);
+        DocumentHarness::Call(pages, "gotoPage", {row});
+        DocumentHarness::Call(pages, "contentScrollDown");
+        DocumentHarness::Call(pages, "contentScrollDown");
+        DocumentHarness::Settle();
+        const double scrolled = contentY();
+        const double height = Page()->height();
+        tab.controller().rotatePages(tab.documentId(), {row}, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->height() != height; }, 3000)) << "turned";
+        DocumentHarness::Settle();
+        EXPECT_EQ(Current(), row);
+        EXPECT_EQ(contentY(), scrolled) << "not back at the page's top";
     }
 }
 
