@@ -451,6 +451,19 @@ FocusScope {
                 root.deselectPageObjects()
         }
     }
+    // A mode that ends has its pending edits written (by the tab's loader): its selected object
+    // keeps no control.
+    Connections {
+        target: tabPageState
+        function onEditModeChanged() {
+            if (tabPageState.editMode === TabPageState.EditMode.None)
+                root.deselectPageObjects()
+        }
+        function onAnnotationModeChanged() {
+            if (tabPageState.annotationMode === TabPageState.AnnotationMode.None)
+                root.deselectPageObjects()
+        }
+    }
     Connections {
         target: typeof annotationSubToolbar !== "undefined" ? annotationSubToolbar : null
         ignoreUnknownSignals: true
@@ -771,6 +784,10 @@ FocusScope {
             onContentYChanged: {
                 var delta = contentY - previousContentY
                 previousContentY = contentY
+                // The margin shows only at the beginning. It goes and comes while the view lies
+                // a margin deep inside the content, where the bound it moves does not reach the view.
+                var margin = CommonConstants.pagesViewToolbarTopMargin
+                topMargin = contentY < originY + margin ? margin : 0
                 if (tabPageState.editMode !== TabPageState.EditMode.AddText)
                     root.forceActiveFocus()
                 root.hideTextMenu()

@@ -1,5 +1,6 @@
 #include "DocumentHarness.h"
 
+#include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <TestSupport/PdfFixtures.h>
 
@@ -360,6 +361,110 @@ TEST_F(PageViewDocumentTest, ADragAcrossPagesSelectsFromThePressToTheMouse) {
         if (down.isEmpty())
             down = text;
         EXPECT_EQ(text, down);
+    }
+}
+
+// Leaving a mode writes its pending edits; the control of an object already written goes too.
+TEST_F(PageViewDocumentTest, LeavingAModeDeselectsTheWrittenObject) {
+    enum { Edit = 0, Annotation = 0, None = 2 };
+    const double* m = F::kPageViewImageMatrix;
+    const QPointF highlight = Centre(F::kEditingHighlightBox);
+    const struct {
+        const char* what;
+        const char* mode;  // the mode in which the object is selected
+        QPointF at;
+        const char* leave;  // the mode set to leave it
+        int to;
+    } cases[] = {
+        {"Edit to None", "editMode", {m[4] + m[0] / 2, m[5] + m[3] / 2}, "editMode", None},
+        {"Edit to Annotation", "editMode", {m[4] + m[0] / 2, m[5] + m[3] / 2}, "annotationMode", Annotation},
+        {"Annotation to None", "annotationMode", highlight, "annotationMode", None},
+        {"Annotation to Edit", "annotationMode", highlight, "editMode", Edit},
+    };
+    tab.Find("zoomItem")->setProperty("zoomValue", 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->height() < 600; }, 3000)) << "page 0 in view";
+    DocumentHarness::Settle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tab.SetState("editMode", None);
+        tab.SetState("annotationMode", None);
+        tab.SetState(c.mode, 0);
+        QTest::mouseClick(tab.window(), Qt::LeftButton, {}, InScene(0, c.at.x(), c.at.y()));
+        QPointer<QObject> control = pages->property("selectedPageObject").value<QObject*>();
+        ASSERT_FALSE(control.isNull()) << "selected";
+        tab.SetState(c.leave, c.to);
+        DocumentHarness::Settle();
+        EXPECT_EQ(pages->property("selectedPageObject").value<QObject*>(), nullptr);
+        EXPECT_EQ(Plain(pages->property("selectedPageObjectIndex")).toMap().value("objectIndex").toInt(), -1);
+        if (control) {
+            EXPECT_FALSE(control->property("selected").toBool()) << "no control left showing";
+        }
+    }
+}
+
+
+// The list's top margin shows only at its beginning; its coming and going moves nothing.
+TEST_F(PageViewDocumentTest, TheTopMarginShowsOnlyAtTheBeginning) {
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    const auto margin = [&] { return list->property("topMargin").toDouble(); };
+    const QPoint middle = pages->mapToScene({pages->width() / 2, pages->height() / 2}).toPoint();
+    for (int step = 0; step < 3; ++step)
+        DocumentHarness::Call(pages, "contentScrollUp");
+    DocumentHarness::Settle();
+    EXPECT_EQ(contentY(), -28) << "the margin above the first page";
+    EXPECT_EQ(margin(), 28);
+    // Steps from the first page's top off the beginning, across the margin's going, and back up
+    // across its coming: each moves by its own amount, and the view stays where it was put.
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"scroll steps", [&] { DocumentHarness::Call(pages, "contentScrollDown"); }},
+        {"wheel notches", [&] { Wheel(middle, -120, Qt::NoModifier); }},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        DocumentHarness::Call(pages, "gotoPage", {0});
+        DocumentHarness::Settle();
+        std::vector<double> seen;
+        for (int i = 0; i < 4; ++i) {
+            const double before = contentY();
+            step();
+            DocumentHarness::Settle();
+            seen.push_back(contentY() - before);
+            const double settled = contentY();
+            DocumentHarness::Settle();
+            EXPECT_EQ(contentY(), settled) << "no drift";
+        }
+        for (double moved : seen)
+            EXPECT_EQ(moved, seen.front());
+        EXPECT_GT(seen.front(), 0);
+        EXPECT_EQ(margin(), 0) << "off the beginning";
+        for (int i = 0; i < 20 && contentY() > -28; ++i) {
+            const double before = contentY();
+            DocumentHarness::Call(pages, "contentScrollUp");
+            DocumentHarness::Settle();
+            EXPECT_EQ(contentY(), std::max(-28.0, before - 60));
+        }
+        EXPECT_EQ(contentY(), -28) << "back at the beginning";
+        EXPECT_EQ(margin(), 28);
+    }
+}
+
+
+// Resizing the page the user has scrolled into keeps the view where it is, long after opening.
+TEST_F(PageViewDocumentTest, ResizingTheCurrentPageKeepsTheScrolledPlace) {
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    for (const int row : {F::kPageViewLandscapePage, 0}) {
+        SCOPED_TRACE(row);
+        DocumentHarness::Call(pages, "gotoPage", {row});
+        DocumentHarness::Call(pages, "contentScrollDown");
+        DocumentHarness::Call(pages, "contentScrollDown");
+        DocumentHarness::Settle();
+        const double scrolled = contentY();
+        const double height = Page()->height();
+        tab.controller().rotatePages(tab.documentId(), {row}, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->height() != height; }, 3000)) << "turned";
+        DocumentHarness::Settle();
+        EXPECT_EQ(Current(), row);
+        EXPECT_EQ(contentY(), scrolled) << "not back at the page's top";
     }
 }
 
