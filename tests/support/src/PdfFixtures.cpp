@@ -746,7 +746,7 @@ void AddPage(fz_context* ctx, pdf_document* doc, pdf_obj* resources, const std::
 
 namespace {
 
-// One line of text at (x, y) in the text fixtures' font, size and colour.
+// One line of text at (x, y) in the text fixtures' font and colour.
 void AppendTextLine(std::ostringstream& s, double x, double y, const std::string& text) {
     s << "1 0 0 1 " << x << ' ' << y << " Tm (";
     for (char c : text) {
@@ -757,10 +757,10 @@ void AppendTextLine(std::ostringstream& s, double x, double y, const std::string
     s << ") Tj ";
 }
 
-std::string TextContent(const std::vector<PlacedText>& lines) {
+std::string TextContent(const std::vector<PlacedText>& lines, double size = kTextSize) {
     std::ostringstream s;
     s << ((kTextRgb >> 16) & 0xFF) / 255.0 << ' ' << ((kTextRgb >> 8) & 0xFF) / 255.0 << ' '
-      << (kTextRgb & 0xFF) / 255.0 << " rg BT /F1 " << kTextSize << " Tf ";
+      << (kTextRgb & 0xFF) / 255.0 << " rg BT /F1 " << size << " Tf ";
     for (const PlacedText& line : lines)
         AppendTextLine(s, line.x, line.y, line.text);
     s << "ET\n";
@@ -809,8 +809,8 @@ bool WriteTextPdf(const std::string& path, const std::vector<std::vector<std::st
     return WriteTextPages(path, contents, rotate);
 }
 
-bool WritePlacedTextPdf(const std::string& path, const std::vector<PlacedText>& lines) {
-    return WriteTextPages(path, {TextContent(lines)}, 0);
+bool WritePlacedTextPdf(const std::string& path, const std::vector<PlacedText>& lines, double size) {
+    return WriteTextPages(path, {TextContent(lines, size)}, 0);
 }
 
 bool WriteUriLinksPdf(const std::string& path, const std::vector<std::string>& uris) {

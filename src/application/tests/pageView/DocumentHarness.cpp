@@ -5,6 +5,7 @@
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/QML/FontListModel.h>
 #include <Foliandra/Settings/SettingsController.h>
+#include <Foliandra/Utils/ShortcutProvider.h>
 #include <FontsProvider/IFontProvider.h>
 #include <FontsProvider/SystemFonts.h>
 #include <Pagiron/Core/DocumentRegistry.h>
@@ -48,6 +49,8 @@ DocumentHarness::DocumentHarness()
         fonts_->SetFonts(QString::fromStdString(family), styles);
     }
     qml.engine.rootContext()->setContextProperty("fontsModel", fonts_.get());
+    shortcuts_ = std::make_unique<Util::ShortcutProvider>();
+    qml.engine.rootContext()->setContextProperty("shortcutProvider", shortcuts_.get());
 }
 
 DocumentHarness::~DocumentHarness() {

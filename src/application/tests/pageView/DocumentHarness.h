@@ -21,6 +21,10 @@ namespace Zarvel::PDF::QML {
 class FontListModel;
 }
 
+namespace Zarvel::PDF::Util {
+class ShortcutProvider;
+}
+
 namespace Zarvel::PDF::QML::Testing {
 
 // The content view of a tab over a document opened through the model controller and the real
@@ -70,6 +74,8 @@ private:
 
     // The system's font families, as the GUI controller publishes them.
     std::unique_ptr<FontListModel> fonts_;
+    // The program's key table, so that the tab's shortcuts react to their keys.
+    std::unique_ptr<Util::ShortcutProvider> shortcuts_;
 
     std::shared_ptr<Settings::SettingsController> settings_;
     std::shared_ptr<ModelController> controller_;

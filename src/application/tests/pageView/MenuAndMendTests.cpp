@@ -42,19 +42,35 @@ protected:
     QQuickItem* thumbnails = nullptr;
 };
 
+// The Delete key reaches the pages through the program's own shortcut table.
 TEST_F(MenuTest, WithEveryPageSelectedDeletingIsOff) {
-    tab.realController = false;
     Show(tab.TextPdf("text.pdf", 3));
-    DocumentHarness::Call(thumbnails, "selectAllPages");
-    EXPECT_FALSE(Visible("deletePageContextMenu"));
+    PagesModel* model = tab.model();
     QObject* shortcut = tab.Object("deletePagesShortcut");
     ASSERT_NE(shortcut, nullptr);
+    const auto pressDelete = [&] {
+        QTest::keyClick(tab.window(), Qt::Key_Delete);
+        DocumentHarness::Settle();
+    };
+
+    DocumentHarness::Call(thumbnails, "selectAllPages");
+    EXPECT_FALSE(Visible("deletePageContextMenu"));
     EXPECT_FALSE(shortcut->property("enabled").toBool());
+    pressDelete();
+    EXPECT_EQ(tab.Object("ErrorDialogStandIn"), nullptr);
+    EXPECT_EQ(tab.Object("MessageDialogStandIn"), nullptr);
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(Plain(thumbnails->property("selectedItems")).toList(), (QVariantList{0, 1, 2}));
 
     thumbnails->setProperty("selectedItems", QVariantList{1});
     EXPECT_TRUE(Visible("deletePageContextMenu"));
     EXPECT_TRUE(Enabled("deletePageContextMenu"));
-    EXPECT_TRUE(shortcut->property("enabled").toBool());
+    pressDelete();
+    QObject* question = tab.Object("MessageDialogStandIn");
+    ASSERT_NE(question, nullptr) << "Delete asks before deleting one page";
+    EXPECT_TRUE(question->property("opened").toBool());
+    DocumentHarness::Call(question, "accept");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 2; }, 3000)) << model->rowCount();
 }
 
 TEST_F(MenuTest, ThePageAreaMenuPastesOnlyWithAnObject) {

@@ -1,6 +1,7 @@
 #include "DocumentHarness.h"
 
 #include <Foliandra/Model/PagesModel.h>
+#include <TestSupport/PdfFixtures.h>
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,13 @@
 namespace Zarvel::PDF::QML::Testing {
 namespace {
 
+namespace Fixtures = Zarvel::Test::Fixtures;
+
 class SideBarTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(tab.ShowContentView(tab.TextPdf("text.pdf", 3)), nullptr);
+    void SetUp() override { Show(tab.TextPdf("text.pdf", 3)); }
+    void Show(const QString& path) {
+        ASSERT_NE(tab.ShowContentView(path), nullptr);
         content = tab.Object("contentView");
         DocumentHarness::Settle();
     }
@@ -27,15 +31,40 @@ protected:
     QObject* content = nullptr;
 };
 
-TEST_F(SideBarTest, AnUnlistedFontSizeJoinsTheListInOrder) {
-    DocumentHarness::Call(content, "setSideBarState", {1});
+// One line of 10.5-point text, a size the box does not list.
+class HalfPointTextSideBarTest : public SideBarTest {
+protected:
+    void SetUp() override {
+        const QString path = tab.dir.filePath("half-point.pdf");
+        ASSERT_TRUE(Fixtures::WritePlacedTextPdf(path.toStdString(), {{72, 700, "Half a point more"}}, 10.5));
+        Show(path);
+    }
+};
+
+TEST_F(HalfPointTextSideBarTest, AnUnlistedFontSizeJoinsTheListInOrder) {
+    constexpr int textObject = 3;
+    QQuickItem* pages = tab.Find("pagesView");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages->property("pagesCount").toInt() == 1; }, 3000));
+    tab.SetState("editMode", 0);
+    DocumentHarness::Settle();
+    auto* page = DocumentHarness::Call(pages, "getCurrentPageItemInstance").value<QQuickItem*>();
+    ASSERT_NE(page, nullptr);
+    QPoint text;
+    for (int y = 2; y < page->height() && text.isNull(); y += 2)
+        for (int x = 2; x < page->width() && text.isNull(); x += 4)
+            if (tab.model()->isInsideObject(0, x, y, textObject))
+                text = QPoint(x + 4, y + 2);
+    ASSERT_FALSE(text.isNull()) << "the text line";
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, page->mapToScene(text).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages->property("selectedPageObject").value<QObject*>() != nullptr; },
+                                3000));
+    EXPECT_EQ(content->property("sideBarState").toInt(), 1) << "the text side bar";
+
     QObject* sizes = tab.Object("sizeComboBox");
     ASSERT_NE(sizes, nullptr);
-    QMetaObject::invokeMethod(tab.model(), "setFont", Q_ARG(QString, "Liberation Sans"), Q_ARG(QString, "Regular"),
-                              Q_ARG(double, 10.5));
     const QVariantList list = Plain(sizes->property("model")).toList();
     const int at = list.indexOf(QVariant(10.5));
-    ASSERT_GE(at, 1);
+    ASSERT_GE(at, 1) << "10.5 in the list";
     EXPECT_EQ(list.value(at - 1).toDouble(), 10);
     EXPECT_EQ(list.value(at + 1).toDouble(), 11);
     EXPECT_EQ(sizes->property("currentIndex").toInt(), at);

@@ -132,12 +132,13 @@ constexpr double kTextTop = 700;
 constexpr double kTextLeading = 40;
 constexpr unsigned kTextRgb = 0x336699;
 bool WriteTextPdf(const std::string& path, const std::vector<std::vector<std::string>>& pages, int rotate = 0);
-// One 612 × 792 page of text lines, each starting at its own point (which may lie off the page).
+// One 612 × 792 page of text lines of that size, each starting at its own point (which may lie
+// off the page).
 struct PlacedText {
     double x, y;
     std::string text;
 };
-bool WritePlacedTextPdf(const std::string& path, const std::vector<PlacedText>& lines);
+bool WritePlacedTextPdf(const std::string& path, const std::vector<PlacedText>& lines, double size = kTextSize);
 
 // One 612 × 792 page whose link k, 40 × 40 points with its bottom-left corner at (10 + 50·k, 100),
 // holds a URI action with uris[k].

@@ -49,8 +49,8 @@ public slots:
     void Deactivate();
 
 protected:
-    Util::StorageWithNotify<QSize, 1> size{QSize(116, 162)};
-    Util::StorageWithNotify<QSize, 1> viewSize{QSize(116, 162)};
+    Zarvel::Util::StorageWithNotify<QSize, 1> size{QSize(116, 162)};
+    Zarvel::Util::StorageWithNotify<QSize, 1> viewSize{QSize(116, 162)};
 
 private:
     bool IsActive() const { return activationCount > 0; }
@@ -58,7 +58,7 @@ private:
 
     int pageIndex = -1;
     mutable std::mutex mutex;
-    Util::StorageWithNotify<QImage, 1> image;
+    Zarvel::Util::StorageWithNotify<QImage, 1> image;
     bool imageValid = false;
     std::atomic<int> activationCount{0};
 };
