@@ -1,7 +1,5 @@
 #include <QmlTestSupport/QmlTestKit.h>
 
-#include "TabPageStateStandIn.h"
-
 #include <Foliandra/QML/QmlTypeRegistrar.h>
 #include <Foliandra/Statistics/StatisticsEnums.h>
 
@@ -30,8 +28,6 @@ void RegisterProductQmlTypes() {
         registrar.SetDefaultUri("com.zarvel.doxenta");
         PDF::Statistics::DeclareQML();
         registrar.RegisterAll();
-        qmlRegisterUncreatableType<TabPageStateStandIn>("com.zarvel.qmlitems", 1, 0, "TabPageState",
-                                                        "TabPageStateis abstract class");
         return true;
     }();
     (void)registered;
