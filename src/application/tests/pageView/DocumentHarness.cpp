@@ -85,6 +85,12 @@ QString DocumentHarness::PageViewPdf(const QString& name) {
     return path;
 }
 
+QString DocumentHarness::EditingPdf(const QString& name) {
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(Zarvel::Test::Fixtures::WriteEditingPdf(path.toStdString()));
+    return path;
+}
+
 QString DocumentHarness::ProtectedPdf(const QString& name, unsigned permissions) {
     const QString path = dir.filePath(name);
     EXPECT_TRUE(Zarvel::Test::Fixtures::WriteEncryptedPdf(path.toStdString(), 4, "", "owner-secret", permissions));

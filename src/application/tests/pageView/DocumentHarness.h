@@ -39,6 +39,9 @@ public:
     // The page-view document of the fixtures (WritePageViewPdf): ten pages with text, a picture,
     // a highlight, a link, a text field and a landscape page.
     QString PageViewPdf(const QString& name);
+    // The page-editing document of the fixtures (WriteEditingPdf): text, a picture and a
+    // highlight on page 0, then a portrait and a landscape page.
+    QString EditingPdf(const QString& name);
     // Numbered pages that forbid what the permission bits leave out (no user password).
     QString ProtectedPdf(const QString& name, unsigned permissions);
 

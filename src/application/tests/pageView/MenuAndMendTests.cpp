@@ -105,8 +105,7 @@ TEST_F(MenuTest, TheTextEditorMenuFollowsItsFlags) {
 
 // A right press on a highlight opens its menu, whose one item takes the highlight off the page.
 TEST_F(MenuTest, TheHighlightMenuRemovesTheHighlight) {
-    const QString path = tab.dir.filePath("editing.pdf");
-    ASSERT_TRUE(Fixtures::WriteEditingPdf(path.toStdString()));
+    const QString path = tab.EditingPdf("editing.pdf");
     Show(path);
     PagesModel* model = tab.model();
     constexpr int highlightType = 9;

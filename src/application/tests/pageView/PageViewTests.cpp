@@ -132,8 +132,7 @@ TEST_F(PageViewTest, CtrlWheelZoomsAndThePlainWheelScrolls) {
 }
 
 TEST_F(PageViewTest, EditModePressesSelectAndDeselectThePicture) {
-    const QString path = tab.dir.filePath("editing.pdf");
-    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteEditingPdf(path.toStdString()));
+    const QString path = tab.EditingPdf("editing.pdf");
     Show(path);
     tab.SetState("editMode", 0);
     PagesModel* model = tab.model();
@@ -176,8 +175,7 @@ TEST_F(PageViewTest, EditModePressesSelectAndDeselectThePicture) {
 }
 
 TEST_F(PageViewTest, AddTextCreatesThenAppliesOnTheNextPress) {
-    const QString path = tab.dir.filePath("editing.pdf");
-    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteEditingPdf(path.toStdString()));
+    const QString path = tab.EditingPdf("editing.pdf");
     Show(path);
     tab.SetState("editMode", 1);
     PagesModel* model = tab.model();

@@ -1,7 +1,5 @@
 #include "DocumentHarness.h"
 
-#include <TestSupport/PdfFixtures.h>
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -111,8 +109,7 @@ TEST_F(ThumbnailTest, DroppedFilesAreAppendedAtTheDropIndex) {
 }
 
 TEST_F(ThumbnailTest, ColumnIndicatorBesideALandscapePageIsOneBar) {
-    const QString path = tab.dir.filePath("editing.pdf");
-    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteEditingPdf(path.toStdString()));
+    const QString path = tab.EditingPdf("editing.pdf");
     Show(path, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Thumb(2) && Thumb(2)->height() == 116; }, 3000));
     QObject* beforeLandscape = tab.Object("dropIndicator2");
