@@ -162,7 +162,7 @@ void ComposeControllers(ProgramParts& p) {
     QObject::connect(gui, &GuiController::RenameRecentFilesRequested, recent, &RecentFilesController::RenameRecentFiles);
 
     p.guiLogs = std::make_shared<QML::GuiLogsController>();
-    // Starts no program and makes no folder for a program: a machine without LibreOffice or
+    // Starts no program and makes no LibreOffice profile: a machine without LibreOffice or
     // djvulibre starts as before.
     p.converter = std::make_shared<Convertation::ConverterController>(p.documentRegistry, p.convertationStatistics);
 }

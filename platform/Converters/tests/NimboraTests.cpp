@@ -196,14 +196,23 @@ protected:
         }
         return pids;
     }
-    // Every process the stand-in started has gone (reaped or not, it no longer runs).
+    // Every process the stand-in started has gone (reaped or not, it no longer runs); a killed
+    // process takes a moment to go.
     bool AllGone() {
-        for (const pid_t pid : Pids()) {
-            QFile status(QString("/proc/%1/stat").arg(pid));
-            if (status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z "))
-                return false;
+        const auto gone = [this] {
+            for (const pid_t pid : Pids()) {
+                QFile status(QString("/proc/%1/stat").arg(pid));
+                if (status.open(QIODevice::ReadOnly) && !status.readAll().contains(") Z "))
+                    return false;
+            }
+            return true;
+        };
+        for (int i = 0; i < 300; ++i) {
+            if (gone())
+                return true;
+            QTest::qWait(10);
         }
-        return true;
+        return false;
     }
     QString Office() {
         return dir.writeFile("report.docx", "stand-ins never read this");
@@ -249,10 +258,7 @@ TEST_F(StandInTest, CancelStopsTheProgramAndReportsNothingMore) {
         QTest::qWait(10);
     ASSERT_EQ(Pids().size(), 2u);
     EXPECT_TRUE(nimbora->CancelConvertation());
-    bool gone = false;
-    for (int i = 0; i < 500 && !(gone = AllGone()); ++i)
-        QTest::qWait(10);
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(AllGone());
     EXPECT_FALSE(run.Wait(1, 300));
     EXPECT_TRUE(run.ended.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("cancelled.pdf")));

@@ -168,14 +168,8 @@ public:
             }
         });
         connect(converter, &C::Failed, this, [this](const QString& source, C::ErrorType error) {
-            const auto it = tasks.find(source);
-            if (it == tasks.end()) {
-                LOG(ERROR) << kWhere << "Invalid file for convertation: " << source.toStdString();
-                return;
-            }
-            const TaskEntry entry = it->second;
-            tasks.erase(it);
-            OnFailed(entry, error);
+            if (const std::optional<TaskEntry> entry = Take(source))
+                OnFailed(*entry, error);
         });
     }
 
@@ -188,6 +182,16 @@ public:
             return nullptr;
         }
         return &it->second;
+    }
+
+    // The task ends: out of the map, or none (logged) for a late report.
+    std::optional<TaskEntry> Take(const QString& source) {
+        const TaskEntry* entry = Lookup(source);
+        if (!entry)
+            return std::nullopt;
+        const TaskEntry taken = *entry;
+        tasks.erase(source);
+        return taken;
     }
 
     bool InMerge(const TaskEntry& entry) const { return mergeToPdf && entry.request == mergeRequest; }
@@ -213,13 +217,10 @@ public:
     }
 
     void OnConvertationFinished(const QString& source, const QString& result) {
-        const auto it = tasks.find(source);
-        if (it == tasks.end()) {
-            LOG(ERROR) << kWhere << "Invalid file for convertation: " << source.toStdString();
+        const std::optional<TaskEntry> taken = Take(source);
+        if (!taken)
             return;
-        }
-        const TaskEntry entry = it->second;
-        tasks.erase(it);
+        const TaskEntry entry = *taken;
         if (result.isEmpty()) {
             VLOG(30) << kWhere << " convertation for: " << Local(entry) << " finished. Saving file failed.";
             OnFailed(entry, AbstractConverter::WriteFailed);
@@ -236,13 +237,12 @@ public:
     }
 
     void OnListFinished(const QString& source, const QStringList& results) {
-        const auto it = tasks.find(source);
-        if (it == tasks.end()) {
-            LOG(ERROR) << kWhere << "Invalid file for convertation: " << source.toStdString();
+        const std::optional<TaskEntry> taken = Take(source);
+        if (!taken) {
             emit controller->Failed(QUrl::fromLocalFile(source));
             return;
         }
-        const TaskEntry entry = it->second;
+        const TaskEntry entry = *taken;
         QList<QUrl> urls;
         for (const QString& path : results) {
             if (path.isEmpty()) {
@@ -253,7 +253,6 @@ public:
             VLOG(30) << kWhere << " convertation for: " << Local(entry) << " finished. Saved to: " << path.toStdString();
             urls << QUrl::fromLocalFile(path);
         }
-        tasks.erase(source);
         FinishIfDone(true);
         emit controller->ImageConvertationFinished(entry.file, urls);
     }
