@@ -14,7 +14,7 @@
 #include <Uniqora/Uniqora.h>
 
 #include <QEventLoop>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -28,7 +28,7 @@ using Converter::AbstractConverter;
 
 // "--child txt|docx|png FILE": one conversion into a private folder.
 int Child(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QString format = argv[2];
     const QString file = argv[3];
     QTemporaryDir out;
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && !std::strcmp(argv[1], "--child"))
         return Child(argc, argv);
 
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const Bench::BenchDocument document(argc, argv);
     if (!document.valid())
         return 0;
