@@ -162,6 +162,9 @@ void ComposeControllers(ProgramParts& p) {
     QObject::connect(gui, &GuiController::RenameRecentFilesRequested, recent, &RecentFilesController::RenameRecentFiles);
 
     p.guiLogs = std::make_shared<QML::GuiLogsController>();
+    // Starts no program and makes no LibreOffice profile: a machine without LibreOffice or
+    // djvulibre starts as before.
+    p.converter = std::make_shared<Convertation::ConverterController>(p.documentRegistry, p.convertationStatistics);
 }
 
 // The QML engine with its root context, the windows and the single-instance listener.
@@ -174,6 +177,7 @@ void ComposeWindows(ProgramParts& p) {
     services.statistics = p.statistics.get();
     services.settings = p.settingsController.get();
     services.guiLogs = p.guiLogs.get();
+    services.convertation = p.converter.get();
     services.customization = p.customization;
     services.application = p.applicationController.get();
     services.app = p.app.get();

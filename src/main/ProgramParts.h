@@ -14,6 +14,7 @@
 #include <Foliandra/GettingStarted/GettingStartedWorker.h>
 #include <Foliandra/GuiController/GuiController.h>
 #include <Foliandra/Logs/GuiLogsController.h>
+#include <Foliandra/Model/ConvertController.h>
 #include <Foliandra/Model/FilesModel.h>
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/ProxyRecentFiles.h>
@@ -41,7 +42,7 @@ namespace Zarvel::PDF {
 
 // Everything the program makes, in the order of creation, so that destruction runs in exactly
 // the reverse order. Subsystems that are not built yet (test mode, IPC, presentation, account,
-// cloud, conversion) have no member; what they would receive elsewhere is passed empty.
+// cloud) have no member; what they would receive elsewhere is passed empty.
 struct ProgramParts {
     std::shared_ptr<App::CustomizationManager> customization;
     std::shared_ptr<App::LifetimeManager> lifetime;
@@ -80,6 +81,7 @@ struct ProgramParts {
     std::shared_ptr<ProxyRecentFiles> proxyRecentFiles;
     std::shared_ptr<RecentFilesController> recentFiles;
     std::shared_ptr<QML::GuiLogsController> guiLogs;
+    std::shared_ptr<Convertation::ConverterController> converter;
 
     std::unique_ptr<QQmlApplicationEngine> engine;
     std::unique_ptr<UI::WindowsController> windows;

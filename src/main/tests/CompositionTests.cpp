@@ -55,11 +55,10 @@ TEST_F(CompositionTest, ANewTabSeesTheRootContextNamesAndNotThoseOfLaterSubsyste
     for (const char* name : {"menuController", "guiController", "fontsModel", "recentFilesModel", "modelController",
                              "statisticsController", "settingsController", "guiLogsController",
                              "applicationController", "fileUtils", "sizeConverterUtils", "shortcutProvider",
-                             "customizationManager", "windowsController"}) {
+                             "customizationManager", "windowsController", "convertationController"}) {
         EXPECT_EQ(TypeOf(context, name), "object") << name;
     }
-    for (const char* name : {"cloudFilesModel", "cloudFilesController", "convertationController",
-                             "accountGuiController"}) {
+    for (const char* name : {"cloudFilesModel", "cloudFilesController", "accountGuiController"}) {
         EXPECT_EQ(TypeOf(context, name), "undefined") << name;
     }
 }
@@ -237,6 +236,7 @@ TEST_F(CompositionTest, ClosingTheLastWindowEndsTheLoopAndTeardownRunsBackwards)
     };
     watch(P().windows.get(), "windows");
     watch(P().engine.get(), "engine");
+    watch(P().converter.get(), "converter");
     watch(P().guiLogs.get(), "guiLogs");
     watch(P().recentFiles.get(), "recentFiles");
     watch(P().model.get(), "model");
@@ -252,7 +252,7 @@ TEST_F(CompositionTest, ClosingTheLastWindowEndsTheLoopAndTeardownRunsBackwards)
 
     tracker->clear();
     program.reset();
-    EXPECT_EQ(order, (std::vector<std::string>{"windows", "engine", "guiLogs", "recentFiles", "model",
+    EXPECT_EQ(order, (std::vector<std::string>{"windows", "engine", "converter", "guiLogs", "recentFiles", "model",
                                                "applicationController", "settingsController", "gui", "statistics"}));
     EXPECT_TRUE(settingsAliveThroughout) << "the settings and the application object go after them";
     EXPECT_TRUE(product.expired());

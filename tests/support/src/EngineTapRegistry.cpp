@@ -74,7 +74,7 @@ public:
     bool SaveAs(const ioPath& path) override { return Call("SaveAs", path.utf8string()) && real->SaveAs(path); }
     bool SaveCopy(const ioPath& path) override { return Call("SaveCopy", path.utf8string()) && real->SaveCopy(path); }
     bool SaveDecryptedCopy(const ioPath& path) override {
-        return Call("SaveDecryptedCopy", path.utf8string()), real->SaveDecryptedCopy(path);
+        return Call("SaveDecryptedCopy", path.utf8string()) && real->SaveDecryptedCopy(path);
     }
     void RotatePage(int index, Rotation rotation) override {
         Call("RotatePage", std::to_string(index) + " " + std::to_string(static_cast<int>(rotation)));

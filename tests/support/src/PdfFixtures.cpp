@@ -696,6 +696,31 @@ std::string ReadBytes(const std::string& path) {
     return all.str();
 }
 
+std::string ReadZipEntry(const std::string& path, const std::string& entry) {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        return {};
+    std::string text;
+    fz_archive* archive = nullptr;
+    fz_buffer* buffer = nullptr;
+    fz_var(archive);
+    fz_var(buffer);
+    fz_try(ctx) {
+        archive = fz_open_zip_archive(ctx, path.c_str());
+        buffer = fz_read_archive_entry(ctx, archive, entry.c_str());
+        unsigned char* data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, buffer, &data);
+        text.assign(reinterpret_cast<const char*>(data), size);
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, buffer);
+        fz_drop_archive(ctx, archive);
+    }
+    fz_catch(ctx) text.clear();
+    fz_drop_context(ctx);
+    return text;
+}
+
 }  // namespace Zarvel::Test::Fixtures
 
 namespace Zarvel::Test::Fixtures {

@@ -30,7 +30,8 @@ public:
     // "injected failure: NAME" after it was recorded, without reaching the real registry.
     void FailNext(const std::string& name);
     // The next call of that name answers its failure (false; 0 for AddText) after it was
-    // recorded, without reaching the real engine: Save, SaveAs, SaveCopy, SavePages, AddText.
+    // recorded, without reaching the real engine: Save, SaveAs, SaveCopy, SaveDecryptedCopy,
+    // SavePages, AddText.
     void RefuseNext(const std::string& name);
     // The tap of an open document's view; made at the first GetView of that id.
     EngineTap& Tap(long long id);

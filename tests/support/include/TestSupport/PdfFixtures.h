@@ -118,6 +118,9 @@ std::vector<std::string> WriteBrokenVariants(const std::string& source, const st
 
 bool WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
+// One entry of a ZIP file (an office document, an EPUB) through MuPDF's archive reader; empty
+// when the file or the entry cannot be read.
+std::string ReadZipEntry(const std::string& path, const std::string& entry);
 
 }  // namespace Zarvel::Test::Fixtures
 

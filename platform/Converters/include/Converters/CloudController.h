@@ -1,0 +1,43 @@
+#pragma once
+
+#include <Facetta/AbstractConverter.h>
+#include <Uniqora/IFileNameGenerator.h>
+
+#include <memory>
+
+namespace Zarvel::PDF::Converter {
+
+// The conversion service, run on this machine: documents through the engine's converter,
+// DjVu through djvulibre and office files through LibreOffice headless, each while its
+// program is found. Tasks run one after the other on a worker thread; every report arrives on
+// the converter's own thread. A program only ever sees paths inside a private task folder.
+class CloudController : public AbstractConverter {
+    Q_OBJECT
+public:
+    struct Options {
+        // Empty: looked up on PATH; a path that does not exist counts as missing.
+        QString soffice;
+        QString ddjvu;
+        QString djvused;
+        int officeTimeoutMs = 300000;
+        int djvuTimeoutMs = 300000;
+    };
+
+    explicit CloudController(std::shared_ptr<IFileNameGenerator> nameGenerator);
+    CloudController(std::shared_ptr<IFileNameGenerator> nameGenerator, Options options);
+    ~CloudController() override;
+
+    bool ConvertFile(const Task& task) override;
+    // Stops the running task, drops the queued ones and reports nothing more for them.
+    bool CancelConvertation() override;
+    // Looks the programs up anew on every call.
+    std::map<QString, QStringList> GetSupportedFormats() const override;
+    // False only when the private work folder cannot be made.
+    bool DoesServiceAvailable() override;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace Zarvel::PDF::Converter

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <Foundation/ioPath.h>
+
+#include <list>
+#include <string>
+
+namespace Zarvel::PDF::Service {
+
+// Merges PDFs and images, in order, into one PDF.
+class IMergeWorker {
+public:
+    struct File {
+        ioPath path;
+        std::string password;
+    };
+    struct Task {
+        ioPath output;  // empty: the merger picks a fresh file of its own
+        std::list<File> files;
+    };
+    struct Result {
+        ioPath path;  // the merged PDF; empty on failure
+        std::list<ioPath> files;  // on failure, the inputs
+    };
+
+    virtual ~IMergeWorker() = default;
+    virtual Result MergeDocs(const Task& task) = 0;
+};
+
+}  // namespace Zarvel::PDF::Service

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <Facetta/AbstractConverter.h>
+#include <Pagiron/IDocumentRegistry.h>
+
+#include <memory>
+
+namespace Zarvel::PDF::Converter {
+
+// Images to PDF and PDF pages to images over the engine, on the GUI thread: each page is one
+// posted step, so the user interface stays responsive and a cancel acts between pages.
+// Page images are 150 dpi, the longer side at most 10000 pixels, written into a fresh
+// subfolder beside the destination as <source base name>_<page>.<extension>.
+class Pictavo : public AbstractConverter {
+    Q_OBJECT
+public:
+    explicit Pictavo(std::weak_ptr<IDocumentRegistry> registry);
+    ~Pictavo() override;
+
+    bool ConvertFile(const Task& task) override;
+    bool CancelConvertation() override;
+    std::map<QString, QStringList> GetSupportedFormats() const override;
+    bool DoesServiceAvailable() override;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace Zarvel::PDF::Converter

@@ -1,0 +1,403 @@
+#include <Converters/CloudController.h>
+
+#include "GroupProcess.h"
+
+#include <Pagiron/Core/DocumentConverter.h>
+
+#include <glog/logging.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace Zarvel::PDF::Converter {
+namespace {
+
+const QStringList kOfficeSources = {"doc", "docx", "odt", "rtf", "xls", "xlsx", "ods", "ppt", "pptx", "odp"};
+const QStringList kDjvuSources = {"djvu", "djv"};
+const QStringList kReflowSources = {"epub", "html", "xhtml", "txt"};
+const QStringList kPdfTargets = {"docx", "odt", "html", "xhtml", "txt", "epub"};
+
+constexpr qint64 kChunk = 1 << 20;
+
+// Document macros stay off in the private LibreOffice profile.
+const char kOfficeRegistry[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+    "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+    "<prop oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>3</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+    "<prop oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>true</value></prop></item>\n"
+    "</oor:items>\n";
+
+QString FindProgram(const QString& configured, const QString& name) {
+    if (!configured.isEmpty()) {
+        const QFileInfo info(configured);
+        return info.exists() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    }
+    return QStandardPaths::findExecutable(name);
+}
+
+// Copies in chunks to a file that must not exist yet; false on any failure (the partial file
+// is removed).
+bool CopyExclusive(const QString& from, const QString& to, const std::function<void(qint64, qint64)>& progress,
+                   bool* sourceFailed) {
+    QFile in(from);
+    *sourceFailed = !in.open(QIODevice::ReadOnly);
+    if (*sourceFailed)
+        return false;
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const qint64 total = in.size();
+    qint64 done = 0;
+    progress(0, total);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty() && in.error() != QFile::NoError) {
+            *sourceFailed = true;
+            break;
+        }
+        if (out.write(chunk) != chunk.size()) {
+            out.close();
+            out.remove();
+            return false;
+        }
+        done += chunk.size();
+        progress(done, total);
+    }
+    if (*sourceFailed || !out.flush()) {
+        out.close();
+        out.remove();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class CloudController::Impl {
+public:
+    struct Job {
+        Task task;
+        unsigned generation = 0;
+    };
+    // A failed step: the error to report, or none for a cancelled task.
+    struct Failure {
+        bool cancelled = false;
+        ErrorType error = ConversionFailed;
+    };
+
+    Impl(CloudController* owner, std::shared_ptr<IFileNameGenerator> names, Options opts)
+        : self(owner), nameGenerator(std::move(names)), options(std::move(opts)) {
+        if (!nameGenerator)
+            throw std::logic_error("NotNull can not initialized by null");
+        work.reset(new QTemporaryDir(QDir::tempPath() + "/PDFConverterXXXXXX"));
+    }
+
+    ~Impl() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+            queue.clear();
+            cancelCurrent = true;
+        }
+        wake.notify_all();
+        if (worker.joinable())
+            worker.join();
+    }
+
+    bool Available() const { return work && work->isValid(); }
+
+    std::map<QString, QStringList> Formats() const {
+        std::map<QString, QStringList> formats;
+        formats["pdf"] = kPdfTargets;
+        for (const QString& source : kReflowSources)
+            formats[source] = QStringList{"pdf"};
+        if (!FindProgram(options.ddjvu, "ddjvu").isEmpty() && !FindProgram(options.djvused, "djvused").isEmpty()) {
+            for (const QString& source : kDjvuSources)
+                formats[source] = QStringList{"pdf"};
+        }
+        if (!FindProgram(options.soffice, "soffice").isEmpty()) {
+            for (const QString& source : kOfficeSources)
+                formats[source] = QStringList{"pdf"};
+        }
+        return formats;
+    }
+
+    void Submit(const Task& task) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.push_back(Job{task, generation});
+            if (!worker.joinable())
+                worker = std::thread([this] { Run(); });
+        }
+        wake.notify_all();
+    }
+
+    void Cancel() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++generation;
+        queue.clear();
+        cancelCurrent = true;
+    }
+
+    // Posts a report to the owner's thread; it is dropped there if a cancel came in between.
+    template <typename F>
+    void Post(unsigned jobGeneration, F report) {
+        QMetaObject::invokeMethod(
+            self,
+            [this, jobGeneration, report] {
+                if (jobGeneration == CurrentGeneration())
+                    report();
+            },
+            Qt::QueuedConnection);
+    }
+
+    unsigned CurrentGeneration() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return generation;
+    }
+
+    void Run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [this] { return stopping || !queue.empty(); });
+                if (stopping)
+                    return;
+                job = queue.front();
+                queue.pop_front();
+                cancelCurrent = false;
+            }
+            Process(job);
+        }
+    }
+
+    void Process(const Job& job) {
+        const QString source = job.task.source;
+        const unsigned gen = job.generation;
+        QTemporaryDir folder(work->path() + "/taskXXXXXX");
+        if (!folder.isValid()) {
+            Post(gen, [this, source] { emit self->Failed(source, ConversionFailed); });
+            return;
+        }
+        const QString suffix = QFileInfo(source).suffix().toLower();
+        const QString input = folder.path() + "/input." + suffix;
+        bool sourceFailed = false;
+        if (!CopyExclusive(
+                source, input,
+                [&](qint64 done, qint64 total) {
+                    Post(gen, [this, source, done, total] { emit self->UploadProgress(source, done, total); });
+                },
+                &sourceFailed)) {
+            const ErrorType error = sourceFailed ? InvalidSource : ConversionFailed;
+            Post(gen, [this, source, error] { emit self->Failed(source, error); });
+            return;
+        }
+        Post(gen, [this, source] { emit self->ConvertationStarted(source); });
+
+        const QString format = job.task.format.toLower();
+        const QString output = folder.path() + "/output." + format;
+        auto progress = [&](int done, int total) {
+            const double percent = total > 0 ? 100.0 * done / total : 0;
+            Post(gen, [this, source, percent] { emit self->ConvertationProgress(source, percent); });
+        };
+        Failure failure;
+        bool converted = false;
+        QString result = output;
+        if (kOfficeSources.contains(suffix))
+            converted = ConvertOffice(folder.path(), input, &result, progress, &failure);
+        else if (kDjvuSources.contains(suffix))
+            converted = ConvertDjvu(input, output, progress, &failure);
+        else
+            converted = ConvertDocument(input, suffix, output, format, progress, &failure);
+        if (!converted) {
+            if (failure.cancelled)
+                return;
+            const ErrorType error = failure.error;
+            Post(gen, [this, source, error] { emit self->Failed(source, error); });
+            return;
+        }
+
+        const QString destination = job.task.destination;
+        bool resultFailed = false;
+        if (!CopyExclusive(
+                result, destination,
+                [&](qint64 done, qint64 total) {
+                    Post(gen, [this, source, done, total] { emit self->DownloadProgress(source, done, total); });
+                },
+                &resultFailed)) {
+            Post(gen, [this, source] { emit self->Failed(source, WriteFailed); });
+            return;
+        }
+        if (cancelCurrent.load()) {
+            QFile::remove(destination);
+            return;
+        }
+        Post(gen, [this, source, destination] { emit self->Finished(source, destination, DestinationName); });
+    }
+
+    bool ConvertDocument(const QString& input, const QString& suffix, const QString& output, const QString& format,
+                         const std::function<void(int, int)>& progress, Failure* failure) {
+        using R = Core::DocumentConverter::Result;
+        const R result = Core::DocumentConverter::Convert(input.toStdString(), suffix.toStdString(),
+                                                          output.toStdString(), format.toStdString(), progress,
+                                                          &cancelCurrent);
+        switch (result) {
+        case R::Done:
+            return true;
+        case R::InvalidSource:
+            failure->error = InvalidSource;
+            return false;
+        case R::WriteFailed:
+            failure->error = WriteFailed;
+            return false;
+        case R::Cancelled:
+            failure->cancelled = true;
+            return false;
+        case R::Failed:
+            break;
+        }
+        failure->error = ConversionFailed;
+        return false;
+    }
+
+    // A program's "success" counts only with a file that opens as a PDF.
+    static bool IsPdf(const QString& path) { return Core::DocumentConverter::CountPdfPages(path.toStdString()) > 0; }
+
+    bool Outcome(const ProgramRun& run, Failure* failure) {
+        if (run.outcome == ProgramRun::Outcome::Cancelled) {
+            failure->cancelled = true;
+            return false;
+        }
+        failure->error = ConversionFailed;
+        return run.outcome == ProgramRun::Outcome::Exited && run.exitCode == 0;
+    }
+
+    bool ConvertDjvu(const QString& input, const QString& output, const std::function<void(int, int)>& progress,
+                     Failure* failure) {
+        const QString djvused = FindProgram(options.djvused, "djvused");
+        const QString ddjvu = FindProgram(options.ddjvu, "ddjvu");
+        const ProgramRun count = RunProgram(djvused, {"-e", "n", input}, options.djvuTimeoutMs, cancelCurrent);
+        bool numeric = false;
+        const int pages = QString::fromUtf8(count.output).trimmed().toInt(&numeric);
+        if (!Outcome(count, failure) || !numeric || pages <= 0) {
+            if (!failure->cancelled && count.outcome == ProgramRun::Outcome::Exited)
+                failure->error = InvalidSource;
+            return false;
+        }
+        int done = 0;
+        const ProgramRun run = RunProgram(ddjvu, {"-verbose", "-format=pdf", input, output}, options.djvuTimeoutMs,
+                                          cancelCurrent, [&](const QByteArray& line) {
+                                              if (line.startsWith("-------- page ")) {
+                                                  done = std::min(done + 1, pages);
+                                                  progress(done, pages);
+                                              }
+                                          });
+        if (!Outcome(run, failure))
+            return false;
+        if (done < pages)
+            progress(pages, pages);
+        return IsPdf(output);
+    }
+
+    bool ConvertOffice(const QString& folder, const QString& input, QString* result,
+                       const std::function<void(int, int)>& progress, Failure* failure) {
+        const QString soffice = FindProgram(options.soffice, "soffice");
+        if (soffice.isEmpty() || !OfficeProfile()) {
+            failure->error = ConversionFailed;
+            return false;
+        }
+        progress(0, 1);
+        const QStringList arguments = {"--headless",
+                                       "--invisible",
+                                       "--nologo",
+                                       "--norestore",
+                                       "--nolockcheck",
+                                       "--nodefault",
+                                       "-env:UserInstallation=" + QUrl::fromLocalFile(profile->path()).toString(),
+                                       "--convert-to",
+                                       "pdf",
+                                       "--outdir",
+                                       folder,
+                                       input};
+        const ProgramRun run = RunProgram(soffice, arguments, options.officeTimeoutMs, cancelCurrent);
+        if (!Outcome(run, failure))
+            return false;
+        *result = folder + "/input.pdf";
+        if (!IsPdf(*result))
+            return false;
+        progress(1, 1);
+        return true;
+    }
+
+    // Made on the first office task and kept for the run; one worker uses it at a time.
+    bool OfficeProfile() {
+        if (profile)
+            return profile->isValid();
+        profile = std::make_unique<QTemporaryDir>(work->path() + "/officeXXXXXX");
+        if (!profile->isValid() || !QDir(profile->path()).mkpath("user"))
+            return false;
+        QFile registry(profile->path() + "/user/registrymodifications.xcu");
+        return registry.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+               registry.write(kOfficeRegistry) == qint64(sizeof(kOfficeRegistry) - 1);
+    }
+
+    CloudController* self;
+    std::shared_ptr<IFileNameGenerator> nameGenerator;
+    Options options;
+    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<QTemporaryDir> profile;  // worker thread only
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> queue;
+    unsigned generation = 0;
+    bool stopping = false;
+    std::atomic<bool> cancelCurrent{false};
+    std::thread worker;
+};
+
+CloudController::CloudController(std::shared_ptr<IFileNameGenerator> nameGenerator)
+    : CloudController(std::move(nameGenerator), Options{}) {}
+
+CloudController::CloudController(std::shared_ptr<IFileNameGenerator> nameGenerator, Options options)
+    : impl(std::make_unique<Impl>(this, std::move(nameGenerator), std::move(options))) {}
+
+CloudController::~CloudController() = default;
+
+bool CloudController::ConvertFile(const Task& task) {
+    if (!impl->Available())
+        return false;
+    const auto formats = impl->Formats();
+    const auto it = formats.find(QFileInfo(task.source).suffix().toLower());
+    if (it == formats.end() || !it->second.contains(task.format.toLower()))
+        return false;
+    impl->Submit(task);
+    return true;
+}
+
+bool CloudController::CancelConvertation() {
+    impl->Cancel();
+    return true;
+}
+
+std::map<QString, QStringList> CloudController::GetSupportedFormats() const { return impl->Formats(); }
+
+bool CloudController::DoesServiceAvailable() { return impl->Available(); }
+
+}  // namespace Zarvel::PDF::Converter

@@ -1,0 +1,173 @@
+#include "ConverterRun.h"
+
+#include <Converters/Pictavo.h>
+#include <Converters/Unifola.h>
+#include <Diskwell/FSOnIOTypes.h>
+#include <Pagiron/Core/DocumentRegistry.h>
+#include <Pagiron/IDocumentView.h>
+#include <Pagiron/IPageView.h>
+#include <TestSupport/PdfFixtures.h>
+#include <TestSupport/TempDir.h>
+#include <Uniqora/Uniqora.h>
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+
+#include <cmath>
+
+namespace Zarvel::PDF {
+namespace {
+
+namespace Fx = Zarvel::Test::Fixtures;
+using Converter::AbstractConverter;
+using Converter::Testing::ConverterRun;
+
+class EngineTest : public ::testing::Test {
+protected:
+    // Page count and the first page's width ÷ height of a PDF; 0 pages when it does not open.
+    std::pair<int, double> Shape(const QString& path, const std::string& password = {}) {
+        const auto opened = password.empty() ? registry->Open(ioPath(path.toStdString()))
+                                             : registry->Open(ioPath(path.toStdString()), password);
+        if (opened.first < 0)
+            return {0, 0};
+        const auto view = registry->GetView(opened.first);
+        const auto info = view->GetPage(0)->GeneratePageInfo();
+        const std::pair<int, double> shape{view->GetPageCount(), info.width / info.height};
+        registry->Close(opened.first);
+        return shape;
+    }
+    // The number codes of a PDF's pages, in order.
+    std::vector<int> Codes(const QString& path) {
+        std::vector<int> codes;
+        const auto opened = registry->Open(ioPath(path.toStdString()));
+        const auto view = registry->GetView(opened.first);
+        for (int i = 0; i < view->GetPageCount(); ++i) {
+            const auto info = view->GetPage(i)->GeneratePageInfo();
+            codes.push_back(Fx::ReadPageNumber(view->GetPage(i)->RenderImage(QSizeF(info.width, info.height))));
+        }
+        registry->Close(opened.first);
+        return codes;
+    }
+
+    Zarvel::Test::TempDir dir;
+    std::shared_ptr<Core::DocumentRegistry> registry = std::make_shared<Core::DocumentRegistry>(nullptr);
+};
+
+using PictavoTest = EngineTest;
+
+TEST_F(PictavoTest, ImagesBecomePdfsOfTheirFramesAndAspect) {
+    ASSERT_TRUE(Fx::WritePng(dir.filePathUtf8("a.png"), 200, 100));
+    ASSERT_TRUE(Fx::WriteJpeg(dir.filePathUtf8("b.jpg"), 90, 180));
+    QImage bmp(160, 120, QImage::Format_RGB32);
+    bmp.fill(Qt::darkGreen);
+    ASSERT_TRUE(bmp.save(dir.filePath("c.bmp"), "BMP"));
+    ASSERT_TRUE(Fx::WriteTiff(dir.filePathUtf8("d.tif"), 100, 100, 3));
+    Converter::Pictavo pictavo(registry);
+    const struct {
+        const char* name;
+        int pages;
+        double aspect;
+    } cases[] = {{"a.png", 1, 2.0}, {"b.jpg", 1, 0.5}, {"c.bmp", 1, 4.0 / 3}, {"d.tif", 3, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConverterRun run(pictavo);
+        const QString destination = dir.filePath(QString(c.name) + ".pdf");
+        ASSERT_TRUE(pictavo.ConvertFile({"pdf", dir.filePath(c.name), destination, {}}));
+        EXPECT_TRUE(run.ended.isEmpty()) << "reports come from posted steps";
+        ASSERT_TRUE(run.Wait());
+        EXPECT_EQ(run.results, QStringList{destination});
+        EXPECT_EQ(run.events.first(), "upload " + QString("%1/%1").arg(QFileInfo(dir.filePath(c.name)).size()));
+        const auto [pages, aspect] = Shape(destination);
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_NEAR(aspect, c.aspect, 0.02);
+    }
+}
+
+TEST_F(PictavoTest, PdfPagesBecomeImagesAt150Dpi) {
+    const QString pdf = dir.filePath("Coded doc.pdf");
+    ASSERT_TRUE(Fx::WriteNumberCodedPdf(pdf.toStdString(), {{288, 360, 0}, {360, 288, 0}, {288, 360, 0}}));
+    Converter::Pictavo pictavo(registry);
+    for (const QString format : {"png", "jpg", "bmp", "tif"}) {
+        SCOPED_TRACE(format.toStdString());
+        QDir(dir.path()).mkdir(format);
+        ConverterRun run(pictavo);
+        ASSERT_TRUE(pictavo.ConvertFile({format, pdf, dir.filePath(format + "/out." + format), {}}));
+        ASSERT_TRUE(run.Wait());
+        EXPECT_EQ(run.events.last(), "finished list 1");
+        ASSERT_EQ(run.results.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString file = run.results[i];
+            EXPECT_EQ(QFileInfo(file).fileName(), QString("Coded doc_%1.%2").arg(i + 1).arg(format));
+            EXPECT_EQ(QFileInfo(QFileInfo(file).path()).path(), dir.filePath(format));
+            const QImage image(file);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size(), i == 1 ? QSize(750, 600) : QSize(600, 750));
+            EXPECT_EQ(Fx::ReadPageNumber(image), i);
+        }
+    }
+}
+
+TEST_F(PictavoTest, EncryptedSourcesFailAndACancelLeavesNoPage) {
+    const QString locked = dir.filePath("locked.pdf");
+    ASSERT_TRUE(Fx::WriteEncryptedPdf(locked.toStdString(), 2, "user", "owner", Fx::kAllPermissions));
+    Converter::Pictavo pictavo(registry);
+    {
+        ConverterRun run(pictavo);
+        ASSERT_TRUE(pictavo.ConvertFile({"png", locked, dir.filePath("x.png"), {}}));
+        ASSERT_TRUE(run.Wait());
+        EXPECT_EQ(run.error, AbstractConverter::InvalidSource);
+    }
+    const QString pdf = dir.filePath("five.pdf");
+    ASSERT_TRUE(Fx::WriteNumberCodedPdf(pdf.toStdString(), std::vector<Fx::PageSpec>(5, {288, 360, 0})));
+    ConverterRun run(pictavo);
+    QDir(dir.path()).mkdir("cancel");
+    QObject::connect(&pictavo, &AbstractConverter::ConvertationProgress, &run.context,
+                     [&pictavo] { pictavo.CancelConvertation(); });
+    ASSERT_TRUE(pictavo.ConvertFile({"png", pdf, dir.filePath("cancel/out.png"), {}}));
+    EXPECT_FALSE(run.Wait(1, 300));
+    EXPECT_TRUE(run.events.contains("progress 20.0"));
+    EXPECT_TRUE(QDir(dir.filePath("cancel")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+using UnifolaTest = EngineTest;
+
+TEST_F(UnifolaTest, MergesPdfsAndImagesInOrder) {
+    ASSERT_TRUE(Fx::WriteNumberCodedPdf(dir.filePathUtf8("a.pdf"), {{288, 360, 0}, {288, 360, 0}}));
+    ASSERT_TRUE(Fx::WriteEncryptedPdf(dir.filePathUtf8("b.pdf"), 1, "pw", "owner", Fx::kAllPermissions));
+    ASSERT_TRUE(Fx::WritePng(dir.filePathUtf8("c.png"), 50, 50));
+    QString privateFolder;
+    {
+        Service::Unifola merger(std::make_shared<FSOnIOTypes>(), registry, std::make_shared<Uniqora>());
+        const auto result = merger.MergeDocs({ioPath(), {{dir.filePathUtf8("a.pdf"), ""},
+                                                          {dir.filePathUtf8("b.pdf"), "pw"},
+                                                          {dir.filePathUtf8("c.png"), ""}}});
+        const QString merged = QString::fromStdString(result.path.utf8string());
+        ASSERT_FALSE(merged.isEmpty());
+        EXPECT_EQ(Shape(merged).first, 4);
+        const std::vector<int> codes = Codes(merged);
+        EXPECT_EQ(codes[0], 0);
+        EXPECT_EQ(codes[1], 1);
+        privateFolder = QFileInfo(QFileInfo(merged).path()).path();
+        EXPECT_TRUE(QFileInfo(privateFolder).fileName().startsWith("PDFConverter"));
+
+        // Explicit output, then the failures: nothing to merge, an unreadable or a foreign input.
+        const auto explicitOut = merger.MergeDocs({dir.filePathUtf8("out.pdf"), {{dir.filePathUtf8("c.png"), ""}}});
+        EXPECT_EQ(explicitOut.path.utf8string(), dir.filePathUtf8("out.pdf"));
+        EXPECT_TRUE(merger.MergeDocs({ioPath(), {}}).path.empty());
+        dir.writeFile("broken.pdf", "%PDF-1.4 broken");
+        dir.writeFile("x.docx", "not mergeable");
+        for (const char* bad : {"broken.pdf", "x.docx"}) {
+            const auto failed = merger.MergeDocs({ioPath(), {{dir.filePathUtf8("a.pdf"), ""}, {dir.filePathUtf8(bad), ""}}});
+            EXPECT_TRUE(failed.path.empty()) << bad;
+            ASSERT_EQ(failed.files.size(), 2u);
+            EXPECT_EQ(failed.files.back().utf8string(), dir.filePathUtf8(bad));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(privateFolder));
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace Zarvel::PDF::Core {
+
+// Whole-document format conversion over the engine, apart from the registry: its documents are
+// never registered, and every call may run on any thread.
+class DocumentConverter {
+public:
+    enum class Result { Done, InvalidSource, WriteFailed, Failed, Cancelled };
+    // Pages done so far and the page count, after each page.
+    using Progress = std::function<void(int done, int total)>;
+
+    // Formats by extension. Sources: pdf, epub, html, xhtml and txt (UTF-8); reflowable
+    // sources are laid out on A4 at 11 pt. Targets: pdf, docx, odt, html, xhtml, txt, epub. An
+    // encrypted PDF counts as an invalid source. A cancelled or failed output is removed.
+    static Result Convert(const std::string& input, const std::string& inputFormat, const std::string& output,
+                          const std::string& outputFormat, const Progress& progress,
+                          const std::atomic<bool>* cancel);
+
+    // Pages of an unencrypted PDF; -1 when it does not open as one.
+    static int CountPdfPages(const std::string& path);
+};
+
+}  // namespace Zarvel::PDF::Core

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <Converters/IMergeWorker.h>
+#include <Foliandra/Model/ConvertController.h>
+#include <Foliandra/Model/IDocumentInteractions.h>
+#include <Foliandra/Statistics/ConvertationStatisticsController.h>
+#include <Pagiron/Core/DocumentRegistry.h>
+#include <TestSupport/EngineTapRegistry.h>
+#include <TestSupport/RecordingTracker.h>
+#include <TestSupport/ScriptedConverter.h>
+#include <TestSupport/TempDir.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <deque>
+#include <functional>
+
+namespace Zarvel::PDF::Convertation::Testing {
+
+using Converter::AbstractConverter;
+using Tracking::IApplicationTracker;
+
+// Passwords answered in turn; an empty deque cancels.
+class ScriptedInteractions : public IDocumentInteractions {
+public:
+    std::optional<std::string> AskPassword(const QString& fileName) override {
+        prompts << fileName;
+        if (answers.empty())
+            return std::nullopt;
+        const std::string answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    int AskSave(const QString&, int, QWidget*) override { return Cancelled; }
+    void ShowProperties(const DocumentProperties&) override {}
+    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    int SendDocument(const QString&) override { return 0; }
+
+    std::deque<std::string> answers;
+    QStringList prompts;
+};
+
+// Records its tasks; writes a merged file of its own unless told to fail.
+class ScriptedMerger : public Service::IMergeWorker {
+public:
+    Result MergeDocs(const Task& task) override {
+        tasks.push_back(task);
+        Result result;
+        for (const auto& file : task.files)
+            result.files.push_back(file.path);
+        if (fail)
+            return result;
+        const QString folder = dir.makeDir(QString::number(tasks.size()));
+        const QString path = folder + "/merged.pdf";
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("merged");
+        result.path = ioPath(path.toStdString());
+        return result;
+    }
+    std::vector<Task> tasks;
+    bool fail = false;
+    Zarvel::Test::TempDir dir;
+};
+
+class ControllerTest : public ::testing::Test {
+protected:
+    ControllerTest() {
+        statistics->SetFilesCount(3);
+        controller = std::make_unique<ConverterController>(registry, statistics, remote, images, merger);
+        controller->SetInteractions(interactions);
+        out = dir.makeDir("out");
+        // Scripted converters write their result where they are told.
+        for (auto* converter : {remote.get(), images.get()}) {
+            converter->onConvert = [](const AbstractConverter::Task& task) {
+                QFile file(task.destination);
+                file.open(QIODevice::WriteOnly);
+                file.write("converted");
+            };
+        }
+    }
+
+    QUrl Input(const QString& name) { return QUrl::fromLocalFile(dir.writeFile("in/" + name, "input")); }
+    QUrl Out() const { return QUrl::fromLocalFile(out); }
+
+    // Runs the queued request.
+    void Convert(const QList<QUrl>& files, const QString& target, const QUrl& destination, bool merge = false) {
+        controller->ConvertFiles(files, target, destination, merge);
+        QCoreApplication::processEvents();
+    }
+
+    // The inner converter finishes the task of that source at the path it was given.
+    void Finish(Zarvel::Test::ScriptedConverter& converter, const QString& source) {
+        for (const auto& task : converter.tasks) {
+            if (task.source == source) {
+                emit converter.Finished(task.source, task.destination, AbstractConverter::DestinationName);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no task for " << source.toStdString();
+    }
+
+    IApplicationTracker::Parameters LastConverted() const {
+        const auto events = tracker->events();
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            if (it->name == "CONVERTED")
+                return it->parameters;
+        }
+        return {};
+    }
+
+    Zarvel::Test::TempDir dir;
+    QString out;
+    std::shared_ptr<Zarvel::Test::EngineTapRegistry> registry =
+        std::make_shared<Zarvel::Test::EngineTapRegistry>(std::make_shared<Core::DocumentRegistry>(nullptr));
+    boost::intrusive_ptr<Zarvel::Test::RecordingTracker> tracker{new Zarvel::Test::RecordingTracker};
+    std::shared_ptr<ConvertationStatisticsController> statistics =
+        std::make_shared<ConvertationStatisticsController>(tracker);
+    std::shared_ptr<Zarvel::Test::ScriptedConverter> remote = std::make_shared<Zarvel::Test::ScriptedConverter>(
+        std::map<QString, QStringList>{{"docx", {"pdf"}}, {"txt", {"pdf"}}, {"pdf", {"docx", "txt"}}});
+    std::shared_ptr<Zarvel::Test::ScriptedConverter> images = std::make_shared<Zarvel::Test::ScriptedConverter>(
+        std::map<QString, QStringList>{{"png", {"pdf"}}, {"tif", {"pdf"}}, {"pdf", {"png", "jpg", "tif", "bmp"}}});
+    std::shared_ptr<ScriptedMerger> merger = std::make_shared<ScriptedMerger>();
+    std::shared_ptr<ScriptedInteractions> interactions = std::make_shared<ScriptedInteractions>();
+    std::unique_ptr<ConverterController> controller;
+};
+
+}  // namespace Zarvel::PDF::Convertation::Testing
