@@ -10,7 +10,7 @@
 #include <Foliandra/View/TabPageState.h>
 #include <Foliandra/View/TabPagesModel.h>
 #include <Foliandra/View/TabWidget.h>
-#include <Application/URLKeys.h>
+#include <Foundation/URLKeys.h>
 #include <TestSupport/UrlRecorder.h>
 
 #include <QAction>
