@@ -2,7 +2,7 @@
 
 #include <Application/Application.h>
 #include <Application/ISplash.h>
-#include <Application/NotNull.h>
+#include <Foundation/NotNull.h>
 
 #include <QEvent>
 #include <QGuiApplication>

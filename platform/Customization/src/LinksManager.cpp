@@ -1,7 +1,5 @@
 #include <Customization/LinksManager.h>
 
-#include <Application/LookAndFeel/ILookAndFeelManager.h>
-
 #include <glog/logging.h>
 
 #include <QDesktopServices>
@@ -11,7 +9,7 @@ namespace Zarvel::App {
 
 struct LinksManager::Impl {
     NotNull<std::shared_ptr<ICustomizationManager>> customization;
-    NotNull<std::shared_ptr<ILookAndFeelManager>> lookAndFeel;
+    NotNull<std::shared_ptr<Core::ILocaleSource>> lookAndFeel;
     // Held for the links that will depend on them; no value of them is read yet.
     NotNull<std::shared_ptr<IMailSettingsManager>> mailSettings;
     NotNull<std::shared_ptr<IProductSettingsManager>> productSettings;
@@ -19,7 +17,7 @@ struct LinksManager::Impl {
 };
 
 LinksManager::LinksManager(const NotNull<std::shared_ptr<ICustomizationManager>>& customization,
-                           const NotNull<std::shared_ptr<ILookAndFeelManager>>& lookAndFeel,
+                           const NotNull<std::shared_ptr<Core::ILocaleSource>>& lookAndFeel,
                            const NotNull<std::shared_ptr<IMailSettingsManager>>& mailSettings,
                            const NotNull<std::shared_ptr<IProductSettingsManager>>& productSettings,
                            const std::shared_ptr<IInstallerSettingsManager>& installerSettings)

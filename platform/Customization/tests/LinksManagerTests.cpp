@@ -1,6 +1,5 @@
 #include <Customization/LinksManager.h>
 
-#include <Application/LookAndFeel/ILookAndFeelManager.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/SettingsSandbox.h>
 
@@ -12,32 +11,18 @@
 
 #include <functional>
 
-using Zarvel::App::ILookAndFeelManager;
 using Zarvel::App::LinksManager;
 using Zarvel::Test::LogCapture;
 using Zarvel::Test::SettingsSandbox;
 
 namespace {
 
-class FakeLookAndFeel : public ILookAndFeelManager {
+class FakeLocale : public Zarvel::Core::ILocaleSource {
 public:
-    void Initialize(const std::string& locale, const std::string&) override { SetLocale(locale); }
     const std::string& GetCurrentLocale() const override { return locale; }
-    const std::list<std::string>& GetLocales() const override { return empty; }
-    const std::list<std::string>& GetThemes() const override { return empty; }
-    void SetLocale(const std::string& code) override { locale = code; }
-    void SetTheme(const std::string&) override {}
-    const std::string& GetCurrentTheme() const override { return theme; }
-    std::string GetLocalizedThemeName(const std::string& name) const override { return name; }
-    void ApplyTheme(const ThemeDescription&) override {}
-    std::string GetUnitedStylesheet() override { return {}; }
-    std::string GetDefaultLocale() const override { return "unknown"; }
-    void RegisterObserver(Zarvel::App::ILookAndFeelObserver*) override {}
-    void UnregisterObserver(Zarvel::App::ILookAndFeelObserver*) override {}
+    void SetLocale(const std::string& code) { locale = code; }
 
     std::string locale;
-    std::string theme;
-    std::list<std::string> empty;
 };
 
 // Receives the URLs that QDesktopServices would open, so no browser starts.
@@ -74,7 +59,7 @@ protected:
     }
 
     SettingsSandbox sandbox;
-    std::shared_ptr<FakeLookAndFeel> lookAndFeel = std::make_shared<FakeLookAndFeel>();
+    std::shared_ptr<FakeLocale> lookAndFeel = std::make_shared<FakeLocale>();
 };
 
 TEST_F(LinksManagerTest, AnswersTheCurrentLocalesLinkElseTheDefault) {
@@ -98,7 +83,7 @@ TEST_F(LinksManagerTest, LinkWithoutAddressOrKeyGivesEmptyText) {
 
 TEST(LinksManagerDefaultsTest, EveryKeyHasAnHttpsAddressByDefault) {
     SettingsSandbox sandbox;
-    const LinksManager links(sandbox.customization(), std::make_shared<FakeLookAndFeel>(),
+    const LinksManager links(sandbox.customization(), std::make_shared<FakeLocale>(),
                              sandbox.mail(), sandbox.product(), nullptr);
     for (const auto& [key, name] : Zarvel::URLKeyNames) {
         const QUrl url(links.GetUrl(key), QUrl::StrictMode);
@@ -108,7 +93,7 @@ TEST(LinksManagerDefaultsTest, EveryKeyHasAnHttpsAddressByDefault) {
 
 TEST_F(LinksManagerTest, EachEmptyRequiredCollaboratorIsRefused) {
     const std::shared_ptr<Zarvel::App::CustomizationManager> noCustomization;
-    const std::shared_ptr<FakeLookAndFeel> noLookAndFeel;
+    const std::shared_ptr<FakeLocale> noLookAndFeel;
     const std::shared_ptr<Zarvel::App::MailSettingsManager> noMail;
     const std::shared_ptr<Zarvel::App::ProductSettingsManager> noProduct;
     const std::function<void()> constructions[] = {

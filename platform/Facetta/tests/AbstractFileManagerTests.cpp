@@ -66,7 +66,9 @@ TEST(AbstractFileManager, QueuedSignalsCarryRecordsAndIds) {
     QObject::connect(&manager, qOverload<int>(&AbstractFileManager::FileUpdated), &byName,
                      [&updatedRow](int row) { updatedRow = row; }, Qt::QueuedConnection);
 
-    const auto record = std::make_shared<FileInfo>(ioPath("/nowhere/a.pdf"), "md5");
+    // The interface never reads a record, so any pointer stands for one.
+    const auto owner = std::make_shared<int>(0);
+    const std::shared_ptr<FileInfo> record(owner, reinterpret_cast<FileInfo*>(owner.get()));
     emit manager.FileAdded(record);
     emit manager.FileRemoved(std::shared_ptr<const FileInfo>(record));
     emit manager.FileUpdated(std::string("id-1"));

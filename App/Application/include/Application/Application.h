@@ -2,8 +2,8 @@
 
 #include <Application/ICrashTracker.h>
 #include <Application/ITopManager.h>
-#include <Application/NotNull.h>
-#include <Application/URLKeys.h>
+#include <Foundation/NotNull.h>
+#include <Foundation/URLKeys.h>
 #include <ProductServices/ILaunchTypeProcessor.h>
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Application/URLKeys.h>
+#include <Foundation/URLKeys.h>
 
 #include <QString>
 

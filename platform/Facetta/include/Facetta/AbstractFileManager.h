@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Docfila/FileInfo.h>
+#include <Foundation/ioPath.h>
 
 #include <QDateTime>
 #include <QImage>
@@ -16,6 +16,9 @@
 #include <string>
 
 namespace Zarvel::PDF {
+
+// The document record of the program; the lists hand it on without reading it.
+class FileInfo;
 
 // A list of documents (recent files, cloud files) that the document lists of the program show.
 // Rows are indexes into the list, 0 first.

@@ -2,7 +2,7 @@
 
 #include <Foliandra/GuiController/MenuController.h>
 
-#include <Application/URLKeys.h>
+#include <Foundation/URLKeys.h>
 #include <Customization/ILinksManager.h>
 #include <FontsProvider/IFontProvider.h>
 

@@ -1,7 +1,7 @@
 #include <Foliandra/GuiController/MenuController.h>
 
-#include <Application/NotNull.h>
-#include <Application/URLKeys.h>
+#include <Foundation/NotNull.h>
+#include <Foundation/URLKeys.h>
 #include <Customization/ICustomizationManager.h>
 #include <Customization/ILinksManager.h>
 #include <ProductServices/AboutBox.h>

@@ -7,13 +7,11 @@
 #include <Foliandra/Statistics/IStatisticProvider.h>
 #include <Foliandra/Statistics/OpeningInfo.h>
 #include <Foliandra/Utils/Conversions.h>
-#include <Foliandra/Utils/FileUtils.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 #include <QtUtils/SpontaneousDialog.h>
 #include <Slidara/PresentationController.h>
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -24,13 +22,6 @@
 #include <exception>
 
 namespace Zarvel::PDF {
-
-QString DefaultDocumentsFolder() {
-    Util::FileUtils fileUtils;
-    return fileUtils.getDefaultDocumentsFolder().toLocalFile();
-}
-
-QString Translated(const char* text) { return QCoreApplication::translate("ModelController", text); }
 
 namespace {
 
@@ -162,6 +153,13 @@ QVariantMap ModelController::OpenDocument(QVariantMap infoOpening) {
         HandleFileOpenError(localPath);
         return infoOpening;
     }
+    // A file the engine repaired down to nothing cannot be shown or edited: it is unreadable.
+    if (d->documentRegistry->GetView(id)->GetPageCount() <= 0) {
+        LOG(INFO) << Qualified("OpenDocument") << ": the document has no pages: " << localPath.toStdString();
+        d->documentRegistry->Close(id);
+        HandleFileOpenError(localPath);
+        return infoOpening;
+    }
 
     // An input without a file of its own (an image) is compared by where it came from.
     const QString enginePath = Util::ToQString(d->documentRegistry->GetView(id)->GetFilePath());
@@ -255,7 +253,8 @@ std::optional<PagesModel*> ModelController::AddNewModel(uint64_t documentId, con
         emit errorDialogRequested(Translated("Can't save changes to this file.\nTry to save to another\nfile or folder."));
     });
     connect(model, &PagesModel::DocumentSaved, this, [this, documentId](const ioPath& savedPath) {
-        // After Save As QML finds the model under its new name only.
+        // After Save As (from QML or the tabs' save rule) QML finds the model under its new name
+        // only, and the tab and the window title name the new file.
         const auto it = d->models.find(documentId);
         if (it != d->models.end() && d->qmlEngine) {
             ModelEntry& entry = it->second;
@@ -264,6 +263,7 @@ std::optional<PagesModel*> ModelController::AddNewModel(uint64_t documentId, con
                 Unpublish(entry.publishedPath, entry.model.get());
                 d->qmlEngine->rootContext()->setContextProperty(PropertyName(current), entry.model.get());
                 entry.publishedPath = current;
+                emit refreshTabRequest(static_cast<int>(documentId), QUrl::fromLocalFile(current));
             }
         }
         emit DocumentSaved(savedPath);

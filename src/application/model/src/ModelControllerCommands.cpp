@@ -230,10 +230,8 @@ bool ModelController::onSaveAs(int documentId, QUrl path) {
     } catch (const std::exception& e) {
         LOG(ERROR) << Qualified("onSaveAs") << ": " << e.what();
     }
+    // The tab has taken the new name through the model's DocumentSaved, once the file was written.
     emit TrackDocumentSaved(Statistics::SaveType::SaveAs, saved);
-    // The tab takes the new name only once the file is written.
-    if (saved)
-        emit refreshTabRequest(documentId, path);
     return saved;
 }
 

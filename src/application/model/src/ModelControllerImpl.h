@@ -6,6 +6,7 @@
 #include <Foliandra/Model/PagesClipboard.h>
 #include <Foliandra/Model/PagesModel.h>
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -73,7 +74,11 @@ inline void LogOperation(const char* operation, const char* text) {
         LOG(INFO) << Qualified(operation) << ": " << text;
 }
 
+namespace {
+
 // The text of the controller's own context.
-QString Translated(const char* text);
+inline QString Translated(const char* text) { return QCoreApplication::translate("ModelController", text); }
+
+}  // namespace
 
 }  // namespace Zarvel::PDF

@@ -321,7 +321,7 @@ void PagesModel::AddBlankPage(int index) {
 }
 
 void PagesModel::DeletePagesRequested(const QVariantList& list) {
-    LOG(INFO) << __func__ << ": delete pages requested";
+    LOG(INFO) << "Zarvel::PDF::PagesModel::DeletePagesRequested: delete pages requested";
     if (!d->Allows(Impl::Right::EditPages, "DeletePagesRequested"))
         return;
     resetSearchResults();
@@ -351,7 +351,7 @@ void PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index) 
     resetSearchResults();
     const auto registry = d->registry.lock();
     if (!registry) {
-        LOG(ERROR) << __func__ << ": the document registry has gone; nothing imported";
+        LOG(ERROR) << "Zarvel::PDF::PagesModel::ImportDocumentPages: the document registry has gone; nothing imported";
         emit unknownError();
         return;
     }
@@ -362,7 +362,7 @@ void PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index) 
         registry->ImportAllPages(source, static_cast<long long>(d->documentId), index);
     } catch (const std::exception& e) {
         // The engine changes nothing when it throws, so no rows are inserted.
-        LOG(ERROR) << __func__ << ": " << e.what();
+        LOG(ERROR) << "Zarvel::PDF::PagesModel::ImportDocumentPages: " << e.what();
         emit unknownError();
         SetHasChanges(true);
         return;
@@ -378,7 +378,7 @@ void PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index) 
 }
 
 void PagesModel::ReversePagesRequested(const QVariantList& list) {
-    LOG(INFO) << __func__ << ": reverse pages requested";
+    LOG(INFO) << "Zarvel::PDF::PagesModel::ReversePagesRequested: reverse pages requested";
     if (!d->Allows(Impl::Right::EditPages, "ReversePagesRequested"))
         return;
     resetSearchResults();
@@ -395,7 +395,7 @@ void PagesModel::ReversePagesRequested(const QVariantList& list) {
 }
 
 void PagesModel::RotatePagesRequested(const QVariantList& list, bool clockwise) {
-    LOG(INFO) << __func__ << ": rotate pages requested";
+    LOG(INFO) << "Zarvel::PDF::PagesModel::RotatePagesRequested: rotate pages requested";
     if (!d->Allows(Impl::Right::EditPages, "RotatePagesRequested"))
         return;
     resetSearchResults();
@@ -437,14 +437,14 @@ bool PagesModel::MovePagesRequested(const QVariantList& list, int destination) {
         SetHasChanges(true);
         return true;
     } catch (const std::exception& e) {
-        LOG(ERROR) << __func__ << ": " << e.what();
+        LOG(ERROR) << "Zarvel::PDF::PagesModel::MovePagesRequested: " << e.what();
         emit unknownError();
         return false;
     }
 }
 
 void PagesModel::SavePagesRequested(const QVariantList& list, const QUrl& url) {
-    LOG(INFO) << __func__ << ": save pages to document requested";
+    LOG(INFO) << "Zarvel::PDF::PagesModel::SavePagesRequested: save pages to document requested";
     if (!d->Allows(Impl::Right::ExtractPages, "SavePagesRequested"))
         return;
     std::vector<unsigned> indexes;
@@ -455,7 +455,7 @@ void PagesModel::SavePagesRequested(const QVariantList& list, const QUrl& url) {
 }
 
 void PagesModel::SavePagesToImagesRequested(const QVariantList& list, const QUrl& url, bool override) {
-    LOG(INFO) << __func__ << ": save page to image requested";
+    LOG(INFO) << "Zarvel::PDF::PagesModel::SavePagesToImagesRequested: save page to image requested";
     if (!d->Allows(Impl::Right::ExtractPages, "SavePagesToImagesRequested"))
         return;
     // "a.b.png" gives "a.b_page_1.png": the suffix is what follows the last dot.
@@ -494,10 +494,11 @@ void PagesModel::SavePagesToImagesRequested(const QVariantList& list, const QUrl
 
 void PagesModel::SetContentScale(int percent) {
     if (percent <= 0) {
-        LOG(ERROR) << __func__ << ": Wrong content scale request: " << percent;
+        LOG(ERROR) << "Zarvel::PDF::PagesModel::SetContentScale: Wrong content scale request: " << percent;
         return;
     }
-    LOG(INFO) << __func__ << ": Content scale changing from " << d->contentScale * 100 << " to " << percent;
+    LOG(INFO) << "Zarvel::PDF::PagesModel::SetContentScale: Content scale changing from " << d->contentScale * 100
+              << " to " << percent;
     d->contentScale = percent / 100.0;
     d->techData->SetPageScale(d->contentScale);
     if (rowCount() > 0)
@@ -533,7 +534,7 @@ QSizeF PagesModel::ScreenPageSize(int index) {
 
 // Writing changes and saving
 
-bool PagesModel::ApplyChanges() {
+bool PagesModel::ApplyChanges(bool reportFailure) {
     const auto controller = GetDocumentController();
     bool anyFailed = false;
     for (size_t i = 0; i < d->techData->PageCount(); ++i) {
@@ -554,7 +555,8 @@ bool PagesModel::ApplyChanges() {
             object->Remove();
     if (anyFailed) {
         LOG(ERROR) << "some page objects weren't saved to PDF";
-        emit unknownError();
+        if (reportFailure)
+            emit unknownError();
     }
     CommitPendingEdits();
     return anyFailed;
@@ -576,13 +578,20 @@ bool PagesModel::SaveDocumentAs(const QString& path) {
 }
 
 bool PagesModel::Save(const QString* path) {
-    if (ApplyChanges()) {
-        LOG(ERROR) << __func__ << ": not saved, some page objects could not be written";
-        return false;
-    }
+    // What could be written is saved; an object that could not be is reported as a failed save,
+    // so the document keeps its changes and the user hears of it.
+    const bool anyFailed = ApplyChanges(false);
     const auto controller = GetDocumentController();
     const bool saved = path ? controller->SaveAs(Util::ToIoPath(*path)) : controller->Save();
     if (!saved) {
+        emit fileSaveError();
+        return false;
+    }
+    if (path)
+        d->filePath = *path;
+    emit DocumentSaved(Util::ToIoPath(d->filePath));
+    if (anyFailed) {
+        LOG(ERROR) << "Zarvel::PDF::PagesModel::Save: saved without the page objects that could not be written";
         emit fileSaveError();
         return false;
     }
@@ -591,9 +600,6 @@ bool PagesModel::Save(const QString* path) {
     QMetaObject::invokeMethod(this, [this] {
         QMetaObject::invokeMethod(this, [this] { SetHasChanges(false); }, Qt::QueuedConnection);
     }, Qt::QueuedConnection);
-    if (path)
-        d->filePath = *path;
-    emit DocumentSaved(Util::ToIoPath(d->filePath));
     return true;
 }
 
@@ -624,10 +630,10 @@ void PagesModel::appendFiles(QVariantMap infoOpening, int index) {
     const QList<QUrl> urls = Util::VariantToUrlList(infoOpening.take("urls"));
     const QStringList passwords = Util::VariantToStringList(infoOpening.take("passwords"));
     if (urls.size() != passwords.size() && !passwords.isEmpty())
-        LOG(ERROR) << __func__ << ": Different number of URLs and passwords.";
+        LOG(ERROR) << "Zarvel::PDF::PagesModel::appendFiles: Different number of URLs and passwords.";
     const auto registry = d->registry.lock();
     if (!registry) {
-        LOG(ERROR) << __func__ << ": the document registry has gone; nothing appended";
+        LOG(ERROR) << "Zarvel::PDF::PagesModel::appendFiles: the document registry has gone; nothing appended";
         for (const QUrl& url : urls)
             emit appendError(url.toLocalFile());
         return;
@@ -651,8 +657,10 @@ void PagesModel::appendFiles(QVariantMap infoOpening, int index) {
             continue;
         }
         const auto view = registry->GetView(id);
-        if (view->IsExtractingPagesProtected()) {
-            LOG(WARNING) << __func__ << ": the appended document does not allow extracting pages";
+        // A file the engine repaired down to no pages is as unreadable as one it cannot open.
+        if (view->GetPageCount() <= 0 || view->IsExtractingPagesProtected()) {
+            LOG(WARNING) << "Zarvel::PDF::PagesModel::appendFiles: "
+                         << "the appended document has no pages or does not allow extracting them";
             registry->Close(id);
             emit appendError(localFile);
             continue;

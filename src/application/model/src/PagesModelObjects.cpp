@@ -109,7 +109,7 @@ int PagesModel::addImage(int pageIndex, QUrl url, double dx, double dy) {
         QCoreApplication::translate("PagesModel", "This file may contain unsupported image format or is damaged.");
     QImageReader reader(path);
     if (!reader.canRead()) {
-        LOG(ERROR) << __func__ << ": Cannot read image from file: " << path.toStdString()
+        LOG(ERROR) << "Zarvel::PDF::PagesModel::addImage: Cannot read image from file: " << path.toStdString()
                    << " Error string: " << reader.errorString().toStdString();
         emit unsupportedFormatError(path, description);
         return -1;
@@ -117,7 +117,7 @@ int PagesModel::addImage(int pageIndex, QUrl url, double dx, double dy) {
     const int imageCount = reader.imageCount();
     const QImage image = reader.read();
     if (image.isNull()) {
-        LOG(ERROR) << __func__ << ": Cannot read image from file: " << path.toStdString();
+        LOG(ERROR) << "Zarvel::PDF::PagesModel::addImage: Cannot read image from file: " << path.toStdString();
         emit unsupportedFormatError(path, description);
         return -1;
     }

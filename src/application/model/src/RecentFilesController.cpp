@@ -1,6 +1,7 @@
 #include <Foliandra/Model/RecentFilesController.h>
 
 #include <Diskwell/IFileSystem.h>
+#include <Docfila/FileInfo.h>
 #include <Docfila/IHashCalculator.h>
 #include <Facetta/AbstractFileManager.h>
 #include <Foliandra/Model/FilesModel.h>

@@ -25,6 +25,7 @@
 #include <QCursor>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QStringList>
 #include <QSharedPointer>
 
 #include <glog/logging.h>
@@ -49,6 +50,14 @@ void Wipe(std::string& secret) {
 void Wipe(QString& secret) {
     secret.fill(QChar(0));
     secret.clear();
+}
+
+// The unavailable menu items, for QML as "unavailableMenuItems": the controls of the same
+// features (start page, toolbar, page menu) are disabled under their menu items' names.
+void PublishUnavailable(QQmlApplicationEngine* engine, const QSet<QString>& objectNames) {
+    QStringList names = objectNames.values();
+    names.sort();
+    engine->rootContext()->setContextProperty(QStringLiteral("unavailableMenuItems"), names);
 }
 
 }  // namespace
@@ -119,6 +128,7 @@ WindowsController::WindowsController(
     d->isSyncRunning = isSyncRunning;
 
     engine->rootContext()->setContextProperty("windowsController", this);
+    PublishUnavailable(engine, {});
 
     if (mergeWindowController) {
         connect(mergeWindowController.get(), &MergeWindowController::MergeWindowShown, this,
@@ -203,6 +213,7 @@ int WindowsController::windowsCount() { return static_cast<int>(d->windows.size(
 
 void WindowsController::SetUnavailableMenuItems(const QSet<QString>& objectNames) {
     d->unavailableMenuItems = objectNames;
+    PublishUnavailable(d->engine, objectNames);
     for (const auto& window : d->windows) {
         window->SetUnavailableMenuItems(objectNames);
     }

@@ -41,7 +41,9 @@ Menu {
     }
     MenuSeparator {}
     MenuItem {
+        objectName: "fullscreenPageViewContextMenu"
         text: qsTr("Fullscreen mode")
+        enabled: unavailableMenuItems.indexOf("fullScreenMenuItem") < 0
         onTriggered: {
             statisticsController.trackFullscreenOpened(SlidaraOpen.ContextMenu)
             applicationWindow.toggleFullScreen()

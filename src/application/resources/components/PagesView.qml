@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 1.6
+import QtQuick.Window 2.12
 import QtGraphicalEffects 1.12
 import com.zarvel.qmlitems 1.0
 import com.zarvel.qmlannotations 1.0
@@ -97,6 +98,19 @@ FocusScope {
             return
         gotoPage(pageIndex)
         ContentHelper.scrollY(pagesList, pagesList.height, posY)
+    }
+    // A scroll takes the keys, but not from a text field outside the pages (the search field, the
+    // page number): a scroll that a zoom or a search result makes must leave the cursor there.
+    function takeFocusOnScroll() {
+        var focused = root.Window.activeFocusItem
+        if (focused && "cursorPosition" in focused) {
+            var inside = false
+            for (var item = focused; item && !inside; item = item.parent)
+                inside = item === root
+            if (!inside)
+                return
+        }
+        root.forceActiveFocus()
     }
     function contentWidthExceeded() {
         return ContentHelper.widthExceeded(root, getCurrentPageItemInstance())
@@ -789,7 +803,7 @@ FocusScope {
                 var margin = CommonConstants.pagesViewToolbarTopMargin
                 topMargin = contentY < originY + margin ? margin : 0
                 if (tabPageState.editMode !== TabPageState.EditMode.AddText)
-                    root.forceActiveFocus()
+                    root.takeFocusOnScroll()
                 root.hideTextMenu()
                 var selected = root.selectedPageObject
                 if (selected && selected.isTransformStarted)

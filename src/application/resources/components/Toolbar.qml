@@ -151,6 +151,8 @@ ToolBar {
             readonly property bool protectedFile: thisModel.isPrintProtected()
             AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
             resSource: "print"
+            // Off, like its menu item, while printing is not built.
+            enabled: unavailableMenuItems.indexOf("printMenuItem") < 0
             fakeDisabled: protectedFile
             onClicked: {
                 if (protectedFile) {
@@ -386,6 +388,7 @@ ToolBar {
             AlignableRowLayout.rightMargin: 4
             AlignableRowLayout.hidePriority: 2
             AlignableRowLayout.visible: !toolbar.inFsp
+            enabled: unavailableMenuItems.indexOf("fullScreenMenuItem") < 0
             resSource: "fullscreen"
             onClicked: {
                 statisticsController.trackFullscreenOpened(SlidaraOpen.ToolBar)
@@ -401,7 +404,7 @@ ToolBar {
             AlignableRowLayout.hidePriority: 3
             AlignableRowLayout.visible: toolbar.visibleByCustomization(objectName) && !toolbar.inFsp
             resSource: !visible ? "" : tabPageState.zoomMode === TabPageState.ZoomMode.FitToWidth ? "fitToWidthActive" : "fitToWidth"
-            onClicked: tabPageState.zoomMode = TabPageState.ZoomMode.FitToWidth
+            onClicked: zoomItem.fitTo(TabPageState.ZoomMode.FitToWidth)
             ToolTip { text: qsTr("Fit to width") }
         }
         ToolbarButton {
@@ -412,7 +415,7 @@ ToolBar {
             AlignableRowLayout.hidePriority: 3
             AlignableRowLayout.visible: toolbar.visibleByCustomization(objectName) && !toolbar.inFsp
             resSource: !visible ? "" : tabPageState.zoomMode === TabPageState.ZoomMode.FitToHeight ? "fitToHeightActive" : "fitToHeight"
-            onClicked: tabPageState.zoomMode = TabPageState.ZoomMode.FitToHeight
+            onClicked: zoomItem.fitTo(TabPageState.ZoomMode.FitToHeight)
             ToolTip { text: qsTr("Fit to height") }
         }
         ZoomItem {

@@ -34,12 +34,6 @@ Item {
         property var gotoCalls: []
         function gotoPage(index) { gotoCalls.push(index) }
     }
-    function dialog(name) {
-        for (var i = root.children.length - 1; i >= 0; --i)
-            if (root.children[i].objectName === name + "StandIn")
-                return root.children[i]
-        return null
-    }
     function call(helper, name, args) {
         var target = { ModelHelper: ModelHelper, SaveHelper: SaveHelper, StringUtils: StringUtils,
                        PageItemHelper: PageItemHelper }[helper]
@@ -63,10 +57,10 @@ protected:
     static QVariant Plain(const QVariant& value) {
         return value.userType() == qMetaTypeId<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
     }
+    // The newest dialog of that name; the scripts make their dialogs for the main window.
     QObject* Dialog(const char* name) {
-        QVariant result;
-        QMetaObject::invokeMethod(tab.get(), "dialog", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, name));
-        return result.value<QObject*>();
+        const auto found = engine.standIn("applicationWindow")->findChildren<QObject*>(QString(name) + "StandIn");
+        return found.isEmpty() ? nullptr : found.last();
     }
     void Accept(QObject* dialog, const QVariant& urls) {
         ASSERT_NE(dialog, nullptr);

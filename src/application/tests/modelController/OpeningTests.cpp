@@ -1,11 +1,16 @@
 #include "Harness.h"
 
 #include <Foliandra/Model/PagesModel.h>
+#include <Foliandra/QML/FilesListModel.h>
 #include <Slidara/PresentationController.h>
 #include <TestSupport/PdfFixtures.h>
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <functional>
+
+#include <dlfcn.h>
 
 namespace Zarvel::PDF::Testing {
 namespace {
@@ -40,6 +45,48 @@ TEST_F(OpeningTest, FailuresEndInTheirSignalsInOrder) {
     }
     EXPECT_TRUE(controller->getOpenedDocumentsPaths().isEmpty());
     EXPECT_TRUE(registry->open.empty());
+}
+
+// A file cut off after its header: the engine repairs it into a document without pages.
+TEST_F(OpeningTest, AFileWithoutPagesFailsOnEveryRoad) {
+    const QString empty = dir.writeFile("empty.pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+    const QUrl url = QUrl::fromLocalFile(empty);
+    const struct {
+        const char* road;
+        std::function<void()> open;
+    } roads[] = {
+        {"start page or open dialog", [&] { controller->openDocument({{"url", url}}); }},
+        {"drop or recent list", [&] { controller->openDocuments({{"urls", QVariantList{url}}}); }},
+        {"command line or second start", [&] { controller->OpenDocument(empty, "CONTEXT"); }},
+        {"getting started or cloud", [&] { controller->OpenDocument(empty); }},
+        {"password dialog", [&] { controller->openDocumentWithPassword({{"url", url}, {"password", "x"}}); }},
+    };
+    for (const auto& road : roads) {
+        events.clear();
+        road.open();
+        EXPECT_EQ(events.mid(0, 2), QStringList({"documentOpenFailed " + empty + " File is not in PDF format or corrupted.",
+                                                 "TrackError 2"}))
+            << road.road;
+        EXPECT_TRUE(Events("addToRecent").isEmpty()) << road.road;
+        EXPECT_TRUE(Events("documentOpened").isEmpty()) << road.road;
+        EXPECT_TRUE(controller->getOpenedDocumentsPaths().isEmpty()) << road.road;
+        EXPECT_TRUE(registry->open.empty()) << road.road;
+    }
+
+    // Appending it adds nothing and reports the file; merging it alone makes no document.
+    const QString target = Pdf("target.pdf");
+    const int id = OpenId(target);
+    events.clear();
+    controller->appendFiles(id, {{"urls", QVariantList{url}}}, 0);
+    Settle();
+    EXPECT_EQ(Model(id)->rowCount(), 2);
+    EXPECT_FALSE(Model(id)->HasChanges());
+    controller->processUnopenedFiles();
+    EXPECT_EQ(Events("appendError"), QStringList{"appendError " + empty});
+    events.clear();
+    EXPECT_FALSE(controller->MergeFiles({OpeningFileInfo{url, {}}}, dir.path()));
+    EXPECT_TRUE(Events("documentOpened").isEmpty());
+    EXPECT_EQ(registry->open, std::set<long long>{id});
 }
 
 TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {
@@ -192,6 +239,12 @@ TEST_F(OpeningTest, PasswordsStayOutOfLogsAndStatistics) {
     for (const QVariantMap& map : fileOpened->maps)
         for (const QVariant& value : map)
             EXPECT_FALSE(value.toString().contains("typed-secret"));
+}
+
+// The controller's file helpers stay inside the library.
+TEST(ModelControllerLinkage, FileHelpersAreNotExported) {
+    for (const char* symbol : {"_ZN6Zarvel3PDF10TranslatedEPKc", "_ZN6Zarvel3PDF22DefaultDocumentsFolderEv"})
+        EXPECT_EQ(dlsym(RTLD_DEFAULT, symbol), nullptr) << symbol;
 }
 
 class PresentationTest : public ControllerTest {};

@@ -129,7 +129,10 @@ QObject* DocumentHarness::Object(const char* name) const {
         return nullptr;
     if (auto* found = qml.root()->findChild<QObject*>(name))
         return found;
-    return qml.Find(name);
+    if (auto* found = qml.Find(name))
+        return found;
+    // The tab's dialogs belong to the main window.
+    return standIn("applicationWindow")->findChild<QObject*>(name);
 }
 
 QVariant DocumentHarness::Call(QObject* object, const char* function, const QVariantList& args) {

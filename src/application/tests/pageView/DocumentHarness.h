@@ -53,7 +53,7 @@ public:
     int documentId() const { return documentId_; }
     ModelController& controller() const { return *controller_; }
     QQuickItem* Find(const char* name) const { return qml.Find(name); }
-    // Any object of the shown QML by object name (menus and other non-items too).
+    // Any object of the shown QML by object name (menus, the tab's dialogs and other non-items too).
     QObject* Object(const char* name) const;
     // Calls a QML function of an object with up to four arguments; its result.
     static QVariant Call(QObject* object, const char* function, const QVariantList& args = {});

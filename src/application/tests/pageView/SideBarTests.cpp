@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QTest>
 
@@ -183,6 +184,71 @@ TEST_F(SideBarTest, TheMinimizedFspBarShowsIconsAndItsElementsReportTheSideBar) 
     EXPECT_EQ(tab.Find("fspSideBar")->width(), 50);
     QMetaObject::invokeMethod(rotate, "clicked");
     EXPECT_EQ(tab.Calls("statisticsController", "trackPageAction"), (QVariantList{QVariantList{"ROTATE", "SIDEBAR"}}));
+}
+
+// Each button of the page-grid side bar does what its menu item and key do.
+TEST_F(SideBarTest, EveryFspBarButtonReachesItsOperation) {
+    DocumentHarness::Call(content, "setPreviewState", {1});
+    DocumentHarness::Settle();
+    QQuickItem* thumbnails = tab.Find("thumbnailList");
+    QObject* window = tab.standIn("applicationWindow");
+    const auto newest = [&](const char* dialog) {
+        const auto found = window->findChildren<QObject*>(dialog);
+        return found.isEmpty() ? nullptr : found.last();
+    };
+    const auto click = [&](const char* name) {
+        thumbnails->setProperty("selectedItems", QVariantList{1});
+        QQuickItem* button = tab.Find(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        QTest::mouseClick(tab.window(), Qt::LeftButton, {},
+                          button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+        DocumentHarness::Settle();
+    };
+    const auto lastAction = [&] {
+        const QVariantList calls = tab.Calls("statisticsController", "trackPageAction");
+        return calls.isEmpty() ? QVariantList() : calls.last().toList();
+    };
+
+    click("fspDelete");
+    QObject* question = newest("MessageDialogStandIn");
+    ASSERT_NE(question, nullptr) << "Delete asks first";
+    EXPECT_TRUE(question->property("opened").toBool());
+    EXPECT_EQ(tab.model()->rowCount(), 3);
+    DocumentHarness::Call(question, "accept");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab.model()->rowCount() == 2; }, 3000));
+    EXPECT_EQ(lastAction(), (QVariantList{"DELETE", "SIDEBAR"}));
+
+    click("fspRotate");
+    EXPECT_EQ(lastAction(), (QVariantList{"ROTATE", "SIDEBAR"}));
+
+    const QString more = tab.TextPdf("more.pdf", 1);
+    const struct {
+        const char* button;
+        QString mode, settings;
+        QVariant chosen;
+        const char* action;
+    } withFiles[] = {
+        {"fspExtract", "save", "pdf", QUrl::fromLocalFile(tab.dir.filePath("extracted.pdf")), "EXTRACT"},
+        {"fspSaveAsImage", "save", "images", QUrl::fromLocalFile(tab.dir.filePath("page.png")), "SAVE_AS_IMAGE"},
+        {"fspAppendFile", "openFiles", "all", QVariantList{QUrl::fromLocalFile(more)}, "APPEND_FILE"},
+    };
+    for (const auto& c : withFiles) {
+        const int before = window->findChildren<QObject*>("FileDialogCustomStandIn").size();
+        click(c.button);
+        QObject* dialog = newest("FileDialogCustomStandIn");
+        ASSERT_EQ(window->findChildren<QObject*>("FileDialogCustomStandIn").size(), before + 1) << c.button;
+        EXPECT_TRUE(dialog->property("opened").toBool()) << c.button;
+        EXPECT_EQ(dialog->property("mode").toString(), c.mode) << c.button;
+        EXPECT_EQ(dialog->property("settings").toString(), c.settings) << c.button;
+        DocumentHarness::Call(dialog, "accept", {c.chosen});
+        DocumentHarness::Settle();
+        EXPECT_TRUE(tab.Calls("statisticsController", "trackPageAction").contains(QVariantList{c.action, "SIDEBAR"}))
+            << c.button;
+    }
+    EXPECT_TRUE(QFileInfo::exists(tab.dir.filePath("extracted.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(tab.dir.filePath("page_page_2.png")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab.model()->rowCount() == 3; }, 3000)) << "one page appended";
 }
 
 TEST_F(SideBarTest, TheHsvPickerOnGreyWaitsForAHue) {

@@ -92,6 +92,43 @@ TEST_F(ToolbarTest, FitEntriesOnlyWhileTheFitButtonsAreHidden) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return Zoom() > fitted; }, 3000)) << "the fit follows the view";
 }
 
+// The fit comes from the page view's own width: a side bar opened or closed, or a narrower window.
+TEST_F(ToolbarTest, FitToWidthFollowsTheWidthOfThePageView) {
+    QObject* content = tab.Object("contentView");
+    QQuickItem* fitButton = tab.Find("fitToWidthButtonToolbar");
+    ASSERT_NE(fitButton, nullptr);
+    const auto fitted = [&] {
+        const double pageWidth = DocumentHarness::Call(pages, "getCurrentPageWidth").toDouble();
+        return qRound((pages->width() - 19) / pageWidth * 100);
+    };
+    const auto clickFit = [&] {
+        QTest::mouseClick(tab.window(), Qt::LeftButton, {}, fitButton->mapToScene({17, 17}).toPoint());
+        DocumentHarness::Settle();
+    };
+    clickFit();
+    ASSERT_EQ(tab.State("zoomMode").toInt(), FitToWidth);
+    const int wide = Zoom();
+    EXPECT_EQ(wide, fitted());
+
+    DocumentHarness::Call(content, "setSideBarState", {2});
+    DocumentHarness::Settle();
+    EXPECT_LT(Zoom(), wide) << "the search side bar narrows the view";
+    EXPECT_EQ(Zoom(), fitted());
+    EXPECT_FALSE(DocumentHarness::Call(pages, "contentWidthExceeded").toBool()) << "no horizontal scrolling";
+    clickFit();
+    EXPECT_EQ(Zoom(), fitted()) << "choosing the fit again keeps it";
+    EXPECT_EQ(tab.State("zoomMode").toInt(), FitToWidth);
+
+    DocumentHarness::Call(content, "setSideBarState", {0});
+    DocumentHarness::Settle();
+    EXPECT_EQ(Zoom(), wide);
+
+    tab.qml.root()->setWidth(1000);
+    DocumentHarness::Settle();
+    EXPECT_LT(Zoom(), wide) << "a narrower window, with no size report of the window";
+    EXPECT_EQ(Zoom(), fitted());
+}
+
 TEST_F(ToolbarTest, PageNavigator) {
     QQuickItem* input = tab.Find("pageInput");
     ASSERT_NE(input, nullptr);
@@ -116,6 +153,37 @@ TEST_F(ToolbarTest, ReturnInTheSearchFieldSearches) {
     QTest::keyClick(tab.window(), Qt::Key_Return);
     EXPECT_EQ(tab.Calls("statisticsController", "trackSearchRequest"), (QVariantList{QVariantList{4}}));
     EXPECT_EQ(tab.model()->getSearchText(), "line");
+}
+
+// Ctrl+F (the window's search request) or the search button: typing goes into the field, and
+// replaces the text it held.
+TEST_F(ToolbarTest, OpeningTheSearchPutsTheCursorIntoItsField) {
+    QQuickItem* input = tab.Find("searchInput");
+    ASSERT_NE(input, nullptr);
+    const auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(tab.window(), *c);
+        DocumentHarness::Settle();
+    };
+    const auto click = [&](const char* name) {
+        QQuickItem* button = tab.Find(name);
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(tab.window(), Qt::LeftButton, {},
+                          button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+        DocumentHarness::Settle();
+    };
+    pages->forceActiveFocus();
+    QMetaObject::invokeMethod(tab.standIn("applicationWindow"), "openSearchMode");
+    DocumentHarness::Settle();
+    type("line");
+    EXPECT_EQ(input->property("text").toString(), "line");
+
+    click("closeSearchButton");
+    ASSERT_FALSE(input->isVisible());
+    pages->forceActiveFocus();
+    click("searchButtonToolbar");
+    type("page");
+    EXPECT_EQ(input->property("text").toString(), "page");
 }
 
 TEST_F(ToolbarTest, NarrowingHidesByPriorityAndShortensLabels) {

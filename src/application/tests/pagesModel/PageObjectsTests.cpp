@@ -19,11 +19,14 @@
 #include <TestSupport/TempDir.h>
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace Zarvel::PDF::Testing {
 namespace {
@@ -164,26 +167,54 @@ TEST_F(PageObjectsTest, TheApplierReportsWhatItCouldNotWrite) {
     EXPECT_TRUE(log.contains(google::GLOG_ERROR, "Failed to add page object to pdf page"));
 }
 
-TEST_F(PageObjectsTest, AFailedObjectStopsTheSave) {
+// Saving writes what could be applied and reports the object that could not as a failed save.
+TEST_F(PageObjectsTest, AFailedObjectMakesTheSaveFailButWhatAppliedIsWritten) {
     const std::string path = Path("text.pdf");
     ASSERT_TRUE(F::WriteTextPdf(path, {{"alpha"}}));
     auto model = OpenModel(registry, path);
     const QPointF word = ToView(*model, 0, {F::kTextLeft + 10, F::kTextTop + 8});
+    QSignalSpy saveFailed(model.get(), &PagesModel::fileSaveError);
+    QSignalSpy otherError(model.get(), &PagesModel::unknownError);
+    QSignalSpy saved(model.get(), &PagesModel::DocumentSaved);
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QPointF imageAt = ToView(*model, 0, {300, 300});
+
+    // The parsed text stays unwritten through both saves.
     ASSERT_GE(model->parseTextObject(0, word.x(), word.y()), 0);
-    const std::string before = F::ReadBytes(path);
-    // Injected: the engine writes every run it is given.
-    for (int save = 0; save < 3; ++save)
+    const QString other = dir.filePath("other.pdf");
+    const struct {
+        const char* what;
+        std::function<bool()> save;
+        QString writtenPath;
+    } saves[] = {
+        {"save", [&] { return model->SaveDocument(); }, QString::fromStdString(path)},
+        {"save as", [&] { return model->SaveDocumentAs(other); }, other},
+    };
+    for (const auto& c : saves) {
+        saveFailed.clear();
+        otherError.clear();
+        saved.clear();
+        ASSERT_GE(model->AddImageObject(image, 0, imageAt.x(), imageAt.y()), 0) << c.what;
+        // Injected: the engine writes every run it is given.
         registry->RefuseNext("AddText");
-    QSignalSpy failed(model.get(), &PagesModel::unknownError);
-    EXPECT_FALSE(model->SaveDocument());
-    EXPECT_FALSE(model->SaveDocumentAs(dir.filePath("other.pdf")));
+        EXPECT_FALSE(c.save()) << c.what;
+        EXPECT_EQ(saveFailed.count(), 1) << c.what;
+        EXPECT_EQ(otherError.count(), 0) << c.what;
+        EXPECT_EQ(saved.count(), 1) << c.what;
+        EXPECT_EQ(model->GetFilePath(), c.writtenPath) << c.what;
+        Settle();
+        EXPECT_TRUE(model->HasChanges()) << c.what;
+        auto written = OpenModel(registry, c.writtenPath.toStdString());
+        EXPECT_TRUE(EnginePage(*written, 0)->IsInsideObject({300, 300}, PageObject::Image)) << c.what;
+    }
+
+    // A copy for conversion is not made without every object.
+    registry->RefuseNext("AddText");
+    otherError.clear();
     EXPECT_FALSE(model->SaveTemporaryCopy(dir.filePath("temporary.pdf")));
-    EXPECT_EQ(failed.count(), 3);
-    EXPECT_EQ(F::ReadBytes(path), before);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("other.pdf")));
+    EXPECT_EQ(otherError.count(), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("temporary.pdf")));
-    EXPECT_TRUE(model->HasChanges());
-    EXPECT_EQ(model->GetFilePath(), QString::fromStdString(path));
 }
 
 TEST_F(PageObjectsTest, ParsingAnImageTakesItOutUntilItIsApplied) {

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace Zarvel::PDF::Testing {
 namespace {
 
@@ -550,6 +552,30 @@ TEST_F(PagesModelTest, SmallDocumentQueries) {
     EXPECT_EQ(model->getContentScale(), 150);
     EXPECT_EQ(model->GetPageSize(5), QSizeF(0, 0));
     EXPECT_EQ(model->GetPageCount(), 2);
+}
+
+TEST_F(PagesModelTest, PageOperationsLogUnderTheirQualifiedNames) {
+    auto model = OpenModel(registry, Numbered(3));
+    Zarvel::Test::LogCapture log;
+    const struct {
+        std::function<void()> call;
+        std::string line;
+    } cases[] = {
+        {[&] { model->SetContentScale(0); }, "Zarvel::PDF::PagesModel::SetContentScale: Wrong content scale request: 0"},
+        {[&] { model->SetContentScale(120); }, "Zarvel::PDF::PagesModel::SetContentScale: Content scale changing from"},
+        {[&] { model->ReversePagesRequested({0}); }, "Zarvel::PDF::PagesModel::ReversePagesRequested: reverse pages"},
+        {[&] { model->RotatePagesRequested({0}, true); }, "Zarvel::PDF::PagesModel::RotatePagesRequested: rotate pages"},
+        {[&] { model->DeletePagesRequested({2}); }, "Zarvel::PDF::PagesModel::DeletePagesRequested: delete pages"},
+        {[&] { model->appendFiles({{"urls", QVariantList{QUrl::fromLocalFile(dir.filePath("a.pdf"))}},
+                                   {"passwords", QStringList{"1", "2"}}}, 0); },
+         "Zarvel::PDF::PagesModel::appendFiles: Different number of URLs and passwords."},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        c.call();
+        EXPECT_TRUE(log.contains(c.line)) << c.line << "\n" << log.dump();
+    }
+    Settle();
 }
 
 TEST_F(PagesModelTest, PrintingAskIsCheckedAndErrorsAreForwarded) {

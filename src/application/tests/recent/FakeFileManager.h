@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Docfila/FileInfo.h>
 #include <Facetta/AbstractFileManager.h>
 
 #include <QFileInfo>

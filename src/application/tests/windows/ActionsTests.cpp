@@ -10,7 +10,7 @@
 #include <Foliandra/View/TabPageState.h>
 #include <Foliandra/View/TabPagesModel.h>
 #include <Foliandra/View/TabWidget.h>
-#include <Application/URLKeys.h>
+#include <Foundation/URLKeys.h>
 #include <TestSupport/UrlRecorder.h>
 
 #include <QAction>
@@ -380,7 +380,11 @@ TEST_F(ActionsTest, ModelAndTabNotifications) {
     menuDriver.start(10);
     emit tabs->ContextMenuRequested(0, window->mapToGlobal(QPoint(20, 20)));
     Settle();
-    EXPECT_EQ(Effects(), QStringList{"window OpenTabIntoNewWindowRequested"});
+    // The popup menu may take the window's activation while it is open.
+    QStringList effects = Effects();
+    effects.removeAll("window Focused");
+    effects.removeAll("window FocusLost");
+    EXPECT_EQ(effects, QStringList{"window OpenTabIntoNewWindowRequested"});
     EXPECT_EQ(TabCount(), before - 1);
 }
 

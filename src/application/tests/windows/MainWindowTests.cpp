@@ -2,6 +2,7 @@
 
 #include <TestSupport/PdfFixtures.h>
 
+#include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/Model/WindowsController.h>
 #include <Foliandra/Settings/GeneralApplicationSettings.h>
 #include <Foliandra/Settings/SettingsController.h>
@@ -16,6 +17,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextDocument>
+
+#include <functional>
 
 namespace Zarvel::PDF::UI {
 namespace {
@@ -52,6 +56,30 @@ TEST_F(MainWindowTest, TitleNamesTheActiveDocument) {
     EXPECT_EQ(window->windowTitle(), "report.pdf - " + Product());
     emit Bar(window)->NewTabRequested(false);
     EXPECT_EQ(window->windowTitle(), Product());
+}
+
+TEST_F(MainWindowTest, SaveAsNamesTheNewFileInTheTabAndTheTitle) {
+    const int id = OpenInWindow(Pdf("report.pdf"));
+    auto* tabs = window->findChild<TabWidget*>();
+    const struct {
+        const char* road;
+        QString name;
+        std::function<bool(const QString&)> saveAs;
+    } roads[] = {
+        {"the page view's Save As", "first copy.pdf",
+         [&](const QString& path) { return controller->onSaveAs(id, QUrl::fromLocalFile(path)); }},
+        {"the tabs' save rule", "second copy.pdf",
+         [&](const QString& path) { return (*controller->GetModel(id))->SaveDocumentAs(path); }},
+    };
+    for (const auto& road : roads) {
+        ASSERT_TRUE(road.saveAs(dir.filePath(road.name))) << road.road;
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), road.name) << road.road;
+        EXPECT_EQ(tabs->tabToolTip(tabs->currentIndex()), Qt::convertFromPlainText(road.name)) << road.road;
+        EXPECT_EQ(window->windowTitle(), road.name + " - " + Product()) << road.road;
+    }
+    // A failed Save As names nothing new.
+    EXPECT_FALSE(controller->onSaveAs(id, QUrl::fromLocalFile(dir.writeFile("plain", "x") + "/third.pdf")));
+    EXPECT_EQ(window->windowTitle(), "second copy.pdf - " + Product());
 }
 
 TEST_F(MainWindowTest, StartPagesCloseWithoutQuestions) {

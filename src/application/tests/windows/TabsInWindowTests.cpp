@@ -8,9 +8,13 @@
 #include <Foliandra/View/TabWidget.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickWidget>
+#include <QTabBar>
+#include <QTest>
 
 namespace Zarvel::PDF::UI {
 namespace {
@@ -45,6 +49,37 @@ TEST_F(TabsInWindowTest, AMovedTabsQmlSeesItsNewWindow) {
     second->AppendTab(tab);
     EXPECT_EQ(tab.context->contextProperty("applicationWindow").value<QObject*>(), second.get());
     EXPECT_EQ(second->findChild<TabWidget*>()->currentWidget(), tab.widget.data());
+}
+
+// With the tab's real page QML.
+class PageInWindowTest : public WindowsTest {
+protected:
+    PageInWindowTest() : WindowsTest(true) {}
+    void SetUp() override { MakeWindows(); }
+};
+
+// The window's search request (Ctrl+F, the menu) hands the keyboard to the tab's page, so typing
+// reaches the search field wherever the keyboard was.
+TEST_F(PageInWindowTest, TheSearchRequestGivesTheKeysToTheSearchField) {
+    ApplicationWindow* window = Window(0);
+    Activate(window);
+    OpenInWindow(Pdf("report.pdf"));
+    auto* tabs = window->findChild<TabWidget*>();
+    auto* page = qobject_cast<QQuickWidget*>(tabs->currentWidget());
+    ASSERT_NE(page, nullptr);
+    QQuickItem* input = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->rootObject() && (input = page->rootObject()->findChild<QQuickItem*>("searchInput")); },
+        5000));
+    tabs->tabBar()->setFocus();
+    ASSERT_NE(QApplication::focusWidget(), page);
+
+    emit Bar(window)->OpenSearchModeRequested(true);
+    Settle();
+    EXPECT_EQ(QApplication::focusWidget(), page);
+    QTest::keyClicks(QApplication::focusWidget(), "line");
+    Settle();
+    EXPECT_EQ(input->property("text").toString(), "line");
 }
 
 }  // namespace

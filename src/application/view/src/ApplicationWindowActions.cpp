@@ -11,6 +11,7 @@
 #include <Foliandra/View/MenuBar.h>
 #include <Foliandra/View/TabPageState.h>
 #include <Foliandra/View/TabPagesModel.h>
+#include <Foliandra/View/TabWidget.h>
 
 namespace Zarvel::PDF::UI {
 
@@ -95,8 +96,11 @@ void ApplicationWindow::ConnectActions() {
             withDocument([model](int documentId, bool fromShortcut) {
                 model->printDocument(documentId, fromShortcut ? PrintParams::Hotkey : PrintParams::FileMenu);
             }));
-    connect(bar, &MenuBar::OpenSearchModeRequested, this, [this, statistics](bool fromShortcut) {
+    connect(bar, &MenuBar::OpenSearchModeRequested, this, [this, tabs, statistics](bool fromShortcut) {
         statistics->trackShowSearch(fromShortcut ? SearchFile::HotKey : SearchFile::Menu);
+        // The search field takes the typed keys only while its tab's page holds the keyboard focus.
+        if (QWidget* page = tabs->GetTabWidget()->currentWidget())
+            page->setFocus(Qt::ShortcutFocusReason);
         emit openSearchMode();
     });
     connect(bar, &MenuBar::ExitRequested, this, &QWidget::close);
@@ -189,6 +193,10 @@ void ApplicationWindow::ConnectActions() {
 
     // A password request is answered by the windows controller for every window.
     connect(model, &ModelController::tabSwitchRequested, this, &ApplicationWindow::OnTabSwitchRequested);
+    connect(model, &ModelController::refreshTabRequest, this, [this, tabs](int documentId, const QUrl& newPath) {
+        tabs->RenameDocumentTab(documentId, newPath.toLocalFile());
+        setWindowTitle(MakeWindowTitle());
+    });
     connect(model, &ModelController::allDocumentsOpened, this, [state] { state->pendingOpeningMode = OpenReadMode; });
 
     connect(tabs, &TabsController::TabExtracted, this, &ApplicationWindow::TabMovedFromWindow);

@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QTextDocument>
 #include <QUrl>
 
 #define BOOST_STACKTRACE_GNU_SOURCE_NOT_REQUIRED
@@ -68,6 +69,9 @@ int PageDocumentId(const TabData& tab) {
     const int id = root->property("documentId").toInt(&ok);
     return ok ? id : -1;
 }
+
+// The text of a document's tab: its file name.
+QString TitleOf(const QString& path) { return QUrl::fromLocalFile(path).fileName(QUrl::FullyDecoded); }
 
 bool SaveTabDocument(const TabData& tab, ISaveStrategy& saveStrategy, bool saveAs, Invoker::Type invoker) {
     // The model may go while a question is open (its document closed elsewhere).
@@ -135,8 +139,8 @@ TabData TabsController::CreateTab(PagesModel* model) {
     }
     page->setResizeMode(QQuickWidget::SizeRootObjectToView);
 
-    const QString title = model ? QUrl::fromLocalFile(model->GetFilePath()).fileName(QUrl::FullyDecoded)
-                                : QCoreApplication::translate("ApplicationWindow", "New tab");
+    const QString title =
+        model ? TitleOf(model->GetFilePath()) : QCoreApplication::translate("ApplicationWindow", "New tab");
     return TabData(page, title, context, -1);
 }
 
@@ -317,6 +321,17 @@ void TabsController::CloseTabWithDocument(int documentId) {
             if (m_tabWidget->count() == 0)
                 AddEmptyTab();
             return;
+        }
+    }
+}
+
+void TabsController::RenameDocumentTab(int documentId, const QString& path) {
+    const QString title = TitleOf(path);
+    for (auto& [id, record] : m_tabs) {
+        if (PageDocumentId(record) == documentId) {
+            record.title = title;
+            m_tabWidget->setTabText(record.index, title);
+            m_tabWidget->setTabToolTip(record.index, Qt::convertFromPlainText(title));
         }
     }
 }

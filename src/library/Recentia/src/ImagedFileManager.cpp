@@ -267,12 +267,6 @@ void ImagedFileManager::Rename(const QStringList& paths, const QString& newName)
     // Shared by the whole call: the files become newName, newName(1), newName(2), …
     std::uint8_t counter = 0;
     for (const QString& path : paths) {
-        const auto record = impl_->findByPath(toPath(path));
-        if (record == impl_->records.end()) {
-            LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Rename: "
-                       << "Not a recent document, not renamed: " << path.toStdString();
-            continue;
-        }
         const QFileInfo old(path);
         QString candidate;
         for (;;) {
@@ -297,9 +291,13 @@ void ImagedFileManager::Rename(const QStringList& paths, const QString& newName)
                        << candidate.toStdString();
             continue;
         }
-        const ioPath renamed = toPath(candidate);
-        (*record)->SetPath(impl_->fileSystem->GetCanonicalPath(renamed),
-                           impl_->hashCalculator->GetHash(renamed));
+        // A file that is not in the list is renamed all the same; only a listed one has a record.
+        const auto record = impl_->findByPath(toPath(path));
+        if (record != impl_->records.end()) {
+            const ioPath renamed = toPath(candidate);
+            (*record)->SetPath(impl_->fileSystem->GetCanonicalPath(renamed),
+                               impl_->hashCalculator->GetHash(renamed));
+        }
         if (counter < kLastNumber) {
             ++counter;
         }

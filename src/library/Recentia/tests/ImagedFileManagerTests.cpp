@@ -534,6 +534,8 @@ TEST_P(RecentFilesRename, RenamesRecordsToFreeNumberedNames) {
     }
     if (!c.log.empty()) {
         EXPECT_TRUE(log.contains(google::GLOG_ERROR, kPrefix + c.log)) << log.dump();
+    } else {
+        EXPECT_FALSE(log.contains(google::GLOG_ERROR, kPrefix)) << log.dump();
     }
 }
 
@@ -562,8 +564,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"a.pdf"}, "Rename: Refused new name"},
         RenameCase{"EmptyName", {}, {"a.pdf"}, {"a.pdf"}, "", {"a.pdf"}, {"a.pdf"},
                    "Rename: Refused new name"},
-        RenameCase{"NotARecord", {"other.pdf"}, {"a.pdf"}, {"other.pdf"}, "Report", {"a.pdf"},
-                   {"a.pdf", "other.pdf"}, "Rename: Not a recent document, not renamed: "},
+        // Files that are no records are renamed too, and take their numbers.
+        RenameCase{"NotARecord", {"other.pdf"}, {"a.pdf"}, {"other.pdf", "a.pdf"}, "Report",
+                   {"Report(1).pdf"}, {"Report(1).pdf", "Report.pdf"}},
         RenameCase{"EmptyList", {}, {"a.pdf"}, {}, "Report", {"a.pdf"}, {"a.pdf"}}),
     [](const testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Application/Extensions/IExtension.h>
-#include <Application/NotNull.h>
+#include <Foundation/NotNull.h>
 #include <Customization/ICustomizationManager.h>
 #include <Settings/ISettingsManager.h>
 

@@ -2,7 +2,7 @@
 
 #include <Application/Extensions/IExtension.h>
 #include <Application/Gateway.h>
-#include <Application/NotNull.h>
+#include <Foundation/NotNull.h>
 #include <Customization/ICustomizationManager.h>
 #include <Customization/ILinksManager.h>
 #include <ProductServices/ILaunchTypeProcessor.h>

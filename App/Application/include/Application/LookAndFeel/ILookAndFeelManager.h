@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Foundation/ILocaleSource.h>
+
 #include <list>
 #include <string>
 
@@ -8,7 +10,7 @@ namespace Zarvel::App {
 class ILookAndFeelObserver;
 
 // The program's interface language and visual theme.
-class ILookAndFeelManager {
+class ILookAndFeelManager : public Core::ILocaleSource {
 public:
     // Qt resource paths that make up a theme.
     struct ThemeDescription {
@@ -19,7 +21,6 @@ public:
 
     virtual ~ILookAndFeelManager() = default;
     virtual void Initialize(const std::string& locale, const std::string& theme) = 0;
-    virtual const std::string& GetCurrentLocale() const = 0;
     virtual const std::list<std::string>& GetLocales() const = 0;
     virtual const std::list<std::string>& GetThemes() const = 0;
     virtual void SetLocale(const std::string& locale) = 0;

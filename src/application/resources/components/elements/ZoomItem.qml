@@ -62,6 +62,16 @@ Item {
         }
         refreshText()
     }
+    // The fit buttons and entries: a fit already in force is computed again for the view as it
+    // is now, as choosing it anew does.
+    function fitTo(mode) {
+        if (tabPageState.zoomMode !== mode)
+            tabPageState.zoomMode = mode
+        else if (mode === TabPageState.ZoomMode.FitToWidth)
+            fitToWidth()
+        else if (mode === TabPageState.ZoomMode.FitToHeight)
+            fitToHeight()
+    }
     // A fit mode in force follows the view's size.
     function recomputeFit(widthOnly) {
         if (isFitToWidth)
@@ -134,6 +144,12 @@ Item {
         ignoreUnknownSignals: true
         function onRequestZoomIn() { zoomItem.zoomIn() }
         function onRequestZoomOut() { zoomItem.zoomOut() }
+        // A side bar opened or closed, or the window resized: the fit follows the view.
+        function onWidthChanged() { zoomItem.recomputeFit(true) }
+        function onHeightChanged() {
+            if (zoomItem.isFitToHeight)
+                zoomItem.fitToHeight()
+        }
     }
     Connections {
         target: typeof tabPageContent !== "undefined" ? tabPageContent : null
@@ -151,10 +167,10 @@ Item {
         onAccepted: {
             if (editText === fitWidthText) {
                 editText = StringUtils.addPercent(ZoomHelper.calcFitWidth())
-                tabPageState.zoomMode = TabPageState.ZoomMode.FitToWidth
+                zoomItem.fitTo(TabPageState.ZoomMode.FitToWidth)
             } else if (editText === fitHeightText) {
                 editText = StringUtils.addPercent(ZoomHelper.calcFitHeight())
-                tabPageState.zoomMode = TabPageState.ZoomMode.FitToHeight
+                zoomItem.fitTo(TabPageState.ZoomMode.FitToHeight)
             } else if (editText !== "") {
                 zoomItem.zoomValue = StringUtils.removePercent(editText)
             }

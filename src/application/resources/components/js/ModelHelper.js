@@ -2,7 +2,7 @@
 .import "MultiselectHelper.js" as MultiselectHelper
 
 // Page operations of a document tab. Runs in the tab's scope: thumbnailList, pagesView,
-// thisModel, tabPageContent and root come from the calling QML file.
+// thisModel, tabPageContent and applicationWindow come from the calling QML file.
 
 function track(action, sender, additional) {
     if (additional === undefined)
@@ -11,14 +11,16 @@ function track(action, sender, additional) {
         statisticsController.trackPageAction(action, sender, additional)
 }
 
-// A dialog of another window, or null (logged) when its component is not ready.
+// A dialog window, or null (logged) when its component is not ready. It belongs to the main
+// window, as the tab's own dialogs do: a window made inside the tab's page would belong to the
+// page's hidden render window and never show.
 function createDialog(url, properties) {
     var component = Qt.createComponent(url)
     if (component.status !== CommonConstants.Component.Ready) {
         console.debug("Error: " + component.errorString())
         return null
     }
-    return component.createObject(root, properties)
+    return component.createObject(applicationWindow, properties)
 }
 
 function openFileDialog(configure, onAccepted) {
@@ -90,7 +92,6 @@ function deletePages(documentId, sender) {
         pagesView.gotoPage(last === end + n ? end : last + 1 - n)
         MultiselectHelper.deselectAll()
     }
-    question.open()
 }
 
 function copyPages(documentId, pages, sender) {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <Application/NotNull.h>
+#include <Docfila/FileInfo.h>
 #include <Facetta/AbstractFileManager.h>
+#include <Foundation/NotNull.h>
 
 #include <cstdint>
 #include <memory>

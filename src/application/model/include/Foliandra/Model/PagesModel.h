@@ -217,8 +217,9 @@ private:
     // Page size in screen units; 1 × 1 past the end.
     QSizeF ScreenPageSize(int index);
     bool Save(const QString* path);
-    // Whether any page object failed to be written.
-    bool ApplyChanges();
+    // Whether any page object failed to be written; reportFailure announces a failure as
+    // unknownError (saving reports it as fileSaveError instead).
+    bool ApplyChanges(bool reportFailure = true);
 
     std::unique_ptr<Impl> d;
 };

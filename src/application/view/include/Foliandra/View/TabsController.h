@@ -62,6 +62,8 @@ public:
     void CloseOtherTabs(int index);
     // Closes the document's tab without asking; a start-page tab replaces the last one.
     void CloseTabWithDocument(int documentId);
+    // The document's tab names the file at the path (after Save As).
+    void RenameDocumentTab(int documentId, const QString& path);
     // Removes the tab and returns its record; the page lives on.
     TabData TakeTab(int tabId);
     void SetActiveTab(int tabId);

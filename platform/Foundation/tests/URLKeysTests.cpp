@@ -1,4 +1,4 @@
-#include <Application/URLKeys.h>
+#include <Foundation/URLKeys.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <Application/NotNull.h>
+#include <Foundation/NotNull.h>
 
 #include <gtest/gtest.h>
 
