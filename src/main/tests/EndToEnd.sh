@@ -58,7 +58,7 @@ shot 2b-presentation-toolbar-hidden
 "$tools/xclose.py" --key Menu
 sleep 1
 shot 2c-presentation-menu
-for key in Down Down Down Return; do "$tools/xclose.py" --key "$key"; done
+for key in Down Down Down Down Return; do "$tools/xclose.py" --key "$key"; done
 sleep 1
 shot 2d-presentation-page-turned
 "$tools/xclose.py" --key Right

@@ -346,7 +346,10 @@ bool PresentationWindow::eventFilter(QObject* watched, QEvent* event) {
         if (TopStrip(this, kSlideInStrip).contains(QCursor::pos()) && !d->ToolBarShown() && d->idle)
             d->AnimateToolBar();
         break;
-    // A key or a wheel turn means no dismissing click is pending any more.
+    // A press, key or wheel turn after the menu closed starts something new: no dismissing
+    // click is pending any more. (A press replayed while the menu closes comes before exec
+    // returns, which sets the flag again.)
+    case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
     case QEvent::Wheel:
         d->contextMenuFlag = false;

@@ -169,6 +169,10 @@ TEST_F(PresentationWindowTest, OnlyTheReleaseOfTheDismissingClickIsSwallowed) {
         std::function<void(QWidget&, QMenu*)> dismiss;
         bool releaseFollows;
     } cases[] = {
+        // Where the platform does not hand the dismissing press on, its release may not reach
+        // the view either: the next click must still turn the page.
+        {"click on the page, the release lost",
+         [](QWidget& w, QMenu*) { QTest::mousePress(w.windowHandle(), Qt::LeftButton, {}, QPoint(300, 300)); }, false},
         {"click on the page",
          [](QWidget& w, QMenu*) { QTest::mousePress(w.windowHandle(), Qt::LeftButton, {}, QPoint(300, 300)); }, true},
         {"Escape", [](QWidget&, QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); }, false},
@@ -191,8 +195,10 @@ TEST_F(PresentationWindowTest, OnlyTheReleaseOfTheDismissingClickIsSwallowed) {
             QTest::mouseRelease(w.windowHandle(), Qt::LeftButton, {}, QPoint(300, 300));
             EXPECT_EQ(window->GetCurrentPage(), 0) << c.how << ": the release turns no page";
         }
+        QTest::mouseClick(View(w), Qt::LeftButton, {}, QPoint(300, 300));
+        EXPECT_EQ(window->GetCurrentPage(), 1) << c.how << ": the next click turns the page";
         Key(w, Qt::Key_Right);
-        EXPECT_EQ(window->GetCurrentPage(), 1) << c.how << ": the next key turns the page";
+        EXPECT_EQ(window->GetCurrentPage(), 2) << c.how << ": so does the next key";
     }
 }
 
