@@ -87,7 +87,8 @@ Figures MeasureTurns(Core::DocumentRegistry& registry, long long id, QSize view,
     window.show();
     model.SetScreenInfo(ratio, 96.0 / 72);
     QWidget* frame = window.findChild<QWidget*>("view");
-    frame->repaint();
+    // Grabbing paints the frame at once, whether or not the window is exposed yet.
+    frame->grab();
 
     std::vector<double> ms;
     QElapsedTimer clock;
@@ -95,7 +96,7 @@ Figures MeasureTurns(Core::DocumentRegistry& registry, long long id, QSize view,
         clock.start();
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QApplication::sendEvent(frame, &right);
-        frame->repaint();
+        frame->grab();
         ms.push_back(clock.nsecsElapsed() / 1e6);
     }
     model.RestoreDocumentState();
