@@ -23,8 +23,7 @@ namespace {
 
 // Menu items whose controllers come with later subsystems: shown, disabled, keys do nothing.
 const QSet<QString>& UnavailableMenuItems() {
-    static const QSet<QString> items{"mergeFilesMenuItem", "convertFilesMenuItem", "printMenuItem",
-                                     "fullScreenMenuItem"};
+    static const QSet<QString> items{"mergeFilesMenuItem", "convertFilesMenuItem", "printMenuItem"};
     return items;
 }
 
@@ -104,6 +103,8 @@ void ComposeControllers(ProgramParts& p) {
     p.settingsController = std::make_shared<Settings::SettingsController>(p.applicationSettings, p.productSettings);
     p.convertationStatistics =
         std::make_shared<Convertation::ConvertationStatisticsController>(p.statistics->GetTracker());
+    p.presentation = std::make_shared<Presentation::PresentationController>(p.documentRegistry);
+    p.statistics->AttachStatisticProvider(p.presentation->GetStatisticProvider());
     p.fileOpened = std::make_shared<Statistics::FileOpenedStatController>(p.documentRegistry);
     p.textOperations = std::make_shared<Statistics::TextOperationTrackable>();
     p.imageOperations = std::make_shared<Statistics::ImageOperationTrackable>();
@@ -121,7 +122,7 @@ void ComposeControllers(ProgramParts& p) {
                      &UpdateChecker::RunUpdateCheck);
 
     p.model = std::make_shared<ModelController>(p.lookAndFeel, p.documentRegistry, p.settingsController, p.gsHelper,
-                                                p.fontFactory, nullptr, p.fileOpened, p.textOperations,
+                                                p.fontFactory, p.presentation, p.fileOpened, p.textOperations,
                                                 p.imageOperations);
     ModelController* model = p.model.get();
     Statistics::StatisticsController* statistics = p.statistics.get();

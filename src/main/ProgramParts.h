@@ -29,6 +29,7 @@
 #include <ProductServices/ILaunchTypeProcessor.h>
 #include <Resora/Resora.h>
 #include <Settings/SettingsManager.h>
+#include <Slidara/PresentationController.h>
 
 #include "SmallServices.h"
 
@@ -41,8 +42,8 @@
 namespace Zarvel::PDF {
 
 // Everything the program makes, in the order of creation, so that destruction runs in exactly
-// the reverse order. Subsystems that are not built yet (test mode, IPC, presentation, account,
-// cloud) have no member; what they would receive elsewhere is passed empty.
+// the reverse order. Subsystems that are not built yet (test mode, IPC, account, cloud) have no
+// member; what they would receive elsewhere is passed empty.
 struct ProgramParts {
     std::shared_ptr<App::CustomizationManager> customization;
     std::shared_ptr<App::LifetimeManager> lifetime;
@@ -70,6 +71,7 @@ struct ProgramParts {
     std::shared_ptr<GuiController> gui;
     std::shared_ptr<Settings::SettingsController> settingsController;
     std::shared_ptr<Convertation::ConvertationStatisticsController> convertationStatistics;
+    std::shared_ptr<Presentation::PresentationController> presentation;
     std::shared_ptr<Statistics::FileOpenedStatController> fileOpened;
     std::shared_ptr<Statistics::TextOperationTrackable> textOperations;
     std::shared_ptr<Statistics::ImageOperationTrackable> imageOperations;

@@ -25,6 +25,8 @@ unset QT_QUICK_BACKEND
 shot() { if [ -n "${SHOTS_DIR:-}" ]; then "$tools/screenshot.sh" "$1" >/dev/null; fi; }
 titles() { "$tools/xclose.py" --list 2>/dev/null || true; }
 fail() { shot failure; echo "FAIL: $*" >&2; echo "windows: $(titles)" >&2; echo "--- program output" >&2; cat "$sandbox/first.log" >&2 || true; exit 1; }
+# Whether a window's title is exactly $1.
+has_exact_title() { titles | cut -d' ' -f2- | grep -qxF -- "$1"; }
 # Waits up to $2 seconds until a window title contains $1.
 wait_title() {
     for _ in $(seq 1 $(( $2 * 5 ))); do
@@ -43,6 +45,29 @@ first=$!
 wait_title "sample.pdf" 60 || fail "no window shows sample.pdf; windows: $(titles)"
 sleep 2
 shot 2-sample-opened
+
+# The full-screen key presents the document, titled with its file name; the toolbar hides after
+# its delay; the context menu turns the page; Esc returns to the main window at the page reached.
+"$tools/xclose.py" --key F11
+for _ in $(seq 1 50); do has_exact_title "sample.pdf" && break; sleep 0.2; done
+has_exact_title "sample.pdf" || fail "F11 shows no presentation; windows: $(titles)"
+sleep 1
+shot 2a-presentation
+sleep 4
+shot 2b-presentation-toolbar-hidden
+"$tools/xclose.py" --key Menu
+sleep 1
+shot 2c-presentation-menu
+for key in Down Down Down Down Return; do "$tools/xclose.py" --key "$key"; done
+sleep 1
+shot 2d-presentation-page-turned
+"$tools/xclose.py" --key Right
+sleep 1
+"$tools/xclose.py" --key Escape
+for _ in $(seq 1 50); do has_exact_title "sample.pdf" || break; sleep 0.2; done
+has_exact_title "sample.pdf" && fail "Esc leaves the presentation on screen"
+sleep 2
+shot 2e-presentation-left
 
 # A second start from another folder hands its relative path over and ends with 1.
 cd "$sandbox/other/inner"

@@ -53,8 +53,11 @@ ModelController::ModelController(
     // The signature window starts from the event loop, after the QML call has returned.
     connect(this, &ModelController::AddSignatureInternal, this, &ModelController::AddSignature, Qt::QueuedConnection);
     if (auto* presentation = d->presentationController.get()) {
-        connect(presentation, &Presentation::PresentationController::SlidaraEntered, this,
-                &ModelController::slidaraEntered);
+        connect(presentation, &Presentation::PresentationController::SlidaraEntered, this, [this](int id) {
+            if (PagesModel* model = Find(id, "slidaraEntered"))
+                model->KeepChangesMark();
+            emit slidaraEntered(id);
+        });
         connect(presentation, &Presentation::PresentationController::SwitchToNormalModeRequested, this,
                 [this](int id, int page) { OnPresentationLeft(id, page, false); });
         connect(presentation, &Presentation::PresentationController::CloseWindowRequested, this,
@@ -331,6 +334,8 @@ void ModelController::OnPresentationLeft(int documentId, int pageIndex, bool clo
                    << documentId;
         return;
     }
+    // The presentation's page turns were taken back: so is their unsaved-changes mark.
+    (*model)->RestoreChangesMark();
     emit (*model)->showDestination(pageIndex, 0, 0);
     if (closeWindow)
         emit closeWindowFromPreviewModeRequested(documentId);
@@ -343,8 +348,12 @@ void ModelController::enterPreviewMode(int documentId) {
         LOG(INFO) << Qualified("enterPreviewMode") << ": presentation mode is not available";
         return;
     }
-    if (PagesModel* model = Find(documentId, "enterPreviewMode"))
+    if (PagesModel* model = Find(documentId, "enterPreviewMode")) {
+        // Pending page-object edits are written first: the presentation shows them, and its
+        // rollback then takes back only its own page turns.
+        model->applyChangesToPdf();
         d->presentationController->EnterSlidara(documentId, model->GetCurrentPageIndex());
+    }
 }
 
 void ModelController::closePreviewMode() {

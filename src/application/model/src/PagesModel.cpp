@@ -220,6 +220,26 @@ QHash<int, QByteArray> PagesModel::roleNames() const {
 
 bool PagesModel::HasChanges() const { return d->hasChanges; }
 
+void PagesModel::KeepChangesMark() {
+    d->keptChanges = d->hasChanges;
+}
+
+void PagesModel::RestoreChangesMark() {
+    AfterPendingReports([this] {
+        if (d->keptChanges)
+            SetHasChanges(*d->keptChanges);
+        d->keptChanges.reset();
+    });
+}
+
+void PagesModel::AfterPendingReports(std::function<void()> call) {
+    // Reports come through the engine's posted call and then the queued connections: the call
+    // is posted behind both.
+    QMetaObject::invokeMethod(this, [this, call = std::move(call)] {
+        QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
 void PagesModel::SetHasChanges(bool value) {
     if (d->hasChanges == value)
         return;
@@ -595,11 +615,7 @@ bool PagesModel::Save(const QString* path) {
         emit fileSaveError();
         return false;
     }
-    // The save's own reports come through the engine's posted call and then the queued
-    // connections: the flag is cleared behind both.
-    QMetaObject::invokeMethod(this, [this] {
-        QMetaObject::invokeMethod(this, [this] { SetHasChanges(false); }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    AfterPendingReports([this] { SetHasChanges(false); });
     return true;
 }
 

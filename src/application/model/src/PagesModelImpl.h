@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Zarvel::PDF {
@@ -30,6 +31,7 @@ struct PagesModel::Impl {
     std::weak_ptr<IDocumentRegistry> registry;
     std::shared_ptr<IDocumentView> documentView;
     bool hasChanges = false;
+    std::optional<bool> keptChanges;  // noted by KeepChangesMark until restored
     bool textSelectionActive = false;
     SearchState searchState;
     double contentScale = 1.0;

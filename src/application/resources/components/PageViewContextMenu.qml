@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 1.6
+import Statistics 1.0
 import "styles"
 import "js/CommonConstants.js" as CommonConstants
 

@@ -394,7 +394,7 @@ ToolBar {
                 statisticsController.trackFullscreenOpened(SlidaraOpen.ToolBar)
                 toolbar.enterFullscreenMode()
             }
-            ToolTip { text: qsTr("Enter fullscreen") + toolbar.shortcut(StandardKey.FullScreen) }
+            ToolTip { text: qsTr("Enter fullscreen") + toolbar.shortcut(shortcutProvider.getShortcutMainText("fullscreen")) }
         }
         ToolbarButton {
             id: fitToWidthButton

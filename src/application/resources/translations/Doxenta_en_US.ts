@@ -68,4 +68,27 @@
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>PresentationWindow</name>
+    <message>
+        <source>Rotate page left</source>
+        <translation>Rotate page left</translation>
+    </message>
+    <message>
+        <source>Rotate page right</source>
+        <translation>Rotate page right</translation>
+    </message>
+    <message>
+        <source>Go to previous page</source>
+        <translation>Go to previous page</translation>
+    </message>
+    <message>
+        <source>Go to next page</source>
+        <translation>Go to next page</translation>
+    </message>
+    <message>
+        <source>Exit presentation mode</source>
+        <translation>Exit presentation mode</translation>
+    </message>
+</context>
 </TS>

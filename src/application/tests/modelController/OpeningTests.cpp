@@ -2,11 +2,19 @@
 
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/QML/FilesListModel.h>
+#include <Foliandra/Model/Preview.h>
+#include <Pagiron/IDocumentView.h>
+#include <Pagiron/IPageView.h>
 #include <Slidara/PresentationController.h>
+#include <Slidara/PresentationWindow.h>
 #include <TestSupport/PdfFixtures.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -247,7 +255,67 @@ TEST(ModelControllerLinkage, FileHelpersAreNotExported) {
         EXPECT_EQ(dlsym(RTLD_DEFAULT, symbol), nullptr) << symbol;
 }
 
-class PresentationTest : public ControllerTest {};
+class PresentationTest : public ControllerTest {
+protected:
+    // Turns the page on screen a quarter right with the presentation toolbar's button.
+    static void TurnRightWhilePresenting() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<Presentation::UI::PresentationWindow*>(widget) && widget->isVisible())
+                QTest::mouseClick(widget->findChild<QToolButton*>("rotatePageRight"), Qt::LeftButton);
+        }
+    }
+    static bool Landscape(PagesModel& model, int row) {
+        const QSize size =
+            model.data(model.index(row), PagesModel::PreviewDataRole).value<QPointer<UI::Preview>>()->GetSize();
+        return size.width() > size.height();
+    }
+};
+
+TEST_F(PresentationTest, TurnsTakenBackLeaveTheChangesMarkAsItWas) {
+    for (const bool changedBefore : {false, true}) {
+        MakeController(true);
+        const int id = OpenId(Pdf(changedBefore ? "changed.pdf" : "unchanged.pdf", 3));
+        PagesModel* model = Model(id);
+        if (changedBefore)
+            model->RotatePagesRequested({2}, true);
+        Settle();
+        ASSERT_EQ(model->HasChanges(), changedBefore);
+
+        controller->enterPreviewMode(id);
+        TurnRightWhilePresenting();
+        Settle();
+        EXPECT_TRUE(model->HasChanges());
+        EXPECT_TRUE(Landscape(*model, 0)) << "the thumbnail shows the turn";
+        controller->closePreviewMode();
+        Settle();
+        EXPECT_EQ(model->HasChanges(), changedBefore);
+        EXPECT_EQ(registry->GetView(id)->GetPage(0)->GeneratePageInfo().rotation, Rotation0);
+        EXPECT_FALSE(Landscape(*model, 0)) << "and is upright again";
+        EXPECT_EQ(registry->GetView(id)->GetPage(2)->GeneratePageInfo().rotation,
+                  changedBefore ? Rotation90 : Rotation0) << "earlier changes stay";
+    }
+}
+
+TEST_F(PresentationTest, EditsPendingWhenThePresentationStartsAreKept) {
+    MakeController(true);
+    const int id = OpenId(Pdf("picture.pdf", 2));
+    PagesModel* model = Model(id);
+    Settle();
+    QImage image(20, 20, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    ASSERT_GE(model->AddImageObject(image, 0, 50, 50), 0);
+
+    controller->enterPreviewMode(id);
+    model->applyChangesToPdf();  // what leaving the edit mode does, here while presenting
+    controller->closePreviewMode();
+    Settle();
+
+    const QString saved = dir.filePath("saved.pdf");
+    ASSERT_TRUE(model->SaveDocumentAs(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("/Image")) << "the picture was written before the presentation's block";
+}
 
 TEST_F(PresentationTest, PresentationSignalsReachTheModelAndTheWindows) {
     MakeController(true);

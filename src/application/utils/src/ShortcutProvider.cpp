@@ -1,5 +1,7 @@
 #include <Foliandra/Utils/ShortcutProvider.h>
 
+#include <QtUtils/StandardKeys.h>
+
 namespace Zarvel::PDF::Util {
 
 namespace {
@@ -51,7 +53,7 @@ const Entry kTable[] = {
 
 QKeySequence MakeKeySequence(const KeyName& key) {
     if (const auto* standard = std::get_if<QKeySequence::StandardKey>(&key))
-        return QKeySequence(*standard);
+        return *standard == QKeySequence::FullScreen ? Zarvel::Util::FullScreenKeySequence() : QKeySequence(*standard);
     return QKeySequence(QString::fromLatin1(std::get<const char*>(key)), QKeySequence::NativeText);
 }
 

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +70,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     bool HasChanges() const;
+    // Changes that are taken back again (a presentation's page turns) leave the mark as it was:
+    // KeepChangesMark notes it now, RestoreChangesMark sets it back once the reports of the
+    // changes made so far have been handled.
+    void KeepChangesMark();
+    void RestoreChangesMark();
     bool IsUndoAllowed() const;
     bool IsRedoAllowed() const;
 
@@ -214,6 +220,8 @@ private:
     // AddImageObject once the rights were checked.
     int PlaceImage(const QImage& image, int pageIndex, double x, double y);
     void SetHasChanges(bool value);
+    // Runs the call once the reports of every change made so far have been handled.
+    void AfterPendingReports(std::function<void()> call);
     // Page size in screen units; 1 × 1 past the end.
     QSizeF ScreenPageSize(int index);
     bool Save(const QString* path);
