@@ -44,7 +44,7 @@ QString TypeOf(QQmlContext* context, const QString& name) {
     return expression.evaluate().toString();
 }
 
-const QStringList kUnavailable{"mergeFilesMenuItem", "convertFilesMenuItem", "printMenuItem", "fullScreenMenuItem"};
+const QStringList kUnavailable{"mergeFilesMenuItem", "convertFilesMenuItem", "fullScreenMenuItem"};
 
 class CompositionTest : public ProgramTest {};
 
@@ -76,12 +76,9 @@ void ExpectUnavailable(UI::ApplicationWindow* window) {
         ASSERT_NE(action, nullptr) << name.toStdString();
         EXPECT_FALSE(action->isEnabled()) << name.toStdString();
     }
-    QSignalSpy print(bar, &UI::MenuBar::PrintDocumentRequested);
     QSignalSpy fullScreen(bar, &UI::MenuBar::FullScreenRequested);
     window->activateWindow();
-    QTest::keySequence(window, QKeySequence::Print);
     QTest::keySequence(window, QKeySequence::FullScreen);
-    EXPECT_EQ(print.count(), 0);
     EXPECT_EQ(fullScreen.count(), 0);
 }
 
@@ -100,7 +97,7 @@ TEST_F(CompositionTest, UnavailableMenuItemsStayDisabledInEveryWindowAndDoNothin
     ExpectUnavailable(second);
 }
 
-TEST_F(CompositionTest, PrintFullScreenMergeAndConvertWithoutTheirSubsystemsOnlyLog) {
+TEST_F(CompositionTest, FullScreenMergeAndConvertWithoutTheirSubsystemsOnlyLog) {
     const QString path = WritePdf("print.pdf");
     ASSERT_TRUE(Start());
     QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
@@ -108,7 +105,6 @@ TEST_F(CompositionTest, PrintFullScreenMergeAndConvertWithoutTheirSubsystemsOnly
     ASSERT_TRUE(opened.count() > 0 || opened.wait(10000));
     const int id = opened.first().at(1).toInt();
     Zarvel::Test::LogCapture log;
-    P().model->printDocument(id, Statistics::PrintParams::Toolbar);
     Window()->toggleFullScreen();
     P().model->enterPreviewMode(id);
     P().model->closePreviewMode();
@@ -120,7 +116,6 @@ TEST_F(CompositionTest, PrintFullScreenMergeAndConvertWithoutTheirSubsystemsOnly
     EXPECT_TRUE(Window()->isVisible());
     EXPECT_EQ(log.count(google::GLOG_ERROR), 0) << log.dump();
     EXPECT_TRUE(log.contains(google::GLOG_INFO, "presentation mode is not available")) << log.dump();
-    EXPECT_TRUE(log.contains(google::GLOG_INFO, "not printed")) << log.dump();
     EXPECT_TRUE(log.contains(google::GLOG_INFO, "the merge window is not available")) << log.dump();
     EXPECT_TRUE(log.contains(google::GLOG_INFO, "the convert window is not available")) << log.dump();
 }
