@@ -5,9 +5,10 @@
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Print/PrintDialog.h>
 #include <Foliandra/View/MenuBar.h>
+#include <Pagiron/Core/DocumentRegistry.h>
+#include <Pagiron/IDocumentView.h>
 
 #include <TestSupport/CupsPdfQueue.h>
-#include <TestSupport/ModalDialogDriver.h>
 #include <TestSupport/PdfFixtures.h>
 #include <TestSupport/TempDir.h>
 
@@ -21,13 +22,13 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace Zarvel::PDF::Testing {
 namespace {
 
 namespace F = ::Zarvel::Test::Fixtures;
 using ::Zarvel::Test::CupsPdfQueue;
-using ::Zarvel::Test::ModalDialogDriver;
 
 QAction* PrintItem(UI::ApplicationWindow* window) {
     auto* bar = window->findChild<UI::MenuBar*>("menuBar");
@@ -45,6 +46,30 @@ QQuickItem* ToolbarPrintButton(UI::ApplicationWindow* window) {
                 return button;
     return nullptr;
 }
+
+// Runs the action on the print dialog once it shows (the program keeps other modal windows on
+// Qt's stack, so the generic dialog driver cannot be used here).
+class PrintDialogWatch : public QObject {
+public:
+    explicit PrintDialogWatch(std::function<void(PrintDialog*)> action_) : action(std::move(action_)) {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<PrintDialog*>(widget); dialog && dialog->isVisible()) {
+                    timer.stop();
+                    handled = true;
+                    action(dialog);
+                    return;
+                }
+        });
+        timer.start();
+    }
+    bool handled = false;
+
+private:
+    std::function<void(PrintDialog*)> action;
+    QTimer timer;
+};
 
 class PrintingTest : public ProgramTest {
 protected:
@@ -82,19 +107,17 @@ TEST_F(PrintingWithQueueTest, CtrlPOpensTheDialogAndReturnPrintsTheDocument) {
     EXPECT_TRUE(item->isEnabled());
 
     const int before = queue.CompletedJobs();
-    ModalDialogDriver driver;
-    bool sawDialog = false;
-    driver.onNext([&sawDialog](QWidget* shown) {
-        sawDialog = qobject_cast<PrintDialog*>(shown) != nullptr;
-        if (auto* copies = shown->findChild<QWidget*>("copyCountSpinbox"))
-            QTest::keyClick(copies, Qt::Key_Return);
+    PrintDialogWatch watch([](PrintDialog* dialog) {
+        QTest::keyClick(dialog->findChild<QWidget*>("copyCountSpinbox"), Qt::Key_Return);
     });
     Window()->activateWindow();
     QTest::keySequence(Window(), QKeySequence::Print);
-    ASSERT_TRUE(RunUntil([&] { return driver.handled(); }));
-    EXPECT_TRUE(sawDialog);
+    ASSERT_TRUE(RunUntil([&] { return watch.handled; }));
     const QStringList out = queue.WaitForNewOutput(before);
     ASSERT_EQ(out.size(), 1);
+    Core::DocumentRegistry reader(nullptr);
+    const long long printed = reader.Open(out.front().toStdString()).first;
+    EXPECT_EQ(reader.GetView(printed)->GetPageCount(), 3);
 
     const auto prints = PrintEvents();
     ASSERT_EQ(prints.size(), 1u);
@@ -109,16 +132,9 @@ TEST_F(PrintingWithQueueTest, ToolbarButtonOpensTheSameDialog) {
     ASSERT_TRUE(RunUntil([&] { return (button = ToolbarPrintButton(Window())) != nullptr; }));
     EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(button->property("fakeDisabled").toBool());
-    ModalDialogDriver driver;
-    bool sawDialog = false;
-    driver.onNext([&sawDialog](QWidget* shown) {
-        sawDialog = qobject_cast<PrintDialog*>(shown) != nullptr;
-        if (auto* cancel = shown->findChild<QPushButton*>("cancelButton"))
-            cancel->click();
-    });
+    PrintDialogWatch watch([](PrintDialog* dialog) { dialog->findChild<QPushButton*>("cancelButton")->click(); });
     QMetaObject::invokeMethod(button, "clicked");
-    ASSERT_TRUE(RunUntil([&] { return driver.handled(); }));
-    EXPECT_TRUE(sawDialog);
+    ASSERT_TRUE(RunUntil([&] { return watch.handled; }));
     EXPECT_TRUE(PrintEvents().empty());
 }
 
@@ -135,7 +151,8 @@ TEST_F(PrintingWithQueueTest, PrintProtectedDocumentCannotBePrinted) {
     const int before = queue.CompletedJobs();
     QTest::keySequence(Window(), QKeySequence::Print);
     QTest::qWait(50);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<PrintDialog*>(widget) && widget->isVisible());
     EXPECT_EQ(queue.CompletedJobs(), before);
 }
 

@@ -9,6 +9,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <errno.h>
 #include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -65,8 +66,26 @@ Run RunTool(const QString& program, const QStringList& arguments) {
     return run;
 }
 
-// cups-pdf files of earlier runs that crashed: their output folder is gone.
-void RemoveStaleCupsPdfConfigs() {
+const char* const kFolderPrefix = "/tmp/folvane-cups-";
+const char* const kOwnerFile = "owner.pid";
+
+// Queues of earlier test processes that were killed before they could stop theirs: the
+// process named in the folder is gone. Their daemons died with them (parent-death signal).
+void RemoveStaleQueues() {
+    const QDir temp(QStringLiteral("/tmp"));
+    const QString prefix = QFileInfo(QLatin1String(kFolderPrefix)).fileName();
+    for (const QString& name : temp.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile owner(temp.filePath(name) + QLatin1Char('/') + QLatin1String(kOwnerFile));
+        if (!owner.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const pid_t pid = static_cast<pid_t>(owner.readAll().trimmed().toLongLong(&ok));
+        owner.close();
+        if (!ok || pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        QDir(temp.filePath(name)).removeRecursively();
+    }
+    // cups-pdf files whose output folder is gone.
     const QDir folder(QString::fromLatin1(kCupsPdfConfigFolder));
     for (const QString& name :
          folder.entryList({QStringLiteral("%1*.conf").arg(QLatin1String(kConfigPrefix))}, QDir::Files)) {
@@ -129,7 +148,8 @@ QString CupsPdfQueue::Folder() const { return d->folder; }
 QString CupsPdfQueue::OutputFolder() const { return d->Path(QStringLiteral("out")); }
 
 bool CupsPdfQueue::Impl::MakeFolder() {
-    QByteArray pattern = QByteArrayLiteral("/tmp/folvane-cups-XXXXXX");
+    RemoveStaleQueues();
+    QByteArray pattern = QByteArray(kFolderPrefix) + "XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         return Fail(QStringLiteral("cannot make the queue folder"));
     folder = QString::fromLocal8Bit(pattern);
@@ -141,6 +161,8 @@ bool CupsPdfQueue::Impl::MakeFolder() {
     for (const char* sub : {"conf", "spool", "cache", "state", "log", "out", "cups-pdf-spool"})
         if (!QDir().mkpath(Path(QLatin1String(sub))))
             return Fail(QStringLiteral("cannot make %1").arg(Path(QLatin1String(sub))));
+    if (!WriteText(Path(QLatin1String(kOwnerFile)), QString::number(getpid())))
+        return Fail(QStringLiteral("cannot write %1").arg(Path(QLatin1String(kOwnerFile))));
     return true;
 }
 
@@ -181,7 +203,6 @@ bool CupsPdfQueue::Impl::WriteConfiguration() {
     if (!WriteText(Path(QStringLiteral("conf/cups-files.conf")), files) ||
         !WriteText(Path(QStringLiteral("conf/cupsd.conf")), daemonConfig))
         return Fail(QStringLiteral("cannot write the CUPS configuration"));
-    RemoveStaleCupsPdfConfigs();
     if (!WriteText(cupsPdfConfig, cupsPdf))
         return Fail(QStringLiteral("cannot write %1").arg(cupsPdfConfig));
     return true;
