@@ -52,13 +52,16 @@ QSize FitToPage(double pw, double ph, const QSize& area) {
 
 bool OrientationsDiffer(const QSizeF& page, const QSizeF& paper) { return IsLandscape(page) != IsLandscape(paper); }
 
+bool PlacementTurnsPage(const PagePlacement& placement, const QSizeF& page, const QRect& rectPoints) {
+    return placement.orientation == PrintOrientation::Auto && OrientationsDiffer(page, QSizeF(rectPoints.size()));
+}
+
 QSize ComputeTargetSize(const QSizeF& pagePoints, const QRect& rectPoints, const QRect& rectPixels,
                         const PagePlacement& placement) {
     const double pw = pagePoints.width(), ph = pagePoints.height();
     if (pw <= 0 || ph <= 0 || rectPoints.width() <= 0 || rectPoints.height() <= 0)
         return {};
-    const bool turned =
-        placement.orientation == PrintOrientation::Auto && OrientationsDiffer(pagePoints, QSizeF(rectPoints.size()));
+    const bool turned = PlacementTurnsPage(placement, pagePoints, rectPoints);
     const QSize area = turned ? rectPixels.size().transposed() : rectPixels.size();
     const double dx = turned ? pw / rectPoints.height() : pw / rectPoints.width();
     const double dy = turned ? ph / rectPoints.width() : ph / rectPoints.height();
@@ -123,7 +126,7 @@ QPointer<UI::Preview> PrintWorker::PageData::GetPage(int index) const {
 
 bool PrintWorker::PageData::IsTurned(const QSizeF& pageSize) const {
     std::lock_guard<std::mutex> lock(guard);
-    return placement->orientation == PrintOrientation::Auto && OrientationsDiffer(pageSize, QSizeF(rectPoints.size()));
+    return PlacementTurnsPage(*placement, pageSize, rectPoints);
 }
 
 void PrintWorker::PageData::PreparePage(int index, const QRect& rectPoints_, const QRect& rectPixels_,
@@ -212,7 +215,7 @@ void PrintWorker::PageData::RequestRender(unsigned index, const QSizeF& pageSize
     {
         std::lock_guard<std::mutex> lock(guard);
         target = ComputeTargetSize(pageSize, rectPoints, rectPixels, *placement);
-        turned = placement->orientation == PrintOrientation::Auto && OrientationsDiffer(pageSize, QSizeF(rectPoints.size()));
+        turned = PlacementTurnsPage(*placement, pageSize, rectPoints);
     }
     pages[index]->SetSize(target);
     const QSize upright = turned ? target.transposed() : target;
@@ -254,8 +257,7 @@ QImage PrintWorker::PageData::RenderPage(int index, const QRect& rectPoints_, co
     UI::Preview* page = pages[static_cast<size_t>(index)];
     if (page->IsImageValid() && page->GetSize() == target)
         return page->GetImage();
-    const bool turned =
-        placement_.orientation == PrintOrientation::Auto && OrientationsDiffer(pageSize, QSizeF(rectPoints_.size()));
+    const bool turned = PlacementTurnsPage(placement_, pageSize, rectPoints_);
     const QImage image = pageView->RenderImage(QSizeF(turned ? target.transposed() : target), ViewType::Print);
     return turned ? TurnQuarter(image) : image;
 }

@@ -286,7 +286,7 @@ void PrintWorker::RenderPreview(PrintDialog& dialog) {
     QSizeF docSize = info ? QSizeF(info->width, info->height) : QSizeF();
     if (lowResolution)
         image = Resample(image, printer->resolution());
-    if (previewPlacement.orientation == PrintOrientation::Auto && OrientationsDiffer(docSize, QSizeF(rectPoints.size())))
+    if (PlacementTurnsPage(previewPlacement, docSize, rectPoints))
         docSize.transpose();
     dialog.SetPreviewScaleInfo(docSize);
 

@@ -29,6 +29,8 @@ QSize ComputeTargetSize(const QSizeF& pagePoints, const QRect& rectPoints, const
                         const PagePlacement& placement);
 // True when exactly one of the two is landscape (wider than high).
 bool OrientationsDiffer(const QSizeF& page, const QSizeF& paper);
+// Auto turns a page whose orientation differs from the printable area's.
+bool PlacementTurnsPage(const PagePlacement& placement, const QSizeF& page, const QRect& rectPoints);
 
 // The page images of one print run: one holder per page, at most nine of them holding an
 // image for the preview, filled from the engine in the background.
