@@ -57,6 +57,24 @@ TEST(ComputeTargetSizeTest, EveryScaleModeAndOrientation) {
     EXPECT_FALSE(OrientationsDiffer({400, 400}, {500, 800}));  // square counts as portrait
 }
 
+TEST(ResampleToLowResolutionTest, KeepsTheSizeAndDropsFinerDetail) {
+    // One-pixel stripes: finer than 150 dpi at 300 dpi, not at 150 dpi.
+    QImage stripes(40, 20, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x)
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixel(x, y, x % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    struct Case {
+        int dpi;
+        bool stripesKept;
+    };
+    for (const Case& c : {Case{300, false}, Case{600, false}, Case{150, true}, Case{72, true}}) {
+        const QImage result = ResampleToLowResolution(stripes, c.dpi);
+        EXPECT_EQ(result.size(), stripes.size()) << c.dpi;
+        const int contrast = std::abs(qGray(result.pixel(20, 10)) - qGray(result.pixel(21, 10)));
+        EXPECT_EQ(contrast > 200, c.stripesKept) << c.dpi << " dpi, contrast " << contrast;
+    }
+}
+
 class PageDataTest : public PrintTest {
 protected:
     void Open(int pages) {

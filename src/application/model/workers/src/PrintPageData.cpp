@@ -10,12 +10,15 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Zarvel::PDF {
 
 namespace {
 
 constexpr size_t kMaxRecentPages = 9;
+// Detail of a document that may be printed only in low resolution.
+constexpr int kLowResolution = 150;
 
 bool IsLandscape(const QSizeF& size) { return size.width() > size.height(); }
 
@@ -54,6 +57,16 @@ bool OrientationsDiffer(const QSizeF& page, const QSizeF& paper) { return IsLand
 
 bool PlacementTurnsPage(const PagePlacement& placement, const QSizeF& page, const QRect& rectPoints) {
     return placement.orientation == PrintOrientation::Auto && OrientationsDiffer(page, QSizeF(rectPoints.size()));
+}
+
+QImage ResampleToLowResolution(const QImage& image, int printerResolution) {
+    if (image.isNull() || printerResolution <= kLowResolution)
+        return image;
+    const double factor = static_cast<double>(kLowResolution) / printerResolution;
+    const QSize reduced(std::max(1, static_cast<int>(std::lround(image.width() * factor))),
+                        std::max(1, static_cast<int>(std::lround(image.height() * factor))));
+    return image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QSize ComputeTargetSize(const QSizeF& pagePoints, const QRect& rectPoints, const QRect& rectPixels,

@@ -15,15 +15,12 @@
 
 #include <glog/logging.h>
 
-#include <cmath>
 
 namespace Zarvel::PDF {
 
 namespace {
 
 constexpr int kPrintResolution = 300;
-// Detail of a document that may be printed only in low resolution.
-constexpr int kLowResolution = 150;
 
 const char* FormatName(QPrinter::OutputFormat format) {
     switch (format) {
@@ -234,16 +231,6 @@ std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
     return result;
 }
 
-QImage PrintWorker::Resample(const QImage& image, int printerResolution) const {
-    if (image.isNull() || printerResolution <= kLowResolution)
-        return image;
-    const double factor = static_cast<double>(kLowResolution) / printerResolution;
-    const QSize reduced(std::max(1, static_cast<int>(std::lround(image.width() * factor))),
-                        std::max(1, static_cast<int>(std::lround(image.height() * factor))));
-    return image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 bool PrintWorker::PrintPages(QPrinter& printer, const PagePlacement& pagePlacement, const std::vector<int>& pages) {
     QPainter painter;
     if (!painter.begin(&printer) || !painter.isActive())
@@ -257,7 +244,7 @@ bool PrintWorker::PrintPages(QPrinter& printer, const PagePlacement& pagePlaceme
         const QRect rectPixels = PaintRectPixels(printer);
         QImage image = pageData->RenderPage(page - 1, rectPoints, rectPixels, pagePlacement);
         if (lowResolution)
-            image = Resample(image, printer.resolution());
+            image = ResampleToLowResolution(image, printer.resolution());
         painter.drawImage(CentredOffset(rectPixels, image), image);
     }
     return painter.end();
@@ -285,7 +272,7 @@ void PrintWorker::RenderPreview(PrintDialog& dialog) {
     const auto info = documentView->GetPage(index)->GetPageInfo();
     QSizeF docSize = info ? QSizeF(info->width, info->height) : QSizeF();
     if (lowResolution)
-        image = Resample(image, printer->resolution());
+        image = ResampleToLowResolution(image, printer->resolution());
     if (PlacementTurnsPage(previewPlacement, docSize, rectPoints))
         docSize.transpose();
     dialog.SetPreviewScaleInfo(docSize);

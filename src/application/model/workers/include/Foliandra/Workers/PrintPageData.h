@@ -29,6 +29,9 @@ QSize ComputeTargetSize(const QSizeF& pagePoints, const QRect& rectPoints, const
                         const PagePlacement& placement);
 // True when exactly one of the two is landscape (wider than high).
 bool OrientationsDiffer(const QSizeF& page, const QSizeF& paper);
+// A page image for a printer of that resolution with no more detail than 150 dpi give, at its
+// size, so that it fills the paper as the unrestricted image would.
+QImage ResampleToLowResolution(const QImage& image, int printerResolution);
 // Auto turns a page whose orientation differs from the printable area's.
 bool PlacementTurnsPage(const PagePlacement& placement, const QSizeF& page, const QRect& rectPoints);
 

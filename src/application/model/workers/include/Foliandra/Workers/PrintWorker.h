@@ -43,8 +43,6 @@ signals:
 private:
     void RenderPreview(PrintDialog& dialog);
     bool PrintPages(QPrinter& printer, const PagePlacement& placement, const std::vector<int>& pages);
-    // A page image reduced to low-resolution detail, at its size.
-    QImage Resample(const QImage& image, int printerResolution) const;
     void ApplySettings(QPrinter& printer, const std::optional<PrintSettings>& values) const;
     void ReadPrinterSettings(const QPrinter& printer, std::optional<PrintSettings>& values) const;
     void ReadDialogSettings(const PrintDialog& dialog, std::optional<PrintSettings>& values) const;
