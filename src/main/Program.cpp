@@ -23,7 +23,7 @@ namespace {
 
 // Menu items whose controllers come with later subsystems: shown, disabled, keys do nothing.
 const QSet<QString>& UnavailableMenuItems() {
-    static const QSet<QString> items{"mergeFilesMenuItem", "convertFilesMenuItem", "printMenuItem"};
+    static const QSet<QString> items{"mergeFilesMenuItem", "convertFilesMenuItem"};
     return items;
 }
 

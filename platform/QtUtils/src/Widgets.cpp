@@ -61,4 +61,25 @@ void applyProperty(QWidget* widget, const char* name, const QVariant& value) {
     widget->update();
 }
 
+void repolishWidgetRecursive(QWidget* widget) {
+    if (widget == nullptr) {
+        return;
+    }
+    QStyle* style = widget->style();
+    style->unpolish(widget);
+    style->polish(widget);
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        child->style()->unpolish(child);
+        child->style()->polish(child);
+    }
+    widget->update();
+}
+
+namespace Details {
+QString removeClassMemberPrefix(const QString& memberName) {
+    static const QLatin1String prefix("m_");
+    return memberName.startsWith(prefix) ? memberName.mid(prefix.size()) : memberName;
+}
+}  // namespace Details
+
 }  // namespace Zarvel::Util

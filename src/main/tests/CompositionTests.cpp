@@ -44,7 +44,7 @@ QString TypeOf(QQmlContext* context, const QString& name) {
     return expression.evaluate().toString();
 }
 
-const QStringList kUnavailable{"mergeFilesMenuItem", "convertFilesMenuItem", "printMenuItem"};
+const QStringList kUnavailable{"mergeFilesMenuItem", "convertFilesMenuItem"};
 
 class CompositionTest : public ProgramTest {};
 
@@ -75,10 +75,6 @@ void ExpectUnavailable(UI::ApplicationWindow* window) {
         ASSERT_NE(action, nullptr) << name.toStdString();
         EXPECT_FALSE(action->isEnabled()) << name.toStdString();
     }
-    QSignalSpy print(bar, &UI::MenuBar::PrintDocumentRequested);
-    window->activateWindow();
-    QTest::keySequence(window, QKeySequence::Print);
-    EXPECT_EQ(print.count(), 0);
 }
 
 TEST_F(CompositionTest, UnavailableMenuItemsStayDisabledInEveryWindowAndDoNothing) {
@@ -96,15 +92,13 @@ TEST_F(CompositionTest, UnavailableMenuItemsStayDisabledInEveryWindowAndDoNothin
     ExpectUnavailable(second);
 }
 
-TEST_F(CompositionTest, PrintMergeAndConvertWithoutTheirSubsystemsOnlyLog) {
+TEST_F(CompositionTest, MergeAndConvertWithoutTheirSubsystemsOnlyLog) {
     const QString path = WritePdf("print.pdf");
     ASSERT_TRUE(Start());
     QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
     P().model->OpenDocument(path);
     ASSERT_TRUE(opened.count() > 0 || opened.wait(10000));
-    const int id = opened.first().at(1).toInt();
     Zarvel::Test::LogCapture log;
-    P().model->printDocument(id, Statistics::PrintParams::Toolbar);
     P().windows->showMergeWindowRequested();
     P().windows->showConvertWindowRequested();
     P().windows->showMergeWindowAndAppendFilesRequested({QUrl::fromLocalFile(path)});
@@ -112,7 +106,6 @@ TEST_F(CompositionTest, PrintMergeAndConvertWithoutTheirSubsystemsOnlyLog) {
     QTest::qWait(50);
     EXPECT_TRUE(Window()->isVisible());
     EXPECT_EQ(log.count(google::GLOG_ERROR), 0) << log.dump();
-    EXPECT_TRUE(log.contains(google::GLOG_INFO, "not printed")) << log.dump();
     EXPECT_TRUE(log.contains(google::GLOG_INFO, "the merge window is not available")) << log.dump();
     EXPECT_TRUE(log.contains(google::GLOG_INFO, "the convert window is not available")) << log.dump();
 }

@@ -61,4 +61,14 @@ QFrame* createSpacer(const QString& name, QWidget* parent = nullptr);
 // Sets a dynamic property and polishes the widget again, so style sheet rules on it apply.
 void applyProperty(QWidget* widget, const char* name, const QVariant& value);
 
+// Unpolishes and polishes the widget and every descendant, so rules that select on changed
+// properties of a parent apply to the children too.
+void repolishWidgetRecursive(QWidget* widget);
+
+namespace Details {
+// A member's name without its "m_" prefix, as an object name: "m_printPreviewWidget" gives
+// "printPreviewWidget". Other names come back unchanged.
+QString removeClassMemberPrefix(const QString& memberName);
+}  // namespace Details
+
 }  // namespace Zarvel::Util

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <map>
@@ -118,9 +119,9 @@ protected:
             lines << "properties";
             propertiesSeen = ui->shownProperties.size();
         }
-        if (log.count(google::GLOG_INFO, "not printed") != printsSeen) {
+        if (log.count(google::GLOG_INFO, "PrintWorker::Print: Printer name: ") != printsSeen) {
             lines << "print";
-            printsSeen = log.count(google::GLOG_INFO, "not printed");
+            printsSeen = log.count(google::GLOG_INFO, "PrintWorker::Print: Printer name: ");
         }
         for (int i = urlsSeen; i < urls.urls().size(); ++i) {
             lines << "url " + urls.urls()[i].toString();
@@ -160,6 +161,9 @@ protected:
 QString Link(int key) { return QString("test://link/%1").arg(key); }
 
 TEST_F(ActionsTest, EveryCommandReachesItsHandler) {
+    // No print server: the print request reports its missing printer instead of a dialog.
+    const QTemporaryDir noPrinter;
+    qputenv("CUPS_SERVER", (noPrinter.path() + "/no-cups.sock").toLocal8Bit());
     struct Row {
         const char* name;
         std::function<void()> prepare;

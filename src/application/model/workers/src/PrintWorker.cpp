@@ -1,8 +1,85 @@
 #include <Foliandra/Workers/PrintWorker.h>
 
+#include <Foliandra/Model/Preview.h>
+#include <Foliandra/Print/PrintDialog.h>
+#include <Foliandra/Workers/EnterExitGuard.h>
+#include <Foliandra/Workers/PrintPageData.h>
+#include <Pagiron/IDocumentView.h>
+#include <Pagiron/IPageView.h>
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
 #include <glog/logging.h>
 
+
 namespace Zarvel::PDF {
+
+namespace {
+
+constexpr int kPrintResolution = 300;
+
+const char* FormatName(QPrinter::OutputFormat format) {
+    switch (format) {
+    case QPrinter::NativeFormat:
+        return "NativeFormat";
+    case QPrinter::PdfFormat:
+        return "PdfFormat";
+    }
+    return "";
+}
+
+const char* RangeName(QPrinter::PrintRange range) {
+    switch (range) {
+    case QPrinter::AllPages:
+        return "AllPages";
+    case QPrinter::Selection:
+        return "Selection";
+    case QPrinter::PageRange:
+        return "PageRange";
+    case QPrinter::CurrentPage:
+        return "CurrentPage";
+    }
+    return "";
+}
+
+QPrinter::DuplexMode ToDuplex(int value) {
+    switch (value) {
+    case 0:
+        return QPrinter::DuplexNone;
+    case 2:
+        return QPrinter::DuplexLongSide;
+    case 3:
+        return QPrinter::DuplexShortSide;
+    default:
+        return QPrinter::DuplexAuto;
+    }
+}
+
+int FromDuplex(QPrinter::DuplexMode mode) {
+    switch (mode) {
+    case QPrinter::DuplexNone:
+        return 0;
+    case QPrinter::DuplexLongSide:
+        return 2;
+    case QPrinter::DuplexShortSide:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+QRect PaintRectPixels(const QPrinter& printer) { return printer.pageLayout().paintRectPixels(printer.resolution()); }
+
+// The image drawn unscaled and centred on the printable area; larger images are cut.
+QPoint CentredOffset(const QRect& area, const QImage& image) {
+    return {(area.width() - image.width()) / 2, (area.height() - image.height()) / 2};
+}
+
+}  // namespace
 
 PrintWorker::PrintWorker(std::shared_ptr<const App::ILookAndFeelManager> lookAndFeel_,
                          std::shared_ptr<IDocumentView> documentView_, QObject* parent)
@@ -12,9 +89,201 @@ PrintWorker::~PrintWorker() = default;
 
 void PrintWorker::SetLowResolutionMode(bool value) { lowResolution = value; }
 
+void PrintWorker::ApplySettings(QPrinter& printer, const std::optional<PrintSettings>& values) const {
+    if (!values)
+        return;
+    printer.setCopyCount(values->copies);
+    printer.setCollateCopies(values->collate);
+    switch (values->range) {
+    case PrintRange::All:
+        printer.setPrintRange(QPrinter::AllPages);
+        break;
+    case PrintRange::Current:
+        printer.setPrintRange(QPrinter::CurrentPage);
+        break;
+    case PrintRange::Range:
+        printer.setPrintRange(QPrinter::PageRange);
+        break;
+    }
+    printer.setPageOrientation(values->placement.orientation == PrintOrientation::Landscape ? QPageLayout::Landscape
+                                                                                            : QPageLayout::Portrait);
+    printer.setDuplex(ToDuplex(values->duplex));
+    if (!values->paperSize.isEmpty()) {
+        for (const QPageSize& size : QPrinterInfo(printer).supportedPageSizes()) {
+            if (size.name() == values->paperSize) {
+                printer.setPageSize(size);
+                break;
+            }
+        }
+    }
+}
+
+void PrintWorker::ReadPrinterSettings(const QPrinter& printer, std::optional<PrintSettings>& values) const {
+    if (!values)
+        values = PrintSettings();
+    values->copies = printer.copyCount();
+    values->collate = printer.collateCopies();
+    switch (printer.printRange()) {
+    case QPrinter::PageRange:
+        values->range = PrintRange::Range;
+        break;
+    case QPrinter::CurrentPage:
+        values->range = PrintRange::Current;
+        break;
+    default:
+        values->range = PrintRange::All;
+        break;
+    }
+    const QPageLayout layout = printer.pageLayout();
+    values->placement.orientation =
+        layout.orientation() == QPageLayout::Landscape ? PrintOrientation::Landscape : PrintOrientation::Auto;
+    values->duplex = FromDuplex(printer.duplex());
+    values->paperSize = layout.pageSize().name();
+}
+
+void PrintWorker::ReadDialogSettings(const PrintDialog& dialog, std::optional<PrintSettings>& values) const {
+    if (!values)
+        values = PrintSettings();
+    values->copies = dialog.GetCopyCount();
+    values->collate = dialog.IsCollateCopies();
+    values->range = dialog.GetRangeMode();
+    values->subset = dialog.GetPageSubset();
+    values->paperSize = dialog.GetPaperFormatName();
+    values->placement = dialog.GetPagePlacement();
+}
+
 std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
-    LOG(INFO) << "Printing is not available in this build; page " << currentPageIndex << " not printed";
-    return std::nullopt;
+    QPrinter printer(QPrinter::HighResolution);
+    LOG(INFO) << "Zarvel::PDF::PrintWorker::Print: Printer name: " << printer.printerName().toStdString()
+              << "; format: " << FormatName(printer.outputFormat());
+    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat) {
+        LOG(ERROR) << "Zarvel::PDF::PrintWorker::Print: Printer is not valid or unavailable";
+        emit PrintError();
+        return std::nullopt;
+    }
+
+    if (settings) {
+        ApplySettings(printer, settings);
+    } else {
+        ReadPrinterSettings(printer, settings);
+        settings->duplex = 0;
+    }
+
+    const int pageCount = documentView->GetPageCount();
+    printer.setDocName(QFileInfo(QString::fromStdString(documentView->GetFilePath().utf8string())).fileName());
+    printer.setFromTo(1, pageCount);
+    printer.setResolution(kPrintResolution);
+    printer.setDuplex(ToDuplex(settings->duplex));
+
+    const EnterExitGuard pageDataGuard([this] { pageData = std::make_unique<PageData>(documentView, &placement); },
+                                       [this] { pageData.reset(); });
+
+    PrintDialogParams result;
+    std::vector<int> pages;
+    {
+        PrintDialog dialog(&printer, *settings, currentPageIndex + 1, pageCount, lookAndFeel, nullptr);
+        connect(&dialog, &PrintDialog::paintRequested, this, [this, &dialog] { RenderPreview(dialog); });
+        dialog.UpdatePreview();
+        const int answer = dialog.exec();
+        if (answer == 0)
+            return std::nullopt;
+
+        ReadDialogSettings(dialog, settings);
+        result.details = dialog.IsAdvanced();
+        pages = dialog.GetPagesToPrint();
+
+        if (answer == 2) {
+            QPrintDialog system(&printer, nullptr);
+            system.setOption(QAbstractPrintDialog::PrintPageRange, true);
+            system.setOption(QAbstractPrintDialog::PrintSelection, false);
+            system.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+            system.setOption(QAbstractPrintDialog::PrintToFile, false);
+            if (system.exec() != QDialog::Accepted)
+                return std::nullopt;
+            ReadPrinterSettings(printer, settings);
+            result.advanced = true;
+            pages.clear();
+            const int from = printer.printRange() == QPrinter::AllPages ? 1 : printer.fromPage();
+            const int to = printer.printRange() == QPrinter::AllPages ? pageCount : printer.toPage();
+            for (int page = from; page <= to; ++page)
+                pages.push_back(page);
+        }
+    }
+    static_cast<PrintSettings&>(result) = *settings;
+
+    const QRect rectPixels = PaintRectPixels(printer);
+    LOG(INFO) << "Zarvel::PDF::PrintWorker::Print: After dialog. Printer name: " << printer.printerName().toStdString()
+              << "; format: " << FormatName(printer.outputFormat()) << "; print range: " << RangeName(printer.printRange())
+              << "; printer resolution: " << printer.resolution() << "; page rect: Rect(" << rectPixels.x() << ", "
+              << rectPixels.y() << ", " << rectPixels.width() << ", " << rectPixels.height()
+              << "); Low res mode: " << (lowResolution ? 1 : 0);
+
+    if (pages.empty()) {
+        // A painter that draws nothing still makes the printer eject a blank sheet.
+        LOG(INFO) << "Zarvel::PDF::PrintWorker::Print: No page to print";
+        return std::nullopt;
+    }
+    if (!PrintPages(printer, settings->placement, pages)) {
+        LOG(ERROR) << "Zarvel::PDF::PrintWorker::Print: Printing failed on printer " << printer.printerName().toStdString();
+        emit PrintError();
+        return std::nullopt;
+    }
+    return result;
+}
+
+bool PrintWorker::PrintPages(QPrinter& printer, const PagePlacement& pagePlacement, const std::vector<int>& pages) {
+    QPainter painter;
+    if (!painter.begin(&printer) || !painter.isActive())
+        return false;
+    for (int page : pages) {
+        if (page != pages.front() && !printer.newPage()) {
+            painter.end();
+            return false;
+        }
+        const QRect rectPoints = printer.pageLayout().paintRectPoints();
+        const QRect rectPixels = PaintRectPixels(printer);
+        QImage image = pageData->RenderPage(page - 1, rectPoints, rectPixels, pagePlacement);
+        if (lowResolution)
+            image = ResampleToLowResolution(image, printer.resolution());
+        painter.drawImage(CentredOffset(rectPixels, image), image);
+    }
+    return painter.end();
+}
+
+void PrintWorker::RenderPreview(PrintDialog& dialog) {
+    const PagePlacement previewPlacement = dialog.GetPagePlacement();
+    const int index = dialog.GetPreviewPageNumber() - 1;
+    QPrinter* printer = dialog.printer();
+    const QRect rectPoints = printer->pageLayout().paintRectPoints();
+    const QRect rectPixels = PaintRectPixels(*printer);
+
+    pageData->PreparePage(index, rectPoints, rectPixels, previewPlacement);
+    const QPointer<UI::Preview> page = pageData->GetPage(index);
+    if (!page)
+        return;
+    if (!page->IsImageValid()) {
+        dialog.SetPreviewImage(QImage());
+        // One refresh connection per page object, however often the preview asks.
+        connect(page.data(), &UI::Preview::ImageChanged, &dialog, &PrintDialog::UpdatePreview, Qt::UniqueConnection);
+        return;
+    }
+    disconnect(page.data(), nullptr, &dialog, nullptr);
+    QImage image = page->GetImage();
+    const auto info = documentView->GetPage(index)->GetPageInfo();
+    QSizeF docSize = info ? QSizeF(info->width, info->height) : QSizeF();
+    if (lowResolution)
+        image = ResampleToLowResolution(image, printer->resolution());
+    if (PlacementTurnsPage(previewPlacement, docSize, rectPoints))
+        docSize.transpose();
+    dialog.SetPreviewScaleInfo(docSize);
+
+    QImage sheet(rectPixels.size(), QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter painter(&sheet);
+        painter.drawImage(CentredOffset(rectPixels, image), image);
+    }
+    dialog.SetPreviewImage(sheet);
 }
 
 }  // namespace Zarvel::PDF

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLayout>
+#include <QBoxLayout>
 
 namespace Zarvel::PDF::UI {
 
@@ -12,5 +12,10 @@ Layout* Tight(Layout* layout) {
     layout->setSpacing(0);
     return layout;
 }
+
+// New box layouts without parent, margins or spacing; the caller owns them until they are
+// added to a widget or a parent layout.
+inline QHBoxLayout* MakeFlatHBoxLayout() { return Tight(new QHBoxLayout); }
+inline QVBoxLayout* MakeFlatVBoxLayout() { return Tight(new QVBoxLayout); }
 
 }  // namespace Zarvel::PDF::UI

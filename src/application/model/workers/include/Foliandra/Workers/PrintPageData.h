@@ -1,0 +1,85 @@
+#pragma once
+
+#include <Foliandra/Workers/PrintWorker.h>
+#include <Pagiron/IDocumentChangeInformer.h>
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSizeF>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace Zarvel::PDF {
+
+namespace UI {
+class Preview;
+}
+
+// The page's image size in printer pixels for this placement on the printable area (in points
+// and in pixels); a page that Auto turns is sized upright and the result given in the paper's
+// orientation.
+QSize ComputeTargetSize(const QSizeF& pagePoints, const QRect& rectPoints, const QRect& rectPixels,
+                        const PagePlacement& placement);
+// True when exactly one of the two is landscape (wider than high).
+bool OrientationsDiffer(const QSizeF& page, const QSizeF& paper);
+// A page image for a printer of that resolution with no more detail than 150 dpi give, at its
+// size, so that it fills the paper as the unrestricted image would.
+QImage ResampleToLowResolution(const QImage& image, int printerResolution);
+// Auto turns a page whose orientation differs from the printable area's.
+bool PlacementTurnsPage(const PagePlacement& placement, const QSizeF& page, const QRect& rectPoints);
+
+// The page images of one print run: one holder per page, at most nine of them holding an
+// image for the preview, filled from the engine in the background.
+class PrintWorker::PageData : public QObject, public IDocumentChangeInformer {
+    Q_OBJECT
+public:
+    PageData(std::shared_ptr<IDocumentView> documentView, PagePlacement* placement);
+    ~PageData() override;
+
+    // Null outside the document.
+    QPointer<UI::Preview> GetPage(int index) const;
+    // Keeps the preview's page ready at the size this placement calls for.
+    void PreparePage(int index, const QRect& rectPoints, const QRect& rectPixels, const PagePlacement& placement);
+    // The image to print, rendered now unless the preview's image already fits.
+    QImage RenderPage(int index, const QRect& rectPoints, const QRect& rectPixels, const PagePlacement& placement);
+
+public slots:
+    void OnRequestPageImage(int index);
+    void OnStopInfoFetching(int index);
+
+private:
+    void Init();
+    void RequestRender(unsigned index, const QSizeF& pageSize);
+    // True when called off this object's thread: the work then runs there later.
+    bool PostToOwnThread(std::function<void()> work);
+    bool IsTurned(const QSizeF& pageSize) const;
+
+    void OnPageAdded(unsigned) override {}
+    void OnPageContentChanged(unsigned) override {}
+    void OnPageRotated(unsigned, Rotation) override {}
+    void OnPagesContentChanged(unsigned, unsigned) override {}
+    void OnPagesDeleted(const std::vector<unsigned>&) override {}
+    void OnFormChanged() override {}
+    void OnSearchedDataFound(long long, unsigned, const std::vector<SearchResultInfo>&,
+                             const std::shared_ptr<ITextObject>&) override {}
+    void OnPageInfoUpdated(unsigned index) override;
+    void OnPageImageRendered(unsigned index, ViewType type, const QImage& image) override;
+
+    std::vector<UI::Preview*> pages;
+    std::set<unsigned> pendingInfo;
+    std::deque<int> recent;
+    QRect rectPoints;
+    QRect rectPixels;
+    std::shared_ptr<IDocumentView> documentView;
+    PagePlacement* placement;
+    mutable std::mutex guard;
+};
+
+}  // namespace Zarvel::PDF
