@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "GuiThread.h"
+#include "ImageBuffers.h"
 #include "WorkerPool.h"
 
 #include <glog/logging.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -357,13 +359,13 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
         if (type != ViewType::Print && overlay.pageObject == pageObject)
             marks = overlay;
     }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewPageImage(size);
     if (image.isNull()) {
         LOG(WARNING) << "No memory for a page image of " << size.width() << " x " << size.height();
         Mu::DropDisplayList(ctx, list);
         return {};
     }
-    image.fill(Qt::white);
+    std::memset(image.bits(), 0xFF, static_cast<size_t>(image.sizeInBytes()));  // opaque white
     if (list) {
         CookieScope cookie(*this);
         if (!closed)

@@ -15,6 +15,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,10 +24,24 @@ namespace {
 
 // ---- Contexts and messages ----------------------------------------------------------------
 
-std::array<std::mutex, FZ_LOCK_MAX> locks;
+// MuPDF takes its allocation lock around every allocation and its glyph-cache lock for every
+// glyph drawn: short sections that several render threads enter all the time. A waiter spins a
+// little before it sleeps, instead of a system call per contended allocation.
+struct Locks {
+    std::array<pthread_mutex_t, FZ_LOCK_MAX> mutexes;
+    Locks() {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+        for (pthread_mutex_t& mutex : mutexes)
+            pthread_mutex_init(&mutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+};
+Locks locks;
 
-void LockCallback(void*, int lock) { locks[lock].lock(); }
-void UnlockCallback(void*, int lock) { locks[lock].unlock(); }
+void LockCallback(void*, int lock) { pthread_mutex_lock(&locks.mutexes[lock]); }
+void UnlockCallback(void*, int lock) { pthread_mutex_unlock(&locks.mutexes[lock]); }
 
 thread_local long long currentDocument = 0;
 
