@@ -19,8 +19,6 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include <malloc.h>
-
 namespace Zarvel::PDF::Core {
 namespace {
 
@@ -68,14 +66,12 @@ void DrawFormOverlay(QImage& image, const FormOverlay& marks) {
 // Open documents of every registry: MuPDF's caches are shared by all of them.
 std::atomic<int> openDocuments{0};
 
-// Gives back what a closed document leaves: when it was the last, MuPDF's caches and the kept
-// image buffers; always the allocator's free pages, which it keeps for reuse otherwise.
+// MuPDF's caches outlive a document; once none is open they only hold memory.
 void ReleaseClosedMemory(fz_context* ctx) {
     if (--openDocuments == 0) {
         Mu::ReleaseCaches(ctx);
         ReleaseSpareImageBuffers();
     }
-    malloc_trim(0);
 }
 
 }  // namespace
