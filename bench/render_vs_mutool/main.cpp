@@ -107,12 +107,12 @@ int main(int argc, char** argv) {
     };
     std::printf("%s; render pool of %s thread(s) on %u cores\n\n", document.Describe().c_str(), qPrintable(pool),
                 std::thread::hardware_concurrency());
-    std::printf("%-24s | %-20s | %-20s | %-20s\n", "task", "mutool", "ours, 1 thread", ("ours, pool of " + pool).toUtf8().constData());
+    std::printf("%-24s | %-30s | %-30s | %-30s\n", "task", "mutool", "ours, 1 thread", ("ours, pool of " + pool).toUtf8().constData());
     for (const Task& task : tasks) {
         const Figure theirs = Bench::Run(self, QStringList{mutool} + task.mutoolArgs);
         const Figure single = Bench::Run(self, {self, "--child", task.mode, file, "1"});
         const Figure pooled = Bench::Run(self, {self, "--child", task.mode, file, pool});
-        std::printf("%-24s | %-20s | %-20s | %-20s\n", task.name, Bench::Cell(theirs).c_str(),
+        std::printf("%-24s | %-30s | %-30s | %-30s\n", task.name, Bench::Cell(theirs).c_str(),
                     Bench::Cell(single).c_str(), Bench::Cell(pooled).c_str());
         std::printf("%-24s   ours/mutool: %s with 1 thread (goal <= 1.1), %s with the pool (goal %s)\n", "",
                     Bench::Ratio(single, theirs).c_str(), Bench::Ratio(pooled, theirs).c_str(), task.poolGoal);

@@ -93,20 +93,20 @@ int main(int argc, char** argv) {
     const QString query = word ? QString::fromLocal8Bit(word) : QString(Bench::Option(argc, argv, "--file") ? "the" : "quick");
     std::printf("%s; worker pool of %s thread(s) on %u cores; searching \"%s\"\n\n", document.Describe().c_str(),
                 qPrintable(pool), std::thread::hardware_concurrency(), qPrintable(query));
-    std::printf("%-28s | %-20s | %-20s | %-20s\n", "task", "mutool", "ours, 1 thread",
+    std::printf("%-28s | %-30s | %-30s | %-30s\n", "task", "mutool", "ours, 1 thread",
                 ("ours, pool of " + pool).toUtf8().constData());
 
     const Figure txt = Bench::Run(self, {mutool, "draw", "-q", "-F", "txt", "-o", "/dev/null", file});
     const Figure single = Bench::Run(self, {self, "--child", "search", file, "1", query});
     const Figure pooled = Bench::Run(self, {self, "--child", "search", file, pool, query});
-    std::printf("%-28s | %-20s | %-20s | %-20s\n", "search a word on every page", Bench::Cell(txt).c_str(),
+    std::printf("%-28s | %-30s | %-30s | %-30s\n", "search a word on every page", Bench::Cell(txt).c_str(),
                 Bench::Cell(single).c_str(), Bench::Cell(pooled).c_str());
     std::printf("%-28s   ours/mutool: %s with 1 thread (goal <= 1.2), %s with the pool (goal < 0.6)\n", "",
                 Bench::Ratio(single, txt).c_str(), Bench::Ratio(pooled, txt).c_str());
 
     const Figure stext = Bench::Run(self, {mutool, "draw", "-q", "-F", "stext", "-o", "/dev/null", file});
     const Figure text = Bench::Run(self, {self, "--child", "text", file, "1", query});
-    std::printf("%-28s | %-20s | %-20s |\n", "text of every page", Bench::Cell(stext).c_str(),
+    std::printf("%-28s | %-30s | %-30s |\n", "text of every page", Bench::Cell(stext).c_str(),
                 Bench::Cell(text).c_str());
     std::printf("%-28s   ours/mutool: %s\n", "", Bench::Ratio(text, stext).c_str());
     return 0;
