@@ -573,8 +573,21 @@ fz_display_list* KeepDisplayList(fz_context* ctx, fz_display_list* list) { retur
 
 namespace {
 
+// RGBA pixels to BGRA in place.
+void SwapRedAndBlue(unsigned char* data, int width, int height, std::ptrdiff_t stride) {
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            row[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        }
+    }
+}
+
 // Draws through run, which sends the content to a device under a matrix, scaled from the page
-// bounds to width x height into the BGRA buffer.
+// bounds to width x height into the BGRA buffer. MuPDF draws in RGB: transparency groups in
+// RGB (as groff's pages have) would otherwise be converted to BGR at every group's end, which
+// costs many times the drawing; one swap of the finished page costs less than a fill.
 template <typename Run>
 void DrawScaled(fz_context* ctx, fz_rect bounds, int width, int height, unsigned char* data, std::ptrdiff_t stride,
                 Run run) {
@@ -583,7 +596,7 @@ void DrawScaled(fz_context* ctx, fz_rect bounds, int width, int height, unsigned
     if (w <= 0 || h <= 0)
         return;
     const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(width / w, height / h));
-    fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), width, height, nullptr, 1, stride, data);
+    fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 1, stride, data);
     fz_device* device = nullptr;
     fz_var(device);
     fz_try(ctx) {
@@ -594,6 +607,7 @@ void DrawScaled(fz_context* ctx, fz_rect bounds, int width, int height, unsigned
     fz_always(ctx) {
         fz_drop_device(ctx, device);
         fz_drop_pixmap(ctx, pixmap);
+        SwapRedAndBlue(data, width, height, stride);
     }
     fz_catch(ctx) fz_rethrow(ctx);
 }
