@@ -1,6 +1,6 @@
-// Rendering speed and memory of the engine against mutool on the same generated document.
+// Rendering speed and memory of the engine against mutool on the same document.
 //
-//   render_vs_mutool [--pages N]
+//   render_vs_mutool [--file PATH | --pages N]
 //
 // Every figure is the median of three runs of a child process, opening the file included.
 #include <Pagiron/Core/DocumentRegistry.h>
@@ -98,23 +98,32 @@ int main(int argc, char** argv) {
         const char* name;
         QStringList mutoolArgs;
         QString mode;
+        const char* poolGoal;
     };
     const QString lastThumb = QString::number(std::min(kThumbPages, pages));
     const Task tasks[] = {
-        {"every page at 150 dpi", {"draw", "-q", "-r", "150", file}, "full"},
-        {"200 thumbnails 116x162", {"draw", "-q", "-w", "116", "-h", "162", "-f", file, "1-" + lastThumb}, "thumbs"},
+        {"every page at 150 dpi", {"draw", "-q", "-r", "150", file}, "full", "<= 0.4"},
+        {"200 thumbnails 116x162", {"draw", "-q", "-w", "116", "-h", "162", "-f", file, "1-" + lastThumb}, "thumbs", "< 1.0"},
     };
-    std::printf("%d pages; render pool of %s thread(s) on %u cores\n\n", pages, qPrintable(pool),
+    std::printf("%s; render pool of %s thread(s) on %u cores\n\n", document.Describe().c_str(), qPrintable(pool),
                 std::thread::hardware_concurrency());
-    std::printf("%-24s | %-20s | %-20s | %-20s\n", "task", "mutool", "ours, 1 thread", ("ours, pool of " + pool).toUtf8().constData());
+    std::printf("%-24s | %-30s | %-30s | %-30s\n", "task", "mutool", "ours, 1 thread", ("ours, pool of " + pool).toUtf8().constData());
     for (const Task& task : tasks) {
         const Figure theirs = Bench::Run(self, QStringList{mutool} + task.mutoolArgs);
         const Figure single = Bench::Run(self, {self, "--child", task.mode, file, "1"});
         const Figure pooled = Bench::Run(self, {self, "--child", task.mode, file, pool});
-        std::printf("%-24s | %-20s | %-20s | %-20s\n", task.name, Bench::Cell(theirs).c_str(),
+        std::printf("%-24s | %-30s | %-30s | %-30s\n", task.name, Bench::Cell(theirs).c_str(),
                     Bench::Cell(single).c_str(), Bench::Cell(pooled).c_str());
-        std::printf("%-24s   ours/mutool: %s with 1 thread (goal <= 1.1), %s with the pool (goal < 1.0)\n", "",
-                    Bench::Ratio(single, theirs).c_str(), Bench::Ratio(pooled, theirs).c_str());
+        std::printf("%-24s   ours/mutool: %s with 1 thread (goal <= 1.1), %s with the pool (goal %s)\n", "",
+                    Bench::Ratio(single, theirs).c_str(), Bench::Ratio(pooled, theirs).c_str(), task.poolGoal);
+        if (task.mode == "full") {
+            // mutool's own overlap of interpretation and drawing, the next anchor for the pool.
+            QStringList parallel = task.mutoolArgs;
+            parallel.insert(1, "-P");
+            const Figure overlapped = Bench::Run(self, QStringList{mutool} + parallel);
+            std::printf("%-24s   mutool draw -P: %s; ours with the pool / mutool -P: %s\n", "",
+                        Bench::Cell(overlapped).c_str(), Bench::Ratio(pooled, overlapped).c_str());
+        }
     }
     return 0;
 }

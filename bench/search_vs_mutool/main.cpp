@@ -1,7 +1,8 @@
-// Text search and extraction of the engine against mutool's text output, on the render
-// benchmark's document.
+// Text search and extraction of the engine against mutool's text output.
 //
-//   search_vs_mutool [--pages N]
+//   search_vs_mutool [--file PATH | --pages N] [--word WORD]
+//
+// The word is "quick" (on every line of the generated document), or "the" in a real file.
 //
 // Every figure is the median of three runs of a child process, opening the file included.
 #include <Pagiron/Core/DocumentRegistry.h>
@@ -43,7 +44,7 @@ public:
     int hits = 0;
 };
 
-// "--child search|text FILE THREADS": our side of one run.
+// "--child search|text FILE THREADS WORD": our side of one run.
 int Child(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::string mode = argv[2];
@@ -63,7 +64,7 @@ int Child(int argc, char** argv) {
     }
     Counter counter(pages);
     view->AddChangeInformer(&counter);
-    view->StartSearch(0, L"quick");  // on every line of every page
+    view->StartSearch(0, QString::fromLocal8Bit(argv[5]).toStdWString());
     if (pages > 0)
         counter.loop.exec();
     view->RemoveChangeInformer(&counter);
@@ -75,36 +76,37 @@ int Child(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 2 && !std::strcmp(argv[1], "--measure"))
         return Bench::Measure(argv + 2);
-    if (argc == 5 && !std::strcmp(argv[1], "--child"))
+    if (argc == 6 && !std::strcmp(argv[1], "--child"))
         return Child(argc, argv);
 
     QCoreApplication app(argc, argv);
     const Bench::BenchDocument document(argc, argv);
     if (!document.valid())
         return 0;
-    const int pages = document.pages();
     const QString& file = document.file();
     const QString self = QCoreApplication::applicationFilePath();
     const QString mutool = "/usr/bin/mutool";
     const Core::DocumentRegistry probe(nullptr);
     const QString pool = QString::number(probe.RenderThreadCount());
 
-    std::printf("%d pages; worker pool of %s thread(s) on %u cores\n\n", pages, qPrintable(pool),
-                std::thread::hardware_concurrency());
-    std::printf("%-28s | %-20s | %-20s | %-20s\n", "task", "mutool", "ours, 1 thread",
+    const char* word = Bench::Option(argc, argv, "--word");
+    const QString query = word ? QString::fromLocal8Bit(word) : QString(Bench::Option(argc, argv, "--file") ? "the" : "quick");
+    std::printf("%s; worker pool of %s thread(s) on %u cores; searching \"%s\"\n\n", document.Describe().c_str(),
+                qPrintable(pool), std::thread::hardware_concurrency(), qPrintable(query));
+    std::printf("%-28s | %-30s | %-30s | %-30s\n", "task", "mutool", "ours, 1 thread",
                 ("ours, pool of " + pool).toUtf8().constData());
 
     const Figure txt = Bench::Run(self, {mutool, "draw", "-q", "-F", "txt", "-o", "/dev/null", file});
-    const Figure single = Bench::Run(self, {self, "--child", "search", file, "1"});
-    const Figure pooled = Bench::Run(self, {self, "--child", "search", file, pool});
-    std::printf("%-28s | %-20s | %-20s | %-20s\n", "search a word on every page", Bench::Cell(txt).c_str(),
+    const Figure single = Bench::Run(self, {self, "--child", "search", file, "1", query});
+    const Figure pooled = Bench::Run(self, {self, "--child", "search", file, pool, query});
+    std::printf("%-28s | %-30s | %-30s | %-30s\n", "search a word on every page", Bench::Cell(txt).c_str(),
                 Bench::Cell(single).c_str(), Bench::Cell(pooled).c_str());
-    std::printf("%-28s   ours/mutool: %s with 1 thread (goal <= 1.2), %s with the pool (goal < 1.0)\n", "",
+    std::printf("%-28s   ours/mutool: %s with 1 thread (goal <= 1.2), %s with the pool (goal < 0.6)\n", "",
                 Bench::Ratio(single, txt).c_str(), Bench::Ratio(pooled, txt).c_str());
 
     const Figure stext = Bench::Run(self, {mutool, "draw", "-q", "-F", "stext", "-o", "/dev/null", file});
-    const Figure text = Bench::Run(self, {self, "--child", "text", file, "1"});
-    std::printf("%-28s | %-20s | %-20s |\n", "text of every page", Bench::Cell(stext).c_str(),
+    const Figure text = Bench::Run(self, {self, "--child", "text", file, "1", query});
+    std::printf("%-28s | %-30s | %-30s |\n", "text of every page", Bench::Cell(stext).c_str(),
                 Bench::Cell(text).c_str());
     std::printf("%-28s   ours/mutool: %s\n", "", Bench::Ratio(text, stext).c_str());
     return 0;

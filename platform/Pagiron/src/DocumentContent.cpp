@@ -11,8 +11,9 @@
 namespace Zarvel::PDF::Core {
 namespace {
 
-// Page texts kept per document; a search over a long document drops the least recently used.
-constexpr int kMaxCachedTexts = 64;
+// Page texts kept per document, enough for the pages on screen; a search over a long document
+// drops the least recently used (a page's text takes a few hundred kilobytes).
+constexpr int kMaxCachedTexts = 16;
 
 // Largest image handed out; bigger ones are decoded scaled down.
 constexpr double kMaxImagePixels = 67108864.0;  // 2^26
@@ -44,7 +45,8 @@ struct DocumentCore::Search {
     size_t next = 0;  // first page not posted yet
 };
 
-fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser) {
+fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser,
+                                           bool keep) {
     std::lock_guard<std::mutex> lock(docMutex);
     const auto index = IndexOf(pageObject);
     if (!doc || !index || closed)
@@ -53,7 +55,7 @@ fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint
     if (!Mu::PageTransformOf(ctx, doc, pageObject, &toPage))
         return nullptr;
     *toUser = toPage.Inverted();
-    return DisplayListLocked(ctx, pageObject, *index, false, version);
+    return DisplayListLocked(ctx, pageObject, *index, false, version, keep);
 }
 
 std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
@@ -69,7 +71,9 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
     Mu::LogScope scope(id);
     uint64_t version = 0;
     Mu::PageTransform toUser;
-    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser);
+    // The text is kept on its own; a list kept for it too would only crowd out those of the
+    // pages on screen when a search runs through the document.
+    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser, false);
     auto data = std::make_shared<Mu::PageTextData>();
     if (list) {
         if (!Mu::ExtractText(ctx, list, toUser, data.get()))

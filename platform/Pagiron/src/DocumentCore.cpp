@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "GuiThread.h"
+#include "ImageBuffers.h"
 #include "WorkerPool.h"
 
 #include <glog/logging.h>
@@ -12,7 +13,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -60,11 +63,23 @@ void DrawFormOverlay(QImage& image, const FormOverlay& marks) {
     }
 }
 
+// Open documents of every registry: MuPDF's caches are shared by all of them.
+std::atomic<int> openDocuments{0};
+
+// MuPDF's caches outlive a document; once none is open they only hold memory.
+void ReleaseClosedMemory(fz_context* ctx) {
+    if (--openDocuments == 0) {
+        Mu::ReleaseCaches(ctx);
+        ReleaseSpareImageBuffers();
+    }
+}
+
 }  // namespace
 
 DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPath path_, Environment environment)
     : id(id_), env(std::move(environment)), owner(owner_), path(std::move(path_)), doc(doc_),
       forms(std::make_unique<FormEditor>(*this)) {
+    ++openDocuments;
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
     std::lock_guard<std::mutex> lock(docMutex);
@@ -102,6 +117,7 @@ void DocumentCore::Close() {
     }
     Mu::DropDocument(ctx, doc);
     doc = nullptr;
+    ReleaseClosedMemory(ctx);
     std::lock_guard<std::mutex> guard(queueMutex);
     queue.clear();
     informers.clear();
@@ -309,24 +325,27 @@ private:
     Mu::Cookie* const cookie;
 };
 
-fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print,
-                                                 uint64_t* version) {
+fz_display_list* DocumentCore::CachedListLocked(fz_context* ctx, int pageObject, bool print, uint64_t* version) {
+    std::lock_guard<std::mutex> state(stateMutex);
+    PageState& s = StateLocked(pageObject);
     const int slot = print ? 1 : 0;
-    {
-        std::lock_guard<std::mutex> state(stateMutex);
-        PageState& s = StateLocked(pageObject);
-        *version = s.version;
-        s.lastUse = ++useTick;
-        if (s.lists[slot] && s.listVersion[slot] == s.version)
-            return Mu::KeepDisplayList(ctx, s.lists[slot]);
-    }
+    *version = s.version;
+    s.lastUse = ++useTick;
+    return s.lists[slot] && s.listVersion[slot] == s.version ? Mu::KeepDisplayList(ctx, s.lists[slot]) : nullptr;
+}
+
+fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print,
+                                                 uint64_t* version, bool keep) {
+    if (fz_display_list* cached = CachedListLocked(ctx, pageObject, print, version))
+        return cached;
     fz_display_list* list = nullptr;
     {
         CookieScope cookie(*this);
         list = closed ? nullptr : Mu::BuildDisplayList(ctx, doc, index, print, cookie.get());
     }
-    if (!list)
-        return nullptr;
+    if (!list || !keep)
+        return list;
+    const int slot = print ? 1 : 0;
     std::lock_guard<std::mutex> state(stateMutex);
     PageState& s = StateLocked(pageObject);
     if (s.lists[slot])
@@ -344,6 +363,12 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
         return {};
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
+    QImage image = NewPageImage(size);
+    if (image.isNull()) {
+        LOG(WARNING) << "No memory for a page image of " << size.width() << " x " << size.height();
+        return {};
+    }
+    std::memset(image.bits(), 0xFF, static_cast<size_t>(image.sizeInBytes()));  // opaque white
     fz_display_list* list = nullptr;
     uint64_t version = 0;
     FormOverlay marks;
@@ -352,18 +377,20 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
         const auto index = IndexOf(pageObject);
         if (!doc || !index)
             return {};
-        list = DisplayListLocked(ctx, pageObject, *index, type == ViewType::Print, &version);
+        if (type == ViewType::Preview && !(list = CachedListLocked(ctx, pageObject, false, &version))) {
+            // A thumbnail is drawn once: straight from the page costs less than a list built
+            // for it, and drawing so small holds the lock only briefly.
+            CookieScope cookie(*this);
+            if (!closed)
+                Mu::RenderPage(ctx, doc, *index, false, image.width(), image.height(), image.bits(),
+                               image.bytesPerLine(), cookie.get());
+        } else if (!list) {
+            list = DisplayListLocked(ctx, pageObject, *index, type == ViewType::Print, &version);
+        }
         std::lock_guard<std::mutex> state(stateMutex);
         if (type != ViewType::Print && overlay.pageObject == pageObject)
             marks = overlay;
     }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        LOG(WARNING) << "No memory for a page image of " << size.width() << " x " << size.height();
-        Mu::DropDisplayList(ctx, list);
-        return {};
-    }
-    image.fill(Qt::white);
     if (list) {
         CookieScope cookie(*this);
         if (!closed)

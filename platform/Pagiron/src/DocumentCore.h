@@ -193,11 +193,16 @@ private:
 
     PageState& StateLocked(int pageObject);
     class CookieScope;
-    fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version);
+    // The kept list when it shows the page's current version, else null.
+    fz_display_list* CachedListLocked(fz_context* ctx, int pageObject, bool print, uint64_t* version);
+    // The page's list, built when none is kept; kept for reuse only when keep is set.
+    fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version,
+                                       bool keep = true);
     void TrimListsLocked(fz_context* ctx);
     Mu::Geometry GeometryLocked(fz_context* ctx, int pageObject);
     // The view display list and the page transform; null when the page is gone.
-    fz_display_list* ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser);
+    fz_display_list* ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser,
+                                 bool keep = true);
     std::shared_ptr<const std::vector<Mu::LinkArea>> Links(int pageObject);
     bool HasInformer(IDocumentChangeInformer* informer) const;
     bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);

@@ -2,6 +2,7 @@
 
 #include "DocumentCore.h"
 #include "GuiThread.h"
+#include "ImageBuffers.h"
 #include "MuPdf.h"
 #include "Objects.h"
 #include "WorkerPool.h"
@@ -10,8 +11,10 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <malloc.h>
 #include <atomic>
 #include <limits>
 #include <stdexcept>
@@ -23,7 +26,14 @@ namespace Zarvel::PDF::Core {
 class DocumentRegistry::Impl {
 public:
     Impl(std::shared_ptr<IFontProviderFactory> fonts_, RegistryOptions options)
-        : fonts(std::move(fonts_)), guiThread(QThread::currentThread()), pool(PoolSize(options)) {}
+        : fonts(std::move(fonts_)), guiThread(QThread::currentThread()), pool(PoolSize(options)) {
+        trim.setSingleShot(true);
+        trim.setInterval(kTrimDelayMs);
+        QObject::connect(&trim, &QTimer::timeout, [] {
+            ReleaseSpareImageBuffers();
+            malloc_trim(0);
+        });
+    }
 
     ~Impl() {
         for (auto& entry : documents)
@@ -95,6 +105,11 @@ public:
     QObject poster;
     WorkerPool pool;
     std::unordered_map<long long, std::shared_ptr<DocumentCore>> documents;
+    // A closed tab lets its images go after the document. A moment later the kept image
+    // buffers go, and the allocator gives the pages it freed back to the system; it would keep
+    // them for reuse otherwise.
+    static constexpr int kTrimDelayMs = 500;
+    QTimer trim;
     // Shared by every registry of the process, so an id is never given twice in a run.
     static std::atomic<long long> nextId;
 };
@@ -132,6 +147,7 @@ void DocumentRegistry::Close(long long id) {
     auto core = std::move(it->second);
     impl->documents.erase(it);
     core->Close();
+    impl->trim.start();
 }
 
 std::shared_ptr<IDocumentView> DocumentRegistry::GetView(long long id) {

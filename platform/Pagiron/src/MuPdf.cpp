@@ -15,6 +15,9 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <atomic>
+#include <malloc.h>
+#include <pthread.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,10 +26,24 @@ namespace {
 
 // ---- Contexts and messages ----------------------------------------------------------------
 
-std::array<std::mutex, FZ_LOCK_MAX> locks;
+// MuPDF takes its allocation lock around every allocation and its glyph-cache lock for every
+// glyph drawn: short sections that several render threads enter all the time. A waiter spins a
+// little before it sleeps, instead of a system call per contended allocation.
+struct Locks {
+    std::array<pthread_mutex_t, FZ_LOCK_MAX> mutexes;
+    Locks() {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+        for (pthread_mutex_t& mutex : mutexes)
+            pthread_mutex_init(&mutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+};
+Locks locks;
 
-void LockCallback(void*, int lock) { locks[lock].lock(); }
-void UnlockCallback(void*, int lock) { locks[lock].unlock(); }
+void LockCallback(void*, int lock) { pthread_mutex_lock(&locks.mutexes[lock]); }
+void UnlockCallback(void*, int lock) { pthread_mutex_unlock(&locks.mutexes[lock]); }
 
 thread_local long long currentDocument = 0;
 
@@ -57,9 +74,36 @@ void InstallCallbacks(fz_context* ctx) {
 // No single block beyond this is given to MuPDF; it then fails the document cleanly.
 constexpr size_t kMaxAllocation = size_t(1) << 30;
 
-void* Allocate(void*, size_t size) { return size > kMaxAllocation ? nullptr : std::malloc(size); }
-void* Reallocate(void*, void* old, size_t size) { return size > kMaxAllocation ? nullptr : std::realloc(old, size); }
-void Release(void*, void* block) { std::free(block); }
+// What MuPDF holds now, so its caches can be seen to let go.
+std::atomic<size_t> allocated{0};
+
+void* Counted(void* block) {
+    if (block)
+        allocated.fetch_add(malloc_usable_size(block), std::memory_order_relaxed);
+    return block;
+}
+
+void Release(void*, void* block) {
+    if (block)
+        allocated.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
+    std::free(block);
+}
+
+void* Allocate(void*, size_t size) { return size > kMaxAllocation ? nullptr : Counted(std::malloc(size)); }
+
+void* Reallocate(void* user, void* old, size_t size) {
+    if (size > kMaxAllocation)
+        return nullptr;
+    if (!old)
+        return Allocate(user, size);
+    const size_t before = malloc_usable_size(old);
+    void* block = std::realloc(old, size);
+    if (block || size == 0) {
+        allocated.fetch_sub(before, std::memory_order_relaxed);
+        Counted(block);
+    }
+    return block;
+}
 
 // Lives for the whole process, so clones made on any thread stay valid.
 fz_context* BaseContext() {
@@ -282,6 +326,13 @@ fz_context* Context() {
     }
     return local.ctx;
 }
+
+void ReleaseCaches(fz_context* ctx) {
+    fz_empty_store(ctx);
+    fz_purge_glyph_cache(ctx);
+}
+
+size_t AllocatedBytes() { return allocated.load(std::memory_order_relaxed); }
 
 LogScope::LogScope(long long documentId) : previous(currentDocument) { currentDocument = documentId; }
 LogScope::~LogScope() { currentDocument = previous; }
@@ -520,31 +571,75 @@ fz_display_list* BuildDisplayList(fz_context* ctx, pdf_document* doc, int pageIn
 void DropDisplayList(fz_context* ctx, fz_display_list* list) { fz_drop_display_list(ctx, list); }
 fz_display_list* KeepDisplayList(fz_context* ctx, fz_display_list* list) { return fz_keep_display_list(ctx, list); }
 
-bool RenderDisplayList(fz_context* ctx, fz_display_list* list, int width, int height, unsigned char* data,
-                       std::ptrdiff_t stride, Cookie* cookie) {
-    fz_pixmap* pixmap = nullptr;
-    fz_device* device = nullptr;
-    bool ok = false;
-    fz_var(pixmap);
-    fz_var(device);
-    fz_var(ok);
-    fz_try(ctx) {
-        const fz_rect bounds = fz_bound_display_list(ctx, list);
-        const float w = bounds.x1 - bounds.x0;
-        const float h = bounds.y1 - bounds.y0;
-        if (w > 0 && h > 0) {
-            const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(width / w, height / h));
-            pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), width, height, nullptr, 1, stride, data);
-            device = fz_new_draw_device(ctx, fz_identity, pixmap);
-            fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, &cookie->cookie);
-            fz_close_device(ctx, device);
+namespace {
+
+// RGBA pixels to BGRA in place.
+void SwapRedAndBlue(unsigned char* data, int width, int height, std::ptrdiff_t stride) {
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            row[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
         }
-        ok = true;
+    }
+}
+
+// Draws through run, which sends the content to a device under a matrix, scaled from the page
+// bounds to width x height into the BGRA buffer. MuPDF draws in RGB: transparency groups in
+// RGB (as groff's pages have) would otherwise be converted to BGR at every group's end, which
+// costs many times the drawing; one swap of the finished page costs less than a fill.
+template <typename Run>
+void DrawScaled(fz_context* ctx, fz_rect bounds, int width, int height, unsigned char* data, std::ptrdiff_t stride,
+                Run run) {
+    const float w = bounds.x1 - bounds.x0;
+    const float h = bounds.y1 - bounds.y0;
+    if (w <= 0 || h <= 0)
+        return;
+    const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(width / w, height / h));
+    fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 1, stride, data);
+    fz_device* device = nullptr;
+    fz_var(device);
+    fz_try(ctx) {
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        run(device, ctm);
+        fz_close_device(ctx, device);
     }
     fz_always(ctx) {
         fz_drop_device(ctx, device);
         fz_drop_pixmap(ctx, pixmap);
+        SwapRedAndBlue(data, width, height, stride);
     }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+}  // namespace
+
+bool RenderDisplayList(fz_context* ctx, fz_display_list* list, int width, int height, unsigned char* data,
+                       std::ptrdiff_t stride, Cookie* cookie) {
+    fz_try(ctx) {
+        DrawScaled(ctx, fz_bound_display_list(ctx, list), width, height, data, stride,
+                   [&](fz_device* device, fz_matrix ctm) {
+                       fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, &cookie->cookie);
+                   });
+    }
+    fz_catch(ctx) return false;
+    return true;
+}
+
+bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, bool print, int width, int height,
+                unsigned char* data, std::ptrdiff_t stride, Cookie* cookie) {
+    pdf_page* page = nullptr;
+    bool ok = false;
+    fz_var(page);
+    fz_var(ok);
+    fz_try(ctx) {
+        page = pdf_load_page(ctx, doc, pageIndex);
+        DrawScaled(ctx, pdf_bound_page(ctx, page), width, height, data, stride, [&](fz_device* device, fz_matrix ctm) {
+            pdf_run_page_with_usage(ctx, page, device, ctm, print ? "Print" : "View", &cookie->cookie);
+        });
+        ok = true;
+    }
+    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
     fz_catch(ctx) ok = false;
     return ok;
 }

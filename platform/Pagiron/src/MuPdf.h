@@ -20,6 +20,11 @@ struct Cookie;
 // This thread's MuPDF context, cloned from the process-wide base context.
 fz_context* Context();
 
+// Empties MuPDF's resource store and glyph cache, which all contexts share.
+void ReleaseCaches(fz_context* ctx);
+// Bytes MuPDF has allocated and not freed, over all contexts.
+size_t AllocatedBytes();
+
 // Messages of MuPDF are logged against the document that the thread is working on.
 class LogScope {
 public:
@@ -77,6 +82,9 @@ fz_display_list* KeepDisplayList(fz_context* ctx, fz_display_list* list);
 // Draws the whole list scaled to width × height into a BGRA buffer already filled with white.
 bool RenderDisplayList(fz_context* ctx, fz_display_list* list, int width, int height,
                        unsigned char* data, std::ptrdiff_t stride, Cookie* cookie);
+// The same straight from the page, for an image drawn once: no list is built for it.
+bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, bool print, int width, int height,
+                unsigned char* data, std::ptrdiff_t stride, Cookie* cookie);
 
 Cookie* NewCookie();
 void AbortCookie(Cookie* cookie);

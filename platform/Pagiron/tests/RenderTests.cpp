@@ -2,6 +2,8 @@
 
 #include <TestSupport/LogCapture.h>
 
+#include "MuPdf.h"
+
 namespace Zarvel::PDF::Testing {
 namespace {
 
@@ -197,6 +199,35 @@ TEST_F(EngineTest, AnswerNeverShowsAPageAsItWasBeforeAChange) {
         EXPECT_TRUE(IsRed(image.pixel(image.width() - 5, 5)));
         EXPECT_TRUE(IsWhite(image.pixel(5, 5)));
     }
+}
+
+// MuPDF's store and glyph cache are shared by every document; nothing of a closed document's
+// fonts, images and glyphs may stay in them once no document is open.
+TEST_F(EngineTest, ClosingTheLastDocumentEmptiesMuPdfsCaches) {
+    const std::string path = Path("text.pdf");
+    ASSERT_TRUE(WriteBenchmarkPdf(path, 6));
+    auto useOnce = [&] {
+        const long long id = OpenOk(path);
+        auto view = registry->GetView(id);
+        for (int i = 0; i < view->GetPageCount(); ++i) {
+            auto page = view->GetPage(i);
+            EXPECT_FALSE(page->RenderImage(QSizeF(612, 792)).isNull());
+            EXPECT_FALSE(page->RenderImage(QSizeF(116, 162), ViewType::Preview).isNull());
+            EXPECT_GT(page->GetTextProvider()->GetSymbolCount(), 0);
+        }
+        return id;
+    };
+    registry->Close(useOnce());  // MuPDF's own lazily made tables stay for the process
+    const size_t idle = Core::Mu::AllocatedBytes();
+
+    const long long first = useOnce();
+    const long long second = useOnce();
+    const size_t inUse = Core::Mu::AllocatedBytes();
+    registry->Close(first);
+    EXPECT_GT(Core::Mu::AllocatedBytes(), idle + 64 * 1024) << "the open document keeps its cached glyphs";
+    registry->Close(second);
+    EXPECT_GT(inUse, idle + 64 * 1024);
+    EXPECT_LE(Core::Mu::AllocatedBytes(), idle + 4096);
 }
 
 }  // namespace
