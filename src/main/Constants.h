@@ -35,6 +35,9 @@ inline constexpr int kFirstInstanceLongWaitMs = 100000;
 inline constexpr char kDefaultQmlUri[] = "com.zarvel.doxenta";
 inline constexpr int kStartupFilePostDelayMs = 0;
 
+// Log files of earlier runs that stay, this run's included.
+inline constexpr int kLogFilesKept = 10;
+
 // Exit code of a second instance.
 inline constexpr int kSecondInstanceExit = 1;
 

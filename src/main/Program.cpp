@@ -7,13 +7,16 @@
 #include "SingleInstanceStep.h"
 
 #include <AppUtils/InstanceHandOver.h>
+#include <AppUtils/Logging.h>
 #include <Foliandra/QML/QmlTypeRegistrar.h>
 #include <Foliandra/Statistics/StatisticsEnums.h>
 #include <Foundation/Clock.h>
+#include <Foundation/PrivateFiles.h>
 #include <ProductServices/CrashSender.h>
 #include <ProductServices/LaunchTypeProcessor.h>
 
 #include <QIcon>
+#include <QStandardPaths>
 
 #include <glog/logging.h>
 
@@ -25,6 +28,14 @@ namespace {
 const QSet<QString>& UnavailableMenuItems() {
     static const QSet<QString> items{"mergeFilesMenuItem", "convertFilesMenuItem"};
     return items;
+}
+
+// The program's data and cache folders (recent previews, crash sessions, the QML cache) are the
+// user's alone; the settings and the logs see to their own folders.
+void MakeProgramFoldersPrivate() {
+    for (const auto location : {QStandardPaths::AppLocalDataLocation, QStandardPaths::CacheLocation}) {
+        Zarvel::Core::MakePrivateFolder(QStandardPaths::writableLocation(location));
+    }
 }
 
 // The application object, the extension manager and the settings, look and feel, links,
@@ -48,6 +59,7 @@ void ComposeCore(ProgramParts& p, int& argc, char** argv) {
     app.Set<App::ICrashTracker>(p.crashTracker);
     app.Set<App::ILinksManager>(p.links);
     app.SetCustomizationManager(p.customization);
+    MakeProgramFoldersPrivate();  // their names follow the application's
     app.Set<App::IApplicationSettingsManager>(p.applicationSettings);
     app.Set<App::IProductSettingsManager>(p.productSettings);
     app.Set<App::IMailSettingsManager>(p.mailSettings);
@@ -224,6 +236,7 @@ bool Program::Compose() {
     if (!BecomeSingleInstance(*p.singleInstance, p.instanceId, p.pipeName, QCoreApplication::arguments())) {
         return false;
     }
+    App::StartLogFile(Constants::kLogFilesKept);
 
     ComposeControllers(p);
     ComposeWindows(p);

@@ -1,14 +1,51 @@
 #include <AppUtils/InstanceHandOver.h>
 
+#include <Foundation/AppLocations.h>
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include <glog/logging.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Zarvel::App {
 
-QString PerUserSocketName(const QString& base) { return base + QString::number(CurrentUid()); }
+namespace {
+
+// A socket file of this user that no process listens on any more.
+bool IsOwnStaleSocket(const QString& path) {
+    struct stat st {};
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) {
+        return false;
+    }
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    return !probe.waitForConnected(1000) && probe.error() == QLocalSocket::ConnectionRefusedError;
+}
+
+}  // namespace
+
+QString PrivateRuntimeFolder() {
+    // The foundation's runtime folder is checked to be the user's own, mode 0700.
+    const QString folder = QString::fromStdString(Core::AppLocations::GetLocations().GetRuntimeFolder().utf8string());
+    struct stat st {};
+    if (folder.isEmpty() || stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        LOG(ERROR) << "Zarvel::App::PrivateRuntimeFolder: no runtime folder of this user alone";
+        return {};
+    }
+    return folder;
+}
+
+QString PerUserSocketName(const QString& base) {
+    const QString folder = PrivateRuntimeFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(base + QString::number(CurrentUid()));
+}
 
 bool SendToRunningInstance(const QString& pipeName, const QString& argument, int timeoutMs,
                            const PeerCheck& peerCheck) {
@@ -25,8 +62,8 @@ bool SendToRunningInstance(const QString& pipeName, const QString& argument, int
         socket.abort();
         return false;
     }
-    // The running instance may work in another folder.
-    socket.write(QFileInfo(argument).absoluteFilePath().toUtf8());
+    // The running instance may work in another folder; a name that is not UTF-8 keeps its bytes.
+    socket.write(QFile::encodeName(QFileInfo(argument).absoluteFilePath()));
     const bool written = socket.waitForBytesWritten(timeoutMs);
     if (written) {
         LOG(INFO) << "Zarvel::App::SendToRunningInstance: Bytes were written. Closing socket...";
@@ -40,19 +77,26 @@ bool SendToRunningInstance(const QString& pipeName, const QString& argument, int
 }
 
 bool ListenForInstances(QLocalServer& server, const QString& pipeName) {
-    server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (server.listen(pipeName)) {
-        return true;
+    if (pipeName.isEmpty()) {
+        return false;
     }
-    if (server.serverError() != QAbstractSocket::AddressInUseError) {
+    // The folder is the user's alone. Qt's access options would bind elsewhere and rename over
+    // the name, silently taking a live listener's place; a plain bind fails on a taken name.
+    server.setSocketOptions(QLocalServer::NoOptions);
+    bool listening = server.listen(pipeName);
+    if (!listening && server.serverError() == QAbstractSocket::AddressInUseError && IsOwnStaleSocket(pipeName)) {
+        LOG(INFO) << "Zarvel::App::ListenForInstances: removing a stale instances pipe";
+        server.close();
+        QLocalServer::removeServer(pipeName);
+        listening = server.listen(pipeName);
+    }
+    if (!listening) {
         LOG(WARNING) << "Zarvel::App::ListenForInstances: cannot listen on the instances pipe: "
                      << server.errorString().toStdString();
         return false;
     }
-    LOG(INFO) << "Zarvel::App::ListenForInstances: removing a stale instances pipe";
-    server.close();
-    QLocalServer::removeServer(pipeName);
-    return server.listen(pipeName);
+    chmod(QFile::encodeName(server.fullServerName()).constData(), 0600);
+    return true;
 }
 
 }  // namespace Zarvel::App

@@ -1,9 +1,20 @@
 #include <AppUtils/Logging.h>
 
+#include <Foundation/PrivateFiles.h>
+
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <glog/logging.h>
+
+#include <algorithm>
+#include <ctime>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace Zarvel::App {
 
@@ -20,6 +31,40 @@ std::string baseName(const std::string& id) {
     return name.empty() ? std::string("log") : name;
 }
 
+// Holds the lines logged before the log file is started, in glog's own format.
+class EarlyLines : public google::LogSink {
+public:
+    void send(google::LogSeverity severity, const char*, const char* baseFilename, int line,
+              const google::LogMessageTime& time, const char* message, size_t length) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (lines_.size() < kMaxLines) {
+            lines_.emplace_back(time.timestamp(), ToString(severity, baseFilename, line, time, message, length) + '\n');
+        }
+    }
+
+    std::vector<std::pair<time_t, std::string>> Take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::move(lines_);
+    }
+
+private:
+    static constexpr size_t kMaxLines = 1000;
+    std::mutex mutex_;
+    std::vector<std::pair<time_t, std::string>> lines_;
+};
+
+struct LogState {
+    std::mutex mutex;
+    std::string program;  // glog keeps the pointer it is given
+    std::string folder;
+    EarlyLines* early = nullptr;
+};
+
+LogState& logState() {
+    static LogState state;
+    return state;
+}
+
 }  // namespace
 
 std::string LogFolder(const std::string& id) {
@@ -31,19 +76,64 @@ void InitGlog(const std::string& id) {
     if (google::IsGoogleLoggingInitialized()) {
         return;
     }
-    // glog keeps the pointer it is given.
-    static const std::string program = baseName(id);
-    const std::string folder = LogFolder(id);
-    QDir().mkpath(QString::fromStdString(folder));
+    LogState& state = logState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.program = baseName(id);
+    state.folder = LogFolder(id);
 
     FLAGS_stderrthreshold = google::GLOG_ERROR;
-    google::InitGoogleLogging(program.c_str());
+    // The logs name every file opened.
+    FLAGS_logfile_mode = 0600;
+    google::InitGoogleLogging(state.program.c_str());
+    // No file until StartLogFile: a start that only hands its file over leaves none.
+    for (const google::LogSeverity severity :
+         {google::GLOG_INFO, google::GLOG_WARNING, google::GLOG_ERROR, google::GLOG_FATAL}) {
+        google::SetLogDestination(severity, "");
+    }
+    state.early = new EarlyLines;
+    google::AddLogSink(state.early);
+}
+
+void StartLogFile(int keep) {
+    LogState& state = logState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.early) {
+        return;
+    }
+    const QString folder = QString::fromStdString(state.folder);
+    Core::MakePrivateFolder(folder);
     // One file holds every severity.
-    google::SetLogDestination(google::GLOG_INFO, (folder + "/" + program + ".").c_str());
-    google::SetLogDestination(google::GLOG_WARNING, "");
-    google::SetLogDestination(google::GLOG_ERROR, "");
-    google::SetLogDestination(google::GLOG_FATAL, "");
-    google::SetLogSymlink(google::GLOG_INFO, program.c_str());
+    google::SetLogDestination(google::GLOG_INFO, (state.folder + "/" + state.program + ".").c_str());
+    google::SetLogSymlink(google::GLOG_INFO, state.program.c_str());
+    google::RemoveLogSink(state.early);
+    google::base::Logger* file = google::base::GetLogger(google::GLOG_INFO);
+    for (const auto& [timestamp, text] : state.early->Take()) {
+        file->Write(false, timestamp, text.data(), text.size());
+    }
+    file->Flush();
+    delete state.early;
+    state.early = nullptr;
+    PruneLogFiles(folder.toStdString(), state.program, keep);
+}
+
+void PruneLogFiles(const std::string& folder, const std::string& program, int keep) {
+    // glog names each file <program>.<yyyymmdd>-<hhmmss>.<pid>.
+    const QRegularExpression ours(QStringLiteral("^%1\\.\\d{8}-\\d{6}\\.\\d+$")
+                                      .arg(QRegularExpression::escape(QString::fromStdString(program))));
+    QFileInfoList files;
+    for (const QFileInfo& file : QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files | QDir::NoSymLinks)) {
+        if (ours.match(file.fileName()).hasMatch()) {
+            files << file;
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime left = a.lastModified();
+        const QDateTime right = b.lastModified();
+        return left != right ? left > right : a.fileName() > b.fileName();
+    });
+    for (int i = std::max(keep, 0); i < files.size(); ++i) {
+        QFile::remove(files[i].absoluteFilePath());
+    }
 }
 
 void SetLogBufLevel(int level) { FLAGS_logbuflevel = level; }

@@ -1,7 +1,6 @@
 #include <AppUtils/SingleInstance.h>
 
 #include <AppUtils/InstanceHandOver.h>
-#include <Foundation/AppLocations.h>
 
 #include <QDir>
 #include <QLocalServer>
@@ -22,10 +21,10 @@ QString plainName(const QString& id) {
     return name;
 }
 
+// Beside the instance sockets, so that lock and sockets always belong to one profile.
 QString lockPath(const QString& id) {
-    const QString folder = QString::fromStdString(Core::AppLocations::GetLocations().GetRuntimeFolder().utf8string());
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(plainName(id) + QStringLiteral(".instance.lock"));
+    const QString folder = PrivateRuntimeFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(plainName(id) + QStringLiteral(".instance.lock"));
 }
 
 }  // namespace

@@ -7,14 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -100,6 +104,8 @@ TEST(SingleInstanceTest, PeersOfAnotherUserAreRefusedOnBothSides) {
 TEST(InstanceHandOverTest, SenderWritesTheAbsolutePathAsUtf8AndDisconnects) {
     const QString pipe = PerUserSocketName(QStringLiteral("HandOver Test "));
     EXPECT_TRUE(pipe.endsWith(QString::number(CurrentUid())));
+    // Beside the instance lock, in this profile's own runtime folder.
+    EXPECT_EQ(QFileInfo(pipe).absolutePath(), QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")));
     QLocalServer server;
     ASSERT_TRUE(ListenForInstances(server, pipe));
 
@@ -108,6 +114,20 @@ TEST(InstanceHandOverTest, SenderWritesTheAbsolutePathAsUtf8AndDisconnects) {
     EXPECT_TRUE(SendToRunningInstance(pipe, relative, 5000));
     EXPECT_EQ(QString::fromUtf8(ReceiveOne(server)), QFileInfo(relative).absoluteFilePath());
     EXPECT_TRUE(log.contains("Bytes were written. Closing socket...")) << log.dump();
+}
+
+// Under a locale whose file names are not UTF-8, the wire carries the file system's bytes.
+TEST(InstanceHandOverTest, SenderWritesThePathInTheFileSystemsBytes) {
+    const QString pipe = PerUserSocketName(QStringLiteral("HandOver Test "));
+    QLocalServer server;
+    ASSERT_TRUE(ListenForInstances(server, pipe));
+    QTextCodec* const previous = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+    const QByteArray bytes("/docs/caf\xe9 \xff.pdf");
+    const bool sent = SendToRunningInstance(pipe, QFile::decodeName(bytes), 5000);
+    QTextCodec::setCodecForLocale(previous);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(ReceiveOne(server), bytes);
 }
 
 TEST(InstanceHandOverTest, NothingIsWrittenToAPeerThatFailsTheCheck) {
@@ -150,10 +170,56 @@ TEST(InstanceHandOverTest, ASocketLeftByAKilledInstanceDoesNotStopListening) {
     EXPECT_EQ(ReceiveOne(server), QByteArray("/x.pdf"));
 }
 
+TEST(InstanceHandOverTest, ALiveListenerIsNeverRemoved) {
+    const QString pipe = PerUserSocketName(QStringLiteral("Live Test "));
+    QLocalServer first;
+    ASSERT_TRUE(ListenForInstances(first, pipe));
+    QLocalServer second;
+    EXPECT_FALSE(ListenForInstances(second, pipe));
+    EXPECT_EQ(ReceiveOne(first), QByteArray()) << "the second listener's probe, which sends nothing";
+    EXPECT_TRUE(SendToRunningInstance(pipe, QStringLiteral("/y.pdf"), 5000));
+    EXPECT_EQ(ReceiveOne(first), QByteArray("/y.pdf"));
+}
+
 TEST(LoggingTest, LogsGoBelowTheGenericDataFolderUnderTheId) {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     EXPECT_EQ(QString::fromStdString(LogFolder("Doxenta")), data + QStringLiteral("/Doxenta/logs"));
     EXPECT_EQ(QString::fromStdString(LogFolder("a/../b")), data + QStringLiteral("/a_.._b/logs"));
+}
+
+TEST(LoggingTest, PruningKeepsTheNewestOwnFilesAndNothingElseGoes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir folder(dir.path());
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList newest;
+    for (int i = 0; i < 15; ++i) {
+        // Names and times disagree on purpose: the file's time decides.
+        const QString name = QStringLiteral("Doxenta.202601%1-120000.%2").arg(30 - i, 2, 10, QChar('0')).arg(100 + i);
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("log");
+        file.flush();
+        file.setFileTime(now.addDays(-i), QFileDevice::FileModificationTime);
+        if (i < 10) {
+            newest << name;
+        }
+    }
+    for (const QString& other : {QStringLiteral("notes.txt"), QStringLiteral("Other.20200101-000000.1"),
+                                 QStringLiteral("Doxenta.20200101-000000.1.txt")}) {
+        QFile file(folder.filePath(other));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setFileTime(now.addYears(-5), QFileDevice::FileModificationTime);
+        newest << other;
+    }
+    ASSERT_TRUE(QFile::link(folder.filePath(newest.first()), folder.filePath("Doxenta.INFO")));
+    newest << QStringLiteral("Doxenta.INFO");
+
+    PruneLogFiles(dir.path().toStdString(), "Doxenta", 10);
+    QStringList left = folder.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    newest.sort();
+    EXPECT_EQ(left, newest);
 }
 
 }  // namespace

@@ -3,14 +3,19 @@
 #include <glog/logging.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,10 +50,122 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+std::atomic<bool> refuseUnnamed{false};
+std::mutex progressMutex;
+std::function<void(long long)> progressHook;
+
+// Hidden names of our temporary files: ".<name>.save-" and six letters or digits.
+constexpr char kTempInfix[] = ".save-";
+constexpr size_t kSuffixLength = 6;
+
+bool IsOurTempName(const std::string& entry) {
+    const size_t infix = sizeof(kTempInfix) - 1;
+    if (entry.size() < 2 + infix + kSuffixLength || entry.front() != '.')
+        return false;
+    const size_t at = entry.size() - kSuffixLength - infix;
+    if (entry.compare(at, infix, kTempInfix) != 0)
+        return false;
+    for (size_t i = entry.size() - kSuffixLength; i < entry.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(entry[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string RandomSuffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mutex mutex;
+    static std::mt19937 random{std::random_device{}()};
+    std::lock_guard<std::mutex> lock(mutex);
+    std::uniform_int_distribution<size_t> pick(0, sizeof(letters) - 2);
+    std::string suffix;
+    for (size_t i = 0; i < kSuffixLength; ++i)
+        suffix += letters[pick(random)];
+    return suffix;
+}
+
+// A writer holds an exclusive lock on its temporary file until it is renamed, and the lock
+// goes with the writer's process: a file of ours that can be locked belongs to a dead writer.
+void RemoveStaleTempFiles(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsOurTempName(name))
+            continue;
+        struct stat st {};
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            LOG(INFO) << "Removing a temporary file left by an interrupted save: " << name;
+            unlinkat(dirFd, name.c_str(), 0);
+        }
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// A file in `folder` that has no name yet; -1 where the file system cannot make one.
+int OpenUnnamed(const std::string& folder) {
+    if (refuseUnnamed)
+        return -1;
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        flock(fd, LOCK_EX);
+    return fd;
+}
+
+// Gives the complete unnamed file a hidden name beside the target, ready to be renamed.
+bool LinkUnnamed(int fd, const std::string& prefix, std::string& temp) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp = prefix + RandomSuffix();
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    LOG(WARNING) << "Cannot name the new file " << temp << ": " << std::strerror(errno);
+    temp.clear();
+    return false;
+}
+
+// The fallback: a named file, locked before anyone may take it for a dead writer's.
+int OpenNamed(const std::string& prefix, std::string& temp) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string candidate = prefix + std::string(kSuffixLength, 'X');
+        const int fd = mkostemp(candidate.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat st {};
+        // A cleanup may have removed the file between its creation and the lock.
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            temp = candidate;
+            return fd;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
 }  // namespace
 
 namespace Testing {
 void FailWritesAfter(long long bytes) { failAfter = bytes; }
+
+void OnWriteProgress(std::function<void(long long written)> hook) {
+    std::lock_guard<std::mutex> lock(progressMutex);
+    progressHook = std::move(hook);
+}
+
+void RefuseUnnamedFiles(bool refuse) { refuseUnnamed = refuse; }
 }  // namespace Testing
 
 bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::function<bool(const ByteSink&)>& produce) {
@@ -75,8 +192,13 @@ bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::functio
         bits = 0666 & ~CurrentUmask();
     }
 
-    std::string temp = folder + "/." + name + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    RemoveStaleTempFiles(folder);
+    const std::string prefix = folder + "/." + name + kTempInfix;
+    std::string temp;
+    int fd = OpenUnnamed(folder);
+    const bool unnamed = fd >= 0;
+    if (!unnamed)
+        fd = OpenNamed(prefix, temp);
     if (fd < 0) {
         LOG(WARNING) << "Cannot create a temporary file beside " << finalPath << ": " << std::strerror(errno);
         return false;
@@ -97,18 +219,24 @@ bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::functio
             size -= static_cast<size_t>(n);
             written += n;
         }
+        std::lock_guard<std::mutex> lock(progressMutex);
+        if (progressHook)
+            progressHook(written);
         return true;
     };
     bool ok = fchmod(fd, bits) == 0 && produce(sink) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
+    if (ok && unnamed)
+        ok = LinkUnnamed(fd, prefix, temp);
     if (ok && rename(temp.c_str(), finalPath.c_str()) != 0) {
         LOG(WARNING) << "Cannot replace " << finalPath << ": " << std::strerror(errno);
         ok = false;
     }
-    if (!ok) {
+    if (!ok && !temp.empty())
         unlink(temp.c_str());
+    // Closing last keeps the lock until the temporary name is gone.
+    ok = (close(fd) == 0) && ok;
+    if (!ok)
         LOG(WARNING) << "Writing " << finalPath << " failed";
-    }
     return ok;
 }
 

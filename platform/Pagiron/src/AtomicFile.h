@@ -12,8 +12,10 @@ using ByteSink = std::function<bool(const void* data, size_t size)>;
 
 enum class FileMode { KeepOrUmask, OwnerOnly };
 
-// Writes a new, uniquely named file in the target's folder and renames it over the target, so
-// the target is either replaced whole or left as it was. With KeepOrUmask a symbolic link keeps
+// Writes a new file in the target's folder and renames it over the target, so the target is
+// either replaced whole or left as it was. The new file has no name until it is complete; where
+// the file system cannot make such a file, it is written under a hidden name, and a later write
+// into that folder removes those of dead writers. With KeepOrUmask a symbolic link keeps
 // pointing to the replaced file and an existing file keeps its permission bits; an OwnerOnly
 // file is always new, mode 0600, and replaces a link instead of following it.
 bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::function<bool(const ByteSink&)>& produce);
@@ -21,6 +23,10 @@ bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::functio
 namespace Testing {
 // Makes every file write fail after that many bytes; a negative value turns it off.
 void FailWritesAfter(long long bytes);
+// Called with the bytes written so far after each piece of a file write; null turns it off.
+void OnWriteProgress(std::function<void(long long written)> hook);
+// Writes as on a file system without unnamed temporary files.
+void RefuseUnnamedFiles(bool refuse);
 }  // namespace Testing
 
 }  // namespace Zarvel::PDF::Core

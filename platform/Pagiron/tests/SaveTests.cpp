@@ -5,8 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
+#include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Zarvel::PDF::Testing {
 namespace {
@@ -150,6 +158,69 @@ TEST_F(EngineTest, SymbolicLinkTargetKeepsItsLink) {
     EXPECT_FALSE(QFileInfo(QString::fromStdString(decryptedLink)).isSymLink());
     EXPECT_EQ(ModeOf(decryptedLink), 0600u);
     EXPECT_EQ(registry->GetView(OpenOk(other))->GetPageCount(), 3);
+}
+
+// Set in the child process of the killed-save test: the document to save, and whether the file
+// system is to act as one without unnamed temporary files.
+constexpr char kKilledSaveDocument[] = "FOLVANE_KILLED_SAVE_DOCUMENT";
+constexpr char kKilledSaveNamed[] = "FOLVANE_KILLED_SAVE_NAMED";
+
+// Runs only as the child of the test below: starts a save and dies with SIGKILL halfway.
+TEST_F(EngineTest, KilledSaveChild) {
+    const char* document = std::getenv(kKilledSaveDocument);
+    if (!document)
+        GTEST_SKIP() << "runs only as the child of SaveKilledHalfwayLeavesNoFileBehind";
+    Core::Testing::RefuseUnnamedFiles(std::getenv(kKilledSaveNamed) != nullptr);
+    const long long id = OpenOk(document);
+    registry->GetController(id)->DeletePages({0});
+    Core::Testing::OnWriteProgress([](long long written) {
+        if (written > 0)
+            raise(SIGKILL);
+    });
+    registry->GetController(id)->Save();
+    ADD_FAILURE() << "the save was not killed";
+}
+
+TEST_F(EngineTest, SaveKilledHalfwayLeavesNoFileBehind) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+        const std::string path = Numbered(30);
+        const std::string original = ReadBytes(path);
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kKilledSaveDocument, QString::fromStdString(path));
+        if (named)
+            environment.insert(kKilledSaveNamed, "1");
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineTest.KilledSaveChild"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+        EXPECT_EQ(ReadBytes(path), original);
+
+        if (named) {
+            // The dead writer's file stays until the next save into the folder.
+            const QStringList left = Entries(dir);
+            ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+            EXPECT_TRUE(left.first().startsWith(".numbered.pdf.save-")) << left.first().toStdString();
+
+            // A live writer's file is spared: this process holds its lock.
+            const std::string live = Path(".other.pdf.save-Ab12Cd");
+            const int liveFd = open(live.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+            ASSERT_GE(liveFd, 0);
+            ASSERT_EQ(flock(liveFd, LOCK_EX), 0);
+            Core::Testing::RefuseUnnamedFiles(true);
+            const long long id = OpenOk(path);
+            EXPECT_TRUE(registry->GetController(id)->SaveCopy(Path("copy.pdf")));
+            Core::Testing::RefuseUnnamedFiles(false);
+            registry->Close(id);
+            EXPECT_EQ(Entries(dir), (QStringList{".other.pdf.save-Ab12Cd", "copy.pdf", "numbered.pdf"}));
+            close(liveFd);
+            QFile::remove(QString::fromStdString(live));
+            QFile::remove(QString::fromStdString(Path("copy.pdf")));
+        }
+        EXPECT_EQ(Entries(dir), QStringList{"numbered.pdf"});
+    }
 }
 
 }  // namespace

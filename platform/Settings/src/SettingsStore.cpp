@@ -1,5 +1,8 @@
 #include "SettingsStore.h"
 
+#include <Foundation/PrivateFiles.h>
+
+#include <QFileInfo>
 #include <QStringList>
 
 #include <glog/logging.h>
@@ -109,8 +112,12 @@ void SettingsStore::UnregisterObserver(ISettingsManagerObserver* observer) {
 }
 
 void SettingsStore::SyncLocked() {
+    // The settings hold the recent list and other private things.
+    const QString file = settings_.fileName();
+    Core::MakePrivateFolder(QFileInfo(file).absolutePath());
     settings_.sync();
     if (settings_.status() == QSettings::NoError) {
+        Core::MakePrivateFile(file);
         warned_ = false;
         return;
     }

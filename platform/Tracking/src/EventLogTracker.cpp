@@ -1,5 +1,7 @@
 #include "EventLogTracker.h"
 
+#include <Foundation/PrivateFiles.h>
+
 #include <QDateTime>
 #include <QStandardPaths>
 
@@ -44,26 +46,6 @@ IApplicationTracker::Parameters parseInitString(const std::string& text) {
 ioPath defaultFolder() {
     return ioPath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString()) /
            "statistics";
-}
-
-// Makes the folder for the user alone; its parents get the usual modes.
-bool makePrivateFolder(const ioPath& folder, std::string& error) {
-    ioPath::create_directories(folder.parent_path());
-    const std::string path = folder.utf8string();
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        error = "not a folder";
-        return false;
-    }
-    if ((status.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 // One write of the whole line, so lines of two writers never interleave.
@@ -154,7 +136,10 @@ void EventLogTracker::Track(const std::string& event, const Parameters& paramete
 void EventLogTracker::Append(const std::string& line) {
     const ioPath file = options_.folder / kLogName;
     std::string error;
-    bool written = makePrivateFolder(options_.folder, error);
+    bool written = Core::MakePrivateFolder(QString::fromStdString(options_.folder.utf8string()));
+    if (!written) {
+        error = "cannot make the folder " + options_.folder.utf8string() + " for the user alone";
+    }
     if (written) {
         const std::uint64_t size = file.file_size();
         if (size > 0 && size + line.size() > options_.maxFileBytes) {

@@ -5,22 +5,31 @@
 #include <AppUtils/Logging.h>
 #include <Foundation/NamedMutex.h>
 #include <TestSupport/LogCapture.h>
+#include <TestSupport/Sandbox.h>
 
 #include <BuildInfo.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace Zarvel;
 using namespace Zarvel::PDF;
@@ -50,6 +59,30 @@ QStringList LogMessages() {
     return messages;
 }
 
+// The program's own log files: glog's files, without its links.
+QStringList LogFiles() { return QDir(LogFolder()).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name); }
+
+// Runs the built program until it listens for hand-overs, then ends it.
+void RunOnce(const QStringList& arguments = {}, const QProcessEnvironment& environment =
+                                                     QProcessEnvironment::systemEnvironment()) {
+    QProcess doxenta;
+    doxenta.setProcessEnvironment(environment);
+    doxenta.start(DoxentaProgram(), arguments);
+    ASSERT_TRUE(doxenta.waitForStarted());
+    ASSERT_TRUE(ProgramTest::RunUntil([] {
+        QLocalSocket probe;
+        probe.connectToServer(App::PerUserSocketName(Constants::kInstancesPipe));
+        return probe.waitForConnected(100);
+    }, 60000)) << doxenta.readAllStandardError().toStdString();
+    doxenta.terminate();
+    ASSERT_TRUE(doxenta.waitForFinished(30000));
+}
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 class ProcessTest : public ProgramTest {};
 
 TEST_F(ProcessTest, WhileAnInstallerRunsTheProgramEndsAtOnceWithoutALog) {
@@ -64,17 +97,7 @@ TEST_F(ProcessTest, WhileAnInstallerRunsTheProgramEndsAtOnceWithoutALog) {
 }
 
 TEST_F(ProcessTest, TheFirstLogMessageIsStartingUp) {
-    QProcess doxenta;
-    doxenta.start(DoxentaProgram(), QStringList());
-    ASSERT_TRUE(doxenta.waitForStarted());
-    // The program listens once it is composed.
-    ASSERT_TRUE(RunUntil([] {
-        QLocalSocket probe;
-        probe.connectToServer(App::PerUserSocketName(Constants::kInstancesPipe));
-        return probe.waitForConnected(100);
-    }, 60000)) << doxenta.readAllStandardError().toStdString();
-    doxenta.terminate();
-    ASSERT_TRUE(doxenta.waitForFinished(30000));
+    RunOnce();
     const QStringList messages = LogMessages();
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.first(), "Starting up...") << messages.join('\n').toStdString();
@@ -133,6 +156,165 @@ TEST_F(ProcessTest, ASocketLeftByAKilledInstanceDoesNotStopTheNextFromListening)
                       qOverload<QString, QString>(&ApplicationController::openDocument));
     EXPECT_TRUE(App::SendToRunningInstance(pipe, "/tmp/x.pdf", 5000));
     EXPECT_TRUE(RunUntil([&] { return opened.count() == 1; }));
+}
+
+TEST_F(ProcessTest, ASecondStartThatHandsOverWritesNoLogFile) {
+    const QString path = WritePdf("handed over.pdf");
+    ASSERT_TRUE(Start());
+    QSignalSpy opened(P().applicationController.get(),
+                      qOverload<QString, QString>(&ApplicationController::openDocument));
+    QProcess second;
+    second.start(DoxentaProgram(), {path});
+    ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second.exitCode(), 1);
+    ASSERT_TRUE(RunUntil([&] { return opened.count() == 1; }));
+    EXPECT_EQ(LogFiles(), QStringList()) << "this test's program logs to stderr only";
+}
+
+TEST_F(ProcessTest, AStartKeepsTheNewestTenLogFilesAndOnlyRemovesItsOwn) {
+    ASSERT_TRUE(QDir().mkpath(LogFolder()));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList kept;
+    for (int day = 1; day <= 12; ++day) {
+        const QString name = QStringLiteral("Doxenta.202601%1-080000.%2").arg(day, 2, 10, QChar('0')).arg(day);
+        QFile file(QDir(LogFolder()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setFileTime(now.addDays(day - 13), QFileDevice::FileModificationTime);
+        if (day > 3) {
+            kept << name;  // nine old ones and this run's make ten
+        }
+    }
+    QFile foreign(QDir(LogFolder()).filePath("my notes.txt"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.close();
+    kept << "my notes.txt";
+
+    RunOnce();
+    QStringList files = LogFiles();
+    ASSERT_EQ(files.size(), 11) << files.join(' ').toStdString();
+    for (const QString& name : kept) {
+        EXPECT_TRUE(files.removeOne(name)) << name.toStdString();
+    }
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().startsWith("Doxenta.")) << "this run's own file";
+}
+
+// Started under umask 022 with a document, the program leaves settings, the recent list's
+// previews and its log readable by the user alone.
+TEST_F(ProcessTest, TheProgramsFilesAreTheUsersAlone) {
+    const QString document = WritePdf("private.pdf");
+    const mode_t mask = umask(022);
+    QProcess doxenta;
+    doxenta.start(DoxentaProgram(), {document});
+    const QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    const auto previews = [&data] {
+        QStringList found;
+        QDirIterator it(data, {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            found << it.next();
+        }
+        return found;
+    };
+    const bool previewed = RunUntil([&] { return !previews().isEmpty(); }, 60000);
+    umask(mask);
+    doxenta.terminate();
+    ASSERT_TRUE(doxenta.waitForFinished(30000));
+    ASSERT_TRUE(previewed) << doxenta.readAllStandardError().toStdString();
+
+    QStringList files = previews();
+    QDirIterator settings(QFile::decodeName(qgetenv("XDG_CONFIG_HOME")), {"*.ini"}, QDir::Files,
+                          QDirIterator::Subdirectories);
+    int iniFiles = 0;
+    while (settings.hasNext()) {
+        files << settings.next();
+        ++iniFiles;
+    }
+    EXPECT_GT(iniFiles, 0);
+    const QStringList logs = LogFiles();
+    ASSERT_EQ(logs.size(), 1);
+    files << QDir(LogFolder()).filePath(logs.first());
+    for (const QString& file : files) {
+        EXPECT_EQ(ModeOf(file), 0600u) << file.toStdString();
+        EXPECT_EQ(ModeOf(QFileInfo(file).absolutePath()), 0700u) << file.toStdString();
+    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    QDirIterator caches(cache, {"qmlcache"}, QDir::Dirs, QDirIterator::Subdirectories);
+    while (caches.hasNext()) {
+        const QString folder = QFileInfo(caches.next()).absolutePath();
+        EXPECT_EQ(ModeOf(folder), 0700u) << folder.toStdString();
+    }
+}
+
+// Two profiles of one user, each with its own runtime folder, run an instance each: neither
+// takes the other's hand-overs.
+TEST_F(ProcessTest, TwoProfilesOfOneUserKeepTheirOwnInstances) {
+    ASSERT_TRUE(Start());
+    QSignalSpy opened(P().applicationController.get(),
+                      qOverload<QString, QString>(&ApplicationController::openDocument));
+    const QString other = QString::fromStdString(Zarvel::Test::Sandbox::Root()) + "/other profile";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = other + "/" + variable;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner));
+        environment.insert(variable, folder);
+    }
+    const QString otherPipe = other + "/XDG_RUNTIME_DIR/" + QFileInfo(P().pipeName).fileName();
+
+    QProcess otherInstance;
+    otherInstance.setProcessEnvironment(environment);
+    otherInstance.start(DoxentaProgram(), QStringList());
+    ASSERT_TRUE(RunUntil([&] {
+        QLocalSocket probe;
+        probe.connectToServer(otherPipe);
+        return probe.waitForConnected(100);
+    }, 60000)) << otherInstance.readAllStandardError().toStdString();
+
+    // A start in the other profile hands over to the other profile's instance only.
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(DoxentaProgram(), {WritePdf("for the other profile.pdf")});
+    ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second.exitCode(), 1);
+
+    // This profile still listens on its own socket, and gets its own hand-overs.
+    EXPECT_TRUE(P().instancesServer->isListening());
+    EXPECT_TRUE(App::SendToRunningInstance(P().pipeName, "/mine.pdf", 5000));
+    ASSERT_TRUE(RunUntil([&] { return opened.count() > 0; }));
+    QTest::qWait(100);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.first().at(0).toString(), "/mine.pdf");
+
+    otherInstance.terminate();
+    ASSERT_TRUE(otherInstance.waitForFinished(30000));
+}
+
+// Fifty starts at once, each with its own file, while the running instance opens them.
+TEST_F(ProcessTest, FiftyStartsAtOnceOpenFiftyTabs) {
+    ASSERT_TRUE(Start());
+    QStringList paths;
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < 50; ++i) {
+        paths << WritePdf(QStringLiteral("burst/file %1.pdf").arg(i), 1);
+    }
+    for (const QString& path : paths) {
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->start(DoxentaProgram(), {path});
+    }
+    ASSERT_TRUE(RunUntil([&] {
+        return std::all_of(starts.begin(), starts.end(),
+                           [](const auto& start) { return start->state() == QProcess::NotRunning; });
+    }, 240000));
+    for (const auto& start : starts) {
+        EXPECT_EQ(start->exitCode(), 1) << start->readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(RunUntil([&] { return Window()->GetOpenedDocumentIds().size() == 50; }, 120000))
+        << Window()->GetOpenedDocumentIds().size();
+    QStringList opened = P().model->getOpenedDocumentsPaths();
+    opened.sort();
+    paths.sort();
+    EXPECT_EQ(opened, paths);
 }
 
 // The start-up file rule, one program per case: which argument list opens what.

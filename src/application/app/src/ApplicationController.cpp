@@ -15,6 +15,7 @@
 #include <glog/logging.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -94,6 +95,10 @@ void ApplicationController::ReadHandOver(QLocalSocket* socket) {
     };
     auto handOver = std::make_shared<HandOver>();
     const int maxBytes = handOverMaxBytes_;
+    // The limit counts time without data from the peer, not the time since it connected.
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->setInterval(handOverTimeoutMs_);
 
     auto drop = [socket, handOver](const char* why) {
         LOG(WARNING) << "Zarvel::PDF::ApplicationController::HandleOtherInstances: " << why;
@@ -102,11 +107,16 @@ void ApplicationController::ReadHandOver(QLocalSocket* socket) {
         socket->abort();
         socket->deleteLater();
     };
-    auto read = [socket, handOver, maxBytes, drop] {
+    auto read = [socket, handOver, maxBytes, drop, idle] {
         if (handOver->finished) {
             return;
         }
-        handOver->payload.append(socket->readAll());
+        const QByteArray bytes = socket->readAll();
+        if (bytes.isEmpty()) {
+            return;
+        }
+        idle->start();
+        handOver->payload.append(bytes);
         if (handOver->payload.size() > maxBytes) {
             drop("the path sent by another instance is too long; nothing is opened");
         }
@@ -121,18 +131,30 @@ void ApplicationController::ReadHandOver(QLocalSocket* socket) {
         if (handOver->payload.isEmpty()) {
             return;
         }
-        const QString path = QString::fromUtf8(handOver->payload);
+        // The bytes of the path as the file system has them, also where they are not UTF-8.
+        const QString path = QFile::decodeName(handOver->payload);
         LOG(INFO) << "Bytes were read. Try to open file: " << path.toStdString();
         emit openDocument(path, QStringLiteral("CONTEXT"));
     };
 
     connect(socket, &QLocalSocket::readyRead, socket, read);
     connect(socket, &QLocalSocket::disconnected, this, finish);
-    QTimer::singleShot(handOverTimeoutMs_, socket, [handOver, drop] {
-        if (!handOver->finished) {
-            drop("another instance kept its connection open too long; nothing is opened");
+    connect(idle, &QTimer::timeout, socket, [socket, handOver, idle, read, drop] {
+        // A busy GUI thread can see the timer before the socket's own events: what the peer
+        // sent, and its end, are taken first.
+        const int before = handOver->payload.size();
+        socket->waitForReadyRead(0);
+        read();
+        if (handOver->finished) {
+            return;
         }
+        if (handOver->payload.size() > before) {
+            idle->start();
+            return;
+        }
+        drop("another instance kept its connection open too long; nothing is opened");
     });
+    idle->start();
     // Bytes and the end may have come before the connections were made.
     if (socket->state() == QLocalSocket::UnconnectedState) {
         finish();

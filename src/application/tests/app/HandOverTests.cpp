@@ -7,14 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCodec>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -86,6 +90,51 @@ TEST_F(HandOverTest, APayloadOverTheCapIsDropped) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("too long"); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(opened.count(), 0);
+}
+
+// Under a locale whose file names are not UTF-8, the path is taken as the file system's bytes.
+TEST_F(HandOverTest, APathArrivesAsTheFileSystemsBytes) {
+    QTextCodec* const previous = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+    const QByteArray bytes("/home/user/caf\xe9 \xff.pdf");
+    auto socket = Connect();
+    Send(*socket, bytes);
+    socket->disconnectFromServer();
+    const bool arrived = opened.wait(5000);
+    QTextCodec::setCodecForLocale(previous);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(opened.at(0).at(0).toString(), QString::fromLatin1(bytes));
+}
+
+// Fifty senders that wrote their whole path and closed while the GUI thread was busy for longer
+// than the limit: every path still opens, each once.
+TEST_F(HandOverTest, ABurstOfHandOversAllOpenAfterABusySpell) {
+    // Long enough for all fifty to be taken before the first falls silent for too long.
+    const int limitMs = 1000;
+    controller.SetHandOverLimits(64 * 1024, limitMs);
+    Zarvel::Test::LogCapture log;
+    std::vector<std::unique_ptr<QLocalSocket>> senders;
+    for (int i = 0; i < 50; ++i) {
+        senders.push_back(Connect());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.findChildren<QLocalSocket*>().size() == 50; }));
+    QStringList expected;
+    for (int i = 0; i < 50; ++i) {
+        expected << QStringLiteral("/docs/file %1.pdf").arg(i);
+        Send(*senders[i], expected.last().toUtf8());
+        senders[i]->disconnectFromServer();
+    }
+    // What opening the first documents does to the GUI thread under load.
+    QThread::msleep(limitMs * 3 / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() >= 50; }, 10000)) << log.dump();
+    QStringList paths;
+    for (const QVariantList& call : opened) {
+        paths << call.at(0).toString();
+    }
+    paths.sort();
+    expected.sort();
+    EXPECT_EQ(paths, expected);
+    EXPECT_FALSE(log.contains("too long")) << log.dump();
 }
 
 TEST_F(HandOverTest, AnEmptyPayloadOpensNothing) {

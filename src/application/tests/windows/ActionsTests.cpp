@@ -291,10 +291,18 @@ TEST_F(ActionsTest, EveryCommandReachesItsHandler) {
              EXPECT_EQ(TabCount(), 1);
              EXPECT_NE(Document(), nullptr) << "a start-page tab closes no document";
          }},
+        {"CloseCurrentTabRequested on the last tab", none,
+         [](MenuBar* bar) { emit bar->CloseCurrentTabRequested(); }, {},
+         [this] {
+             EXPECT_EQ(Document(), nullptr) << "the document closed with its tab";
+             EXPECT_EQ(TabCount(), 1) << "the start page takes the last tab's place";
+             EXPECT_EQ(window->GetActiveDocumentId(), -1);
+         }},
         {"CloseAllTabsRequested", addTab, [](MenuBar* bar) { emit bar->CloseAllTabsRequested(); }, {},
          [this] {
-             EXPECT_EQ(TabCount(), 0);
              EXPECT_EQ(Document(), nullptr) << "the document closed with its tab";
+             EXPECT_EQ(TabCount(), 1) << "the start page takes the last tab's place";
+             EXPECT_EQ(window->GetActiveDocumentId(), -1);
              EXPECT_TRUE(window->isVisible());
          }},
         {"CloseOtherTabsRequested",

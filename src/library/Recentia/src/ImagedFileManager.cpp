@@ -2,6 +2,7 @@
 
 #include <Diskwell/IFileSystem.h>
 #include <Docfila/IHashCalculator.h>
+#include <Foundation/PrivateFiles.h>
 #include <Settings/ByteArrayConverter.h>
 #include <Settings/ISettingsManager.h>
 
@@ -195,8 +196,9 @@ ImagedFileManager::ImagedFileManager(NotNull<std::shared_ptr<App::ISettingsManag
     if (!impl_->previewFolder.exists()) {
         LOG(INFO) << "Zarvel::PDF::ImagedFileManager::ImagedFileManager: "
                   << "Recent files folder doesn't exist. Creating one.";
-        impl_->previewFolder.mkpath(".");
     }
+    // Also a folder of an earlier version, made with the usual modes, becomes private.
+    Zarvel::Core::MakePrivateFolder(impl_->previewFolder.absolutePath());
 }
 
 ImagedFileManager::~ImagedFileManager() { impl_->save(); }
@@ -231,7 +233,10 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
     // The start page may be reading the previous preview of this document on its image
     // thread: the new one replaces it whole, never half written.
     QSaveFile preview(previewPath);
-    if (!preview.open(QIODevice::WriteOnly) || !image.save(&preview, "PNG") || !preview.commit()) {
+    // A preview shows what the user has read: it is the user's alone from the start.
+    if (!preview.open(QIODevice::WriteOnly) ||
+        !preview.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !image.save(&preview, "PNG") ||
+        !preview.commit()) {
         LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Add: "
                    << "Cannot save preview for: " << documentPath.toStdString();
         QFile::remove(previewPath);  // no stale image of an earlier run stands in for it
