@@ -57,12 +57,15 @@ inline LocaleParts SplitLocale(const std::string& locale) {
     return {locale.substr(0, split), locale.substr(split + 1)};
 }
 
-// A request that starts a session drops the known one; any other carries it.
+// A request that starts a session drops the known one; any other carries it. The jar can
+// hold the session cookie twice (as the server set it and as the clients sent it, on two
+// paths), so every copy for the URL goes.
 inline void ApplySessionRule(bool startsSession, RequestManager& manager, const std::string& url,
                              std::string& sessionId, std::vector<Request::Parameter>& parameters) {
     if (startsSession) {
         sessionId.clear();
-        manager.RemoveCookie(url, "PHPSESSID");
+        while (manager.RemoveCookie(url, "PHPSESSID")) {
+        }
         return;
     }
     if (!sessionId.empty()) {
