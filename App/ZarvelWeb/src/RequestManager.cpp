@@ -139,9 +139,12 @@ QNetworkRequest RequestManager::Impl::MakeNetworkRequest(const Request& request)
             break;
         case Request::Parameter::Kind::Cookie:
             if (QNetworkCookieJar* jar = manager->cookieJar()) {
-                jar->setCookiesFromUrl({QNetworkCookie(QByteArray::fromStdString(parameter.name),
-                                                       QByteArray::fromStdString(parameter.value))},
-                                       parsedUrl);
+                // For the whole site, as servers set session cookies, so that the server's
+                // next Set-Cookie replaces this one instead of sitting beside it.
+                QNetworkCookie cookie(QByteArray::fromStdString(parameter.name),
+                                      QByteArray::fromStdString(parameter.value));
+                cookie.setPath(QStringLiteral("/"));
+                jar->setCookiesFromUrl({cookie}, parsedUrl);
             }
             break;
         }

@@ -9,6 +9,7 @@
 #include <ZarvelWeb/Registry.h>
 #include <ZarvelWeb/SsoV2.h>
 
+#include <optional>
 #include <string>
 
 namespace Zarvel::Test::Web {
@@ -165,6 +166,7 @@ struct EndpointRow {
     int status = 200;
     QByteArray reply;
     std::string outcome;  // %1 stands for the request id
+    std::optional<bool> parsedAsSuccess = std::nullopt;  // unset: a failure callback means false
 };
 
 // Runs each row against the server with every line logged, and checks the request, the
@@ -196,7 +198,11 @@ inline void CheckEndpoints(LoopbackHttpsServer& server, Events& events, const st
                 << request.body.toStdString();
         }
         const std::string outcome = QString::fromStdString(row.outcome).arg(id).toStdString();
-        const std::string finished = "finished " + Id(id) + (outcome.rfind("failed", 0) == 0 ? " failed" : " ok");
+        bool success = true;
+        for (const char* failure : {"failed", "b-failed", "r-failed", "rejected", "unauthorized"}) {
+            success = success && outcome.rfind(std::string(failure) + " ", 0) != 0;
+        }
+        const std::string finished = "finished " + Id(id) + (row.parsedAsSuccess.value_or(success) ? " ok" : " failed");
         EXPECT_EQ(events.lines, (std::vector<std::string>{"sent " + Id(id), finished, outcome}));
     }
     ExpectNoSecretIn(log, secrets);
