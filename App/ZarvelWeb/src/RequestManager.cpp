@@ -63,21 +63,16 @@ std::atomic<std::uint64_t> requestCounter{0};
 
 std::uint64_t NextRequestId() { return ++requestCounter; }
 
-// The reply body: a copy of all bytes, read through a memory input.
-class DataInput : public Core::IByteDataInput, public Core::LockImpl {
+// The reply body: a copy of all bytes.
+class DataInput : public Core::ForwardingDataInput {
 public:
-    explicit DataInput(const QByteArray& bytes)
-        : bytes_(bytes.begin(), bytes.end()), memory_(Core::DataInputMemory::Create(bytes_.data(), bytes_.size())) {}
-
-    std::uint64_t GetSize() const override { return memory_->GetSize(); }
-    std::uint64_t GetPosition() const override { return memory_->GetPosition(); }
-    void Rewind() override { memory_->Rewind(); }
-    std::uint64_t Read(void* buffer, std::uint64_t size) override { return memory_->Read(buffer, size); }
-    bool ReadByte(unsigned char& byte) override { return memory_->ReadByte(byte); }
+    explicit DataInput(const QByteArray& bytes) : DataInput(std::vector<unsigned char>(bytes.begin(), bytes.end())) {}
 
 private:
+    explicit DataInput(std::vector<unsigned char>&& bytes)
+        : ForwardingDataInput(bytes.data(), bytes.size()), bytes_(std::move(bytes)) {}
+
     std::vector<unsigned char> bytes_;
-    boost::intrusive_ptr<Core::DataInputMemory> memory_;
 };
 
 // The URL as logs may show it: no query, no user name or password.

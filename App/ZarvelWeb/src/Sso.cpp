@@ -1,9 +1,8 @@
-#include <ZarvelWeb/JWTValidator.h>
 #include <ZarvelWeb/Sso.h>
 
-#include "ClientCommon.h"
+#include "SsoQueue.h"
 
-#include <Foundation/Clock.h>
+#include <iterator>
 
 namespace Zarvel::App::Web {
 
@@ -29,95 +28,54 @@ enum class Action {
     TokenRefresh = 12,
 };
 
-struct Route {
-    Action action;
-    Reported reported;
-    Method method;
-    const char* path;
-};
+using Route = Detail::SsoRoute<Action>;
 
 const Route kRoutes[] = {
-    {Action::Register, Reported::Register, Method::Post, "/auth/register"},
-    {Action::Login, Reported::Login, Method::Post, "/auth/login"},
-    {Action::LoginBySessionId, Reported::Login, Method::Get, "/auth/profile"},
-    {Action::LoginBySocialNetwork, Reported::Login, Method::Post, "/oauth2/login"},
-    {Action::Logout, Reported::Logout, Method::Post, "/auth/logout"},
-    {Action::VerifyEmailRequest, Reported::VerifyEmailRequest, Method::Post, "/auth/verify-email-request"},
-    {Action::VerifyEmail, Reported::VerifyEmail, Method::Post, "/auth/verify-email"},
-    {Action::Profile, Reported::Profile, Method::Get, "/auth/profile"},
-    {Action::PasswordResetRequest, Reported::PasswordResetRequest, Method::Post, "/auth/password-reset-request"},
-    {Action::PasswordReset, Reported::PasswordReset, Method::Post, "/auth/password-reset"},
-    {Action::SecretCode, Reported::SecretCode, Method::Post, "/auth/code"},
-    {Action::TokenGenerate, Reported::TokenGenerate, Method::Get, "/jwt/generate"},
-    {Action::TokenRefresh, Reported::TokenRefresh, Method::Post, "/jwt/refresh"},
+    {Action::Register, Reported::Register, Method::Post, "/auth/register", true},
+    {Action::Login, Reported::Login, Method::Post, "/auth/login", true},
+    {Action::LoginBySessionId, Reported::Login, Method::Get, "/auth/profile", true},
+    {Action::LoginBySocialNetwork, Reported::Login, Method::Post, "/oauth2/login", true},
+    {Action::Logout, Reported::Logout, Method::Post, "/auth/logout", false},
+    {Action::VerifyEmailRequest, Reported::VerifyEmailRequest, Method::Post, "/auth/verify-email-request", false},
+    {Action::VerifyEmail, Reported::VerifyEmail, Method::Post, "/auth/verify-email", false},
+    {Action::Profile, Reported::Profile, Method::Get, "/auth/profile", false},
+    {Action::PasswordResetRequest, Reported::PasswordResetRequest, Method::Post, "/auth/password-reset-request",
+     false},
+    {Action::PasswordReset, Reported::PasswordReset, Method::Post, "/auth/password-reset", false},
+    {Action::SecretCode, Reported::SecretCode, Method::Post, "/auth/code", false},
+    {Action::TokenGenerate, Reported::TokenGenerate, Method::Get, "/jwt/generate", true},
+    {Action::TokenRefresh, Reported::TokenRefresh, Method::Post, "/jwt/refresh", false},
 };
-
-const Route& RouteOf(Action action) { return Detail::FindRow(kRoutes, action); }
-
-bool StartsSession(Action action) {
-    return action == Action::Register || action == Action::Login || action == Action::LoginBySessionId ||
-           action == Action::LoginBySocialNetwork || action == Action::TokenGenerate;
-}
 
 Request::Parameter Referer() { return {Request::Parameter::Kind::Header, "Referer", kMakerSiteAddress}; }
 
 }  // namespace
 
-struct Sso::Impl : RequestsQueue<Action, ISsoObserver>, JWTValidatorWrapper<ISsoObserver> {
-    explicit Impl(const std::string& baseUrl)
-        : RequestsQueue(baseUrl), JWTValidatorWrapper(this, Time::ClockFactory().GetSystemClock()) {}
-
-    Endpoint GetEndpoint(Action action) override {
-        const Route& route = RouteOf(action);
-        return {route.method, route.path};
-    }
-
-    void PrepareRequest(RequestManager& manager, Action action, std::string& url, DataStore&,
-                        std::vector<Request::Parameter>& parameters) override {
-        Detail::ApplySessionRule(StartsSession(action), manager, url, sessionId, parameters);
-    }
+struct Sso::Impl : Detail::SsoQueue<Action, std::size(kRoutes)> {
+    explicit Impl(const std::string& baseUrl) : SsoQueue(baseUrl, kRoutes) {}
 
     void OnSuccess(std::uint64_t id, Action action, const DataStore& data) override {
-        const Route& route = RouteOf(action);
         switch (action) {
         case Action::Register:
         case Action::Login:
         case Action::LoginBySessionId:
         case Action::LoginBySocialNetwork:
-        case Action::Profile: {
-            const UserInfo info = ParseUserInfo(data, requestManager.GetCookies(baseUrl + route.path));
-            Detail::KeepSession(sessionId, info.sessionId);
-            Notify(&ISsoObserver::OnProfileReceived, id, route.reported, info);
+        case Action::Profile:
+            NotifyProfile(id, action, data);
             return;
-        }
         case Action::SecretCode:
             Notify(&ISsoObserver::OnCodeReceived, id, Reported::SecretCode, ReadStringMember(data, "code"));
             return;
         case Action::TokenGenerate:
-            Notify(&ISsoObserver::OnTokensReceived, id, ReadStringMember(data, "token"),
-                   ReadStringMember(data, "refresh_token"));
+            NotifyTokens(id, data, false);
             return;
         case Action::TokenRefresh:
-            Notify(&ISsoObserver::OnTokensRefreshed, id, ReadStringMember(data, "token"),
-                   ReadStringMember(data, "refresh_token"));
+            NotifyTokens(id, data, true);
             return;
         default:
-            Notify(&ISsoObserver::OnActionSucceeded, id, route.reported);
+            Notify(&ISsoObserver::OnActionSucceeded, id, RouteOf(action).reported);
         }
     }
-
-    void OnError(std::uint64_t id, Action action, const Reply& reply, const DataStore& data) override {
-        const Route& route = RouteOf(action);
-        ReportError(id, route.path, reply, data, [&](const std::string& message, const ErrorInfo& error) {
-            if (action == Action::Register && reply.statusCode == 400) {
-                Notify(&ISsoObserver::OnRegistrationRejected, id, message);
-            } else {
-                Notify(&ISsoObserver::OnActionFailed, id, route.reported, error);
-            }
-        });
-    }
-
-    std::string sessionId;
 };
 
 Sso::Sso(const std::string& baseUrl) : impl(std::make_shared<Impl>(baseUrl)) {}
@@ -130,12 +88,7 @@ void Sso::UnregisterObserver(ISsoObserver* observer) { impl->UnregisterEventHand
 
 std::uint64_t Sso::Register(const std::string& email, const std::string& password, const std::string& country,
                             const std::string& language) {
-    return impl->Send(Action::Register,
-                      Detail::MakeBody({{"email", email},
-                                        {"password", password},
-                                        {"country", country, true},
-                                        {"language", language, true}}),
-                      {});
+    return impl->Send(Action::Register, Detail::AccountBody(email, password, country, language), {});
 }
 
 std::uint64_t Sso::Register(const std::string& email, const std::string& password, const std::string& locale) {
@@ -154,9 +107,7 @@ std::uint64_t Sso::LoginBySessionId(const std::string& sessionId) {
 
 std::uint64_t Sso::LoginBySocialNetwork(const std::string& provider, const std::string& code,
                                         const std::string& accessToken) {
-    return impl->Send(Action::LoginBySocialNetwork,
-                      Detail::MakeBody({{"provider", provider}, {"code", code, true}, {"accessToken", accessToken, true}}),
-                      {});
+    return impl->Send(Action::LoginBySocialNetwork, Detail::SocialBody(provider, code, accessToken), {});
 }
 
 std::uint64_t Sso::Logout() { return impl->Send(Action::Logout, DataStore(), {}); }
@@ -179,8 +130,7 @@ std::uint64_t Sso::PasswordReset(const std::string& email, const std::string& to
     if (!impl->CheckToken(Reported::PasswordReset, token)) {
         return kNotSent;
     }
-    return impl->Send(Action::PasswordReset,
-                      Detail::MakeBody({{"email", email}, {"token", token}, {"password", password}}), {});
+    return impl->Send(Action::PasswordReset, Detail::PasswordResetBody(email, token, password), {});
 }
 
 std::uint64_t Sso::SecretCodeRequest() { return impl->Send(Action::SecretCode, DataStore(), {}); }

@@ -1,9 +1,8 @@
-#include <ZarvelWeb/JWTValidator.h>
 #include <ZarvelWeb/SsoV2.h>
 
-#include "ClientCommon.h"
+#include "SsoQueue.h"
 
-#include <Foundation/Clock.h>
+#include <iterator>
 
 namespace Zarvel::App::Web {
 
@@ -27,33 +26,22 @@ enum class Action {
     MagicLink = 10,
 };
 
-struct Route {
-    Action action;
-    Reported reported;
-    Method method;
-    const char* path;
-};
+using Route = Detail::SsoRoute<Action>;
 
 const Route kRoutes[] = {
-    {Action::Register, Reported::Register, Method::Post, "/v2/auth/register"},
-    {Action::Login, Reported::Login, Method::Post, "/v2/auth/login"},
-    {Action::LoginBySocialNetwork, Reported::Login, Method::Post, "/v2/oauth2/login"},
-    {Action::VerifyEmailRequest, Reported::VerifyEmailRequest, Method::Post, "/v2/auth/verify-email-request"},
-    {Action::VerifyEmail, Reported::VerifyEmail, Method::Post, "/v2/auth/verify-email"},
-    {Action::Profile, Reported::Profile, Method::Get, "/v2/auth/profile"},
-    {Action::PasswordResetRequest, Reported::PasswordResetRequest, Method::Post, "/v2/auth/password-reset-request"},
-    {Action::PasswordReset, Reported::PasswordReset, Method::Post, "/v2/auth/password-reset"},
-    {Action::TokenGenerate, Reported::TokenGenerate, Method::Get, "/jwt/generate"},
-    {Action::TokenRefresh, Reported::TokenRefresh, Method::Post, "/v2/jwt/refresh"},
-    {Action::MagicLink, Reported::MagicLinkRequest, Method::Post, "/v2/auth/magic-link"},
+    {Action::Register, Reported::Register, Method::Post, "/v2/auth/register", true},
+    {Action::Login, Reported::Login, Method::Post, "/v2/auth/login", true},
+    {Action::LoginBySocialNetwork, Reported::Login, Method::Post, "/v2/oauth2/login", true},
+    {Action::VerifyEmailRequest, Reported::VerifyEmailRequest, Method::Post, "/v2/auth/verify-email-request", false},
+    {Action::VerifyEmail, Reported::VerifyEmail, Method::Post, "/v2/auth/verify-email", false},
+    {Action::Profile, Reported::Profile, Method::Get, "/v2/auth/profile", false},
+    {Action::PasswordResetRequest, Reported::PasswordResetRequest, Method::Post, "/v2/auth/password-reset-request",
+     false},
+    {Action::PasswordReset, Reported::PasswordReset, Method::Post, "/v2/auth/password-reset", false},
+    {Action::TokenGenerate, Reported::TokenGenerate, Method::Get, "/jwt/generate", true},
+    {Action::TokenRefresh, Reported::TokenRefresh, Method::Post, "/v2/jwt/refresh", false},
+    {Action::MagicLink, Reported::MagicLinkRequest, Method::Post, "/v2/auth/magic-link", false},
 };
-
-const Route& RouteOf(Action action) { return Detail::FindRow(kRoutes, action); }
-
-bool StartsSession(Action action) {
-    return action == Action::Register || action == Action::Login || action == Action::LoginBySocialNetwork ||
-           action == Action::TokenGenerate;
-}
 
 }  // namespace
 
@@ -66,19 +54,8 @@ const char* ToString(ISsoObserver::Action action) {
     return index >= 0 && index < 12 ? names[index] : "Invalid action type";
 }
 
-struct SsoV2::Impl : RequestsQueue<Action, ISsoObserver>, JWTValidatorWrapper<ISsoObserver> {
-    explicit Impl(const std::string& baseUrl)
-        : RequestsQueue(baseUrl), JWTValidatorWrapper(this, Time::ClockFactory().GetSystemClock()) {}
-
-    Endpoint GetEndpoint(Action action) override {
-        const Route& route = RouteOf(action);
-        return {route.method, route.path};
-    }
-
-    void PrepareRequest(RequestManager& manager, Action action, std::string& url, DataStore&,
-                        std::vector<Request::Parameter>& parameters) override {
-        Detail::ApplySessionRule(StartsSession(action), manager, url, sessionId, parameters);
-    }
+struct SsoV2::Impl : Detail::SsoQueue<Action, std::size(kRoutes)> {
+    explicit Impl(const std::string& baseUrl) : SsoQueue(baseUrl, kRoutes) {}
 
     void OnSuccess(std::uint64_t id, Action action, const DataStore& data) override {
         switch (action) {
@@ -86,36 +63,18 @@ struct SsoV2::Impl : RequestsQueue<Action, ISsoObserver>, JWTValidatorWrapper<IS
         case Action::Login:
         case Action::LoginBySocialNetwork:
         case Action::TokenGenerate:
-            Notify(&ISsoObserver::OnTokensReceived, id, ReadStringMember(data, "token"),
-                   ReadStringMember(data, "refresh_token"));
+            NotifyTokens(id, data, false);
             return;
         case Action::TokenRefresh:
-            Notify(&ISsoObserver::OnTokensRefreshed, id, ReadStringMember(data, "token"),
-                   ReadStringMember(data, "refresh_token"));
+            NotifyTokens(id, data, true);
             return;
-        case Action::Profile: {
-            const UserInfo info = ParseUserInfo(data, requestManager.GetCookies(baseUrl + RouteOf(action).path));
-            Detail::KeepSession(sessionId, info.sessionId);
-            Notify(&ISsoObserver::OnProfileReceived, id, Reported::Profile, info);
+        case Action::Profile:
+            NotifyProfile(id, action, data);
             return;
-        }
         default:
             Notify(&ISsoObserver::OnActionSucceeded, id, RouteOf(action).reported);
         }
     }
-
-    void OnError(std::uint64_t id, Action action, const Reply& reply, const DataStore& data) override {
-        const Route& route = RouteOf(action);
-        ReportError(id, route.path, reply, data, [&](const std::string& message, const ErrorInfo& error) {
-            if (action == Action::Register && reply.statusCode == 400) {
-                Notify(&ISsoObserver::OnRegistrationRejected, id, message);
-            } else {
-                Notify(&ISsoObserver::OnActionFailed, id, route.reported, error);
-            }
-        });
-    }
-
-    std::string sessionId;
 };
 
 SsoV2::SsoV2(const std::string& baseUrl) : impl(std::make_shared<Impl>(baseUrl)) {}
@@ -132,19 +91,12 @@ std::uint64_t SsoV2::LoginByEmailAndPassword(const std::string& email, const std
 
 std::uint64_t SsoV2::LoginBySocialNetwork(const std::string& provider, const std::string& code,
                                           const std::string& accessToken) {
-    return impl->Send(Action::LoginBySocialNetwork,
-                      Detail::MakeBody({{"provider", provider}, {"code", code, true}, {"accessToken", accessToken, true}}),
-                      {});
+    return impl->Send(Action::LoginBySocialNetwork, Detail::SocialBody(provider, code, accessToken), {});
 }
 
 std::uint64_t SsoV2::Register(const std::string& email, const std::string& password, const std::string& country,
                               const std::string& language) {
-    return impl->Send(Action::Register,
-                      Detail::MakeBody({{"email", email},
-                                        {"password", password},
-                                        {"country", country, true},
-                                        {"language", language, true}}),
-                      {});
+    return impl->Send(Action::Register, Detail::AccountBody(email, password, country, language), {});
 }
 
 std::uint64_t SsoV2::Register(const std::string& email, const std::string& password, const std::string& locale) {
@@ -177,8 +129,7 @@ std::uint64_t SsoV2::PasswordReset(const std::string& email, const std::string& 
     if (!impl->CheckToken(Reported::PasswordReset, token)) {
         return kNotSent;
     }
-    return impl->Send(Action::PasswordReset,
-                      Detail::MakeBody({{"email", email}, {"token", token}, {"password", password}}), {});
+    return impl->Send(Action::PasswordReset, Detail::PasswordResetBody(email, token, password), {});
 }
 
 std::uint64_t SsoV2::TokenGenerate(const std::string& code) {

@@ -27,7 +27,7 @@ bool DataInputMemory::ReadByte(unsigned char& byte) {
 }
 
 DataInputString::DataInputString(const std::string* text)
-    : memory_(DataInputMemory::Create(reinterpret_cast<const unsigned char*>(text->data()), text->size())) {}
+    : ForwardingDataInput(reinterpret_cast<const unsigned char*>(text->data()), text->size()) {}
 
 boost::intrusive_ptr<DataInputString> DataInputString::Create(const std::string* text) {
     return boost::intrusive_ptr<DataInputString>(new DataInputString(text));

@@ -68,21 +68,30 @@ private:
     std::uint64_t position_ = 0;
 };
 
-// Reads the bytes of a string it does not own: the string must outlive the input.
-class DataInputString : public IByteDataInput, public LockImpl {
+// Reads bytes through a memory input over them; derived classes say where they are.
+class ForwardingDataInput : public IByteDataInput, public LockImpl {
 public:
-    static boost::intrusive_ptr<DataInputString> Create(const std::string* text);
-
     std::uint64_t GetSize() const override { return memory_->GetSize(); }
     std::uint64_t GetPosition() const override { return memory_->GetPosition(); }
     void Rewind() override { memory_->Rewind(); }
     std::uint64_t Read(void* buffer, std::uint64_t size) override { return memory_->Read(buffer, size); }
     bool ReadByte(unsigned char& byte) override { return memory_->ReadByte(byte); }
 
+protected:
+    ForwardingDataInput(const unsigned char* data, std::uint64_t size)
+        : memory_(DataInputMemory::Create(data, size)) {}
+
+private:
+    boost::intrusive_ptr<DataInputMemory> memory_;
+};
+
+// Reads the bytes of a string it does not own: the string must outlive the input.
+class DataInputString : public ForwardingDataInput {
+public:
+    static boost::intrusive_ptr<DataInputString> Create(const std::string* text);
+
 private:
     explicit DataInputString(const std::string* text);
-
-    boost::intrusive_ptr<DataInputMemory> memory_;
 };
 
 // Appends to a string it does not own.
