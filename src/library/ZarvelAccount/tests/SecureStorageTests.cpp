@@ -155,3 +155,19 @@ TEST(VaultmereLoadingTest, OpensOnlyTheModuleOfAnAbsoluteProgramFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VaultmereWithoutBusTest, AnswersFalseAndTheWrapperKeepsTheSessionInMemory) {
+    LogCapture log;
+    SecureStorageWrapper store("Org_Product");  // the plug-in beside the test program
+    std::string value;
+    EXPECT_EQ(store.Get("sso_tkn"), "");
+    EXPECT_FALSE(store.Set("sso_tkn", "tok-session"));
+    EXPECT_EQ(store.Get("sso_tkn"), "tok-session");
+    EXPECT_EQ(log.count(google::GLOG_WARNING, "No secret service is reachable: "), 1) << log.dump();
+    EXPECT_EQ(log.count(google::GLOG_ERROR, "\"sso_tkn\""), 1) << log.dump();
+    EXPECT_FALSE(log.contains("tok-session"));
+}
+
+}  // namespace
