@@ -21,16 +21,21 @@ function(folvane_library name kind)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} folvane_warnings)
 endfunction()
 
-# folvane_gtest(<Name> SOURCES … LIBS … MAIN gui|core|bare)
+# folvane_gtest(<Name> SOURCES … LIBS … MAIN gui|core|bare [SECRET_SERVICE])
 # One GoogleTest executable; every test case runs in its own process under ctest.
 function(folvane_gtest name)
-    cmake_parse_arguments(ARG "" "MAIN" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SECRET_SERVICE" "MAIN" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_MAIN)
         set(ARG_MAIN core)
     endif()
+    set(main folvane_test_main_${ARG_MAIN})
+    if(ARG_SECRET_SERVICE)
+        # Each case runs on its own D-Bus session with a fresh keyring (core main only).
+        set(main folvane_test_main_core_secrets)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE
-        folvane_test_main_${ARG_MAIN} folvane_test_support ${ARG_LIBS}
+        ${main} folvane_test_support ${ARG_LIBS}
         GTest::gtest GTest::gmock folvane_warnings)
     gtest_discover_tests(${name}
         TEST_PREFIX "${name}."

@@ -136,6 +136,11 @@ void ComposeControllers(ProgramParts& p) {
     p.model = std::make_shared<ModelController>(p.lookAndFeel, p.documentRegistry, p.settingsController, p.gsHelper,
                                                 p.fontFactory, p.presentation, p.fileOpened, p.textOperations,
                                                 p.imageOperations);
+    try {
+        p.account = MakeAccount(p.links, p.customization);
+    } catch (const std::exception& error) {
+        LOG(ERROR) << "Signing in is unavailable: " << error.what();
+    }
     ModelController* model = p.model.get();
     Statistics::StatisticsController* statistics = p.statistics.get();
     GuiController* gui = p.gui.get();

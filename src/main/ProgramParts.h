@@ -19,6 +19,7 @@
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/ProxyRecentFiles.h>
 #include <Foliandra/Model/RecentFilesController.h>
+#include <ZarvelAccount/IAccount.h>
 #include <Foliandra/Settings/SettingsController.h>
 #include <Foliandra/Statistics/ConvertationStatisticsController.h>
 #include <Foliandra/Statistics/StatisticProviders.h>
@@ -78,6 +79,7 @@ struct ProgramParts {
     std::unique_ptr<UpdateChecker> updateChecker;
     std::unique_ptr<ApplicationController> applicationController;
     std::shared_ptr<ModelController> model;
+    std::shared_ptr<Web::IAccount> account;  // empty when signing in is unavailable
 
     std::shared_ptr<AbstractFileManager> recentDocuments;
     std::shared_ptr<ProxyRecentFiles> proxyRecentFiles;

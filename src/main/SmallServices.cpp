@@ -11,6 +11,7 @@
 #include <Foundation/AppLocations.h>
 #include <QtUtils/SpontaneousDialog.h>
 #include <Recentia/ImagedFileManager.h>
+#include <ZarvelAccount/ZarvelAccount.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -101,6 +102,25 @@ FileServices NewFileServices() {
 void SetFileServicesWatcher(std::function<void(const FileServices&)> watcher) {
     FileServicesWatcher() = std::move(watcher);
 }
+
+namespace {
+
+AccountMaker& CurrentAccountMaker() {
+    static AccountMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+std::shared_ptr<Web::IAccount> MakeAccount(const std::shared_ptr<const App::ILinksManager>& links,
+                                           const std::shared_ptr<const App::ICustomizationManager>& customization) {
+    if (CurrentAccountMaker()) {
+        return CurrentAccountMaker()(links, customization);
+    }
+    return std::make_shared<Web::ZarvelAccount>(links, customization);
+}
+
+void SetAccountMaker(AccountMaker maker) { CurrentAccountMaker() = std::move(maker); }
 
 std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
     const std::shared_ptr<App::ISettingsManager>& applicationSettings,

@@ -34,6 +34,9 @@ class DoxentaApplication;
 class IFileSystem;
 class IHashCalculator;
 class ModelController;
+namespace Web {
+class IAccount;
+}
 
 // A new hash calculator and file system, for one consumer alone.
 struct FileServices {
@@ -43,6 +46,13 @@ struct FileServices {
 FileServices NewFileServices();
 // Tests watch every pair that is made; an empty function stops watching.
 void SetFileServicesWatcher(std::function<void(const FileServices&)> watcher);
+
+// The user account (signing in); tests replace the maker, an empty function restores it.
+using AccountMaker = std::function<std::shared_ptr<Web::IAccount>(
+    const std::shared_ptr<const App::ILinksManager>&, const std::shared_ptr<const App::ICustomizationManager>&)>;
+std::shared_ptr<Web::IAccount> MakeAccount(const std::shared_ptr<const App::ILinksManager>& links,
+                                           const std::shared_ptr<const App::ICustomizationManager>& customization);
+void SetAccountMaker(AccountMaker maker);
 
 // The application controller's view of the application object; harmless once it is gone.
 class ApplicationProxy : public IApplication {

@@ -251,3 +251,34 @@ TEST_F(CompositionTest, ClosingTheLastWindowEndsTheLoopAndTeardownRunsBackwards)
 }
 
 }  // namespace
+
+namespace {
+
+using Zarvel::Test::LogCapture;
+
+TEST_F(CompositionTest, TheAccountIsMadeAndGoesWithTheProgram) {
+    LogCapture log;
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(P().account);
+    EXPECT_FALSE(P().account->IsLoggedIn());
+    EXPECT_EQ(P().account->GetToken(), "");
+    EXPECT_EQ(log.count(google::GLOG_WARNING, "No secret service is reachable"), 1) << log.dump();
+    const std::weak_ptr<Web::IAccount> account = P().account;
+    program.reset();
+    EXPECT_TRUE(account.expired());
+}
+
+TEST_F(CompositionTest, AnAccountThatCannotBeMadeLeavesSigningInOut) {
+    SetAccountMaker([](const auto&, const auto&) -> std::shared_ptr<Web::IAccount> {
+        throw std::runtime_error("no account service here");
+    });
+    LogCapture log;
+    const bool started = Start();
+    SetAccountMaker(nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(P().account);
+    EXPECT_EQ(log.count(google::GLOG_ERROR, "Signing in is unavailable: no account service here"), 1) << log.dump();
+    EXPECT_TRUE(P().model);
+}
+
+}  // namespace

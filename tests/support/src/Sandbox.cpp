@@ -47,6 +47,11 @@ void Sandbox::Enter() {
         ::setenv(variable, path.c_str(), 1);
     }
     ::setenv(kMarker, g_root.c_str(), 1);
+    // No test reaches the user's session bus (or keyring): a bus address where nothing
+    // listens, unless the program runs on a private bus of its own.
+    if (!std::getenv("FOLVANE_TEST_SECRET_BUS")) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + g_root + "/run/no-bus").c_str(), 1);
+    }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("QT_QUICK_BACKEND", "software", 0);
     ::setenv("LC_ALL", "C.UTF-8", 0);

@@ -1,0 +1,173 @@
+#include <SecureStorage/SecureStorageWrapper.h>
+#include <VaultmereInt/Vaultmere.h>
+
+#include <Foundation/AppLocations.h>
+#include <Foundation/Exception.h>
+#include <TestSupport/LogCapture.h>
+#include <TestSupport/TempDir.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Zarvel;
+using namespace Zarvel::App;
+using Zarvel::Test::LogCapture;
+
+namespace {
+
+// Keeps entries in a map and notes every write; writes of chosen keys are refused.
+struct RecordingStore : ISecureStorage {
+    bool GetString(const std::string& key, std::string& value) override {
+        const auto found = entries->find(key);
+        if (found == entries->end()) {
+            return false;
+        }
+        value = found->second;
+        return true;
+    }
+    bool SetString(const std::string& key, const std::string& value) override {
+        writes->push_back(key + "=" + value);
+        if (refuse->count(key)) {
+            return false;
+        }
+        (*entries)[key] = value;
+        return true;
+    }
+
+    std::shared_ptr<std::map<std::string, std::string>> entries = std::make_shared<std::map<std::string, std::string>>();
+    std::shared_ptr<std::vector<std::string>> writes = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::set<std::string>> refuse = std::make_shared<std::set<std::string>>();
+};
+
+class WrapperTest : public ::testing::Test {
+protected:
+    WrapperTest() {
+        auto owned = std::make_unique<RecordingStore>();
+        store = *owned;
+        wrapper = std::make_unique<SecureStorageWrapper>(std::move(owned));
+    }
+    std::vector<std::string>& Writes() { return *store.writes; }
+
+    RecordingStore store;  // shares its maps with the wrapper's store
+    std::unique_ptr<SecureStorageWrapper> wrapper;
+};
+
+TEST_F(WrapperTest, StoresValuesAsPiecesBetweenTwoCounts) {
+    const std::string a254(254, 'a'), b(1, 'b');
+    const struct {
+        std::string value;
+        std::vector<std::string> writes;
+    } rows[] = {
+        {a254, {"k_cnt=0", "k_0=" + a254, "k_cnt=1"}},
+        {a254 + b, {"k_cnt=0", "k_0=" + a254, "k_1=b", "k_cnt=2"}},
+        {a254 + a254, {"k_cnt=0", "k_0=" + a254, "k_1=" + a254, "k_cnt=2"}},
+        {a254 + a254 + b, {"k_cnt=0", "k_0=" + a254, "k_1=" + a254, "k_2=b", "k_cnt=3"}},
+        {"", {"k_cnt=0", "k_0=", "k_1=", "k_2="}},
+        {"x", {"k_cnt=0", "k_0=x", "k_cnt=1"}},
+    };
+    for (const auto& row : rows) {
+        Writes().clear();
+        EXPECT_TRUE(wrapper->Set("k", row.value));
+        EXPECT_EQ(Writes(), row.writes) << row.value.size();
+        EXPECT_EQ(wrapper->Get("k"), row.value);
+    }
+    wrapper->Set("k", a254 + a254 + b);
+    wrapper->Set("k", "x");
+    EXPECT_EQ((*store.entries)["k_1"], a254) << "older pieces stay";
+    EXPECT_EQ(wrapper->Get("k"), "x");
+}
+
+TEST_F(WrapperTest, ReadsCountsCarefully) {
+    LogCapture log;
+    EXPECT_EQ(wrapper->Get("never"), "");
+    EXPECT_TRUE(log.entries().empty());
+    (*store.entries)["k_0"] = "p0";
+    (*store.entries)["k_1"] = "p1";
+    const struct {
+        const char* count;
+        const char* value;
+        int warnings;
+    } rows[] = {{"abc", "", 1}, {"2x", "p0p1", 1}, {"", "", 1}, {"2", "p0p1", 0},
+                {" +1", "p0", 0}, {"65", "", 1}, {"99999999999", "", 2}};
+    for (const auto& row : rows) {
+        log.clear();
+        (*store.entries)["k_cnt"] = row.count;
+        EXPECT_EQ(wrapper->Get("k"), row.value) << row.count;
+        EXPECT_EQ(log.count(google::GLOG_WARNING), row.warnings) << row.count << log.dump();
+    }
+    log.clear();
+    (*store.entries)["k_cnt"] = "abc";
+    wrapper->Get("k");
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "Invalid conversion of VALUE: abc to number"));
+}
+
+TEST_F(WrapperTest, ARefusedWriteKeepsTheValueForTheSessionOnly) {
+    const std::string token(300, 't');
+    store.refuse->insert("sso_tkn_1");
+    LogCapture log;
+    EXPECT_FALSE(wrapper->Set("sso_tkn", token));
+    EXPECT_EQ((*store.entries)["sso_tkn_cnt"], "0") << "the store holds no mix";
+    EXPECT_EQ(wrapper->Get("sso_tkn"), token);
+    EXPECT_FALSE(wrapper->Set("sso_tkn", token));
+    ASSERT_EQ(log.count(google::GLOG_ERROR), 1) << log.dump();
+    EXPECT_TRUE(log.contains(google::GLOG_ERROR, "\"sso_tkn\""));
+    EXPECT_FALSE(log.contains(token.substr(0, 20)));
+    store.refuse->clear();
+    EXPECT_TRUE(wrapper->Set("sso_tkn", "new"));
+    EXPECT_EQ(wrapper->Get("sso_tkn"), "new");
+    (*store.entries)["sso_tkn_0"] = "changed";
+    EXPECT_EQ(wrapper->Get("sso_tkn"), "changed") << "no copy in memory after a stored write";
+}
+
+TEST(StorageKeyTest, ShortensKeysOf32BytesAndMore) {
+    const std::string a27(27, 'a'), a28(28, 'a');
+    EXPECT_EQ(MakeStorageKey(a27 + "_cnt"), a27 + "_cnt");
+    EXPECT_EQ(MakeStorageKey(a28 + "_cnt"), "QRh8xuN9m3DfmiF2425o1Jn4bA8=");
+    EXPECT_EQ(MakeStorageKey(a28 + "_0"), a28 + "_0");
+    EXPECT_EQ(MakeStorageKey(std::string(40, '\xff')), MakeStorageKey(std::string(40, '\xfe')))
+        << "keys that are not UTF-8 are repaired before hashing";
+}
+
+TEST(VaultmereLoadingTest, OpensOnlyTheModuleOfAnAbsoluteProgramFolder) {
+    Zarvel::Test::TempDir empty;
+    for (const std::string& folder : {std::string(), std::string("relative/dir"), empty.path().toStdString()}) {
+        try {
+            Vaultmere binding{ioPath(folder)};
+            ADD_FAILURE() << "opened " << folder;
+        } catch (const Exception& error) {
+            EXPECT_STREQ(error.what(), "Failed to locate Vaultmere.dll");
+        }
+    }
+    Core::AppLocations::GetLocations().SetProgramFolder(ioPath(empty.path().toStdString()));
+    LogCapture log;
+    auto store = CreateSecureStorage("Org_Product");
+    ASSERT_TRUE(store);
+    std::string value;
+    EXPECT_FALSE(store->GetString("k", value));
+    EXPECT_FALSE(store->SetString("k", "v"));
+    EXPECT_EQ(log.count(google::GLOG_ERROR, "Secure storage is unavailable: Failed to locate Vaultmere.dll"), 1)
+        << log.dump();
+    EXPECT_TRUE(log.contains(empty.path().toStdString() + "/Vaultmere_64.so"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VaultmereWithoutBusTest, AnswersFalseAndTheWrapperKeepsTheSessionInMemory) {
+    LogCapture log;
+    SecureStorageWrapper store("Org_Product");  // the plug-in beside the test program
+    std::string value;
+    EXPECT_EQ(store.Get("sso_tkn"), "");
+    EXPECT_FALSE(store.Set("sso_tkn", "tok-session"));
+    EXPECT_EQ(store.Get("sso_tkn"), "tok-session");
+    EXPECT_EQ(log.count(google::GLOG_WARNING, "No secret service is reachable: "), 1) << log.dump();
+    EXPECT_EQ(log.count(google::GLOG_ERROR, "\"sso_tkn\""), 1) << log.dump();
+    EXPECT_FALSE(log.contains("tok-session"));
+}
+
+}  // namespace
