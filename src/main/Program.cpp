@@ -242,10 +242,11 @@ int Program::Exec() { return QApplication::exec(); }
 
 ProgramParts& Program::Parts() { return *parts_; }
 
-int RunProgram(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization) {
+int RunProgram(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization,
+               const std::string& crashFolder) {
     return RunGuarded([&] {
         LOG(INFO) << Constants::kStartingUp;
-        App::InitializeCrashSender();
+        App::InitializeCrashSender(crashFolder);
         Program program(argc, argv, std::move(customization));
         if (!program.Compose()) {
             return Constants::kSecondInstanceExit;

@@ -1,5 +1,7 @@
 #include <AppUtils/Logging.h>
 
+#include <Foundation/CallStack.h>
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -44,6 +46,7 @@ void InitGlog(const std::string& id) {
     google::SetLogDestination(google::GLOG_ERROR, "");
     google::SetLogDestination(google::GLOG_FATAL, "");
     google::SetLogSymlink(google::GLOG_INFO, program.c_str());
+    Core::StackTrace::SetLogsInitialized();
 }
 
 void SetLogBufLevel(int level) { FLAGS_logbuflevel = level; }
