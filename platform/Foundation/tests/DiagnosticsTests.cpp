@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstdint>
+#include <limits>
 #include <thread>
-#include <vector>
+#include <type_traits>
 
 using namespace Zarvel;
 
@@ -75,6 +76,41 @@ TEST(ClockTest, SystemClockTellsNowInLocalAndUtcTime) {
     EXPECT_GE(before.msecsTo(utc), 0);
     EXPECT_EQ(local.timeSpec(), Qt::LocalTime);
     EXPECT_LE(qAbs(local.toUTC().msecsTo(utc)), 1000);
+}
+
+TEST(ClockTest, FromTimeTCountsMicrosecondsAndSaturatesAtTheRange) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        std::int64_t seconds;
+        std::int64_t micros;
+    } cases[] = {
+        {0, 0},
+        {1, 1000000},
+        {-1, -1000000},
+        {1700000000, 1700000000LL * 1000000},
+        {kMax / 1000000, kMax / 1000000 * 1000000},
+        {kMax / 1000000 + 1, kMax},
+        {kMax, kMax},
+        {kMin / 1000000, kMin / 1000000 * 1000000},
+        {kMin / 1000000 - 1, kMin},
+        {kMin, kMin},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Time::SystemClock::FromTimeT(c.seconds).time_since_epoch().count(), c.micros) << c.seconds;
+        EXPECT_EQ(Time::ISystemClock::FromTimeT(c.seconds), Time::SystemClock::FromTimeT(c.seconds));
+    }
+    static_assert(std::is_same_v<Time::SystemClock::time_point, Time::IClock::time_point>);
+}
+
+TEST(ClockTest, NowCountsOnTheScaleOfFromTimeT) {
+    const auto clock = Time::ClockFactory().GetSystemClock();
+    const std::int64_t before = QDateTime::currentMSecsSinceEpoch();
+    const auto now = clock->Now();
+    const std::int64_t after = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_GE(now.time_since_epoch().count(), before * 1000);
+    EXPECT_LE(now.time_since_epoch().count(), (after + 1) * 1000);
+    EXPECT_LE(clock->FromTimeT(before / 1000), now);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ public:
     explicit FixedClock(QDateTime now) : now_(std::move(now)) {}
     QDateTime LocalTime() const override { return now_; }
     QDateTime UtcTime() const override { return now_.toUTC(); }
+    time_point Now() const override { return FromTimeT(now_.toSecsSinceEpoch()); }
 
 private:
     QDateTime now_;
