@@ -130,7 +130,7 @@ TEST_F(ProcessTest, ACrashIsReportedOnceAtTheNextStartWithATextCopy) {
     const QString message = log.mid(error);
     EXPECT_TRUE(message.contains(QString(" Signal: SIGSEGV (sent by process %1). Stack: \n#0 0x").arg(::getpid())))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QRegularExpression(" StackDebugInfo:\n[^\n]*main\.cpp: main\n\. Flushing log")))
+    EXPECT_TRUE(message.contains(QRegularExpression(" StackDebugInfo:\n[^\n]*main\\.cpp: main\n\\. Flushing log")))
         << message.toStdString();
     EXPECT_EQ(log.count(earlier), 1);
     EXPECT_EQ(QDir(CrashFolder()).entryList({"crash-*.txt"}, QDir::Files).size(), 1);
