@@ -85,6 +85,16 @@ QString IpcSubgroup(const QString& group, const QString& dateOfFirstStart) {
     return {};
 }
 
+void Fill(const QString& productId, const QString& path, const QString& version, const QString& executable,
+          const QString& ipcId, InstalledApplication* record) {
+    record->version = ReadVersion(version);
+    record->productAppId =
+        ProductAppID(kMakerId, productId.toStdString(), record->version, ipcId.toStdString()).GetProductAppID();
+    record->exeName = QFileInfo(executable).fileName().toStdString();
+    record->mainAppIpcId = ipcId.toStdString();
+    record->path = ioPath(path.toStdString());
+}
+
 // A group written by a current application: every value present.
 bool ReadCurrent(const Registry& group, InstalledApplication* record, QString* dateTime) {
     QString values[6];
@@ -96,12 +106,7 @@ bool ReadCurrent(const Registry& group, InstalledApplication* record, QString* d
         }
     }
     const auto& [productId, path, version, exePath, time, ipcId] = values;
-    record->version = ReadVersion(version);
-    record->productAppId =
-        ProductAppID(kMakerId, productId.toStdString(), record->version, ipcId.toStdString()).GetProductAppID();
-    record->exeName = QFileInfo(exePath).fileName().toStdString();
-    record->mainAppIpcId = ipcId.toStdString();
-    record->path = ioPath(path.toStdString());
+    Fill(productId, path, version, exePath, ipcId, record);
     *dateTime = time;
     return true;
 }
@@ -126,12 +131,7 @@ bool ReadOlder(const QString& name, const Registry& group, InstalledApplication*
     if (ipcId.isEmpty()) {
         return false;
     }
-    record->version = ReadVersion(version);
-    record->productAppId =
-        ProductAppID(kMakerId, productId.toStdString(), record->version, ipcId.toStdString()).GetProductAppID();
-    record->exeName = QFileInfo(executable).fileName().toStdString();
-    record->mainAppIpcId = ipcId.toStdString();
-    record->path = ioPath(path.toStdString());
+    Fill(productId, path, version, executable, ipcId, record);
     *dateTime = time;
     return true;
 }
