@@ -34,6 +34,7 @@ void ComposeCore(ProgramParts& p, int& argc, char** argv) {
     p.lifetime = std::make_shared<App::LifetimeManager>();
     p.app = std::make_unique<DoxentaApplication>(argc, argv, p.lifetime);
     p.extensions = std::make_unique<StartupExtensionManager>(p.app.get());
+    p.testing = std::make_unique<App::Testing>(p.lifetime);
 
     p.applicationSettings = std::make_shared<App::ApplicationSettingsManager>(p.customization);
     p.productSettings = std::make_shared<App::ProductSettingsManager>(p.customization, p.applicationSettings);

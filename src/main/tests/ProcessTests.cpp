@@ -9,11 +9,13 @@
 #include <BuildInfo.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTest>
@@ -230,6 +232,47 @@ TEST_F(ProcessTest, ASocketLeftByAKilledInstanceDoesNotStopTheNextFromListening)
 
 // The start-up file rule, one program per case: which argument list opens what.
 enum class StartupFile { Missing, Folder, FirstOfThree };
+
+TEST_F(ProcessTest, TheCrashTestEndsTheProgramByAFaultThatTheNextStartReports) {
+    const QString pdf = WritePdf("kept.pdf");
+    QFile original(pdf);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    const std::vector<std::vector<std::string>> runs = {
+        {"--test-crash-after=200", pdf.toStdString()},
+        {"--test-crash-after=abc"},
+        {"--test-crash-after"},
+    };
+    for (const auto& arguments : runs) {
+        const int status = WaitFor(SpawnDoxenta(arguments));
+        ASSERT_TRUE(WIFSIGNALED(status)) << arguments.front();
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV) << arguments.front();
+    }
+    const pid_t next = SpawnDoxenta();
+    ASSERT_TRUE(RunUntil(Listening, 60000));
+    ::kill(next, SIGTERM);
+    WaitFor(next);
+
+    const QString log = LogText();
+    EXPECT_EQ(log.count("An earlier run crashed: process "), 3) << log.toStdString();
+    const int report = log.indexOf("Unhandled exception : SE ACCESS_VIOLATION at address 0x");
+    ASSERT_GE(report, 0) << log.toStdString();
+    const QString message = log.mid(report, log.indexOf(". Flushing log", report) - report);
+    EXPECT_TRUE(message.contains("Invalid operation: write at address 0x0 Signal: SIGSEGV (SEGV_MAPERR)"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("SegfaultTest::OnStart")) << message.toStdString();
+
+    QFile after(pdf);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    QDirIterator product(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), {"Product.ini"},
+                         QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(product.hasNext());
+    QSettings settings(product.next(), QSettings::IniFormat);
+    EXPECT_EQ(settings.status(), QSettings::NoError);
+    EXPECT_FALSE(settings.allKeys().isEmpty());
+}
 
 class StartupFileTest : public ProgramTest, public ::testing::WithParamInterface<StartupFile> {};
 
