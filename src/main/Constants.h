@@ -7,6 +7,8 @@ namespace Zarvel::PDF::Constants {
 
 inline constexpr char kCustomizationFile[] = "DoxentaCustom.ini";
 inline constexpr char kStartingUp[] = "Starting up...";
+// Crash files and the text copies of their reports, below GenericDataLocation, beside the logs.
+inline constexpr char kCrashFolder[] = "Doxenta/crash";
 
 // Product setting of the interface language, read at start and written back.
 inline constexpr char kLocaleKey[] = "locale";

@@ -44,6 +44,7 @@ void ComposeCore(ProgramParts& p, int& argc, char** argv) {
     p.lifetime = std::make_shared<App::LifetimeManager>();
     p.app = std::make_unique<DoxentaApplication>(argc, argv, p.lifetime);
     p.extensions = std::make_unique<StartupExtensionManager>(p.app.get());
+    p.testing = std::make_unique<App::Testing>(p.lifetime);
 
     p.applicationSettings = std::make_shared<App::ApplicationSettingsManager>(p.customization);
     p.productSettings = std::make_shared<App::ProductSettingsManager>(p.customization, p.applicationSettings);
@@ -265,10 +266,11 @@ int Program::Exec() { return QApplication::exec(); }
 
 ProgramParts& Program::Parts() { return *parts_; }
 
-int RunProgram(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization) {
+int RunProgram(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization,
+               const std::string& crashFolder) {
     return RunGuarded([&] {
         LOG(INFO) << Constants::kStartingUp;
-        App::InitializeCrashSender();
+        App::InitializeCrashSender(crashFolder);
         Program program(argc, argv, std::move(customization));
         if (!program.Compose()) {
             return Constants::kSecondInstanceExit;

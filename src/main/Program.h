@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace Zarvel::App {
 class CustomizationManager;
@@ -34,7 +35,9 @@ private:
     std::unique_ptr<ProgramParts> parts_;
 };
 
-// Steps run inside the exception guard: "Starting up...", the crash sender, the program.
-int RunProgram(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization);
+// Steps run inside the exception guard: "Starting up...", the crash sender (reporting the
+// crashes found in `crashFolder`), the program.
+int RunProgram(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization,
+               const std::string& crashFolder);
 
 }  // namespace Zarvel::PDF

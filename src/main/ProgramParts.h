@@ -6,6 +6,7 @@
 #include <Application/CrashTracker.h>
 #include <Application/DirectCallGateway.h>
 #include <Application/LifetimeManager.h>
+#include <Application/Testing/Testing.h>
 #include <Customization/CustomizationManager.h>
 #include <Customization/LinksManager.h>
 #include <Facetta/AbstractFileManager.h>
@@ -43,13 +44,14 @@
 namespace Zarvel::PDF {
 
 // Everything the program makes, in the order of creation, so that destruction runs in exactly
-// the reverse order. Subsystems that are not built yet (test mode, IPC, account, cloud) have no
-// member; what they would receive elsewhere is passed empty.
+// the reverse order. Subsystems that are not built yet (IPC, cloud) have no member; what they
+// would receive elsewhere is passed empty.
 struct ProgramParts {
     std::shared_ptr<App::CustomizationManager> customization;
     std::shared_ptr<App::LifetimeManager> lifetime;
     std::unique_ptr<DoxentaApplication> app;
     std::unique_ptr<StartupExtensionManager> extensions;
+    std::unique_ptr<App::Testing> testing;
     std::shared_ptr<App::ApplicationSettingsManager> applicationSettings;
     std::shared_ptr<App::ProductSettingsManager> productSettings;
     std::shared_ptr<App::MailSettingsManager> mailSettings;

@@ -4,8 +4,11 @@
 #include <AppUtils/Logging.h>
 #include <Application/Application.h>
 #include <Application/DisplaySettings.h>
+#include <Crashwell/CrashFilter.h>
 #include <Customization/CustomizationManager.h>
 #include <Foundation/CallStack.h>
+
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -16,8 +19,12 @@ int main(int argc, char** argv) {
     }
     StackDebugInfo::Descr scope(__FILE__, "main");
     App::HighDpiFix();
+    const std::string crashFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/" +
+        PDF::Constants::kCrashFolder;
+    const auto crashFilter = Core::CrashFilter::Install(crashFolder);
     auto customization = std::make_shared<App::CustomizationManager>(ioPath(PDF::Constants::kCustomizationFile));
     App::InitGlog(customization->GetProductSettingsId());
     App::SetLogBufLevel(-1);
-    return PDF::RunProgram(argc, argv, std::move(customization));
+    return PDF::RunProgram(argc, argv, std::move(customization), crashFolder);
 }

@@ -1,5 +1,6 @@
 #include <AppUtils/Logging.h>
 
+#include <Foundation/CallStack.h>
 #include <Foundation/PrivateFiles.h>
 
 #include <QDateTime>
@@ -113,6 +114,7 @@ void StartLogFile(int keep) {
     file->Flush();
     delete state.early;
     state.early = nullptr;
+    Core::StackTrace::SetLogsInitialized();
     PruneLogFiles(folder.toStdString(), state.program, keep);
 }
 

@@ -33,6 +33,24 @@ TEST(CallStackTest, MarkersNestPerThreadAndCloseWithTheirScope) {
     EXPECT_EQ(StackDebugInfo::OpenScopes(), "");
 }
 
+TEST(CallStackTest, MarkersBeyondTheFixedDepthAreCountedAndTheStoredOnesStayReadable) {
+    std::vector<std::unique_ptr<StackDebugInfo::Descr>> markers;
+    for (std::size_t i = 0; i < StackDebugInfo::kMaxScopes + 3; ++i) {
+        markers.push_back(std::make_unique<StackDebugInfo::Descr>("deep.cpp", i == 0 ? "first" : "next"));
+    }
+    const StackDebugInfo::Scope* scopes = nullptr;
+    EXPECT_EQ(StackDebugInfo::CurrentScopes(&scopes), StackDebugInfo::kMaxScopes + 3);
+    EXPECT_STREQ(scopes[0].function, "first");
+    const std::string text = StackDebugInfo::OpenScopes();
+    EXPECT_EQ(text.rfind("deep.cpp: first\n", 0), 0u);
+    EXPECT_NE(text.find("(3 deeper markers not kept)"), std::string::npos) << text;
+    while (!markers.empty()) {
+        markers.pop_back();
+    }
+    EXPECT_EQ(StackDebugInfo::CurrentScopes(&scopes), 0u);
+    EXPECT_EQ(StackDebugInfo::OpenScopes(), "");
+}
+
 TEST(ExceptionTest, DiagnosticInformationNamesMessageTypeLocationAndScopes) {
     StackDebugInfo::Descr scope("main.cpp", "main");
     try {

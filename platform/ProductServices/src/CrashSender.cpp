@@ -1,7 +1,55 @@
 #include <ProductServices/CrashSender.h>
 
+#include <Crashwell/CrashFilter.h>
+
+#include <glog/logging.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Zarvel::App {
 
-void InitializeCrashSender() {}
+namespace {
+
+constexpr int kKeptCopies = 10;
+
+void KeepTextCopy(const QString& folder, const Core::CrashReport& report, const std::string& message) {
+    const QString name = QStringLiteral("crash-%1-%2.txt")
+                             .arg(QDateTime::fromSecsSinceEpoch(report.time).toString(QStringLiteral("yyyyMMdd-HHmmss")))
+                             .arg(report.pid);
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        LOG(WARNING) << "Crash report: cannot keep a copy in " << path.constData();
+        return;
+    }
+    const bool written = ::write(fd, message.data(), message.size()) == static_cast<ssize_t>(message.size());
+    ::close(fd);
+    if (!written) {
+        LOG(WARNING) << "Crash report: the copy " << path.constData() << " is incomplete";
+    }
+    // The names sort by time: the oldest go first.
+    QStringList copies = QDir(folder).entryList({QStringLiteral("crash-*.txt")}, QDir::Files, QDir::Name);
+    while (copies.size() > kKeptCopies) {
+        QFile::remove(QDir(folder).filePath(copies.takeFirst()));
+    }
+}
+
+}  // namespace
+
+void InitializeCrashSender(const std::string& crashFolder) {
+    for (const Core::CrashReport& report : Core::TakeCrashReports(crashFolder)) {
+        LOG(INFO) << "An earlier run crashed: process " << report.pid << " at "
+                  << QDateTime::fromSecsSinceEpoch(report.time).toString(Qt::ISODate).toStdString();
+        const std::string message = report.text + " StackDebugInfo:\n" + report.markers + ". Flushing log";
+        google::LogMessage("CrashHandler/posix/CrashReport", 0, google::GLOG_ERROR).stream() << message;
+        KeepTextCopy(QString::fromStdString(crashFolder), report, message);
+    }
+    google::FlushLogFiles(google::GLOG_INFO);
+}
 
 }  // namespace Zarvel::App

@@ -16,6 +16,16 @@ namespace {
 
 const QString kMimeType = QStringLiteral("application/pdf");
 
+// No value of a desktop entry carries control characters.
+bool HasControlCharacters(const QString& text) {
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class XdgDefaultAppInstaller final : public IAppAsDefaultInstaller {
 public:
     explicit XdgDefaultAppInstaller(InstallerOptions options) : options_(std::move(options)) {
@@ -55,9 +65,19 @@ public:
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
             return false;
         }
-        const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
-                                             "MimeType=%3;\nTerminal=false\nNoDisplay=true\n")
-                                  .arg(name, exec, kMimeType);
+        QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
+                                       "MimeType=%3;\nTerminal=false\n")
+                            .arg(name, exec, kMimeType);
+        if (!options_.iconPath.isEmpty()) {
+            if (HasControlCharacters(options_.iconPath)) {
+                LOG(ERROR) << "DefaultApp::Prepare: the icon path cannot be written into a desktop entry";
+                return false;
+            }
+            entry += QStringLiteral("Icon=%1\n").arg(options_.iconPath);
+        }
+        if (!options_.visible) {
+            entry += QStringLiteral("NoDisplay=true\n");
+        }
         file.write(entry.toUtf8());
         return file.commit();
     }
@@ -65,10 +85,7 @@ public:
 private:
     QString Tool() const { return QStandardPaths::findExecutable(QStringLiteral("xdg-mime")); }
 
-    QString DesktopFilePath() const {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-               QStringLiteral("/applications/") + options_.desktopFileName;
-    }
+    QString DesktopFilePath() const { return DesktopEntryFolder() + '/' + options_.desktopFileName; }
 
     // True when the tool ran and exited with 0 within the time limit.
     bool Run(const QStringList& arguments, QByteArray* output) const {
@@ -100,11 +117,11 @@ QString DesktopExecLine(const QString& programPath) {
     if (programPath.isEmpty()) {
         return {};
     }
+    if (HasControlCharacters(programPath)) {
+        return {};
+    }
     QString quoted;
     for (const QChar c : programPath) {
-        if (c.category() == QChar::Other_Control) {
-            return {};  // no form of a desktop entry carries control characters in Exec
-        }
         // Inside double quotes, these four are escaped with a backslash.
         if (c == '"' || c == '`' || c == '$' || c == '\\') {
             quoted += '\\';
@@ -115,6 +132,10 @@ QString DesktopExecLine(const QString& programPath) {
     quoted.replace('\\', QStringLiteral("\\\\"));
     quoted.replace('%', QStringLiteral("%%"));
     return '"' + quoted + QStringLiteral("\" %f");
+}
+
+QString DesktopEntryFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
 }
 
 std::unique_ptr<IAppAsDefaultInstaller> CreateDefaultAppInstaller(const InstallerOptions& options) {

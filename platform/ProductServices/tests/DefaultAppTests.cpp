@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -94,6 +95,8 @@ TEST_F(DefaultAppTest, PreparingWritesTheDesktopFileUnderTheDataFolder) {
     EXPECT_TRUE(lines.contains("Name=Doxenta"));
     EXPECT_TRUE(lines.contains("Exec=\"/opt/Folvane Test/doxenta\" %f"));
     EXPECT_TRUE(lines.contains("MimeType=application/pdf;"));
+    EXPECT_TRUE(lines.contains("NoDisplay=true")) << "hidden unless asked";
+    EXPECT_TRUE(lines.filter(QRegularExpression("^Icon=")).isEmpty());
 }
 
 TEST_F(DefaultAppTest, ATimeOutIsFalse) {

@@ -55,6 +55,12 @@ QString Decode(const QString& part) {
 
 struct Registry::Impl {
     std::unique_ptr<QSettings> settings;  // null for an unknown hive
+    bool written = true;
+
+    void Sync() {
+        settings->sync();
+        written = written && settings->status() == QSettings::NoError;
+    }
 };
 
 Registry::Registry(const QString& path) : impl_(std::make_unique<Impl>()) {
@@ -122,17 +128,23 @@ QVariant Registry::value(const QString& name, const QVariant& defaultValue) cons
 }
 
 void Registry::setValue(const QString& name, const QVariant& value) {
-    if (impl_->settings) {
-        impl_->settings->setValue(Encode(name), value);
-        impl_->settings->sync();
+    if (!impl_->settings) {
+        impl_->written = false;
+        return;
     }
+    impl_->settings->setValue(Encode(name), value);
+    impl_->Sync();
 }
 
 void Registry::remove(const QString& name) {
-    if (impl_->settings) {
-        impl_->settings->remove(Encode(name));
-        impl_->settings->sync();
+    if (!impl_->settings) {
+        impl_->written = false;
+        return;
     }
+    impl_->settings->remove(Encode(name));
+    impl_->Sync();
 }
+
+bool Registry::status() const { return impl_->written; }
 
 }  // namespace Zarvel::WinCompat

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -73,10 +74,27 @@ TEST_F(RegistryTest, MachineHiveIsAFileOfItsOwn) {
     EXPECT_EQ(Registry(R"(HKEY_LOCAL_MACHINE\SOFTWARE\Zarvel)").value("Version").toString(), "1");
 }
 
+TEST_F(RegistryTest, StatusTellsAWriteThatCouldNotReachTheHiveFile) {
+    Registry written(R"(HKEY_LOCAL_MACHINE\SOFTWARE\Zarvel)");
+    written.setValue("Version", "1");
+    EXPECT_TRUE(written.status());
+
+    QFile::remove(Registry::HiveFile("HKLM"));
+    ASSERT_TRUE(QDir().mkpath(Registry::HiveFile("HKLM")));
+    Registry blocked(R"(HKEY_LOCAL_MACHINE\SOFTWARE\Zarvel)");
+    blocked.setValue("Version", "2");
+    EXPECT_FALSE(blocked.status());
+    blocked.remove("Version");
+    EXPECT_FALSE(blocked.status()) << "a failed write stays told";
+    QDir(Registry::HiveFile("HKLM")).removeRecursively();
+}
+
 TEST_F(RegistryTest, UnknownHiveIsEmptyAndIgnoresWrites) {
     Registry key(R"(HKEY_NOWHERE\SOFTWARE)");
     EXPECT_FALSE(key.isValid());
+    EXPECT_TRUE(key.status());
     key.setValue("a", 1);
+    EXPECT_FALSE(key.status());
     EXPECT_FALSE(key.value("a").isValid());
     EXPECT_TRUE(key.allKeys().isEmpty());
     EXPECT_TRUE(Registry::HiveFile("HKEY_NOWHERE").isEmpty());

@@ -6,6 +6,7 @@
 #include <TestSupport/LogCapture.h>
 
 #include <QAction>
+#include <QCommandLineParser>
 #include <QMenu>
 #include <QPointer>
 #include <QQmlComponent>
@@ -19,6 +20,7 @@
 #include <QTranslator>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,39 @@ QString TypeOf(QQmlContext* context, const QString& name) {
 const QStringList kUnavailable{"mergeFilesMenuItem", "convertFilesMenuItem"};
 
 class CompositionTest : public ProgramTest {};
+
+TEST_F(CompositionTest, ContradictorySslOptionsStopTheComposition) {
+    try {
+        Start({"--test-ssl-disable", "--test-ssl-enable"});
+        FAIL() << "the composition went on";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Invalid options combination: test-ssl-disable and test-ssl-enable");
+    }
+    EXPECT_EQ(program, nullptr) << "the program was not made";
+}
+
+// Tells, when the registry lets it go, whether the extension manager is still there.
+struct TeardownProbe : public virtual App::ITest {
+    ProgramParts* parts = nullptr;
+    bool* extensionsThere;
+    explicit TeardownProbe(bool* there) : extensionsThere(there) {}
+    ~TeardownProbe() override { *extensionsThere = parts->extensions != nullptr; }
+    void ApplyOptions(QCommandLineParser&) override {}
+    void OnStart(QCommandLineParser&) override {}
+    QList<QCommandLineOption> Options() const override { return {}; }
+};
+
+TEST_F(CompositionTest, TestModeGoesBeforeTheExtensionManager) {
+    ASSERT_TRUE(Start());
+    bool extensionsThere = false;
+    {
+        auto probe = std::make_shared<TeardownProbe>(&extensionsThere);
+        probe->parts = &P();
+        P().testing->addTest(probe);
+    }
+    program.reset();
+    EXPECT_TRUE(extensionsThere);
+}
 
 TEST_F(CompositionTest, ANewTabSeesTheRootContextNamesAndNotThoseOfLaterSubsystems) {
     ASSERT_TRUE(Start());

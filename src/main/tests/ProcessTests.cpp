@@ -17,12 +17,18 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -30,6 +36,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+extern char** environ;
 
 using namespace Zarvel;
 using namespace Zarvel::PDF;
@@ -83,7 +91,93 @@ mode_t ModeOf(const QString& path) {
     return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// Every log file's whole text, in name order (one file per run).
+QString LogText() {
+    QString text;
+    for (const QFileInfo& file : QDir(LogFolder()).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
+        QFile log(file.absoluteFilePath());
+        if (log.open(QIODevice::ReadOnly)) {
+            text += QString::fromUtf8(log.readAll());
+        }
+    }
+    return text;
+}
+
+QString CrashFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" + Constants::kCrashFolder;
+}
+
+bool Listening() {
+    QLocalSocket probe;
+    probe.connectToServer(App::PerUserSocketName(Constants::kInstancesPipe));
+    return probe.waitForConnected(100);
+}
+
+// Starts the built program with an argument list; the caller reaps it with waitpid.
+pid_t SpawnDoxenta(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> all = {DoxentaProgram().toStdString()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return status;
+}
+
 class ProcessTest : public ProgramTest {};
+
+TEST_F(ProcessTest, ACrashIsReportedOnceAtTheNextStartWithATextCopy) {
+    const QString earlier = "An earlier run crashed: process ";
+    auto runUntilListening = [](pid_t pid) {
+        EXPECT_TRUE(RunUntil(Listening, 60000));
+        return pid;
+    };
+    const pid_t crashed = runUntilListening(SpawnDoxenta());
+    // A second start with one argument ends through main's return: it leaves no crash file.
+    const int second = WaitFor(SpawnDoxenta({"/nonexistent.pdf"}));
+    EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == Constants::kSecondInstanceExit);
+    EXPECT_EQ(QDir(CrashFolder()).entryList({"*.raw"}, QDir::Files).size(), 1) << "the running one's only";
+
+    ASSERT_EQ(::kill(crashed, SIGSEGV), 0);
+    const int status = WaitFor(crashed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_FALSE(LogText().contains(earlier));
+
+    const pid_t next = runUntilListening(SpawnDoxenta());
+    ::kill(next, SIGTERM);
+    WaitFor(next);
+    const QString log = LogText();
+    const int info = log.indexOf(earlier + QString::number(crashed) + " at ");
+    ASSERT_GE(info, 0) << log.toStdString();
+    const int error = log.indexOf("CrashReport:0] Unhandled exception : SE ACCESS_VIOLATION at address 0x", info);
+    ASSERT_GT(error, info) << log.toStdString();
+    const QString message = log.mid(error);
+    EXPECT_TRUE(message.contains(QString(" Signal: SIGSEGV (sent by process %1). Stack: \n#0 0x").arg(::getpid())))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QRegularExpression(" StackDebugInfo:\n[^\n]*main\\.cpp: main\n\\. Flushing log")))
+        << message.toStdString();
+    EXPECT_EQ(log.count(earlier), 1);
+    EXPECT_EQ(QDir(CrashFolder()).entryList({"crash-*.txt"}, QDir::Files).size(), 1);
+
+    const pid_t third = runUntilListening(SpawnDoxenta());
+    ::kill(third, SIGTERM);
+    WaitFor(third);
+    EXPECT_EQ(LogText().count(earlier), 1) << "reported once";
+    // Only the last run's file is left, empty: it ended by SIGTERM, without its clean-up.
+    const QFileInfoList left = QDir(CrashFolder()).entryInfoList({"*.raw"}, QDir::Files);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().size(), 0);
+}
 
 TEST_F(ProcessTest, WhileAnInstallerRunsTheProgramEndsAtOnceWithoutALog) {
     Zarvel::Core::NamedMutex installer(App::BuildInfo::InstallerMutexName);
@@ -319,6 +413,47 @@ TEST_F(ProcessTest, FiftyStartsAtOnceOpenFiftyTabs) {
 
 // The start-up file rule, one program per case: which argument list opens what.
 enum class StartupFile { Missing, Folder, FirstOfThree };
+
+TEST_F(ProcessTest, TheCrashTestEndsTheProgramByAFaultThatTheNextStartReports) {
+    const QString pdf = WritePdf("kept.pdf");
+    QFile original(pdf);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    const std::vector<std::vector<std::string>> runs = {
+        {"--test-crash-after=200", pdf.toStdString()},
+        {"--test-crash-after=abc"},
+        {"--test-crash-after"},
+    };
+    for (const auto& arguments : runs) {
+        const int status = WaitFor(SpawnDoxenta(arguments));
+        ASSERT_TRUE(WIFSIGNALED(status)) << arguments.front();
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV) << arguments.front();
+    }
+    const pid_t next = SpawnDoxenta();
+    ASSERT_TRUE(RunUntil(Listening, 60000));
+    ::kill(next, SIGTERM);
+    WaitFor(next);
+
+    const QString log = LogText();
+    EXPECT_EQ(log.count("An earlier run crashed: process "), 3) << log.toStdString();
+    const int report = log.indexOf("Unhandled exception : SE ACCESS_VIOLATION at address 0x");
+    ASSERT_GE(report, 0) << log.toStdString();
+    const QString message = log.mid(report, log.indexOf(". Flushing log", report) - report);
+    EXPECT_TRUE(message.contains("Invalid operation: write at address 0x0 Signal: SIGSEGV (SEGV_MAPERR)"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("SegfaultTest::OnStart")) << message.toStdString();
+
+    QFile after(pdf);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    QDirIterator product(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), {"Product.ini"},
+                         QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(product.hasNext());
+    QSettings settings(product.next(), QSettings::IniFormat);
+    EXPECT_EQ(settings.status(), QSettings::NoError);
+    EXPECT_FALSE(settings.allKeys().isEmpty());
+}
 
 class StartupFileTest : public ProgramTest, public ::testing::WithParamInterface<StartupFile> {};
 

@@ -27,8 +27,15 @@ struct InstallerOptions {
     QString programPath;
     // Name shown by the desktop; empty takes the application's display name.
     QString displayName;
+    // Whether the desktop lists the entry among its applications.
+    bool visible = false;
+    // The entry's icon file; none when empty.
+    QString iconPath;
     int timeoutMs = 3000;
 };
+
+// The user's folder of desktop entries.
+QString DesktopEntryFolder();
 
 // Backed by xdg-mime, run with argument lists.
 std::unique_ptr<IAppAsDefaultInstaller> CreateDefaultAppInstaller(const InstallerOptions& options = {});

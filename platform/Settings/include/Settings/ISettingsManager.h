@@ -54,5 +54,8 @@ class IApplicationSettingsManager : public ISettingsManager {};
 class IProductSettingsManager : public ISettingsManager {};
 class IMailSettingsManager : public ISettingsManager {};
 class IInstallerSettingsManager : public ISettingsManager {};
+// Carried by the full settings context for the maker's other components; nothing here
+// implements it.
+class IPatentsSettingsManager : public ISettingsManager {};
 
 }  // namespace Zarvel::App

@@ -30,6 +30,8 @@ public:
     void setValue(const QString& name, const QVariant& value);
     // Removes a value, or a sub-key with everything beneath it.
     void remove(const QString& name);
+    // False once a write could not reach the hive's file (or was made on an invalid key).
+    bool status() const;
 
     // The file that holds a hive; empty for an unknown hive.
     static QString HiveFile(const QString& hive);

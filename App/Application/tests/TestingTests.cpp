@@ -1,0 +1,208 @@
+#include <Application/LifetimeManager.h>
+#include <Application/Testing/Testing.h>
+#include <QtUtils/SslUsage.h>
+
+#include <TestSupport/LogCapture.h>
+#include <TestSupport/ModalDialogDriver.h>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+
+#include <stdexcept>
+
+using namespace Zarvel;
+using namespace Zarvel::App;
+
+namespace {
+
+struct Scheduled {
+    int delayMs;
+    QObject* context;
+    std::function<void()> function;
+};
+
+// A registry over given arguments whose timers are recorded, not run.
+struct Registry {
+    explicit Registry(QStringList arguments, std::shared_ptr<LifetimeManager> manager = std::make_shared<LifetimeManager>())
+        : lifetime(std::move(manager)),
+          testing(lifetime, QStringList{"Doxenta"} + arguments,
+                  [this](int delayMs, QObject* context, std::function<void()> function) {
+                      scheduled.push_back({delayMs, context, std::move(function)});
+                  }) {}
+
+    std::shared_ptr<LifetimeManager> lifetime;
+    std::vector<Scheduled> scheduled;
+    Testing testing;
+};
+
+// Records what reaches it, and when the help box was still open.
+struct RecordingTest : public virtual ITest {
+    QStringList* events;
+    explicit RecordingTest(QStringList* events) : events(events) {}
+    void ApplyOptions(QCommandLineParser&) override { events->append("apply"); }
+    void OnStart(QCommandLineParser&) override {
+        events->append(QApplication::activeModalWidget() ? "start with a box open" : "start");
+    }
+    QList<QCommandLineOption> Options() const override { return {QCommandLineOption("test-record")}; }
+};
+
+struct ThrowingTest : public virtual ITest {
+    bool throwOnApply;
+    explicit ThrowingTest(bool onApply) : throwOnApply(onApply) {}
+    void ApplyOptions(QCommandLineParser&) override {
+        if (throwOnApply) {
+            throw std::runtime_error("apply");
+        }
+    }
+    void OnStart(QCommandLineParser&) override { throw std::runtime_error("start"); }
+    QList<QCommandLineOption> Options() const override { return {}; }
+};
+
+class TestingTest : public ::testing::Test {
+protected:
+    void SetUp() override { Util::SetDefaultSslUsage(true); }
+    void TearDown() override { Util::SetDefaultSslUsage(true); }
+};
+
+TEST_F(TestingTest, WithoutTestOptionsNothingActs) {
+    Util::SetDefaultSslUsage(false);
+    Registry registry({"/tmp/a.pdf", "--other", "-x"});
+    registry.lifetime->start();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(Util::DefaultSslUsage()) << "the preference is left as it was";
+    EXPECT_TRUE(registry.scheduled.empty());
+}
+
+TEST_F(TestingTest, TheConstructorRegistersHelpSslAndCrash) {
+    Registry registry({});
+    EXPECT_EQ(registry.testing.getCommandLineArgumentsString(),
+              QStringList({"test-help", "test-ssl-disable", "ssl-disable", "test-ssl-enable", "ssl-enable", "test-crash-after"}));
+}
+
+TEST_F(TestingTest, HelpListsEveryOptionInOneBoxAndTheLaterTestsStartAfterIt) {
+    Registry registry({"--test-help", "--test-record"});
+    QStringList events;
+    registry.testing.addTest(std::make_shared<RecordingTest>(&events));
+    Zarvel::Test::ModalDialogDriver driver;
+    QString title, text;
+    int buttons = 0;
+    driver.onNext([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        buttons = box->buttons().size();
+        box->button(QMessageBox::Ok)->click();
+    });
+    registry.lifetime->start();
+    EXPECT_TRUE(driver.handled());
+    EXPECT_EQ(title, "");
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(text,
+              "--test-help Show help for test options\n"
+              "--test-ssl-disable Use http when possible\n"
+              "--test-ssl-enable Use https when possible\n"
+              "--test-crash-after Set crash after timeout in ms\n"
+              "--test-record \n");
+    EXPECT_EQ(events, QStringList({"apply", "start"}));
+}
+
+TEST_F(TestingTest, ASingleDashIsNoOptionAndTheAliasCounts) {
+    Registry single({"-test-help"});
+    single.lifetime->start();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    Registry alias({"--ssl-disable"});
+    EXPECT_FALSE(Util::DefaultSslUsage());
+}
+
+TEST_F(TestingTest, ATestAddedAfterTheStartIsAppliedButNeverStarted) {
+    Registry registry({});
+    registry.lifetime->start();
+    QStringList events;
+    registry.testing.addTest(std::make_shared<RecordingTest>(&events));
+    EXPECT_EQ(events, QStringList({"apply"}));
+}
+
+TEST_F(TestingTest, ThrowingTestsStayListedAndStopTheStartsAfterThem) {
+    Registry registry({});
+    EXPECT_THROW(registry.testing.addTest(std::make_shared<ThrowingTest>(true)), std::runtime_error);
+    EXPECT_EQ(registry.testing.getCommandLineArguments().size(), 4) << "listed: help, two SSL options, crash";
+    QStringList events;
+    registry.testing.addTest(std::make_shared<RecordingTest>(&events));
+    EXPECT_THROW(registry.lifetime->start(), std::runtime_error);
+    EXPECT_EQ(events, QStringList({"apply"})) << "the test after the throwing one did not start";
+}
+
+TEST_F(TestingTest, AnEmptyLifetimeManagerOrTestIsRefused) {
+    try {
+        Testing testing(nullptr, {}, {});
+        FAIL();
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "NotNull can not initialized by null");
+    }
+    Registry registry({});
+    EXPECT_THROW(registry.testing.addTest(std::shared_ptr<ITest>()), std::logic_error);
+}
+
+TEST_F(TestingTest, SslOptionsSetThePreferenceOrRefuseTheirCombination) {
+    struct Case {
+        QStringList arguments;
+        bool expected;
+        int warnings;
+        bool throws;
+    };
+    const Case cases[] = {
+        {{"--test-ssl-disable"}, false, 1, false},
+        {{"--ssl-disable"}, false, 1, false},
+        {{"--test-ssl-enable"}, true, 0, false},
+        {{"--ssl-enable"}, true, 0, false},
+        {{"--test-ssl-disable", "--ssl-enable"}, true, 0, true},
+    };
+    for (const Case& row : cases) {
+        Util::SetDefaultSslUsage(!row.expected);
+        Zarvel::Test::LogCapture log;
+        if (row.throws) {
+            Util::SetDefaultSslUsage(true);
+            try {
+                Registry registry(row.arguments);
+                ADD_FAILURE() << row.arguments.join(' ').toStdString();
+            } catch (const std::invalid_argument& error) {
+                EXPECT_STREQ(error.what(), "Invalid options combination: test-ssl-disable and test-ssl-enable");
+            }
+        } else {
+            Registry registry(row.arguments);
+        }
+        EXPECT_EQ(Util::DefaultSslUsage(), row.expected) << row.arguments.join(' ').toStdString();
+        EXPECT_EQ(log.count(google::GLOG_WARNING, "plain http is never used for hosts other than this machine"),
+                  row.warnings);
+    }
+}
+
+TEST_F(TestingTest, TheCrashTimerIsArmedOnlyByItsOption) {
+    struct Case {
+        QStringList arguments;
+        int scheduled;
+        int delayMs;
+    };
+    const Case cases[] = {
+        {{"--test-ssl-enable", "--other"}, 0, 0},
+        {{"--test-crash-after=200"}, 1, 200},
+        {{"--test-crash-after", "abc"}, 1, 0},
+        {{"--test-crash-after"}, 1, 1000},
+    };
+    for (const Case& row : cases) {
+        Registry registry(row.arguments);
+        registry.lifetime->start();
+        ASSERT_EQ(static_cast<int>(registry.scheduled.size()), row.scheduled) << row.arguments.join(' ').toStdString();
+        if (row.scheduled) {
+            EXPECT_EQ(registry.scheduled.front().delayMs, row.delayMs);
+            EXPECT_EQ(registry.scheduled.front().context, nullptr) << "nothing cancels the crash";
+        }
+    }
+}
+
+}  // namespace

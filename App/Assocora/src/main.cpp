@@ -1,0 +1,119 @@
+// Registers Doxenta, which lies beside this program, as an application for PDF documents:
+// the registry groups of its programmatic identifier, capabilities and registered-application
+// entry, and the desktop's own entry. Every path comes from this program's own file, never
+// from the command line, so no other "Doxenta" can be registered by a relative start.
+#include <ProductServices/DefaultApp.h>
+#include <WinCompat/Registry.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Zarvel::WinCompat::Registry;
+
+const QString kIdentifier = QStringLiteral("Zarvel.Doxenta.22");
+const QString kApplicationName = QStringLiteral("Folvane 2022");
+const QString kProgramFile = QStringLiteral("Doxenta");
+const QString kDescription = QStringLiteral("Read, edit and convert PDF documents.");
+const QString kExtension = QStringLiteral(".pdf");
+
+const QString kClasses = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\");
+const QString kClients = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Clients\\Documents\\");
+const QString kRegisteredApplications = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\RegisteredApplications\\");
+const QString kDefaultIcon = QStringLiteral("\\DefaultIcon");
+const QString kOpenCommand = QStringLiteral("\\shell\\open\\command");
+const QString kCapabilities = QStringLiteral("\\Capabilities");
+const QString kFileAssociations = QStringLiteral("\\FileAssociations");
+const QString kDefaultValue = QStringLiteral(".");
+
+constexpr int kToolTimeoutMs = 10000;
+
+int Fail(const QString& message) {
+    std::fprintf(stderr, "Assocora: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+using Values = std::vector<std::pair<QString, QString>>;
+
+// One group, written in order; false when a write did not reach the hive.
+bool WriteGroup(const QString& key, const Values& values) {
+    Registry group(key);
+    for (const auto& [name, value] : values) {
+        group.setValue(name, value);
+    }
+    return group.isValid() && group.status();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);  // for QProcess; never run
+
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (self.isEmpty() || !QFileInfo(self).isAbsolute()) {
+        return Fail(QStringLiteral("cannot find this program's own file"));
+    }
+    const QString folder = QFileInfo(self).absolutePath();
+    const QString program = QDir(folder).filePath(kProgramFile);
+    const QFileInfo programInfo(program);
+    if (!programInfo.isFile() || !programInfo.isExecutable()) {
+        return Fail(QStringLiteral("no executable %1 beside this program").arg(program));
+    }
+
+    const QString nativeProgram = QDir::toNativeSeparators(program);
+    const QString icon = nativeProgram + QStringLiteral(",0");
+    const QString command = QStringLiteral("\"%1\" \"%2\"").arg(nativeProgram, QStringLiteral("%1"));
+    const QString client = kClients + kApplicationName;
+
+    const std::vector<std::pair<QString, Values>> groups = {
+        {kClasses + kIdentifier + kDefaultIcon, {{kDefaultValue, icon}}},
+        {kClasses + kIdentifier + kOpenCommand, {{kDefaultValue, command}}},
+        {client + kCapabilities,
+         {{QStringLiteral("ApplicationDescription"), kDescription},
+          {QStringLiteral("ApplicationIcon"), icon},
+          {QStringLiteral("ApplicationName"), kApplicationName}}},
+        {client + kCapabilities + kFileAssociations, {{kExtension, kIdentifier}}},
+        {client + kDefaultIcon, {{kDefaultValue, icon}}},
+        {client + kOpenCommand, {{kDefaultValue, command}}},
+        {kRegisteredApplications,
+         {{kApplicationName, QStringLiteral("SOFTWARE\\Clients\\Documents\\") + kApplicationName + kCapabilities}}},
+    };
+    for (const auto& [key, values] : groups) {
+        if (!WriteGroup(key, values)) {
+            return Fail(QStringLiteral("cannot write the registry key %1").arg(key));
+        }
+    }
+
+    Zarvel::DefaultApp::InstallerOptions options;
+    options.programPath = program;
+    options.displayName = kApplicationName;
+    options.visible = true;
+    options.iconPath = QDir(folder).filePath(QStringLiteral("resources/icons/doxenta.png"));
+    if (!Zarvel::DefaultApp::CreateDefaultAppInstaller(options)->Prepare()) {
+        return Fail(QStringLiteral("cannot write the desktop entry in %1").arg(Zarvel::DefaultApp::DesktopEntryFolder()));
+    }
+
+    // Lists the program among the applications that open PDF files.
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+    if (!tool.isEmpty()) {
+        QProcess update;
+        update.start(tool, {QStringLiteral("-q"), Zarvel::DefaultApp::DesktopEntryFolder()});
+        const bool finished = update.waitForStarted(kToolTimeoutMs) && update.waitForFinished(kToolTimeoutMs);
+        if (!finished) {
+            update.kill();
+            update.waitForFinished(kToolTimeoutMs);
+        }
+        if (!finished || update.exitStatus() != QProcess::NormalExit || update.exitCode() != 0) {
+            return Fail(QStringLiteral("update-desktop-database failed"));
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,154 @@
+#include <ProductServices/DefaultApp.h>
+#include <TestSupport/TempDir.h>
+#include <WinCompat/Registry.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+using Zarvel::WinCompat::Registry;
+
+namespace {
+
+const QString kProgramFolder = QFileInfo(ASSOCORA_PROGRAM).absolutePath();
+const QString kDoxenta = kProgramFolder + "/Doxenta";
+const QString kIcon = kDoxenta + ",0";
+const QString kCommand = "\"" + kDoxenta + "\" \"%1\"";
+const QString kClient = R"(HKEY_LOCAL_MACHINE\SOFTWARE\Clients\Documents\Folvane 2022)";
+
+struct RunResult {
+    int exitCode = -1;
+    QString error;
+};
+
+RunResult RunAssocora(const QString& program, const QStringList& arguments = {}, const QString& folder = {}) {
+    QProcess process;
+    if (!folder.isEmpty()) {
+        process.setWorkingDirectory(folder);
+    }
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+QString Tool(const QStringList& arguments, int* exitCode = nullptr) {
+    QProcess process;
+    process.start(arguments.first(), arguments.mid(1));
+    EXPECT_TRUE(process.waitForFinished(30000));
+    if (exitCode) {
+        *exitCode = process.exitCode();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString DesktopEntry() { return Zarvel::DefaultApp::DesktopEntryFolder() + "/zarvel-doxenta.desktop"; }
+
+class AssocoraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(Registry::HiveFile("HKLM"));
+        QDir(Zarvel::DefaultApp::DesktopEntryFolder()).removeRecursively();
+    }
+
+    // The seven groups, value by value.
+    static void ExpectRegistered() {
+        const std::vector<std::tuple<QString, QString, QString>> expected = {
+            {R"(HKEY_LOCAL_MACHINE\SOFTWARE\Classes\Zarvel.Doxenta.22\DefaultIcon)", ".", kIcon},
+            {R"(HKEY_LOCAL_MACHINE\SOFTWARE\Classes\Zarvel.Doxenta.22\shell\open\command)", ".", kCommand},
+            {kClient + R"(\Capabilities)", "ApplicationDescription", "Read, edit and convert PDF documents."},
+            {kClient + R"(\Capabilities)", "ApplicationIcon", kIcon},
+            {kClient + R"(\Capabilities)", "ApplicationName", "Folvane 2022"},
+            {kClient + R"(\Capabilities\FileAssociations)", ".pdf", "Zarvel.Doxenta.22"},
+            {kClient + R"(\DefaultIcon)", ".", kIcon},
+            {kClient + R"(\shell\open\command)", ".", kCommand},
+            {R"(HKEY_LOCAL_MACHINE\SOFTWARE\RegisteredApplications)", "Folvane 2022",
+             R"(SOFTWARE\Clients\Documents\Folvane 2022\Capabilities)"},
+        };
+        for (const auto& [key, name, value] : expected) {
+            EXPECT_EQ(Registry(key).value(name).toString(), value) << key.toStdString() << " " << name.toStdString();
+        }
+        EXPECT_EQ(Registry(R"(HKEY_LOCAL_MACHINE\SOFTWARE\Classes)").childGroups(), QStringList{"Zarvel.Doxenta.22"})
+            << "nothing is written to the .pdf key";
+    }
+};
+
+TEST_F(AssocoraTest, RegistersTheDoxentaBesideItWhateverTheWayItWasStarted) {
+    const QString relative = QDir(kProgramFolder + "/..").relativeFilePath(ASSOCORA_PROGRAM);
+    const std::vector<std::pair<QString, QStringList>> starts = {
+        {ASSOCORA_PROGRAM, {}},
+        {"./" + relative, {}},
+        {ASSOCORA_PROGRAM, {"--extra", "/elsewhere/Doxenta"}},
+    };
+    for (const auto& [program, arguments] : starts) {
+        SetUp();
+        const RunResult run = RunAssocora(program, arguments, kProgramFolder + "/..");
+        ASSERT_EQ(run.exitCode, 0) << program.toStdString() << ": " << run.error.toStdString();
+        ExpectRegistered();
+    }
+}
+
+TEST_F(AssocoraTest, TheDesktopEntryIsValidListedForPdfAndNotMadeTheDefault) {
+    // Another application is the default; it stays so.
+    QDir().mkpath(Zarvel::DefaultApp::DesktopEntryFolder());
+    QFile other(Zarvel::DefaultApp::DesktopEntryFolder() + "/other-reader.desktop");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=application/pdf;\n");
+    other.close();
+    Tool({"xdg-mime", "default", "other-reader.desktop", "application/pdf"});
+    const QString before = Tool({"xdg-mime", "query", "default", "application/pdf"});
+    ASSERT_EQ(before.trimmed(), "other-reader.desktop");
+    ASSERT_EQ(RunAssocora(ASSOCORA_PROGRAM).exitCode, 0);
+    int valid = -1;
+    const QString report = Tool({"desktop-file-validate", DesktopEntry()}, &valid);
+    EXPECT_EQ(valid, 0) << report.toStdString();
+    const QString entry = QString::fromUtf8(Contents(DesktopEntry()));
+    EXPECT_TRUE(entry.contains("\nName=Folvane 2022\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("\nIcon=" + kProgramFolder + "/resources/icons/doxenta.png\n")) << entry.toStdString();
+    EXPECT_FALSE(entry.contains("NoDisplay"));
+    EXPECT_TRUE(QFileInfo(kProgramFolder + "/resources/icons/doxenta.png").isFile());
+    const QString cache = QString::fromUtf8(Contents(Zarvel::DefaultApp::DesktopEntryFolder() + "/mimeinfo.cache"));
+    EXPECT_TRUE(cache.contains(QRegExp("\napplication/pdf=([^\n]*;)?zarvel-doxenta.desktop;"))) << cache.toStdString();
+    EXPECT_EQ(Tool({"xdg-mime", "query", "default", "application/pdf"}), before);
+}
+
+TEST_F(AssocoraTest, ASecondRunChangesNothing) {
+    ASSERT_EQ(RunAssocora(ASSOCORA_PROGRAM).exitCode, 0);
+    const QByteArray hive = Contents(Registry::HiveFile("HKLM"));
+    const QByteArray entry = Contents(DesktopEntry());
+    ASSERT_FALSE(hive.isEmpty());
+    ASSERT_EQ(RunAssocora(ASSOCORA_PROGRAM).exitCode, 0);
+    EXPECT_EQ(Contents(Registry::HiveFile("HKLM")), hive);
+    EXPECT_EQ(Contents(DesktopEntry()), entry);
+}
+
+TEST_F(AssocoraTest, FailuresEndWithOneAndAMessage) {
+    // A copy without Doxenta beside it writes nothing.
+    Zarvel::Test::TempDir alone;
+    const QString copy = alone.filePath("Assocora");
+    ASSERT_TRUE(QFile::copy(ASSOCORA_PROGRAM, copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    RunResult run = RunAssocora(copy);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.error.contains("no executable " + alone.filePath("Doxenta"))) << run.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Registry::HiveFile("HKLM")));
+    EXPECT_FALSE(QFileInfo::exists(DesktopEntry()));
+
+    // An unwritable machine hive.
+    ASSERT_TRUE(QDir().mkpath(Registry::HiveFile("HKLM")));
+    run = RunAssocora(ASSOCORA_PROGRAM);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.error.contains("cannot write the registry key")) << run.error.toStdString();
+    QDir(Registry::HiveFile("HKLM")).removeRecursively();
+}
+
+}  // namespace
