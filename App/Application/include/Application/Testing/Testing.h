@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Application/NotNull.h>
+#include <Foundation/NotNull.h>
 #include <Application/Testing/ITest.h>
 
 #include <QStringList>
