@@ -30,6 +30,8 @@ list(REMOVE_DUPLICATES targets)
 
 set(faults)
 file(GLOB_RECURSE sources "${ROOT}/platform/*.h" "${ROOT}/platform/*.hpp" "${ROOT}/platform/*.cpp")
+# A layer's own tests may drive it with the application's real implementations.
+list(FILTER sources EXCLUDE REGEX "/platform/[^/]+/tests/")
 foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS includes)
@@ -42,6 +44,7 @@ foreach(source IN LISTS sources)
 endforeach()
 
 file(GLOB_RECURSE lists "${ROOT}/platform/CMakeLists.txt")
+list(FILTER lists EXCLUDE REGEX "/platform/[^/]+/tests/")
 foreach(list IN LISTS lists)
     file(READ "${list}" text)
     string(REGEX REPLACE "#[^\n]*" "" text "${text}")

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     Zarvel::StackDebugInfo::Descr marker("Child.cpp", "child main");
     if (argc < 4 || std::strcmp(argv[3], "no-logs") != 0) {
         Zarvel::App::InitGlog("crashwell-child");
+        Zarvel::App::StartLogFile(10);
     }
     using namespace CrashwellFaults;
     if (fault == "write") {

@@ -12,7 +12,7 @@
 #include <Foliandra/Statistics/StatisticsEnums.h>
 #include <Foundation/Clock.h>
 #include <Foundation/PrivateFiles.h>
-#include <ProductServices/CrashSender.h>
+#include <Crashwell/CrashSender.h>
 #include <ProductServices/LaunchTypeProcessor.h>
 
 #include <QIcon>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Facetta/AbstractConverter.h>
-#include <Uniqora/IFileNameGenerator.h>
+#include <Foundation/IFileNameGenerator.h>
 
 #include <memory>
 

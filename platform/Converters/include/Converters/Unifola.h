@@ -1,9 +1,9 @@
 #pragma once
 
 #include <Converters/IMergeWorker.h>
-#include <Diskwell/IFileSystem.h>
+#include <Foundation/IFileSystem.h>
 #include <Pagiron/IDocumentRegistry.h>
-#include <Uniqora/IFileNameGenerator.h>
+#include <Foundation/IFileNameGenerator.h>
 
 #include <memory>
 

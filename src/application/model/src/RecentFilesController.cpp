@@ -1,6 +1,6 @@
 #include <Foliandra/Model/RecentFilesController.h>
 
-#include <Diskwell/IFileSystem.h>
+#include <Foundation/IFileSystem.h>
 #include <Docfila/FileInfo.h>
 #include <Docfila/IHashCalculator.h>
 #include <Facetta/AbstractFileManager.h>

@@ -1,6 +1,6 @@
 #include <Recentia/ImagedFileManager.h>
 
-#include <Diskwell/IFileSystem.h>
+#include <Foundation/IFileSystem.h>
 #include <Docfila/IHashCalculator.h>
 #include <Foundation/PrivateFiles.h>
 #include <Settings/ByteArrayConverter.h>

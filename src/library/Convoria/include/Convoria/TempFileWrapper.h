@@ -1,8 +1,8 @@
 #pragma once
 
-#include <Diskwell/IFileSystem.h>
+#include <Foundation/IFileSystem.h>
 #include <Facetta/AbstractConverter.h>
-#include <Uniqora/IFileNameGenerator.h>
+#include <Foundation/IFileNameGenerator.h>
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <Diskwell/IFileSystem.h>
+#include <Foundation/IFileSystem.h>
 #include <Facetta/AbstractConverter.h>
 #include <Pagiron/IDocumentRegistry.h>
-#include <Uniqora/IFileNameGenerator.h>
+#include <Foundation/IFileNameGenerator.h>
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Diskwell/IFileSystem.h>
+#include <Foundation/IFileSystem.h>
 
 namespace Zarvel::PDF {
 

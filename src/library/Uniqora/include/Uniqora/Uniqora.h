@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Uniqora/IFileNameGenerator.h>
+#include <Foundation/IFileNameGenerator.h>
 
 #include <cstdint>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include <ProductServices/CrashSender.h>
+#include <Crashwell/CrashSender.h>
 
 #include <Crashwell/CrashFilter.h>
 
