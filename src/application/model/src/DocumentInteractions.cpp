@@ -5,7 +5,10 @@
 #include <Foliandra/View/DocumentProperties.h>
 #include <Foliandra/View/PasswordDialog.h>
 #include <Foliandra/View/SaveDialog.h>
+#include <QtUtils/FileExplorer.h>
 #include <QtUtils/StandardDialogs.h>
+
+#include <QFileDialog>
 
 namespace Zarvel::PDF {
 
@@ -33,6 +36,14 @@ QString DefaultDocumentInteractions::GetSaveFileName(QWidget* parent, const QStr
 
 int DefaultDocumentInteractions::SendDocument(const QString& path) {
     return Util::MailClientLauncher::SendDocument(path);
+}
+
+QString DefaultDocumentInteractions::GetExistingDirectory(const QString& caption, const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(nullptr, caption, startFolder, QFileDialog::ShowDirsOnly);
+}
+
+void DefaultDocumentInteractions::ShowInFileManager(const ioPath& file) {
+    Zarvel::Util::ExploreFile(file);
 }
 
 }  // namespace Zarvel::PDF

@@ -42,9 +42,18 @@ public:
     void ShowProperties(const DocumentProperties&) override {}
     QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     int SendDocument(const QString&) override { return 0; }
+    QString GetExistingDirectory(const QString& caption, const QString& startFolder) override {
+        folderRequests << caption + "|" + startFolder;
+        return folderAnswer;
+    }
+    void ShowInFileManager(const ioPath& file) override { shownFiles << QString::fromStdString(file.utf8string()); }
 
     std::deque<std::string> answers;
     QStringList prompts;
+    // The folder dialog's answer (empty cancels) and its "caption|start folder" requests.
+    QString folderAnswer;
+    QStringList folderRequests;
+    QStringList shownFiles;
 };
 
 // Records its tasks; writes a merged file of its own unless told to fail.

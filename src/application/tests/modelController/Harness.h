@@ -48,6 +48,8 @@ public:
     QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& startPath,
                             const QString& filter) override;
     int SendDocument(const QString& path) override;
+    QString GetExistingDirectory(const QString&, const QString&) override { return {}; }
+    void ShowInFileManager(const ioPath&) override {}
 
     // Typed passwords in order; nullopt rejects the prompt; an empty script rejects.
     std::deque<std::optional<std::string>> passwords;

@@ -62,6 +62,9 @@ private:
 template <typename Controller>
 class RecordingWindowController : public Controller {
 public:
+    template <typename... Args>
+    explicit RecordingWindowController(Args&&... args) : Controller(std::forward<Args>(args)...) {}
+
     void ShowWindow(QWidget* parent) override { Note("ShowWindow", parent); }
     void ShowWindowAndAppendFiles(const QList<QUrl>& urls, QWidget* parent) override {
         QStringList paths;
@@ -122,7 +125,8 @@ protected:
         std::make_shared<Zarvel::Test::FakeLookAndFeel>(std::list<std::string>{"en_US"}, "en_US");
     std::shared_ptr<Statistics::StatisticsController> statistics;
     std::shared_ptr<GuiController> gui;
-    std::shared_ptr<RecordingConvert> convert = std::make_shared<RecordingConvert>();
+    std::shared_ptr<RecordingConvert> convert =
+        std::make_shared<RecordingConvert>(nullptr, nullptr, nullptr, nullptr);
     std::shared_ptr<RecordingMerge> merge = std::make_shared<RecordingMerge>();
     std::unique_ptr<WindowsController> windows;
 };

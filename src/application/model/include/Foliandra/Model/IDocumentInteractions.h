@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Foundation/ioPath.h>
+
 #include <QString>
 
 #include <memory>
@@ -32,6 +34,10 @@ public:
                                     const QString& filter) = 0;
     // The mail launcher's result: 0 started, 1 the client did not start, 2 mailto did not open.
     virtual int SendDocument(const QString& path) = 0;
+    // A folder chosen by the user (folders only); empty when cancelled.
+    virtual QString GetExistingDirectory(const QString& caption, const QString& startFolder) = 0;
+    // Shows the file selected in the desktop's file manager.
+    virtual void ShowInFileManager(const ioPath& file) = 0;
 };
 
 // The real password, save, properties and file dialogs and the mail launcher.
@@ -43,6 +49,8 @@ public:
     QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& startPath,
                             const QString& filter) override;
     int SendDocument(const QString& path) override;
+    QString GetExistingDirectory(const QString& caption, const QString& startFolder) override;
+    void ShowInFileManager(const ioPath& file) override;
 };
 
 }  // namespace Zarvel::PDF

@@ -1,0 +1,501 @@
+#include <Foliandra/UI/ConvertWindowController.h>
+
+#include "ShortenFileName.h"
+
+#include <Foliandra/Logs/GuiLogsController.h>
+#include <Foliandra/Model/ConvertController.h>
+#include <Foliandra/Model/IDocumentInteractions.h>
+#include <Foliandra/QML/FilesListModel.h>
+#include <Foliandra/Settings/FoldersSettings.h>
+#include <Foliandra/Statistics/ConvertationStatisticsController.h>
+
+#include <glog/logging.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlEngine>
+#include <QTimer>
+
+#include <map>
+#include <set>
+
+namespace Zarvel::PDF::UI {
+
+namespace {
+
+// Created in this order: the texts before the maps that copy them.
+const QUrl ConvertWindowQmlUrl("qrc:/components/ConvertWindow.qml");
+const QString ConvertFromPlaceholder = "Convert from";
+const QString ConvertToPlaceholder = "Convert to";
+const QString DifferentFormatsName = "Different formats";
+const QString PdfFormatName = "PDF";
+const QStringList SupportedSourceExtensions = {"pdf", "doc",  "docx", "xls", "xlsx", "ppt",
+                                               "pptx", "jpg", "jpeg", "png", "bmp",  "tiff",
+                                               "tif", "epub", "html", "txt", "djvu", "djv"};
+// Source family → its lower-case extensions. "Convert from" lists "pdf" and sorts first, so a
+// walk by suffix finds a PDF under the placeholder.
+const std::map<QString, QStringList> SourceFormatExtensions = {
+    {ConvertFromPlaceholder, {"pdf"}},
+    {PdfFormatName, {"pdf"}},
+    {"Word", {"doc", "docx"}},
+    {"Excel", {"xls", "xlsx"}},
+    {"PPT", {"ppt", "pptx"}},
+    {"JPEG, PNG, BMP, TIFF", {"jpg", "jpeg", "png", "bmp", "tiff", "tif"}},
+    {"EPUB", {"epub"}},
+    {"HTML", {"html"}},
+    {"TXT", {"txt"}},
+    {"DJVU", {"djvu", "djv"}},
+    {DifferentFormatsName, {}},
+};
+const std::map<QString, QStringList> SourcesByTarget = {
+    {ConvertToPlaceholder,
+     {PdfFormatName, "Word", "Excel", "PPT", "JPEG, PNG, BMP, TIFF", "EPUB", "HTML", "TXT", "DJVU",
+      DifferentFormatsName}},
+    {PdfFormatName,
+     {"Word", "Excel", "PPT", "JPEG, PNG, BMP, TIFF", "EPUB", "HTML", "TXT", "DJVU", DifferentFormatsName}},
+    {"Word", {PdfFormatName}},
+    {"JPEG", {PdfFormatName}},
+    {"PNG", {PdfFormatName}},
+    {"BMP", {PdfFormatName}},
+    {"EPUB", {PdfFormatName}},
+    {"HTML", {PdfFormatName}},
+    {"TXT", {PdfFormatName}},
+};
+const std::map<QString, QStringList> TargetsBySource = {
+    {ConvertFromPlaceholder, {PdfFormatName, "Word", "JPEG", "PNG", "BMP", "EPUB", "HTML", "TXT"}},
+    {PdfFormatName, {"Word", "JPEG", "PNG", "BMP", "EPUB", "HTML", "TXT"}},
+    {"Word", {PdfFormatName}},
+    {"Excel", {PdfFormatName}},
+    {"PPT", {PdfFormatName}},
+    {"JPEG, PNG, BMP, TIFF", {PdfFormatName}},
+    {"EPUB", {PdfFormatName}},
+    {"HTML", {PdfFormatName}},
+    {"TXT", {PdfFormatName}},
+    {"DJVU", {PdfFormatName}},
+    {DifferentFormatsName, {PdfFormatName}},
+};
+
+constexpr int HeavyFileInterval = 120000;
+
+QString Translate(const QString& key) {
+    return QCoreApplication::translate("ConvertWindowController", key.toUtf8().constData());
+}
+
+QString Suffix(const QUrl& url) { return QFileInfo(url.toLocalFile()).suffix().toLower(); }
+
+}  // namespace
+
+class ConvertWindowController::Impl {
+public:
+    QQmlApplicationEngine* engine = nullptr;
+    std::shared_ptr<QML::GuiLogsController> guiLogsController;
+    std::shared_ptr<Convertation::ConverterController> converterController;
+    std::shared_ptr<Convertation::ConvertationStatisticsController> statisticsController;
+    std::shared_ptr<IDocumentInteractions> interactions = std::make_shared<DefaultDocumentInteractions>();
+    QML::FilesListModel* filesModel = nullptr;
+    QString sourceComboboxText;
+    QString destComboboxText;
+    QStringList sourceComboboxModel;
+    QStringList destComboboxModel;
+    std::set<QUrl> filesWithConvertationProgress;
+    std::set<QUrl> filesWithDownloadProgress;
+    QList<QUrl> convertedFiles;
+    QString progressStatus;
+    bool filesShuffled = false;
+    bool convertationRunning = false;
+    QTimer heavyFileTimer;
+    // Every temporary document handed in, so a later one never strands an earlier one.
+    QStringList tempDocPaths;
+    // The documents folder comes from the settings once given; the default one until then.
+    Settings::FoldersSettings* foldersSettings = nullptr;
+};
+
+ConvertWindowController::ConvertWindowController(
+    QQmlApplicationEngine* engine, std::shared_ptr<Convertation::ConverterController> converterController,
+    std::shared_ptr<QML::GuiLogsController> guiLogsController,
+    std::shared_ptr<Convertation::ConvertationStatisticsController> statisticsController, QObject* parent)
+    : QObject(parent), impl(std::make_unique<Impl>()) {
+    impl->engine = engine;
+    impl->guiLogsController = std::move(guiLogsController);
+    impl->converterController = std::move(converterController);
+    impl->statisticsController = std::move(statisticsController);
+    impl->filesModel = new QML::FilesListModel(this);
+    QQmlEngine::setObjectOwnership(impl->filesModel, QQmlEngine::CppOwnership);
+
+    connect(impl->filesModel, &QML::FilesListModel::ItemsWereShuffled, this, [this] { impl->filesShuffled = true; });
+    connect(impl->filesModel, &QML::FilesListModel::Empty, this, [this] {
+        impl->filesShuffled = false;
+        ReloadComboboxes();
+        emit modelEmpty();
+    });
+    connect(this, &ConvertWindowController::FilesAdded, this, &ConvertWindowController::UpdateComboboxesForFiles);
+    impl->heavyFileTimer.setSingleShot(true);
+    impl->heavyFileTimer.setInterval(HeavyFileInterval);
+    connect(&impl->heavyFileTimer, &QTimer::timeout, this, [this] {
+        impl->progressStatus = Translate("HeavyFileDownloadProgress");
+        emit progressStatusChanged();
+    });
+    ReloadComboboxes();
+    SetupConvertationController();
+}
+
+ConvertWindowController::~ConvertWindowController() = default;
+
+void ConvertWindowController::SetInteractions(std::shared_ptr<IDocumentInteractions> interactions) {
+    impl->interactions = std::move(interactions);
+}
+
+void ConvertWindowController::SetFoldersSettings(Settings::FoldersSettings* folders) {
+    impl->foldersSettings = folders;
+}
+
+void ConvertWindowController::SetHeavyFileInterval(int milliseconds) {
+    impl->heavyFileTimer.setInterval(milliseconds);
+}
+
+QML::FilesListModel* ConvertWindowController::model() const { return impl->filesModel; }
+
+bool ConvertWindowController::isFilesContainsSupportedExt(const QList<QUrl>& urls) const {
+    for (const QUrl& url : urls) {
+        if (SupportedSourceExtensions.contains(Suffix(url)))
+            return true;
+    }
+    return false;
+}
+
+QString ConvertWindowController::GetSourceComboboxText() const { return Translate(impl->sourceComboboxText); }
+
+void ConvertWindowController::SetSourceComboboxText(const QString& text) {
+    if (impl->sourceComboboxText == text)
+        return;
+    impl->sourceComboboxText = text;
+    emit sourceComboboxTextChanged();
+}
+
+QString ConvertWindowController::GetDestComboboxText() const { return Translate(impl->destComboboxText); }
+
+void ConvertWindowController::SetDestComboboxText(const QString& text) {
+    if (impl->destComboboxText == text)
+        return;
+    impl->destComboboxText = text;
+    emit destComboboxTextChanged();
+}
+
+static QStringList Translated(const QStringList& keys) {
+    QStringList texts;
+    for (const QString& key : keys)
+        texts << Translate(key);
+    return texts;
+}
+
+QStringList ConvertWindowController::GetSourceComboboxModel() const { return Translated(impl->sourceComboboxModel); }
+
+void ConvertWindowController::SetSourceComboboxModel(const QStringList& entries) {
+    if (impl->sourceComboboxModel == entries)
+        return;
+    impl->sourceComboboxModel = entries;
+    emit sourceComboboxModelChanged();
+}
+
+QStringList ConvertWindowController::GetDestComboboxModel() const { return Translated(impl->destComboboxModel); }
+
+void ConvertWindowController::SetDestComboboxModel(const QStringList& entries) {
+    if (impl->destComboboxModel == entries)
+        return;
+    impl->destComboboxModel = entries;
+    emit destComboboxModelChanged();
+}
+
+QString ConvertWindowController::GetProgressStatus() const { return Translate(impl->progressStatus); }
+
+void ConvertWindowController::SetProgressStatus(const QString& status) {
+    if (impl->progressStatus == status)
+        return;
+    impl->progressStatus = status;
+    emit progressStatusChanged();
+}
+
+bool ConvertWindowController::IsConvertationRunning() const { return impl->convertationRunning; }
+
+void ConvertWindowController::SetConvertationRunning(bool running) {
+    if (impl->convertationRunning == running)
+        return;
+    impl->convertationRunning = running;
+    emit convertationRunningChanged(running);
+}
+
+void ConvertWindowController::ReloadComboboxes() {
+    SetSourceComboboxText(ConvertFromPlaceholder);
+    SetDestComboboxText(ConvertToPlaceholder);
+    const auto sources = SourcesByTarget.find(ConvertToPlaceholder);
+    if (sources == SourcesByTarget.end())
+        return;
+    impl->sourceComboboxModel = sources->second;
+    const auto targets = TargetsBySource.find(ConvertFromPlaceholder);
+    if (targets == TargetsBySource.end())
+        return;
+    impl->destComboboxModel = targets->second;
+    emit destComboboxModelChanged();
+    emit sourceComboboxModelChanged();
+}
+
+void ConvertWindowController::HandleSourceComboboxItemSelected(int index) {
+    if (index < 0 || index >= impl->sourceComboboxModel.size())
+        return;
+    const QString source = impl->sourceComboboxModel.at(index);
+    SetSourceComboboxText(source);
+    const auto targets = TargetsBySource.find(source);
+    if (targets == TargetsBySource.end())
+        return;
+    const QStringList& list = targets->second;
+    if (source != PdfFormatName && list.size() <= 1)
+        SetDestComboboxText(list.value(0));
+    else
+        SetDestComboboxText(ConvertToPlaceholder);
+    impl->destComboboxModel = list;
+    emit destComboboxModelChanged();
+}
+
+void ConvertWindowController::HandleDestComboboxItemSelected(int index) {
+    if (index < 0 || index >= impl->destComboboxModel.size())
+        return;
+    const QString target = impl->destComboboxModel.at(index);
+    SetDestComboboxText(target);
+    SetSourceComboboxText(target == PdfFormatName ? ConvertFromPlaceholder : PdfFormatName);
+}
+
+void ConvertWindowController::UpdateComboboxesForFiles() {
+    const auto current = SourceFormatExtensions.find(impl->sourceComboboxText);
+    if (current == SourceFormatExtensions.end())
+        return;
+    const QStringList& extensions = current->second;
+    const QList<QUrl> urls = impl->filesModel->GetUrls();
+    if (urls.isEmpty())
+        return;
+    const QString first = Suffix(urls.front());
+    for (const QUrl& url : urls) {
+        const QString suffix = Suffix(url);
+        if (extensions.contains(suffix) || suffix == first)
+            continue;
+        SetSourceComboboxText(DifferentFormatsName);
+        SetDestComboboxText(PdfFormatName);
+        impl->sourceComboboxModel = QStringList{DifferentFormatsName};
+        emit sourceComboboxModelChanged();
+        impl->destComboboxModel = QStringList{PdfFormatName};
+        emit destComboboxModelChanged();
+        return;
+    }
+    auto family = SourceFormatExtensions.begin();
+    while (family != SourceFormatExtensions.end() && !family->second.contains(first))
+        ++family;
+    if (family == SourceFormatExtensions.end())
+        return;
+    const bool pdf = family->first == ConvertFromPlaceholder;
+    const QString source = pdf ? PdfFormatName : family->first;
+    SetSourceComboboxText(source);
+    impl->sourceComboboxModel = QStringList{source};
+    emit sourceComboboxModelChanged();
+    const auto targets = TargetsBySource.find(source);
+    if (targets == TargetsBySource.end())
+        return;
+    const QStringList& list = targets->second;
+    if (pdf) {
+        // A target already chosen that a PDF can become stays.
+        if (!list.contains(impl->destComboboxText))
+            SetDestComboboxText(ConvertToPlaceholder);
+    } else {
+        SetDestComboboxText(list.value(0));
+    }
+    impl->destComboboxModel = list;
+    emit destComboboxModelChanged();
+}
+
+void ConvertWindowController::AppendFiles(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls) {
+        const QFileInfo file(url.toLocalFile());
+        if (!file.exists() || !SupportedSourceExtensions.contains(file.suffix().toLower()))
+            continue;
+        const int result = impl->converterController ? impl->converterController->CheckFile(url) : 0;
+        if (result == 2) {
+            emit showErrorMessage(
+                Translate("Cannot add file: %1.\nFile possibly may be broken.").arg(ShortenFileName(file.fileName())));
+        } else if (result == 0) {
+            impl->filesModel->append(url);
+        }
+    }
+    if (impl->filesModel->rowCount() > 0)
+        emit FilesAdded();
+}
+
+void ConvertWindowController::AppendFilesByDrag(const QList<QUrl>& urls) { AppendFilesBy(urls, ",drag"); }
+
+void ConvertWindowController::AppendFilesByFileExplorer(const QList<QUrl>& urls) { AppendFilesBy(urls, ",browse"); }
+
+void ConvertWindowController::AppendFilesBy(const QList<QUrl>& urls, const QString& method) {
+    const int before = impl->filesModel->rowCount();
+    AppendFiles(urls);
+    if (impl->filesModel->rowCount() != before && impl->statisticsController)
+        impl->statisticsController->AppendAddingMethod(method);
+}
+
+void ConvertWindowController::ConvertFiles(bool isMergeNeeded) {
+    if (impl->destComboboxText == ConvertToPlaceholder) {
+        emit showErrorMessage(Translate("Invalid extension for convertation."));
+        return;
+    }
+    const QList<QUrl> urls = impl->filesModel->GetUrls();
+    if (urls.isEmpty() || !impl->converterController)
+        return;
+    qint64 size = 0;
+    for (const QUrl& url : urls)
+        size += QFileInfo(url.toLocalFile()).size();
+    if (impl->statisticsController) {
+        auto& statistics = *impl->statisticsController;
+        statistics.SetFromFormat(impl->sourceComboboxText);
+        statistics.SetToFormat(impl->destComboboxText);
+        statistics.SetMergeFilesChecked(isMergeNeeded);
+        statistics.SetShuffled(impl->filesShuffled);
+        statistics.SetFilesSize(size / 1000);
+        statistics.SetFilesCount(urls.size());
+    }
+    // A temporary document lives in a private folder that goes when the program ends: never
+    // offer that folder for the results.
+    const QString firstPath = urls.front().toLocalFile();
+    QString startFolder;
+    if (impl->tempDocPaths.contains(firstPath)) {
+        Settings::FoldersSettings fallback;
+        auto* folders = impl->foldersSettings ? impl->foldersSettings : &fallback;
+        startFolder = folders->getDocumentsFolder().toLocalFile();
+    } else {
+        startFolder = QFileInfo(firstPath).absoluteDir().canonicalPath();
+    }
+    const QString folder = impl->interactions->GetExistingDirectory(Translate("Convert to directory"), startFolder);
+    if (folder.isEmpty())
+        return;
+    impl->converterController->ConvertFiles(urls, impl->destComboboxText, QUrl::fromLocalFile(folder), isMergeNeeded);
+}
+
+void ConvertWindowController::StopAndRecheck() {
+    impl->heavyFileTimer.stop();
+    SetConvertationRunning(impl->converterController->ConvertationInProgress());
+}
+
+void ConvertWindowController::SetupConvertationController() {
+    auto* converter = impl->converterController.get();
+    if (!converter)
+        return;
+    using Convertation::ConverterController;
+    connect(converter, &ConverterController::FileConvertationProgress, this, [this](const QUrl& file, double) {
+        if (!impl->filesWithConvertationProgress.insert(file).second)
+            return;
+        if (static_cast<int>(impl->filesWithConvertationProgress.size()) != impl->filesModel->rowCount())
+            return;
+        impl->progressStatus = Translate("FileConvertationProgress");
+        emit progressStatusChanged();
+        impl->heavyFileTimer.start();
+    });
+    connect(converter, &ConverterController::FileDownloadProgress, this, [this](const QUrl& file, double) {
+        if (!impl->filesWithDownloadProgress.insert(file).second)
+            return;
+        if (static_cast<int>(impl->filesWithDownloadProgress.size()) != impl->filesModel->rowCount())
+            return;
+        impl->progressStatus = Translate("FileDownloadProgress");
+        emit progressStatusChanged();
+        impl->heavyFileTimer.stop();
+    });
+    const auto fileError = [this](const char* message) {
+        return [this, message](const QUrl& file) {
+            StopAndRecheck();
+            emit showErrorMessage(Translate(message).arg(file.fileName(QUrl::FullyDecoded)));
+        };
+    };
+    const auto error = [this](const char* message) {
+        return [this, message] {
+            StopAndRecheck();
+            emit showErrorMessage(Translate(message));
+        };
+    };
+    connect(converter, &ConverterController::Failed, this, fileError("Convertation of %1 failed"));
+    connect(converter, &ConverterController::FileInvalidOrEncrypted, this,
+            fileError("Invalid extension for convertation %1 failed.\nFile encrypted or invalid."));
+    connect(converter, &ConverterController::InvalidExtension, this, error("Invalid extension for convertation."));
+    connect(converter, &ConverterController::ConvertServiceUnavailable, this, error("Service not available now."));
+    connect(converter, &ConverterController::FailedToMergeFiles, this, error("Failed to merge files."));
+    connect(converter, &ConverterController::UnsupportedFormat, this,
+            fileError("Cannot convert %1: the converter for this format is not installed on this computer."));
+    const auto results = [this](const QList<QUrl>& files) {
+        impl->convertedFiles << files;
+        impl->heavyFileTimer.stop();
+        if (!impl->converterController->ConvertationInProgress())
+            HandleConvertationFinished();
+    };
+    connect(converter, &ConverterController::ConvertationFinished, this,
+            [results](const QUrl&, const QUrl& result) { results({result}); });
+    connect(converter, &ConverterController::ImageConvertationFinished, this,
+            [results](const QUrl&, const QList<QUrl>& files) { results(files); });
+    connect(converter, &ConverterController::MergeFinished, this,
+            [results](const QUrl& result) { results({result}); });
+    connect(converter, &ConverterController::ConvertFilesRequested, this, [this] {
+        SetConvertationRunning(true);
+        impl->progressStatus = Translate("ConvertationStarted");
+        emit progressStatusChanged();
+    });
+}
+
+void ConvertWindowController::HandleConvertationFinished() {
+    SetConvertationRunning(false);
+    impl->progressStatus = Translate("FileConverted");
+    emit progressStatusChanged();
+    impl->filesModel->clear();
+}
+
+void ConvertWindowController::OpenConvertedFiles() {
+    if (impl->convertedFiles.isEmpty()) {
+        LOG(ERROR) << "Zarvel::PDF::UI::ConvertWindowController::OpenConvertedFiles: List of converted files is empty.";
+        return;
+    }
+    const QUrl& first = impl->convertedFiles.front();
+    if (Suffix(first) == "pdf") {
+        emit OpenDocuments(impl->convertedFiles);
+        return;
+    }
+    impl->interactions->ShowInFileManager(ioPath(first.toLocalFile().toStdString()));
+}
+
+void ConvertWindowController::SetTempDoc(const QUrl& url) { impl->tempDocPaths << url.toLocalFile(); }
+
+void ConvertWindowController::RemoveTempDoc() {
+    const QStringList paths = std::exchange(impl->tempDocPaths, {});
+    for (const QString& path : paths) {
+        if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path))
+            LOG(ERROR) << "Zarvel::PDF::UI::ConvertWindowController::RemoveTempDoc: Unable to delete file "
+                       << path.toStdString();
+    }
+}
+
+void ConvertWindowController::CancelConvertation() {
+    if (impl->converterController)
+        impl->converterController->CancelConvertation();
+    impl->progressStatus.clear();
+    SetConvertationRunning(false);
+}
+
+void ConvertWindowController::Clear() {
+    const bool wasBlocked = blockSignals(true);
+    impl->filesModel->clear();
+    impl->sourceComboboxText.clear();
+    impl->destComboboxText.clear();
+    impl->sourceComboboxModel.clear();
+    impl->destComboboxModel.clear();
+    impl->filesWithConvertationProgress.clear();
+    impl->filesWithDownloadProgress.clear();
+    impl->convertedFiles.clear();
+    impl->progressStatus.clear();
+    impl->filesShuffled = false;
+    impl->convertationRunning = false;
+    blockSignals(wasBlocked);
+}
+
+}  // namespace Zarvel::PDF::UI

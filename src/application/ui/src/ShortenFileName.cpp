@@ -1,0 +1,15 @@
+#include "ShortenFileName.h"
+
+namespace Zarvel::PDF::UI {
+
+QString ShortenFileName(const QString& fileName) {
+    constexpr int MaxLength = 40;
+    constexpr int KeptLength = 30;
+    if (fileName.size() <= MaxLength)
+        return fileName;
+    const int dot = fileName.lastIndexOf('.');
+    const QString suffix = dot < 0 ? fileName : fileName.mid(dot + 1);
+    return fileName.left(KeptLength) + "..." + suffix;
+}
+
+}  // namespace Zarvel::PDF::UI
