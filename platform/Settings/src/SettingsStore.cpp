@@ -2,12 +2,16 @@
 
 #include <Foundation/PrivateFiles.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <glog/logging.h>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Zarvel::App {
 
@@ -115,6 +119,11 @@ void SettingsStore::SyncLocked() {
     // The settings hold the recent list and other private things.
     const QString file = settings_.fileName();
     Core::MakePrivateFolder(QFileInfo(file).absolutePath());
+    // QSettings replaces the file keeping its permissions, so a file made private before the
+    // first write is never readable by others, not even until the chmod below.
+    const int created = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (created >= 0)
+        ::close(created);
     settings_.sync();
     if (settings_.status() == QSettings::NoError) {
         Core::MakePrivateFile(file);
