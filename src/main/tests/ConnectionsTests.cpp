@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
     QSignalSpy defaultAppAsked(controller, &ApplicationController::showDefaultAppDialog);
     ASSERT_TRUE(RunUntil([&] { return RecentCount() > 0; })) << "the first start adds Getting Started";
     const int recentAtStart = RecentCount();
+    std::future<bool> handOver;
 
     const struct {
         const char* connection;
@@ -114,7 +116,8 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
         {"17 ClearRecentClicked -> ClearRecentFiles", [&] { emit gui->ClearRecentClicked(); },
          [&] { return RecentCount() == 0; }},
         {"31 newConnection -> HandleOtherInstances",
-         [&] { App::SendToRunningInstance(p.pipeName, third, 5000); },
+         // A second start is another process: sending from this thread would hold the receiver.
+         [&] { handOver = std::async(std::launch::async, [&] { return App::SendToRunningInstance(p.pipeName, third, 5000); }); },
          [&] { return openRequests.count() == 2 && openRequests.last().at(0).toString() == third; }},
         {"extra ActivateMainWindow -> OnActivateMainWindowRequested",
          [&] {
