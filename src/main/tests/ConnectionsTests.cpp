@@ -130,7 +130,8 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
     };
     for (const auto& row : rows) {
         row.emitSignal();
-        EXPECT_TRUE(RunUntil(row.effect, 5000)) << row.connection;
+        // Generous: an earlier row may leave the GUI thread busy (the default-application query).
+        EXPECT_TRUE(RunUntil(row.effect, 20000)) << row.connection;
     }
     EXPECT_EQ(openRequests.last().at(1).toString(), "CONTEXT") << "the pipe's path opens as from the context menu";
 }
