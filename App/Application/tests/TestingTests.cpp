@@ -82,15 +82,17 @@ TEST_F(TestingTest, TheConstructorRegistersHelpSslAndCrashAndInitializeTheUrlTes
 
 TEST_F(TestingTest, HelpListsEveryOptionInOneBoxAndTheLaterTestsStartAfterIt) {
     Services services;
-    Registry registry({"--test-help", "--test-record"}, &services);
+    Registry registry({"--test-help", "--test-record", "--test-ssl-disable"}, &services);
     QStringList events;
     registry.testing.addTest(std::make_shared<RecordingTest>(&events));
     Zarvel::Test::ModalDialogDriver driver;
     QString title, text;
     int buttons = 0;
+    bool sslWhileShown = true;
     driver.onNext([&](QWidget* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         ASSERT_NE(box, nullptr);
+        sslWhileShown = Util::DefaultSslUsage();
         title = box->windowTitle();
         text = box->text();
         buttons = box->buttons().size();
@@ -98,6 +100,7 @@ TEST_F(TestingTest, HelpListsEveryOptionInOneBoxAndTheLaterTestsStartAfterIt) {
     });
     registry.lifetime->start();
     EXPECT_TRUE(driver.handled());
+    EXPECT_FALSE(sslWhileShown) << "the SSL switch acted at registration, before the start";
     EXPECT_EQ(title, "");
     EXPECT_EQ(buttons, 1);
     EXPECT_EQ(text,

@@ -50,16 +50,6 @@ const QStringList kUnavailable{"mergeFilesMenuItem", "convertFilesMenuItem"};
 
 class CompositionTest : public ProgramTest {};
 
-TEST_F(CompositionTest, ContradictorySslOptionsStopTheComposition) {
-    try {
-        Start({"--test-ssl-disable", "--test-ssl-enable"});
-        FAIL() << "the composition went on";
-    } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "Invalid options combination: test-ssl-disable and test-ssl-enable");
-    }
-    EXPECT_EQ(program, nullptr) << "the program was not made";
-}
-
 // Tells, when the registry lets it go, whether the extension manager is still there and how
 // many owners the product settings have left.
 struct TeardownProbe : public virtual App::ITest {

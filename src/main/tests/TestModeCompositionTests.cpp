@@ -5,6 +5,7 @@
 #include <Foundation/URLKeys.h>
 
 #include <QCommandLineParser>
+#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -94,6 +95,24 @@ TEST_F(TestModeStartTest, TheTestsStartAfterTheExtensionsAndBeforeTheApplication
     EXPECT_TRUE(probe->extensionsHadStarted);
     EXPECT_EQ(probe->announcedBefore, 0);
     EXPECT_EQ(applicationStarted.count(), 1);
+}
+
+TEST_F(TestModeStartTest, ContradictorySslOptionsStopTheProgramBeforeAnySettingsFile) {
+    char disable[] = "--test-ssl-disable";
+    char enable[] = "--test-ssl-enable";
+    char* arguments[] = {name, disable, enable, nullptr};
+    argc = 3;
+    try {
+        program = std::make_unique<Program>(
+            argc, arguments, std::make_shared<App::CustomizationManager>(ioPath(Constants::kCustomizationFile)));
+        FAIL() << "the composition went on";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Invalid options combination: test-ssl-disable and test-ssl-enable");
+    }
+    EXPECT_EQ(program, nullptr);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDirIterator settings(config, {"*.ini"}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(settings.hasNext()) << settings.next().toStdString();
 }
 
 }  // namespace
