@@ -52,5 +52,7 @@ function(folvane_gtest name)
         PROPERTIES
             TIMEOUT ${ARG_TIMEOUT}
             ${fixture_properties}
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+            # One entry each: discovery splits a list-valued property into separate properties.
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=set:software")
 endfunction()
