@@ -138,6 +138,28 @@ TEST_F(AccountTest, SettlesTheStoredTokenWhenItIsMade) {
     ExpectNoSecretIn(log, {"rt-old", "rt-new", fresh});
 }
 
+TEST_F(AccountTest, ATimerThatFiresBeforeTheExpiryWaitsAgain) {
+    server.OnJson("POST", "/v2/jwt/refresh", 200, TokenReply(TokenAt(3600), "rt-new"));
+    Store("sso_tkn", TokenAt(1));
+    Store("sso_tkn_rfrsh", "rt-old");
+    const auto expiry = Time::SystemClock::FromTimeT(kNow + 1);
+    clock->SetNow(expiry - std::chrono::milliseconds(100));
+    auto account = Make();  // armed for 100 ms
+    AccountRecorder recorder;
+    account->RegisterEventHandler(&recorder);
+    // The clock goes back, so the timer fires while the token still has 400 ms.
+    clock->SetNow(expiry - std::chrono::milliseconds(500));
+    QTest::qWait(250);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(recorder.events.lines.empty()) << recorder.events.Joined();
+    clock->Advance(std::chrono::seconds(1));
+    ASSERT_TRUE(recorder.events.Wait(2)) << "the timer was not armed again";
+    EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"refreshStarted", "refreshed"}));
+    EXPECT_EQ(Count("/v2/jwt/refresh"), 1);
+    account->UnregisterEventHandler(&recorder);
+    ExpectNoSecretIn(log, {"rt-old", "rt-new"});
+}
+
 TEST_F(AccountTest, AnEmailLogInStoresTheSignInBeforeItTellsTheObservers) {
     const std::string token = TokenAt(3600);
     server.OnJson("POST", "/v2/auth/login", 200, TokenReply(token, "rt-1"));
@@ -233,6 +255,7 @@ TEST_F(AccountTest, LoggingOutForgetsRepliesStillOnTheirWay) {
     EXPECT_EQ(account->GetToken(), "");
     EXPECT_FALSE(account->IsLoggedIn());
     account->UnregisterEventHandler(&recorder);
+    ExpectNoSecretIn(log, {"rt-0", "a@example.test"});
 }
 
 TEST_F(AccountTest, RegistersAndAsksForTheVerificationMail) {
