@@ -87,6 +87,9 @@ TEST_F(AccountKeyringTest, AStoredExpiredTokenIsRefreshedDuringStartUp) {
         ASSERT_TRUE(keyring.Set("sso_tkn_rfrsh", "rt-stored-1"));
         ASSERT_TRUE(keyring.Set("login_id", "s@example.test"));
     }
+    // The program's log goes to a file in the sandbox too, as the program's own would.
+    FLAGS_logtostderr = false;
+    google::SetLogDestination(google::GLOG_INFO, (Sandbox::Root() + "/data/Doxenta.log.").c_str());
     LogCapture log;
     Zarvel::Test::ScopedVerbosity verbose(4000);
     ASSERT_TRUE(Start());
@@ -99,14 +102,18 @@ TEST_F(AccountKeyringTest, AStoredExpiredTokenIsRefreshedDuringStartUp) {
               Zarvel::Core::JsonSerializer::Deserialize(R"({"refresh_token":"rt-stored-1"})"));
 
     program.reset();
+    google::FlushLogFiles(google::GLOG_INFO);
     EXPECT_EQ(Refreshes(), 1);
     App::SecureStorageWrapper keyring(App::CreateSecureStorage(""));
     EXPECT_EQ(keyring.Get("sso_tkn"), fresh);
     EXPECT_EQ(keyring.Get("sso_tkn_rfrsh"), "rt-fresh-2");
-    for (const std::string& secret : {fresh, expired, std::string("rt-fresh-2"), std::string("rt-stored-1")}) {
+    EXPECT_TRUE(Sandbox::AnyFileHolds("/v2/jwt/refresh")) << "the program's log is among the files";
+    const std::vector<std::string> secrets{fresh, expired, "rt-fresh-2", "rt-stored-1", "s@example.test"};
+    for (const std::string& secret : secrets) {
         EXPECT_FALSE(Sandbox::AnyFileHolds(secret)) << "in clear on disk: " << secret;
     }
-    ExpectNoSecretIn(log, {fresh, expired, "rt-fresh-2", "rt-stored-1", "s@example.test"});
+    ExpectNoSecretIn(log, secrets);
+    FLAGS_logtostderr = true;
 }
 
 }  // namespace
