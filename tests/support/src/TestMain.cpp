@@ -5,9 +5,9 @@
 // Before Qt, whose "signals" keyword GLib uses as a name.
 #include <gio/gio.h>
 
-#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <vector>
 #endif
 
@@ -45,12 +45,14 @@ int RunOnPrivateBus(int argc, char** argv) {
     return 1;
 }
 
+void SetFlag(gpointer flag) { *static_cast<bool*>(flag) = true; }
+
 // Iterates a GLib context until `done` holds or the time has passed; false then.
 bool RunGLibUntil(GMainContext* context, const bool& done, guint timeoutMs) {
     bool timedOut = false;
     GSource* timer = g_timeout_source_new(timeoutMs);
     g_source_set_callback(
-        timer, [](gpointer flag) { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; }, &timedOut, nullptr);
+        timer, [](gpointer flag) -> gboolean { SetFlag(flag); return G_SOURCE_REMOVE; }, &timedOut, nullptr);
     g_source_attach(timer, context);
     while (!done && !timedOut) {
         g_main_context_iteration(context, TRUE);
@@ -59,8 +61,6 @@ bool RunGLibUntil(GMainContext* context, const bool& done, guint timeoutMs) {
     g_source_unref(timer);
     return done;
 }
-
-void SetFlag(gpointer flag) { *static_cast<bool*>(flag) = true; }
 
 // A keyring daemon on the private bus, unlocked with a test password, its keyring in the
 // sandbox; stopped at the end. Written with GLib on a context of its own, so it runs before
@@ -81,9 +81,12 @@ public:
             return;
         }
         static const char password[] = "folvane-test\n";
+        // A daemon that ended at once must not end the tests with SIGPIPE.
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
         if (::write(input, password, sizeof password - 1) < 0) {
             std::perror("the test keyring's password");
         }
+        std::signal(SIGPIPE, previous);
         ::close(input);
         // The name is owned a little after the start; a request before it would start a
         // second, locked daemon through D-Bus activation.
