@@ -38,8 +38,8 @@ function(folvane_gtest name)
     endif()
     set(main folvane_test_main_${ARG_MAIN})
     if(ARG_SECRET_SERVICE)
-        # Each case runs on its own D-Bus session with a fresh keyring (core main only).
-        set(main folvane_test_main_core_secrets)
+        # Each case runs on its own D-Bus session with a fresh keyring.
+        set(main ${main}_secrets)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE

@@ -1,34 +1,17 @@
 #include <SecureStorage/SecureStorageWrapper.h>
 
 #include <TestSupport/LogCapture.h>
+#include <TestSupport/Sandbox.h>
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 
 #include <string>
 
 using namespace Zarvel::App;
 using Zarvel::Test::LogCapture;
+using Zarvel::Test::Sandbox;
 
 namespace {
-
-// Every file below the test's home and XDG folders (the keyring lives there).
-bool AnyFileHolds(const std::string& text) {
-    const QByteArray needle = QByteArray::fromStdString(text);
-    QDir root = QDir(qEnvironmentVariable("HOME"));
-    root.cdUp();
-    QDirIterator files(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 TEST(VaultmereTest, KeepsValuesOfAnyLengthInTheKeyring) {
     const std::string email = std::string(253, 'j') + "\xC3\xA9@example.test";  // a piece ends inside "é"
@@ -46,8 +29,15 @@ TEST(VaultmereTest, KeepsValuesOfAnyLengthInTheKeyring) {
     SecureStorageWrapper again("Org_Product");
     EXPECT_EQ(again.Get("login_id"), email) << "a second store after the first was closed";
     EXPECT_EQ(again.Get("sso_tkn"), "tok-" + std::string(300, 'z') + "-end");
-    EXPECT_FALSE(AnyFileHolds("zzzzzzzzzzzzzzzzzzzz")) << "nothing in clear on disk";
-    EXPECT_FALSE(AnyFileHolds("@example.test"));
+    for (const auto& value : values) {
+        for (std::size_t start = 0; start < value.size(); start += SecureStorageWrapper::kPieceSize) {
+            const std::string piece = value.substr(start, SecureStorageWrapper::kPieceSize);
+            if (piece.size() >= 12) {
+                EXPECT_FALSE(Sandbox::AnyFileHolds(piece)) << "in clear on disk: " << piece;
+            }
+        }
+    }
+    EXPECT_FALSE(Sandbox::AnyFileHolds("zzzzzzzzzzzzzzzzzzzz-end"));
     EXPECT_EQ(log.count(google::GLOG_WARNING), 0) << log.dump();
     EXPECT_EQ(log.count(google::GLOG_ERROR), 0) << log.dump();
 

@@ -314,7 +314,9 @@ TEST_F(CompositionTest, AnAccountThatCannotBeMadeLeavesSigningInOut) {
     ASSERT_TRUE(started);
     EXPECT_FALSE(P().account);
     EXPECT_EQ(log.count(google::GLOG_ERROR, "Signing in is unavailable: no account service here"), 1) << log.dump();
-    EXPECT_TRUE(P().model);
+    QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
+    P().model->OpenDocument(WritePdf("still opens.pdf"));
+    EXPECT_TRUE(opened.count() > 0 || opened.wait(10000));
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include "Constants.h"
 
+#include <Foundation/AppLocations.h>
 #include <Settings/SettingsManager.h>
 #include <TestSupport/PdfFixtures.h>
 #include <TestSupport/Sandbox.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -37,6 +40,7 @@ bool ProgramTest::Start(const QStringList& arguments) {
     argumentPointers.push_back(nullptr);
     argc = static_cast<int>(argumentBytes.size());
     program = std::make_unique<Program>(argc, argumentPointers.data(), customization);
+    BeforeCompose();
     return program->Compose();
 }
 
@@ -55,5 +59,13 @@ QString ProgramTest::WritePdf(const QString& name, int pages) const {
 }
 
 QString DoxentaProgram() { return QStringLiteral(FOLVANE_DOXENTA_PROGRAM); }
+
+void UseProgramFolder(const QString& folder, const QStringList& entries) {
+    const QString built = QFileInfo(DoxentaProgram()).absolutePath();
+    for (const QString& entry : entries) {
+        EXPECT_TRUE(QFile::link(built + "/" + entry, folder + "/" + entry)) << entry.toStdString();
+    }
+    Zarvel::Core::AppLocations::GetLocations().SetProgramFolder(ioPath(folder.toStdString()));
+}
 
 }  // namespace Zarvel::PDF::Testing

@@ -34,6 +34,8 @@ protected:
     // Builds the program with these arguments after the program's path; false when it ended
     // as a second instance.
     bool Start(const QStringList& arguments = {});
+    // Runs in Start once the application object is made, before the rest is composed.
+    virtual void BeforeCompose() {}
     ProgramParts& P() { return program->Parts(); }
     UI::ApplicationWindow* Window() const;
     // A numbered PDF in a folder of the test's own.
@@ -52,5 +54,8 @@ private:
 
 // The built program, as a second start would run it.
 QString DoxentaProgram();
+
+// Makes `folder` the program folder, with links to these entries of the built program's.
+void UseProgramFolder(const QString& folder, const QStringList& entries);
 
 }  // namespace Zarvel::PDF::Testing

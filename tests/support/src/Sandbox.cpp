@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -69,5 +71,22 @@ void Sandbox::Leave() {
 std::string Sandbox::Root() { return g_root; }
 
 bool Sandbox::IsInherited() { return g_inherited; }
+
+bool Sandbox::AnyFileHolds(const std::string& bytes) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(g_root, fs::directory_options::skip_permission_denied, error), end;
+         !error && entry != end; entry.increment(error)) {
+        if (!entry->is_regular_file(error)) {
+            continue;
+        }
+        std::ifstream file(entry->path(), std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (content.find(bytes) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace Zarvel::Test

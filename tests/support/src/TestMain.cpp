@@ -1,6 +1,16 @@
 // One main for every test program; FOLVANE_TEST_MAIN picks the application object.
 #include <TestSupport/Sandbox.h>
 
+#ifdef FOLVANE_TEST_SECRET_SERVICE
+// Before Qt, whose "signals" keyword GLib uses as a name.
+#include <gio/gio.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <vector>
+#endif
+
 #include <glog/logging.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,19 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#ifdef FOLVANE_TEST_SECRET_SERVICE
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
-#include <QEventLoop>
-#include <QProcess>
-#include <QTimer>
-
-#include <unistd.h>
-
-#include <vector>
-#endif
 
 namespace {
 
@@ -48,37 +45,87 @@ int RunOnPrivateBus(int argc, char** argv) {
     return 1;
 }
 
+void SetFlag(gpointer flag) { *static_cast<bool*>(flag) = true; }
+
+// Iterates a GLib context until `done` holds or the time has passed; false then.
+bool RunGLibUntil(GMainContext* context, const bool& done, guint timeoutMs) {
+    bool timedOut = false;
+    GSource* timer = g_timeout_source_new(timeoutMs);
+    g_source_set_callback(
+        timer, [](gpointer flag) -> gboolean { SetFlag(flag); return G_SOURCE_REMOVE; }, &timedOut, nullptr);
+    g_source_attach(timer, context);
+    while (!done && !timedOut) {
+        g_main_context_iteration(context, TRUE);
+    }
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    return done;
+}
+
 // A keyring daemon on the private bus, unlocked with a test password, its keyring in the
-// sandbox; stopped at the end.
+// sandbox; stopped at the end. Written with GLib on a context of its own, so it runs before
+// any application object (a bare main's program makes its own).
 class SecretServiceDaemon {
 public:
-    SecretServiceDaemon() {
-        const QString service = QStringLiteral("org.freedesktop.secrets");
-        QDBusServiceWatcher watcher(service, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration);
-        QEventLoop loop;
-        QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        daemon_.start(QStringLiteral("gnome-keyring-daemon"),
-                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        daemon_.write("folvane-test\n");
-        daemon_.closeWriteChannel();
-        if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(service)) {
-            loop.exec();
+    SecretServiceDaemon() : context_(g_main_context_new()) {
+        const gchar* arguments[] = {"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets",
+                                    nullptr};
+        const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                                    G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+        gint input = -1;
+        GError* error = nullptr;
+        if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(arguments), nullptr, flags, nullptr, nullptr,
+                                      &pid_, &input, nullptr, nullptr, &error)) {
+            std::fprintf(stderr, "cannot start the test keyring: %s\n", error->message);
+            g_error_free(error);
+            return;
         }
-        if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(service)) {
+        static const char password[] = "folvane-test\n";
+        // A daemon that ended at once must not end the tests with SIGPIPE.
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
+        if (::write(input, password, sizeof password - 1) < 0) {
+            std::perror("the test keyring's password");
+        }
+        std::signal(SIGPIPE, previous);
+        ::close(input);
+        // The name is owned a little after the start; a request before it would start a
+        // second, locked daemon through D-Bus activation.
+        g_main_context_push_thread_default(context_);
+        bool owned = false;
+        const guint watch = g_bus_watch_name(
+            G_BUS_TYPE_SESSION, "org.freedesktop.secrets", G_BUS_NAME_WATCHER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, gpointer flag) { SetFlag(flag); }, nullptr, &owned,
+            nullptr);
+        if (!RunGLibUntil(context_, owned, 10000)) {
             std::fprintf(stderr, "the test keyring did not start\n");
         }
+        g_bus_unwatch_name(watch);
+        g_main_context_pop_thread_default(context_);
     }
     ~SecretServiceDaemon() {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000)) {
-            daemon_.kill();
-            daemon_.waitForFinished(5000);
+        if (pid_ > 0) {
+            bool ended = false;
+            GSource* child = g_child_watch_source_new(pid_);
+            g_source_set_callback(child, G_SOURCE_FUNC(+[](GPid, gint, gpointer flag) { SetFlag(flag); }), &ended,
+                                  nullptr);
+            g_source_attach(child, context_);
+            ::kill(pid_, SIGTERM);
+            if (!RunGLibUntil(context_, ended, 5000)) {
+                ::kill(pid_, SIGKILL);
+                RunGLibUntil(context_, ended, 5000);
+            }
+            g_source_destroy(child);
+            g_source_unref(child);
+            g_spawn_close_pid(pid_);
         }
+        g_main_context_unref(context_);
     }
+    SecretServiceDaemon(const SecretServiceDaemon&) = delete;
+    SecretServiceDaemon& operator=(const SecretServiceDaemon&) = delete;
 
 private:
-    QProcess daemon_;
+    GMainContext* context_;
+    GPid pid_ = 0;
 };
 #endif
 
@@ -98,6 +145,10 @@ int main(int argc, char** argv) {
     ::unsetenv("WAYLAND_DISPLAY");
 #endif
     Zarvel::Test::Sandbox::Enter();
+#ifdef FOLVANE_TEST_SECRET_SERVICE
+    // Before the application object, which a bare main's program makes itself.
+    auto keyring = std::make_unique<SecretServiceDaemon>();
+#endif
 
     FLAGS_logtostderr = true;
     if (const char* level = std::getenv("GLOG_v")) {
@@ -113,11 +164,11 @@ int main(int argc, char** argv) {
 #elif FOLVANE_TEST_MAIN == 1
         QCoreApplication app(argc, argv);
 #endif
-#ifdef FOLVANE_TEST_SECRET_SERVICE
-        SecretServiceDaemon keyring;
-#endif
         result = RUN_ALL_TESTS();
     }
+#ifdef FOLVANE_TEST_SECRET_SERVICE
+    keyring.reset();
+#endif
     google::ShutdownGoogleLogging();
     Zarvel::Test::Sandbox::Leave();
     return result;

@@ -16,6 +16,7 @@
 #include <climits>
 #include <exception>
 #include <map>
+#include <set>
 
 namespace Zarvel::PDF::Web {
 
@@ -145,7 +146,9 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
     }
 
     void HandleRequestFinished(std::uint64_t id, bool success) override {
-        if (!success) {
+        if (success) {
+            forgotten.erase(id);
+        } else {
             ReportFailure(id);
         }
     }
@@ -210,8 +213,8 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
                          ProfileUserInfo{info.username, info.email, info.profile.pictureUrl});
     }
 
-    void OnActionFailed(std::uint64_t, SsoAction, const App::Web::ErrorInfo& error) override {
-        if (error.code == 0) {
+    void OnActionFailed(std::uint64_t id, SsoAction, const App::Web::ErrorInfo& error) override {
+        if (forgotten.erase(id) == 0 && error.code == 0) {
             observers.Notify(&IAccountObserver::OnConnectionError);
         }
     }
@@ -219,6 +222,7 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
     App::SecureStorageWrapper secureStorage;
     App::Web::SsoV2 sso;
     std::map<std::uint64_t, Pending> pendingActions;
+    std::set<std::uint64_t> forgotten;  // in flight at a log-out: their failures are not reported
     Core::EventHandlerList<IAccountObserver, Core::SyncExecutePolicy> observers;
     std::shared_ptr<Time::ISystemClock> clock;
     QTimer refreshTimer;
@@ -265,7 +269,11 @@ void ZarvelAccount::Logout() {
     impl->secureStorage.Set(kToken, "");
     impl->secureStorage.Set(kRefreshToken, "");
     impl->refreshTimer.stop();
-    impl->pendingActions.clear();  // replies still on their way change nothing now
+    // Replies still on their way change nothing now, and their failures stay unreported.
+    for (const auto& entry : impl->pendingActions) {
+        impl->forgotten.insert(entry.first);
+    }
+    impl->pendingActions.clear();
     impl->observers.Notify(&IAccountObserver::OnLoggedOut);
 }
 

@@ -138,6 +138,28 @@ TEST_F(AccountTest, SettlesTheStoredTokenWhenItIsMade) {
     ExpectNoSecretIn(log, {"rt-old", "rt-new", fresh});
 }
 
+TEST_F(AccountTest, ATimerThatFiresBeforeTheExpiryWaitsAgain) {
+    server.OnJson("POST", "/v2/jwt/refresh", 200, TokenReply(TokenAt(3600), "rt-new"));
+    Store("sso_tkn", TokenAt(1));
+    Store("sso_tkn_rfrsh", "rt-old");
+    const auto expiry = Time::SystemClock::FromTimeT(kNow + 1);
+    clock->SetNow(expiry - std::chrono::milliseconds(100));
+    auto account = Make();  // armed for 100 ms
+    AccountRecorder recorder;
+    account->RegisterEventHandler(&recorder);
+    // The clock goes back, so the timer fires while the token still has 400 ms.
+    clock->SetNow(expiry - std::chrono::milliseconds(500));
+    QTest::qWait(250);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(recorder.events.lines.empty()) << recorder.events.Joined();
+    clock->Advance(std::chrono::seconds(1));
+    ASSERT_TRUE(recorder.events.Wait(2)) << "the timer was not armed again";
+    EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"refreshStarted", "refreshed"}));
+    EXPECT_EQ(Count("/v2/jwt/refresh"), 1);
+    account->UnregisterEventHandler(&recorder);
+    ExpectNoSecretIn(log, {"rt-old", "rt-new"});
+}
+
 TEST_F(AccountTest, AnEmailLogInStoresTheSignInBeforeItTellsTheObservers) {
     const std::string token = TokenAt(3600);
     server.OnJson("POST", "/v2/auth/login", 200, TokenReply(token, "rt-1"));
@@ -215,24 +237,37 @@ TEST_F(AccountTest, ACodeSignInTakesTheAddressFromTheProfile) {
 }
 
 TEST_F(AccountTest, LoggingOutForgetsRepliesStillOnTheirWay) {
-    server.On("POST", "/v2/auth/login",
-              {200, {}, TokenReply(TokenAt(3600), "r"), Behaviour::AnswerAfterDelay, 100, true});
+    App::Web::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(200));
+    const struct {
+        const char* name;
+        LoopbackHttpsServer::Script login;
+    } rows[] = {
+        {"a late sign-in", {200, {}, TokenReply(TokenAt(3600), "r"), Behaviour::AnswerAfterDelay, 100, true}},
+        {"a sign-in that times out", {200, {}, {}, Behaviour::NeverAnswer, 0, true}},
+    };
     server.On("POST", "/v2/jwt/refresh",
               {200, {}, TokenReply(TokenAt(3600), "r"), Behaviour::AnswerAfterDelay, 100, true});
-    Store("sso_tkn", TokenAt(-1));
-    Store("sso_tkn_rfrsh", "rt-0");
-    auto account = Make();  // sends a refresh
-    AccountRecorder recorder;
-    account->RegisterEventHandler(&recorder);
-    account->Login(std::make_unique<IAccount::LoginByEmail>("a@example.test", "pw"));
-    ASSERT_TRUE(WaitForRequests(2));
-    account->Logout();
-    EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"loggedOut"}));
-    QTest::qWait(400);  // both replies arrive in this time
-    EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"loggedOut"}));
-    EXPECT_EQ(account->GetToken(), "");
-    EXPECT_FALSE(account->IsLoggedIn());
-    account->UnregisterEventHandler(&recorder);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.On("POST", "/v2/auth/login", row.login);
+        Store("sso_tkn", TokenAt(-1));
+        Store("sso_tkn_rfrsh", "rt-0");
+        const std::size_t sent = server.Requests().size();
+        auto account = Make();  // sends a refresh
+        AccountRecorder recorder;
+        account->RegisterEventHandler(&recorder);
+        account->Login(std::make_unique<IAccount::LoginByEmail>("a@example.test", "pw"));
+        ASSERT_TRUE(WaitForRequests(sent + 2));
+        account->Logout();
+        EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"loggedOut"}));
+        QTest::qWait(500);  // the replies and the time-out come in this time
+        EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"loggedOut"}));
+        EXPECT_EQ(account->GetToken(), "");
+        EXPECT_FALSE(account->IsLoggedIn());
+        account->UnregisterEventHandler(&recorder);
+    }
+    App::Web::TransportPolicy::SetTransferTimeout(App::Web::TransportPolicy::kDefaultTransferTimeout);
+    ExpectNoSecretIn(log, {"rt-0", "a@example.test"});
 }
 
 TEST_F(AccountTest, RegistersAndAsksForTheVerificationMail) {

@@ -5,9 +5,7 @@
 #include <Customization/CustomizationManager.h>
 #include <Customization/ILinksManager.h>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+#include <TestSupport/Sandbox.h>
 
 using namespace Zarvel;
 using namespace Zarvel::PDF::Web;
@@ -37,19 +35,6 @@ struct LoggedIn : IAccountObserver {
     int logins = 0;
 };
 
-bool AnyFileHolds(const std::string& text) {
-    QDir root(qEnvironmentVariable("HOME"));
-    root.cdUp();
-    QDirIterator files(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(QByteArray::fromStdString(text))) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class KeyringTest : public WebTest {
 protected:
     std::unique_ptr<ZarvelAccount> Make() {
@@ -75,8 +60,8 @@ TEST_F(KeyringTest, TheSignInOutlivesTheAccountAndALogOutErasesIt) {
     EXPECT_TRUE(next->IsLoggedIn());
     EXPECT_EQ(next->GetEmail(), "k@example.test");
     EXPECT_EQ(next->GetToken(), token);
-    EXPECT_FALSE(AnyFileHolds(token.substr(token.find('.') + 1, 30)));
-    EXPECT_FALSE(AnyFileHolds("rt-keyring-1"));
+    EXPECT_FALSE(Sandbox::AnyFileHolds(token.substr(token.find('.') + 1, 30)));
+    EXPECT_FALSE(Sandbox::AnyFileHolds("rt-keyring-1"));
     next->Logout();
     next.reset();
     auto after = Make();

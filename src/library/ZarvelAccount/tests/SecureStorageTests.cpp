@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -132,26 +136,94 @@ TEST(StorageKeyTest, ShortensKeysOf32BytesAndMore) {
         << "keys that are not UTF-8 are repaired before hashing";
 }
 
-TEST(VaultmereLoadingTest, OpensOnlyTheModuleOfAnAbsoluteProgramFolder) {
+// The text of what the call throws; empty when it returns.
+std::string ErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return {};
+}
+
+TEST(VaultmereLoadingTest, TheBindingAndTheStoreOverEachKindOfProgramFolder) {
     Zarvel::Test::TempDir empty;
-    for (const std::string& folder : {std::string(), std::string("relative/dir"), empty.path().toStdString()}) {
-        try {
-            Vaultmere binding{ioPath(folder)};
-            ADD_FAILURE() << "opened " << folder;
-        } catch (const Exception& error) {
-            EXPECT_STREQ(error.what(), "Failed to locate Vaultmere.dll");
+    const struct {
+        const char* name;
+        std::string folder;
+        std::string openError;     // of the binding's constructor
+        std::string readValue;     // what the binding reads, once it is open
+        std::string writeError;    // of its first write
+        std::string storageError;  // of CreateSecureStorage; empty: the module's store
+    } rows[] = {
+        {"no module", empty.path().toStdString(), "Failed to locate Vaultmere.dll", "", "",
+         "Secure storage is unavailable: Failed to locate Vaultmere.dll"},
+        {"no SetSecureString", FOLVANE_VAULTMERE_NO_SET, "", "stand-in", "Failed to get method SetSecureString",
+         "Secure storage is unavailable: Failed to get method SetSecureString"},
+        {"a value of 256 bytes without its zero", FOLVANE_VAULTMERE_OVERLONG, "", std::string(255, 'x'), "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<Vaultmere> binding;
+        EXPECT_EQ(ErrorOf([&] { binding = std::make_unique<Vaultmere>(ioPath(row.folder)); }), row.openError);
+        if (binding) {
+            std::string value;
+            EXPECT_TRUE(binding->GetSecureString("k", value));
+            EXPECT_EQ(value, row.readValue);
+            EXPECT_EQ(ErrorOf([&] { binding->SetSecureString("k", "v"); }), row.writeError);
+        }
+
+        Core::AppLocations::GetLocations().SetProgramFolder(ioPath(row.folder));
+        LogCapture log;
+        std::unique_ptr<ISecureStorage> store;
+        EXPECT_EQ(ErrorOf([&] { store = CreateSecureStorage("Org_Product"); }), "");
+        ASSERT_TRUE(store);
+        std::string value;
+        if (row.storageError.empty()) {
+            EXPECT_TRUE(store->GetString("k", value));
+            EXPECT_EQ(value, row.readValue);
+            EXPECT_TRUE(log.entries().empty()) << log.dump();
+        } else {
+            EXPECT_FALSE(store->GetString("k", value)) << "the stub";
+            EXPECT_FALSE(store->SetString("k", "v"));
+            EXPECT_EQ(log.count(google::GLOG_ERROR, row.storageError), 1) << log.dump();
+            EXPECT_TRUE(log.contains(google::GLOG_ERROR, row.folder + "/" + Vaultmere::FileName()));
         }
     }
-    Core::AppLocations::GetLocations().SetProgramFolder(ioPath(empty.path().toStdString()));
-    LogCapture log;
-    auto store = CreateSecureStorage("Org_Product");
-    ASSERT_TRUE(store);
+    Core::AppLocations::GetLocations().SetProgramFolder({});
+}
+
+TEST(VaultmereLoadingTest, NothingIsLoadedFromAnEmptyOrRelativeFolder) {
+    Zarvel::Test::TempDir work, program;
+    const QString marker = work.filePath("loaded");
+    qputenv("FOLVANE_TEST_VAULTMERE_MARKER", marker.toUtf8());
+    const QString module = QStringLiteral(FOLVANE_VAULTMERE_MARKER);
+    const QString file = QString::fromStdString(Vaultmere::FileName());
+    work.makeDir("relative/dir");
+    for (const QString& copy : {work.filePath(file), work.filePath("relative/dir/" + file),
+                                program.filePath(file)}) {
+        ASSERT_TRUE(QFile::copy(module, copy)) << copy.toStdString();
+    }
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    for (const char* folder : {"", "relative/dir"}) {
+        EXPECT_EQ(ErrorOf([&] { CreateVaultmere(ioPath(folder), 1); }), "Failed to locate Vaultmere.dll") << folder;
+    }
+    EXPECT_FALSE(QFile::exists(marker)) << "a module was loaded";
+
+    Core::AppLocations::GetLocations().SetProgramFolder(ioPath(program.path().toStdString()));
+    const auto store = CreateSecureStorage("Org_Product");
     std::string value;
-    EXPECT_FALSE(store->GetString("k", value));
-    EXPECT_FALSE(store->SetString("k", "v"));
-    EXPECT_EQ(log.count(google::GLOG_ERROR, "Secure storage is unavailable: Failed to locate Vaultmere.dll"), 1)
-        << log.dump();
-    EXPECT_TRUE(log.contains(empty.path().toStdString() + "/Vaultmere_64.so"));
+    EXPECT_TRUE(store->GetString("k", value)) << "the module's store, not the stub";
+    QFile loaded(marker);
+    ASSERT_TRUE(loaded.open(QIODevice::ReadOnly));
+    const QStringList paths = QString::fromUtf8(loaded.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(paths.isEmpty());
+    for (const QString& path : paths) {
+        EXPECT_EQ(path, program.filePath(file));
+    }
+    QDir::setCurrent(previous);
+    Core::AppLocations::GetLocations().SetProgramFolder({});
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ public:
 
     static std::string Root();
     static bool IsInherited();
+    // Whether any file below the sandbox (the keyring and the logs included) holds the bytes.
+    static bool AnyFileHolds(const std::string& bytes);
 
     // Environment variable that only a test main's sandbox sets.
     static constexpr const char* kMarker = "FOLVANE_TEST_SANDBOX";
