@@ -10,7 +10,6 @@
 #include <Foundation/PrivateFiles.h>
 #include <Indexa/NextAvailableIndex.h>
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +22,7 @@
 
 #include <exception>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace Zarvel::PDF::Cloud {
@@ -68,7 +68,12 @@ QString SafeName(const QString& cloudName) {
     if (name.isEmpty() || name == "." || name == "..") {
         return kDefaultFileName;
     }
-    const QString suffix = QFileInfo(name).suffix().isEmpty() ? QString() : "." + QFileInfo(name).suffix();
+    if (name.toUtf8().size() <= kMaxFileNameBytes) {
+        return name;
+    }
+    // Too long: the stem gives way, so the suffix stays.
+    const QString extension = QFileInfo(name).suffix();
+    const QString suffix = extension.isEmpty() ? QString() : "." + extension;
     QString stem = name.left(name.size() - suffix.size());
     while ((stem + suffix).toUtf8().size() > kMaxFileNameBytes && !stem.isEmpty()) {
         stem.chop(stem.size() >= 2 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
@@ -95,6 +100,15 @@ struct ZarvelCloudManager::Impl {
 
     bool loggedIn() const { return protocol->loggedIn(); }
 
+    // Signed out, the operation only asks for a sign-in.
+    bool signedIn() {
+        if (loggedIn()) {
+            return true;
+        }
+        emit self->AuthorizationRequired();
+        return false;
+    }
+
     std::weak_ptr<Impl*> token() const { return alive; }
 
     // The gate of every result: true once for an id this manager still waits for.
@@ -120,6 +134,21 @@ struct ZarvelCloudManager::Impl {
     void acceptTransfer(qint64 id, const std::string& value) {
         pending.insert(id);
         sync.insert(id, value);
+    }
+
+    // Cancels the transfer of that path or id with the smallest operation id; the protocol is told
+    // before the id is forgotten, so whatever it reports afterwards is dropped.
+    bool cancelTransfer(const std::string& value) {
+        for (auto it = sync.cbegin(); it != sync.cend(); ++it) {
+            if (it.value() == value) {
+                const qint64 id = it.key();
+                protocol->cancelOperation(id);
+                pending.remove(id);
+                sync.remove(id);
+                return true;
+            }
+        }
+        return false;
     }
 
     // Where a download of the record into the folder goes. A file already there is replaced only
@@ -274,14 +303,14 @@ struct ZarvelCloudManager::Impl {
         emit self->RetrieveFilePreviewFinished(record, size);
     }
 
-    // Both upload forms: `cloudId` is empty for a new document.
-    void startUpload(const QString& path, const QString& cloudId) {
+    // Both upload forms; a new document sends no id.
+    void startUpload(const QString& path, const std::optional<QString>& cloudId) {
         QMap<QString, QString> fields{{ZarvelCloudProtocol::FILE_MIME_TYPE, kPdfMimeType},
                                       {ZarvelCloudProtocol::CHUNK_MIME_TYPE, kPdfMimeType},
                                       {ZarvelCloudProtocol::MD5_HASH, Text(hashCalculator->GetHash(ToPath(path)))}};
-        const bool replacement = !cloudId.isNull();
+        const bool replacement = cloudId.has_value();
         if (replacement) {
-            fields.insert(ZarvelCloudProtocol::ID, cloudId);
+            fields.insert(ZarvelCloudProtocol::ID, *cloudId);
         }
         emit self->UploadingStarted(path);
         ZarvelCloudManager* manager = self;
@@ -395,8 +424,7 @@ void ZarvelCloudManager::Logout() {
 }
 
 void ZarvelCloudManager::Upload(const std::shared_ptr<FileInfo>& file) {
-    if (!d->loggedIn()) {
-        emit AuthorizationRequired();
+    if (!d->signedIn()) {
         return;
     }
     if (!file) {
@@ -406,16 +434,14 @@ void ZarvelCloudManager::Upload(const std::shared_ptr<FileInfo>& file) {
 }
 
 void ZarvelCloudManager::Upload(const QString& path) {
-    if (!d->loggedIn()) {
-        emit AuthorizationRequired();
+    if (!d->signedIn()) {
         return;
     }
-    d->startUpload(path, QString());
+    d->startUpload(path, std::nullopt);
 }
 
 void ZarvelCloudManager::Upload(const QList<QString>& paths) {
-    if (!d->loggedIn()) {
-        emit AuthorizationRequired();
+    if (!d->signedIn()) {
         return;
     }
     for (const QString& path : paths) {
@@ -424,8 +450,7 @@ void ZarvelCloudManager::Upload(const QList<QString>& paths) {
 }
 
 void ZarvelCloudManager::Download(const std::shared_ptr<FileInfo>& file, const QString& folder) {
-    if (!d->loggedIn()) {
-        emit AuthorizationRequired();
+    if (!d->signedIn()) {
         return;
     }
     if (!file) {
@@ -465,8 +490,7 @@ void ZarvelCloudManager::Download(const std::shared_ptr<FileInfo>& file, const Q
 }
 
 void ZarvelCloudManager::Download(const QList<std::shared_ptr<FileInfo>>& files, const QString& folder) {
-    if (!d->loggedIn()) {
-        emit AuthorizationRequired();
+    if (!d->signedIn()) {
         return;
     }
     for (const auto& file : files) {
@@ -475,8 +499,7 @@ void ZarvelCloudManager::Download(const QList<std::shared_ptr<FileInfo>>& files,
 }
 
 void ZarvelCloudManager::RetrieveFilesList() {
-    if (!d->loggedIn()) {
-        emit AuthorizationRequired();
+    if (!d->signedIn()) {
         return;
     }
     if (!d->sync.isEmpty()) {
@@ -499,8 +522,7 @@ void ZarvelCloudManager::RetrieveFilesList() {
 }
 
 void ZarvelCloudManager::RemoveFile(const std::shared_ptr<FileInfo>& file) {
-    if (!d->loggedIn()) {
-        emit AuthorizationRequired();
+    if (!d->signedIn()) {
         return;
     }
     if (!file) {
@@ -528,48 +550,29 @@ void ZarvelCloudManager::RemoveFile(const std::shared_ptr<FileInfo>& file) {
 }
 
 void ZarvelCloudManager::CancelUploading(const QString& path) {
-    if (!d->loggedIn()) {
-        emit AuthorizationRequired();
+    if (!d->signedIn()) {
         return;
     }
-    const std::string value = path.toStdString();
-    for (auto it = d->sync.cbegin(); it != d->sync.cend(); ++it) {
-        if (it.value() == value) {
-            const qint64 id = it.key();
-            d->protocol->cancelOperation(id);
-            d->pending.remove(id);
-            d->sync.remove(id);
-            emit UploadingCanceled(path);
-            return;
-        }
+    if (d->cancelTransfer(path.toStdString())) {
+        emit UploadingCanceled(path);
     }
 }
 
 // What the protocol made for the download goes with the cancel; nothing else is deleted.
 void ZarvelCloudManager::CancelDownloading(const std::shared_ptr<FileInfo>& file) {
-    if (!d->loggedIn()) {
-        emit AuthorizationRequired();
+    if (!d->signedIn()) {
         return;
     }
     if (!file) {
         throw std::exception();
     }
-    const std::string value = file->GetId();
-    for (auto it = d->sync.cbegin(); it != d->sync.cend(); ++it) {
-        if (it.value() == value) {
-            const qint64 id = it.key();
-            d->protocol->cancelOperation(id);
-            d->pending.remove(id);
-            d->sync.remove(id);
-            emit DownloadingCanceled(file);
-            return;
-        }
+    if (d->cancelTransfer(file->GetId())) {
+        emit DownloadingCanceled(file);
     }
 }
 
 void ZarvelCloudManager::UserQuota() {
-    if (!d->loggedIn()) {
-        emit AuthorizationRequired();
+    if (!d->signedIn()) {
         return;
     }
     emit RetrievingUserQuotaStarted();
@@ -589,8 +592,7 @@ void ZarvelCloudManager::UserQuota() {
 
 void ZarvelCloudManager::RetrieveFilePreview(const std::shared_ptr<FileInfo>& file, PreviewSizes::PreviewSize size,
                                              const QSize& pixels) {
-    if (!d->loggedIn()) {
-        emit AuthorizationRequired();
+    if (!d->signedIn()) {
         return;
     }
     if (!file) {

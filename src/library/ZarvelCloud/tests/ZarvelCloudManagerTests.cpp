@@ -506,7 +506,11 @@ TEST_F(ManagerTest, DownloadsStayInsideTheFolderAndKeepUnrelatedFiles) {
                   QDir(folder).filePath(row.local))
             << row.cloudName;
     }
-    EXPECT_EQ(ZarvelCloudManager::SafeFileName(QString(300, 'a') + ".pdf").toUtf8().size(), 200);
+    const QString longName = ZarvelCloudManager::SafeFileName(QString(300, QChar(0x00e9)) + ".pdf");
+    EXPECT_EQ(longName.toUtf8().size(), 200);
+    EXPECT_TRUE(longName.endsWith(".pdf"));
+    EXPECT_EQ(ZarvelCloudManager::SafeFileName(QString(300, 'b')), QString(200, 'b'));
+    EXPECT_EQ(ZarvelCloudManager::SafeFileName(".hidden.pdf"), ".hidden.pdf");
 
     const QString unrelated = dir.writeFile("downloads/x.pdf", "the user's own file");
     dir.writeFile("downloads/x(1).pdf", "also the user's");
