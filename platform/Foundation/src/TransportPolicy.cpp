@@ -1,10 +1,10 @@
-#include <ZarvelWeb/TransportPolicy.h>
+#include <Foundation/TransportPolicy.h>
 
 #include <QHostAddress>
 
 #include <atomic>
 
-namespace Zarvel::App::Web {
+namespace Zarvel::Core {
 
 namespace {
 
@@ -34,4 +34,4 @@ std::chrono::milliseconds TransportPolicy::TransferTimeout() {
 
 void TransportPolicy::SetTransferTimeout(std::chrono::milliseconds timeout) { transferTimeoutMs = timeout.count(); }
 
-}  // namespace Zarvel::App::Web
+}  // namespace Zarvel::Core
