@@ -188,7 +188,7 @@ public:
         Headers headers;
         QByteArray body;
         QIODevice* upload = nullptr;  // owned by the reply once sent
-        qint64 cap = 0;               // most bytes of body kept; 0 keeps none
+        qint64 cap = 0;               // most bytes of body kept; 0 drops the body
         // Takes the body as it arrives instead; false stops the transfer.
         std::function<bool(QNetworkReply*, const QByteArray&)> sink;
         std::function<void(qint64, qint64)> uploadProgress;
@@ -339,6 +339,9 @@ public:
                 if (!sink(reply, data)) {
                     reply->abort();
                 }
+                return;
+            }
+            if (cap == 0) {
                 return;
             }
             if (result->body.size() + data.size() > cap) {
@@ -519,7 +522,10 @@ public:
             return true;
         };
         Send(id, std::move(request), [this, id, hashing, hash, index = index, member = member](const Reply& reply) {
-            --hashing->running;
+            auto next = [this, id, hashing] {
+                --hashing->running;
+                HashNext(id, hashing);
+            };
             if (!reply.Ok()) {
                 if (hashing->then) {
                     std::exchange(hashing->then, nullptr)(false);
@@ -529,16 +535,16 @@ public:
             const QString md5 = QString::fromLatin1(hash->result().toHex());
             hashing->infos[index].md5 = md5;
             const QString validator = member.Validator();
-            if (reply.etag.isEmpty() || QString::fromLatin1(reply.etag) == member.etag) {
-                md5Cache.Put(member.url, validator, md5);
-                StoreMd5(Find(id)->token, member.url, md5, validator);
+            // A body of another version than the listed one is not remembered for the listed one.
+            if (!reply.etag.isEmpty() && QString::fromLatin1(reply.etag) != member.etag) {
+                next();
+                return;
             }
-            HashNext(id, hashing);
+            md5Cache.Put(member.url, validator, md5);
+            // A server that refuses the property only costs the next run this lookup.
+            Send(id, Request{"PROPPATCH", member.url, {}, {}, Md5PropertyUpdate(md5, validator)},
+                 [next](const Reply&) { next(); });
         });
-    }
-
-    void StoreMd5(const QByteArray& token, const QUrl& url, const QString& md5, const QString& validator) {
-        SendDetached(token, Request{"PROPPATCH", url, {}, {}, Md5PropertyUpdate(md5, validator)});
     }
 
     // ---- previews --------------------------------------------------------------------------
@@ -758,7 +764,9 @@ qint64 ZarvelCloudProtocol::downloadFile(const FileFieldData& data, FileAbility:
     auto temporary = std::make_shared<QTemporaryFile>(QFileInfo(target).absolutePath() + QStringLiteral("/.") +
                                                       QFileInfo(target).fileName() + QStringLiteral(".XXXXXX"));
     d.operations.at(id)->cleanup = [temporary, native, placeholder] {
-        temporary->remove();
+        if (!temporary->fileName().isEmpty()) {
+            temporary->remove();
+        }
         struct stat now {};
         if (placeholder && lstat(native.constData(), &now) == 0 && S_ISREG(now.st_mode) && now.st_size == 0) {
             ::unlink(native.constData());

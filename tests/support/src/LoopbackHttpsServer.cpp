@@ -9,7 +9,10 @@ namespace Zarvel::Test {
 namespace {
 
 const QByteArray kReasons[][2] = {{"200", "OK"},           {"302", "Found"},       {"400", "Bad Request"},
-                                  {"401", "Unauthorized"}, {"404", "Not Found"},   {"500", "Internal Server Error"}};
+                                  {"401", "Unauthorized"}, {"404", "Not Found"},   {"500", "Internal Server Error"},
+                                  {"201", "Created"},      {"204", "No Content"},  {"207", "Multi-Status"},
+                                  {"307", "Temporary Redirect"}, {"403", "Forbidden"}, {"405", "Method Not Allowed"},
+                                  {"409", "Conflict"},     {"412", "Precondition Failed"}};
 
 QByteArray Reason(int status) {
     for (const auto& row : kReasons) {
@@ -110,7 +113,7 @@ private:
             request.body = buffer_.mid(end + 4, static_cast<int>(length));
             buffer_.remove(0, static_cast<int>(end + 4 + length));
             server_->requests_.push_back(request);
-            Answer(server_->ScriptFor(request.method, request.path()));
+            Answer(server_->ScriptFor(request));
         }
     }
 
@@ -139,6 +142,19 @@ private:
             busy_ = true;
             Stream(script);
             return;
+        case Behaviour::HoldHalfBody:
+        case Behaviour::CloseMidBody: {
+            busy_ = true;
+            const int half = script.body.size() / 2;
+            socket_->write(Head(script, "Content-Length: " + QByteArray::number(script.body.size()) + "\r\n") +
+                           script.body.left(half));
+            if (script.behaviour == Behaviour::CloseMidBody) {
+                socket_->disconnectFromHost();
+            } else {
+                server_->held_.emplace_back(socket_, script.body.mid(half));
+            }
+            return;
+        }
         }
     }
 
@@ -216,10 +232,22 @@ void LoopbackHttpsServer::OnJson(const QByteArray& method, const QByteArray& pat
     On(method, path, std::move(script));
 }
 
-const LoopbackHttpsServer::Script& LoopbackHttpsServer::ScriptFor(const QByteArray& method,
-                                                                  const QByteArray& path) const {
+void LoopbackHttpsServer::ReleaseHeld() {
+    for (auto& [socket, rest] : std::exchange(held_, {})) {
+        if (socket) {
+            socket->write(rest);
+        }
+    }
+}
+
+LoopbackHttpsServer::Script LoopbackHttpsServer::ScriptFor(const Recorded& request) const {
+    if (handler_) {
+        if (std::optional<Script> answer = handler_(request)) {
+            return *answer;
+        }
+    }
     static const Script notFound{404, {{"Content-Type", "application/json"}}, "{}", Behaviour::Answer, 0, true};
-    const auto found = scripts_.find({method, path});
+    const auto found = scripts_.find({request.method, request.path()});
     return found == scripts_.end() ? notFound : found->second;
 }
 
