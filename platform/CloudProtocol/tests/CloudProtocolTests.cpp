@@ -468,6 +468,7 @@ TEST_F(CloudProtocolTest, AReplacementReturnsTheIdItWasSent) {
         EXPECT_EQ(shared.id, id);
         EXPECT_EQ(shared.name, "report.pdf");
         EXPECT_EQ(w.server.FileBytes("pdf/report.pdf"), "%PDF-1.4 v2\n");
+        EXPECT_TRUE(w.server.Exists("pdf/.previews/report.pdf.png"));
         EXPECT_EQ(w.IdOf(QStringLiteral("report.pdf")), id);
     }
 }
@@ -486,6 +487,37 @@ TEST_F(CloudProtocolTest, AReplacementOfACopyChangedBehindTheClientWritesNothing
         EXPECT_EQ(shared.id, id);
         EXPECT_EQ(w.server.FileBytes("pdf/report.pdf"), "changed by someone else");
         EXPECT_EQ(w.server.Count("PUT"), 0);
+    }
+}
+
+// A cancelled new document goes again from the server; a cancelled replacement stays.
+TEST_F(CloudProtocolTest, ACancelledUploadTakesBackOnlyWhatItCreated) {
+    for (const bool replacement : {false, true}) {
+        SCOPED_TRACE(replacement ? "replacement" : "new document");
+        World w;
+        w.server.PutFile(QStringLiteral("pdf/report.pdf"), kReport);
+        ASSERT_TRUE(w.SignIn());
+        const QString id = replacement ? w.IdOf(QStringLiteral("report.pdf")) : QString();
+        const QByteArray path = replacement ? "/dav/pdf/report.pdf" : "/dav/pdf/report(1).pdf";
+        w.server.Inject("PUT", path, Fault::Of(FaultKind::HoldHalfBody));
+        auto tracker = std::make_shared<Harness::Tracker>();
+        const qint64 started = w.protocol->uploadFile(
+            w.Local("report.pdf", "%PDF-1.4 mine\n"), Harness::UploadFields(id),
+            [tracker](qint64, RequestResult r, const Social::ZarvelCloudSharingResult&) { tracker->Done(r); },
+            [](qint64, int) {});
+        ASSERT_GE(started, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.server.Count("PUT", path) == 1; }, 20000));
+        w.protocol->cancelOperation(started);
+        w.server.ReleaseHeld();
+        if (replacement) {
+            EXPECT_EQ(Harness::List(*w.protocol), RequestResult::Success);
+            EXPECT_EQ(w.server.Count("DELETE"), 0);
+            EXPECT_EQ(w.server.FileBytes("pdf/report.pdf"), "%PDF-1.4 mine\n");
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.server.Exists("pdf/report(1).pdf"); }, 20000));
+            EXPECT_EQ(w.server.FileBytes("pdf/report.pdf"), kReport);
+        }
+        EXPECT_EQ(tracker->completions, 0);
     }
 }
 
