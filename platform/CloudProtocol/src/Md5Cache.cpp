@@ -27,6 +27,14 @@ QString Key(const QUrl& url, const QString& validator) {
 
 Md5Cache::Md5Cache(QString file) : file_(std::move(file)) { Load(); }
 
+Md5Cache::~Md5Cache() { Flush(); }
+
+void Md5Cache::Flush() {
+    if (dirty_) {
+        Save();
+    }
+}
+
 QString Md5Cache::DefaultFile() {
     return QString::fromStdString(Core::AppLocations::GetLocations().GetCacheFolder().utf8string()) +
            QStringLiteral("/cloud/md5.json");
@@ -48,7 +56,7 @@ void Md5Cache::Put(const QUrl& url, const QString& validator, const QString& md5
         md5s_.clear();
     }
     md5s_.insert(key, md5);
-    Save();
+    dirty_ = true;
 }
 
 void Md5Cache::Load() {
@@ -65,7 +73,8 @@ void Md5Cache::Load() {
     }
 }
 
-void Md5Cache::Save() const {
+void Md5Cache::Save() {
+    dirty_ = false;
     if (!Core::MakePrivateFolder(QFileInfo(file_).absolutePath())) {
         LOG(WARNING) << "Md5Cache::Save: the cache folder cannot be made";
         return;

@@ -11,19 +11,23 @@ namespace Zarvel::Social {
 class Md5Cache {
 public:
     explicit Md5Cache(QString file);
+    ~Md5Cache();
 
     QString Find(const QUrl& url, const QString& validator) const;
     void Put(const QUrl& url, const QString& validator, const QString& md5);
+    // Writes what was put since the last write.
+    void Flush();
 
     // <cache folder>/cloud/md5.json
     static QString DefaultFile();
 
 private:
     void Load();
-    void Save() const;
+    void Save();
 
     QString file_;
     QHash<QString, QString> md5s_;
+    bool dirty_ = false;
 };
 
 }  // namespace Zarvel::Social

@@ -3,6 +3,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <functional>
+#include <initializer_list>
 #include <utility>
 
 namespace Zarvel::Social {
@@ -158,48 +160,50 @@ std::optional<QList<DavMember>> ParseMultistatus(const QByteArray& body, const Q
     return members;
 }
 
-QByteArray PropfindBody(DavProps props) {
+namespace {
+
+// <root xmlns:D="DAV:" xmlns:F="urn:folvane:cloud"><D:prop>…</D:prop></root>, the prop element
+// inside `wrappers`.
+QByteArray PropDocument(const char* root, std::initializer_list<const char*> wrappers,
+                        const std::function<void(QXmlStreamWriter&)>& props) {
     QByteArray body;
     QXmlStreamWriter xml(&body);
     xml.writeStartDocument();
     xml.writeNamespace(kDav, QStringLiteral("D"));
     xml.writeNamespace(kOurs, QStringLiteral("F"));
-    xml.writeStartElement(kDav, QStringLiteral("propfind"));
-    xml.writeStartElement(kDav, QStringLiteral("prop"));
-    xml.writeEmptyElement(kDav, QStringLiteral("resourcetype"));
-    if (props == DavProps::Listing) {
-        for (const char* name :
-             {"getcontentlength", "getlastmodified", "creationdate", "getetag", "resource-id"}) {
-            xml.writeEmptyElement(kDav, QString::fromLatin1(name));
-        }
-        xml.writeEmptyElement(kOurs, QStringLiteral("md5"));
-        xml.writeEmptyElement(kOurs, QStringLiteral("md5-validator"));
-    } else if (props == DavProps::Quota) {
-        xml.writeEmptyElement(kDav, QStringLiteral("quota-used-bytes"));
-        xml.writeEmptyElement(kDav, QStringLiteral("quota-available-bytes"));
+    xml.writeStartElement(kDav, QString::fromLatin1(root));
+    for (const char* wrapper : wrappers) {
+        xml.writeStartElement(kDav, QString::fromLatin1(wrapper));
     }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
+    xml.writeStartElement(kDav, QStringLiteral("prop"));
+    props(xml);
+    xml.writeEndDocument();  // closes every open element
     return body;
 }
 
+}  // namespace
+
+QByteArray PropfindBody(DavProps props) {
+    return PropDocument("propfind", {}, [props](QXmlStreamWriter& xml) {
+        xml.writeEmptyElement(kDav, QStringLiteral("resourcetype"));
+        if (props == DavProps::Listing) {
+            for (const char* name : {"getcontentlength", "getlastmodified", "creationdate", "getetag", "resource-id"}) {
+                xml.writeEmptyElement(kDav, QString::fromLatin1(name));
+            }
+            xml.writeEmptyElement(kOurs, QStringLiteral("md5"));
+            xml.writeEmptyElement(kOurs, QStringLiteral("md5-validator"));
+        } else if (props == DavProps::Quota) {
+            xml.writeEmptyElement(kDav, QStringLiteral("quota-used-bytes"));
+            xml.writeEmptyElement(kDav, QStringLiteral("quota-available-bytes"));
+        }
+    });
+}
+
 QByteArray Md5PropertyUpdate(const QString& md5, const QString& validator) {
-    QByteArray body;
-    QXmlStreamWriter xml(&body);
-    xml.writeStartDocument();
-    xml.writeNamespace(kDav, QStringLiteral("D"));
-    xml.writeNamespace(kOurs, QStringLiteral("F"));
-    xml.writeStartElement(kDav, QStringLiteral("propertyupdate"));
-    xml.writeStartElement(kDav, QStringLiteral("set"));
-    xml.writeStartElement(kDav, QStringLiteral("prop"));
-    xml.writeTextElement(kOurs, QStringLiteral("md5"), md5);
-    xml.writeTextElement(kOurs, QStringLiteral("md5-validator"), validator);
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return body;
+    return PropDocument("propertyupdate", {"set"}, [&](QXmlStreamWriter& xml) {
+        xml.writeTextElement(kOurs, QStringLiteral("md5"), md5);
+        xml.writeTextElement(kOurs, QStringLiteral("md5-validator"), validator);
+    });
 }
 
 }  // namespace Zarvel::Social

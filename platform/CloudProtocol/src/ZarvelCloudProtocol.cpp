@@ -264,6 +264,7 @@ public:
                 return;
             }
             operations.erase(found);
+            md5Cache.Flush();
             callback();
         });
     }
@@ -949,6 +950,11 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
         d.Send(id, std::move(request), [state, finish, fail, findName](const Impl::Reply& reply) {
             if (reply.Ok()) {
                 state->created = state->cloudId.isEmpty();
+                if (state->created) {
+                    // Named from now on, so that a later failure tells the caller what to remove.
+                    state->result.id = QStringLiteral("path:") + state->name;
+                    state->result.name = state->name;
+                }
                 finish();
             } else if (reply.status == 412 && state->cloudId.isEmpty()) {
                 // Someone took the name since it was looked up.
@@ -996,8 +1002,9 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
                                fail();
                                return;
                            }
+                           // A weak ETag never matches If-Match; the check above has to do then.
                            const QString etag = found.first().etag;
-                           if (etag.isEmpty()) {
+                           if (etag.isEmpty() || etag.startsWith(QLatin1String("W/"))) {
                                (*put)({}, {});
                            } else {
                                (*put)("If-Match", etag.toUtf8());

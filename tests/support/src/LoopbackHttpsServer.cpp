@@ -1,6 +1,7 @@
 #include <TestSupport/LoopbackHttpsServer.h>
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -151,7 +152,14 @@ private:
             if (script.behaviour == Behaviour::CloseMidBody) {
                 socket_->disconnectFromHost();
             } else {
-                server_->held_.emplace_back(socket_, script.body.mid(half));
+                QPointer<Connection> self(this);
+                server_->held_.emplace_back([self, rest = script.body.mid(half)] {
+                    if (self) {
+                        self->socket_->write(rest);
+                        self->busy_ = false;
+                        self->ReadRequests();
+                    }
+                });
             }
             return;
         }
@@ -233,10 +241,8 @@ void LoopbackHttpsServer::OnJson(const QByteArray& method, const QByteArray& pat
 }
 
 void LoopbackHttpsServer::ReleaseHeld() {
-    for (auto& [socket, rest] : std::exchange(held_, {})) {
-        if (socket) {
-            socket->write(rest);
-        }
+    for (const auto& release : std::exchange(held_, {})) {
+        release();
     }
 }
 

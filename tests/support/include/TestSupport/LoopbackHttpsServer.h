@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
@@ -100,7 +99,7 @@ private:
     std::map<std::pair<QByteArray, QByteArray>, Script> scripts_;
     std::vector<Recorded> requests_;
     Handler handler_;
-    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> held_;
+    std::vector<std::function<void()>> held_;
     qint64 streamed_ = 0;
 };
 
