@@ -116,7 +116,7 @@ bool IsListedDocument(const QString& name) {
            name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
 }
 
-// A collection of `base` named `name`, or a file when `file` is set.
+// The member `name` of `collection`: a file, or with `file` false a collection (trailing slash).
 QUrl Child(const QUrl& collection, const QString& name, bool file = true) {
     QUrl url = collection;
     url.setPath(collection.path() + name + (file ? QString() : QStringLiteral("/")));
