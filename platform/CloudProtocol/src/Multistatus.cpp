@@ -103,10 +103,12 @@ void ReadResponse(QXmlStreamReader& xml, const QUrl& requestUrl, QList<DavMember
                 take(member.size, found.size);
                 take(member.quotaUsed, found.quotaUsed);
                 take(member.quotaAvailable, found.quotaAvailable);
-                const std::pair<QString*, const QString*> texts[] = {
-                    {&member.lastModified, &found.lastModified}, {&member.creationDate, &found.creationDate},
-                    {&member.etag, &found.etag},                 {&member.resourceId, &found.resourceId},
-                    {&member.md5, &found.md5},                   {&member.md5Validator, &found.md5Validator}};
+                const std::pair<QString*, const QString*> texts[] = {{&member.lastModified, &found.lastModified},
+                                                                     {&member.creationDate, &found.creationDate},
+                                                                     {&member.etag, &found.etag},
+                                                                     {&member.resourceId, &found.resourceId},
+                                                                     {&member.md5, &found.md5},
+                                                                     {&member.md5Validator, &found.md5Validator}};
                 for (const auto& [to, from] : texts) {
                     if (to->isEmpty()) {
                         *to = *from;

@@ -76,8 +76,7 @@ QString IsoText(const QDateTime& time) { return time.isValid() ? time.toString(Q
 
 // The path of `url` below `collection` (decoded), or a null text when it lies elsewhere.
 QString PathBelow(const QUrl& url, const QUrl& collection) {
-    if (url.scheme() != collection.scheme() || url.host() != collection.host() ||
-        url.port(-1) != collection.port(-1)) {
+    if (url.scheme() != collection.scheme() || url.host() != collection.host() || url.port(-1) != collection.port(-1)) {
         return {};
     }
     const QString base = collection.path();
@@ -117,7 +116,7 @@ bool IsListedDocument(const QString& name) {
            name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
 }
 
-// A collection of `base` named `name`, or a file when `file` is set.
+// The member `name` of `collection`: a file, or with `file` false a collection (trailing slash).
 QUrl Child(const QUrl& collection, const QString& name, bool file = true) {
     QUrl url = collection;
     url.setPath(collection.path() + name + (file ? QString() : QStringLiteral("/")));
@@ -131,7 +130,8 @@ qint64 SaturatingAdd(qint64 a, qint64 b) {
 // 0-100 that never falls.
 class ProgressMeter {
 public:
-    explicit ProgressMeter(ZarvelCloudProtocol::Progress progress, qint64 id) : progress_(std::move(progress)), id_(id) {}
+    explicit ProgressMeter(ZarvelCloudProtocol::Progress progress, qint64 id)
+        : progress_(std::move(progress)), id_(id) {}
     void Report(qint64 done, qint64 total) {
         if (!progress_ || total <= 0) {
             return;
@@ -179,7 +179,10 @@ public:
 
     struct Request {
         Request(QByteArray verb, QUrl url, QByteArray depth = {}, Headers headers = {}, QByteArray body = {})
-            : verb(std::move(verb)), url(std::move(url)), depth(std::move(depth)), headers(std::move(headers)),
+            : verb(std::move(verb)),
+              url(std::move(url)),
+              depth(std::move(depth)),
+              headers(std::move(headers)),
               body(std::move(body)) {}
 
         QByteArray verb;
@@ -197,8 +200,7 @@ public:
     using Done = std::function<void(const Reply&)>;
 
     Impl(ZarvelCloudProtocol* owner, const std::string& baseUrl)
-        : q(owner), base(QUrl(QString::fromStdString(baseUrl), QUrl::StrictMode)),
-          md5Cache(Md5Cache::DefaultFile()) {
+        : q(owner), base(QUrl(QString::fromStdString(baseUrl), QUrl::StrictMode)), md5Cache(Md5Cache::DefaultFile()) {
         if (!base.path().endsWith(QLatin1Char('/'))) {
             base.setPath(base.path() + QLatin1Char('/'));
         }
@@ -442,7 +444,8 @@ public:
     }
 
     // Finds the entry of `cloudId`, looking it up on the server when this run has not seen it.
-    void Resolve(qint64 id, const QString& cloudId, std::function<void(const Entry&)> then, std::function<void()> fail) {
+    void Resolve(qint64 id, const QString& cloudId, std::function<void(const Entry&)> then,
+                 std::function<void()> fail) {
         if (entries.contains(cloudId)) {
             then(entries.value(cloudId));
             return;
@@ -482,7 +485,8 @@ public:
     };
 
     // Gives every document its MD5: the stored property, the cache, or a hash of its bytes.
-    void FillMd5s(qint64 id, const QList<std::pair<QString, DavMember>>& documents, std::function<void(bool, QList<FileInfo>)> then) {
+    void FillMd5s(qint64 id, const QList<std::pair<QString, DavMember>>& documents,
+                  std::function<void(bool, QList<FileInfo>)> then) {
         auto hashing = std::make_shared<Hashing>();
         for (const auto& [cloudId, member] : documents) {
             FileInfo info = InfoOf(cloudId, member);
@@ -497,7 +501,8 @@ public:
             }
             hashing->infos.append(info);
         }
-        hashing->then = [hashing, then](bool ok) { then(ok, ok ? hashing->infos : QList<FileInfo>()); };
+        // A raw pointer: the callback is a member of what it points to, so it cannot outlive it.
+        hashing->then = [state = hashing.get(), then](bool ok) { then(ok, ok ? state->infos : QList<FileInfo>()); };
         if (hashing->queue.isEmpty()) {
             hashing->then(true);
             return;
@@ -610,9 +615,9 @@ public:
     qint64 nextId = 1;
     std::map<qint64, std::unique_ptr<Operation>> operations;
     QHash<QString, Entry> entries;
-    QHash<QString, QString> localCopies;                     // id -> file this run uploaded or downloaded
-    QHash<QString, std::pair<QString, QImage>> previews;     // id -> validator, image
-    QHash<QString, QString> previewMisses;                   // id -> validator without a preview
+    QHash<QString, QString> localCopies;                  // id -> file this run uploaded or downloaded
+    QHash<QString, std::pair<QString, QImage>> previews;  // id -> validator, image
+    QHash<QString, QString> previewMisses;                // id -> validator without a preview
     Md5Cache md5Cache;
     PreviewRenderer renderer;
 };
@@ -644,17 +649,19 @@ qint64 ZarvelCloudProtocol::auth(const QMap<QString, QString>& fields, Ability::
         }
         d.Complete(id, [id, ok, completion] { completion(id, ok ? RequestResult::Success : RequestResult::Error); });
     };
-    d.Propfind(id, d.app, "0", DavProps::Type, kMaxMultistatusBytes, [&d, id, finish](int status, const Impl::Members& members) {
-        if (status == 404) {
-            d.Send(id, Impl::Request{"MKCOL", d.app}, [finish](const Impl::Reply& reply) { finish(reply.status == 201); });
-            return;
-        }
-        bool collection = false;
-        for (const DavMember& member : members.value_or(QList<DavMember>())) {
-            collection = collection || (IsSame(member.url, d.app) && member.collection);
-        }
-        finish(collection);
-    });
+    d.Propfind(id, d.app, "0", DavProps::Type, kMaxMultistatusBytes,
+               [&d, id, finish](int status, const Impl::Members& members) {
+                   if (status == 404) {
+                       d.Send(id, Impl::Request{"MKCOL", d.app},
+                              [finish](const Impl::Reply& reply) { finish(reply.status == 201); });
+                       return;
+                   }
+                   bool collection = false;
+                   for (const DavMember& member : members.value_or(QList<DavMember>())) {
+                       collection = collection || (IsSame(member.url, d.app) && member.collection);
+                   }
+                   finish(collection);
+               });
     return id;
 }
 
@@ -688,25 +695,31 @@ qint64 ZarvelCloudProtocol::retriveFileInfo(const FileFieldData& data, InfoCompl
     }
     Impl& d = *impl_;
     const qint64 id = d.Start();
-    auto fail = [&d, id, completion] { d.Complete(id, [id, completion] { completion(id, RequestResult::Error, {}); }); };
-    d.Resolve(id, cloudId, [&d, id, cloudId, completion, fail](const Impl::Entry& entry) {
-        d.Propfind(id, entry.url, "0", DavProps::Listing, kMaxMultistatusBytes,
-                   [&d, id, cloudId, completion, fail](int, const Impl::Members& members) {
-                       const auto documents = members ? d.Documents(*members) : QList<std::pair<QString, DavMember>>();
-                       if (documents.size() != 1) {
-                           fail();
-                           return;
-                       }
-                       d.FillMd5s(id, documents, [&d, id, completion, fail](bool ok, const QList<FileInfo>& infos) {
-                           if (!ok) {
+    auto fail = [&d, id, completion] {
+        d.Complete(id, [id, completion] { completion(id, RequestResult::Error, {}); });
+    };
+    d.Resolve(
+        id, cloudId,
+        [&d, id, cloudId, completion, fail](const Impl::Entry& entry) {
+            d.Propfind(id, entry.url, "0", DavProps::Listing, kMaxMultistatusBytes,
+                       [&d, id, cloudId, completion, fail](int, const Impl::Members& members) {
+                           const auto documents =
+                               members ? d.Documents(*members) : QList<std::pair<QString, DavMember>>();
+                           if (documents.size() != 1) {
                                fail();
                                return;
                            }
-                           const FileInfo info = infos.value(0);
-                           d.Complete(id, [id, completion, info] { completion(id, RequestResult::Success, info); });
+                           d.FillMd5s(id, documents, [&d, id, completion, fail](bool ok, const QList<FileInfo>& infos) {
+                               if (!ok) {
+                                   fail();
+                                   return;
+                               }
+                               const FileInfo info = infos.value(0);
+                               d.Complete(id, [id, completion, info] { completion(id, RequestResult::Success, info); });
+                           });
                        });
-                   });
-    }, fail);
+        },
+        fail);
     return id;
 }
 
@@ -774,39 +787,46 @@ qint64 ZarvelCloudProtocol::downloadFile(const FileFieldData& data, FileAbility:
         }
     };
     auto fail = [&d, id, completion] { d.Fail(id, [id, completion] { completion(id, RequestResult::Error); }); };
-    d.Resolve(id, cloudId, [&d, id, cloudId, target, native, temporary, expectedSize, completion, progress, fail](const Impl::Entry& entry) {
-        if (!temporary->open()) {
-            fail();
-            return;
-        }
-        auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Md5);
-        auto meter = std::make_shared<ProgressMeter>(progress, id);
-        auto received = std::make_shared<qint64>(0);
-        Impl::Request request{"GET", entry.url};
-        request.sink = [temporary, hash, meter, received, expectedSize](QNetworkReply* reply, const QByteArray& chunk) {
-            if (temporary->write(chunk) != chunk.size()) {
-                return false;
-            }
-            hash->addData(chunk);
-            *received += chunk.size();
-            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            meter->Report(*received, length > 0 ? length : expectedSize);
-            return true;
-        };
-        d.Send(id, std::move(request), [&d, id, cloudId, entry, target, native, temporary, hash, completion, fail](const Impl::Reply& reply) {
-            if (!reply.Ok() || !temporary->flush() || ::fsync(temporary->handle()) != 0 ||
-                ::rename(QFile::encodeName(temporary->fileName()).constData(), native.constData()) != 0) {
+    d.Resolve(
+        id, cloudId,
+        [&d, id, cloudId, target, native, temporary, expectedSize, completion, progress,
+         fail](const Impl::Entry& entry) {
+            if (!temporary->open()) {
                 fail();
                 return;
             }
-            temporary->setAutoRemove(false);
-            d.operations.at(id)->cleanup = nullptr;
-            const QString validator = reply.etag.isEmpty() ? entry.validator : QString::fromLatin1(reply.etag);
-            d.md5Cache.Put(entry.url, validator, QString::fromLatin1(hash->result().toHex()));
-            d.localCopies.insert(cloudId, target);
-            d.Complete(id, [id, completion] { completion(id, RequestResult::Success); });
-        });
-    }, fail);
+            auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Md5);
+            auto meter = std::make_shared<ProgressMeter>(progress, id);
+            auto received = std::make_shared<qint64>(0);
+            Impl::Request request{"GET", entry.url};
+            request.sink = [temporary, hash, meter, received, expectedSize](QNetworkReply* reply,
+                                                                            const QByteArray& chunk) {
+                if (temporary->write(chunk) != chunk.size()) {
+                    return false;
+                }
+                hash->addData(chunk);
+                *received += chunk.size();
+                const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                meter->Report(*received, length > 0 ? length : expectedSize);
+                return true;
+            };
+            d.Send(
+                id, std::move(request),
+                [&d, id, cloudId, entry, target, native, temporary, hash, completion, fail](const Impl::Reply& reply) {
+                    if (!reply.Ok() || !temporary->flush() || ::fsync(temporary->handle()) != 0 ||
+                        ::rename(QFile::encodeName(temporary->fileName()).constData(), native.constData()) != 0) {
+                        fail();
+                        return;
+                    }
+                    temporary->setAutoRemove(false);
+                    d.operations.at(id)->cleanup = nullptr;
+                    const QString validator = reply.etag.isEmpty() ? entry.validator : QString::fromLatin1(reply.etag);
+                    d.md5Cache.Put(entry.url, validator, QString::fromLatin1(hash->result().toHex()));
+                    d.localCopies.insert(cloudId, target);
+                    d.Complete(id, [id, completion] { completion(id, RequestResult::Success); });
+                });
+        },
+        fail);
     return id;
 }
 
@@ -820,16 +840,20 @@ qint64 ZarvelCloudProtocol::deleteFile(const FileFieldData& data, FileAbility::C
     auto finish = [&d, id, completion](bool ok) {
         d.Complete(id, [id, ok, completion] { completion(id, ok ? RequestResult::Success : RequestResult::Error); });
     };
-    d.Resolve(id, cloudId, [&d, id, cloudId, finish](const Impl::Entry& entry) {
-        d.Send(id, Impl::Request{"DELETE", entry.url}, [&d, id, cloudId, entry, finish](const Impl::Reply& reply) {
-            if (!(reply.Ok() || reply.status == 404)) {
-                finish(false);
-                return;
-            }
-            d.Forget(cloudId);
-            d.Send(id, Impl::Request{"DELETE", d.PreviewUrl(entry.name)}, [finish](const Impl::Reply&) { finish(true); });
-        });
-    }, [finish] { finish(false); });
+    d.Resolve(
+        id, cloudId,
+        [&d, id, cloudId, finish](const Impl::Entry& entry) {
+            d.Send(id, Impl::Request{"DELETE", entry.url}, [&d, id, cloudId, entry, finish](const Impl::Reply& reply) {
+                if (!(reply.Ok() || reply.status == 404)) {
+                    finish(false);
+                    return;
+                }
+                d.Forget(cloudId);
+                d.Send(id, Impl::Request{"DELETE", d.PreviewUrl(entry.name)},
+                       [finish](const Impl::Reply&) { finish(true); });
+            });
+        },
+        [finish] { finish(false); });
     return id;
 }
 
@@ -884,54 +908,56 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
 
     // After the PUT: read what the server made of it, store the MD5 and the preview.
     auto finish = [&d, id, state, completion, fail] {
-        d.Propfind(id, state->url, "0", DavProps::Listing, kMaxMultistatusBytes,
-                   [&d, id, state, completion, fail](int, const Impl::Members& members) {
-                       const auto documents = members ? d.Documents(*members) : QList<std::pair<QString, DavMember>>();
-                       if (documents.size() != 1) {
-                           fail();
-                           return;
-                       }
-                       const auto& [listedId, member] = documents.first();
-                       const QString cloudId = state->cloudId.isEmpty() ? listedId : state->cloudId;
-                       if (cloudId != listedId) {
-                           d.entries[cloudId] = d.entries.take(listedId);
-                       }
-                       const QString validator = member.Validator();
-                       d.md5Cache.Put(member.url, validator, state->md5);
-                       d.localCopies.insert(cloudId, state->localPath);
-                       d.previews.remove(cloudId);
-                       d.previewMisses.remove(cloudId);
-                       const FileInfo info = d.InfoOf(cloudId, member);
-                       ZarvelCloudSharingResult& result = state->result;
-                       result.id = cloudId;
-                       result.name = state->name;
-                       QUrl download = member.url;
-                       download.setUserInfo({});
-                       download.setQuery(QString());
-                       download.setFragment(QString());
-                       result.downloadUrl = download;
-                       result.created = QDateTime::fromString(info.created, Qt::ISODate);
-                       result.modified = QDateTime::fromString(info.modified, Qt::ISODate);
-                       d.Send(id, Impl::Request{"PROPPATCH", state->url, {}, {}, Md5PropertyUpdate(state->md5, validator)},
-                              [&d, id, state, cloudId, validator, completion](const Impl::Reply&) {
-                                  const QImage image = d.RenderPreview(state->localPath);
-                                  if (!image.isNull()) {
-                                      d.previews.insert(cloudId, {validator, image});
-                                  }
-                                  d.StorePreview(id, state->name, image, [&d, id, state, completion] {
-                                      d.operations.at(id)->cleanup = nullptr;
-                                      const ZarvelCloudSharingResult result = state->result;
-                                      d.Complete(id, [id, completion, result] {
-                                          completion(id, RequestResult::Success, result);
-                                      });
-                                  });
-                              });
-                   });
+        d.Propfind(
+            id, state->url, "0", DavProps::Listing, kMaxMultistatusBytes,
+            [&d, id, state, completion, fail](int, const Impl::Members& members) {
+                const auto documents = members ? d.Documents(*members) : QList<std::pair<QString, DavMember>>();
+                if (documents.size() != 1) {
+                    fail();
+                    return;
+                }
+                const auto& [listedId, member] = documents.first();
+                const QString cloudId = state->cloudId.isEmpty() ? listedId : state->cloudId;
+                if (cloudId != listedId) {
+                    d.entries[cloudId] = d.entries.take(listedId);
+                }
+                const QString validator = member.Validator();
+                d.md5Cache.Put(member.url, validator, state->md5);
+                d.localCopies.insert(cloudId, state->localPath);
+                d.previews.remove(cloudId);
+                d.previewMisses.remove(cloudId);
+                const FileInfo info = d.InfoOf(cloudId, member);
+                ZarvelCloudSharingResult& result = state->result;
+                result.id = cloudId;
+                result.name = state->name;
+                QUrl download = member.url;
+                download.setUserInfo({});
+                download.setQuery(QString());
+                download.setFragment(QString());
+                result.downloadUrl = download;
+                result.created = QDateTime::fromString(info.created, Qt::ISODate);
+                result.modified = QDateTime::fromString(info.modified, Qt::ISODate);
+                d.Send(id, Impl::Request{"PROPPATCH", state->url, {}, {}, Md5PropertyUpdate(state->md5, validator)},
+                       [&d, id, state, cloudId, validator, completion](const Impl::Reply&) {
+                           const QImage image = d.RenderPreview(state->localPath);
+                           if (!image.isNull()) {
+                               d.previews.insert(cloudId, {validator, image});
+                           }
+                           d.StorePreview(id, state->name, image, [&d, id, state, completion] {
+                               d.operations.at(id)->cleanup = nullptr;
+                               const ZarvelCloudSharingResult result = state->result;
+                               d.Complete(id,
+                                          [id, completion, result] { completion(id, RequestResult::Success, result); });
+                           });
+                       });
+            });
     };
 
     auto put = std::make_shared<std::function<void(const QByteArray&, const QByteArray&)>>();
     auto findName = std::make_shared<std::function<void(int)>>();
-    *put = [&d, id, state, meter, finish, fail, findName](const QByteArray& condition, const QByteArray& value) {
+    // The name search holds the PUT and not the other way round, so the two closures free each other.
+    *put = [&d, id, state, meter, finish, fail, weakFindName = std::weak_ptr(findName)](const QByteArray& condition,
+                                                                                        const QByteArray& value) {
         auto file = new QFile(state->localPath);
         QCryptographicHash hash(QCryptographicHash::Md5);
         if (!file->open(QIODevice::ReadOnly) || !hash.addData(file) || !file->seek(0)) {
@@ -947,7 +973,7 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
         }
         request.upload = file;
         request.uploadProgress = [meter](qint64 sent, qint64 total) { meter->Report(sent, total); };
-        d.Send(id, std::move(request), [state, finish, fail, findName](const Impl::Reply& reply) {
+        d.Send(id, std::move(request), [state, finish, fail, findName = weakFindName.lock()](const Impl::Reply& reply) {
             if (reply.Ok()) {
                 state->created = state->cloudId.isEmpty();
                 if (state->created) {
@@ -956,7 +982,7 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
                     state->result.name = state->name;
                 }
                 finish();
-            } else if (reply.status == 412 && state->cloudId.isEmpty()) {
+            } else if (reply.status == 412 && findName && *findName) {
                 // Someone took the name since it was looked up.
                 state->url = QUrl();
                 (*findName)(1);
@@ -968,49 +994,55 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
     if (state->cloudId.isEmpty()) {
         const QString localName = QFileInfo(localPath).fileName();
         auto tries = std::make_shared<int>(0);
-        *findName = [&d, id, state, localName, put, fail, findName, tries](int number) {
+        *findName = [&d, id, state, localName, put, fail, self = std::weak_ptr(findName), tries](int number) {
             if (number > kMaxNameTries || ++*tries > kMaxNameTries) {
                 fail();
                 return;
             }
             const QString name = NumberedName(localName, number);
             const QUrl url = Child(d.app, name);
-            d.Propfind(id, url, "0", DavProps::Type, kMaxMultistatusBytes, [state, name, url, number, put, fail, findName](int status, const Impl::Members& members) {
-                if (status == 404) {
-                    state->name = name;
-                    state->url = url;
-                    (*put)("If-None-Match", "*");
-                } else if (members) {
-                    (*findName)(number + 1);
-                } else {
-                    fail();
-                }
-            });
+            d.Propfind(id, url, "0", DavProps::Type, kMaxMultistatusBytes,
+                       [state, name, url, number, put, fail, findName = self.lock()](int status,
+                                                                                     const Impl::Members& members) {
+                           if (status == 404) {
+                               state->name = name;
+                               state->url = url;
+                               (*put)("If-None-Match", "*");
+                           } else if (members) {
+                               (*findName)(number + 1);
+                           } else {
+                               fail();
+                           }
+                       });
         };
         (*findName)(0);
     } else {
-        d.Resolve(id, state->cloudId, [&d, id, state, put, fail](const Impl::Entry& entry) {
-            state->url = entry.url;
-            state->name = entry.name;
-            // A copy changed by someone else since it was listed is not overwritten.
-            d.Propfind(id, entry.url, "0", DavProps::Listing, kMaxMultistatusBytes,
-                       [state, entry, put, fail](int, const Impl::Members& members) {
-                           const QList<DavMember> found = members.value_or(QList<DavMember>());
-                           if (found.size() != 1 || found.first().collection || found.first().Validator() != entry.validator ||
-                               entry.validator.isEmpty()) {
-                               LOG(WARNING) << "ZarvelCloudProtocol::uploadFile: the cloud copy changed since it was listed";
-                               fail();
-                               return;
-                           }
-                           // A weak ETag never matches If-Match; the check above has to do then.
-                           const QString etag = found.first().etag;
-                           if (etag.isEmpty() || etag.startsWith(QLatin1String("W/"))) {
-                               (*put)({}, {});
-                           } else {
-                               (*put)("If-Match", etag.toUtf8());
-                           }
-                       });
-        }, fail);
+        d.Resolve(
+            id, state->cloudId,
+            [&d, id, state, put, fail](const Impl::Entry& entry) {
+                state->url = entry.url;
+                state->name = entry.name;
+                // A copy changed by someone else since it was listed is not overwritten.
+                d.Propfind(id, entry.url, "0", DavProps::Listing, kMaxMultistatusBytes,
+                           [state, entry, put, fail](int, const Impl::Members& members) {
+                               const QList<DavMember> found = members.value_or(QList<DavMember>());
+                               if (found.size() != 1 || found.first().collection ||
+                                   found.first().Validator() != entry.validator || entry.validator.isEmpty()) {
+                                   LOG(WARNING)
+                                       << "ZarvelCloudProtocol::uploadFile: the cloud copy changed since it was listed";
+                                   fail();
+                                   return;
+                               }
+                               // A weak ETag never matches If-Match; the check above has to do then.
+                               const QString etag = found.first().etag;
+                               if (etag.isEmpty() || etag.startsWith(QLatin1String("W/"))) {
+                                   (*put)({}, {});
+                               } else {
+                                   (*put)("If-Match", etag.toUtf8());
+                               }
+                           });
+            },
+            fail);
     }
     return id;
 }
@@ -1021,20 +1053,25 @@ qint64 ZarvelCloudProtocol::userQuota(Ability::Quota::Completion&& completion) {
     }
     Impl& d = *impl_;
     const qint64 id = d.Start();
-    d.Propfind(id, d.app, "0", DavProps::Quota, kMaxQuotaBytes, [&d, id, completion](int, const Impl::Members& members) {
-        QMap<QString, QuotaValue> quota;
-        for (const DavMember& member : members.value_or(QList<DavMember>())) {
-            if (IsSame(member.url, d.app) && member.quotaUsed && member.quotaAvailable) {
-                quota.insert(QStringLiteral("pdf"), {*member.quotaUsed, SaturatingAdd(*member.quotaUsed, *member.quotaAvailable)});
-            }
-        }
-        const bool ok = members.has_value();
-        d.Complete(id, [id, completion, ok, quota] { completion(id, ok ? RequestResult::Success : RequestResult::Error, quota); });
-    });
+    d.Propfind(id, d.app, "0", DavProps::Quota, kMaxQuotaBytes,
+               [&d, id, completion](int, const Impl::Members& members) {
+                   QMap<QString, QuotaValue> quota;
+                   for (const DavMember& member : members.value_or(QList<DavMember>())) {
+                       if (IsSame(member.url, d.app) && member.quotaUsed && member.quotaAvailable) {
+                           quota.insert(QStringLiteral("pdf"),
+                                        {*member.quotaUsed, SaturatingAdd(*member.quotaUsed, *member.quotaAvailable)});
+                       }
+                   }
+                   const bool ok = members.has_value();
+                   d.Complete(id, [id, completion, ok, quota] {
+                       completion(id, ok ? RequestResult::Success : RequestResult::Error, quota);
+                   });
+               });
     return id;
 }
 
-qint64 ZarvelCloudProtocol::retrievePreview(const QMap<QString, QString>& fields, Ability::Preview::Completion&& completion) {
+qint64 ZarvelCloudProtocol::retrievePreview(const QMap<QString, QString>& fields,
+                                            Ability::Preview::Completion&& completion) {
     const QString cloudId = fields.value(ID);
     const int width = fields.value(FILE_PREVIEW_WIDTH).toInt();
     const int height = fields.value(FILE_PREVIEW_HEIGHT).toInt();
@@ -1048,45 +1085,50 @@ qint64 ZarvelCloudProtocol::retrievePreview(const QMap<QString, QString>& fields
             completion(id, RequestResult::Success, Impl::Fitted(image, width, height));
         });
     };
-    auto fail = [&d, id, completion] { d.Complete(id, [id, completion] { completion(id, RequestResult::Error, {}); }); };
-    d.Resolve(id, cloudId, [&d, id, cloudId, succeed, fail](const Impl::Entry& entry) {
-        const auto remembered = d.previews.find(cloudId);
-        if (remembered != d.previews.end() && remembered->first == entry.validator) {
-            succeed(remembered->second);
-            return;
-        }
-        if (d.previewMisses.value(cloudId) == entry.validator && d.previewMisses.contains(cloudId)) {
-            fail();
-            return;
-        }
-        Impl::Request request{"GET", d.PreviewUrl(entry.name)};
-        request.cap = kMaxPreviewBytes;
-        d.Send(id, std::move(request), [&d, id, cloudId, entry, succeed, fail](const Impl::Reply& reply) {
-            if (reply.status == 404 && !reply.oversized) {
-                const QImage image = d.RenderPreview(d.localCopies.value(cloudId));
-                if (image.isNull()) {
-                    d.previewMisses.insert(cloudId, entry.validator);
+    auto fail = [&d, id, completion] {
+        d.Complete(id, [id, completion] { completion(id, RequestResult::Error, {}); });
+    };
+    d.Resolve(
+        id, cloudId,
+        [&d, id, cloudId, succeed, fail](const Impl::Entry& entry) {
+            const auto remembered = d.previews.find(cloudId);
+            if (remembered != d.previews.end() && remembered->first == entry.validator) {
+                succeed(remembered->second);
+                return;
+            }
+            if (d.previewMisses.value(cloudId) == entry.validator && d.previewMisses.contains(cloudId)) {
+                fail();
+                return;
+            }
+            Impl::Request request{"GET", d.PreviewUrl(entry.name)};
+            request.cap = kMaxPreviewBytes;
+            d.Send(id, std::move(request), [&d, id, cloudId, entry, succeed, fail](const Impl::Reply& reply) {
+                if (reply.status == 404 && !reply.oversized) {
+                    const QImage image = d.RenderPreview(d.localCopies.value(cloudId));
+                    if (image.isNull()) {
+                        d.previewMisses.insert(cloudId, entry.validator);
+                        fail();
+                        return;
+                    }
+                    d.previews.insert(cloudId, {entry.validator, image});
+                    d.StorePreview(id, entry.name, image, [succeed, image] { succeed(image); });
+                    return;
+                }
+                QBuffer buffer;
+                buffer.setData(reply.body);
+                QImageReader reader(&buffer, "PNG");
+                const QSize size = reader.size();
+                QImage image;
+                if (!reply.Ok() || !size.isValid() || size.width() > kMaxPreviewSide ||
+                    size.height() > kMaxPreviewSide || !reader.read(&image)) {
                     fail();
                     return;
                 }
                 d.previews.insert(cloudId, {entry.validator, image});
-                d.StorePreview(id, entry.name, image, [succeed, image] { succeed(image); });
-                return;
-            }
-            QBuffer buffer;
-            buffer.setData(reply.body);
-            QImageReader reader(&buffer, "PNG");
-            const QSize size = reader.size();
-            QImage image;
-            if (!reply.Ok() || !size.isValid() || size.width() > kMaxPreviewSide || size.height() > kMaxPreviewSide ||
-                !reader.read(&image)) {
-                fail();
-                return;
-            }
-            d.previews.insert(cloudId, {entry.validator, image});
-            succeed(image);
-        });
-    }, fail);
+                succeed(image);
+            });
+        },
+        fail);
     return id;
 }
 

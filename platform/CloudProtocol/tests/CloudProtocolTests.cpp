@@ -39,8 +39,12 @@ struct World : ProtocolHarness {
     }
 
     std::unique_ptr<Protocol> Make(const QString& base = {}) {
-        const Social::OAuth2::AuthInfo info{QStringLiteral("UNUSED"), QStringLiteral("UNUSED"), QStringLiteral("UNUSED"),
-                                            QStringLiteral("UNUSED"), {}, {}};
+        const Social::OAuth2::AuthInfo info{QStringLiteral("UNUSED"),
+                                            QStringLiteral("UNUSED"),
+                                            QStringLiteral("UNUSED"),
+                                            QStringLiteral("UNUSED"),
+                                            {},
+                                            {}};
         auto made = std::make_unique<Protocol>(info, (base.isEmpty() ? server.BaseUrl() : base).toStdString());
         made->SetPreviewRenderer([this](const QString& path, const QSize& box) {
             rendered.append(path);
@@ -138,45 +142,59 @@ TEST_F(CloudProtocolTest, EachCallSendsItsRequestsAndCompletes) {
         w.reportId = w.IdOf(QStringLiteral("report.pdf"));
     };
     const std::vector<Row> rows = {
-        {"auth with the app collection", [](World&) {},
+        {"auth with the app collection",
+         [](World&) {},
          [](World& w) { return Harness::Auth(*w.protocol, w.server.Token()); },
-         {"PROPFIND /dav/pdf/ D0"}, RequestResult::Success},
-        {"auth makes a missing app collection", [](World& w) { w.server.Remove(QStringLiteral("pdf")); },
+         {"PROPFIND /dav/pdf/ D0"},
+         RequestResult::Success},
+        {"auth makes a missing app collection",
+         [](World& w) { w.server.Remove(QStringLiteral("pdf")); },
          [](World& w) { return Harness::Auth(*w.protocol, w.server.Token()); },
-         {"PROPFIND /dav/pdf/ D0", "MKCOL /dav/pdf/"}, RequestResult::Success},
-        {"auth with a token the server refuses", [](World& w) { w.sentToken = QStringLiteral("wrong"); },
+         {"PROPFIND /dav/pdf/ D0", "MKCOL /dav/pdf/"},
+         RequestResult::Success},
+        {"auth with a token the server refuses",
+         [](World& w) { w.sentToken = QStringLiteral("wrong"); },
          [](World& w) {
              const RequestResult result = Harness::Auth(*w.protocol, w.sentToken);
              EXPECT_FALSE(w.protocol->loggedIn());
              return result;
          },
-         {"PROPFIND /dav/pdf/ D0"}, RequestResult::Error},
-        {"list hashes a member without an MD5", withReport, [](World& w) { return Harness::List(*w.protocol); },
+         {"PROPFIND /dav/pdf/ D0"},
+         RequestResult::Error},
+        {"list hashes a member without an MD5",
+         withReport,
+         [](World& w) { return Harness::List(*w.protocol); },
          {"PROPFIND /dav/pdf/ D1", "GET /dav/pdf/report.pdf", "PROPPATCH /dav/pdf/report.pdf"},
          RequestResult::Success},
-        {"download of a listed document", listed,
-         [](World& w) {
-             return Harness::Download(*w.protocol, w.reportId, w.folder.filePath("r.pdf"));
-         },
-         {"GET /dav/pdf/report.pdf"}, RequestResult::Success},
-        {"download of an id from an earlier run looks it up", withReport,
+        {"download of a listed document",
+         listed,
+         [](World& w) { return Harness::Download(*w.protocol, w.reportId, w.folder.filePath("r.pdf")); },
+         {"GET /dav/pdf/report.pdf"},
+         RequestResult::Success},
+        {"download of an id from an earlier run looks it up",
+         withReport,
          [](World& w) {
              w.server.Options().resourceId = false;
              return Harness::Download(*w.protocol, QStringLiteral("path:report.pdf"), w.folder.filePath("r.pdf"));
          },
-         {"PROPFIND /dav/pdf/ D1", "GET /dav/pdf/report.pdf"}, RequestResult::Success},
-        {"download of an id found nowhere", withReport,
+         {"PROPFIND /dav/pdf/ D1", "GET /dav/pdf/report.pdf"},
+         RequestResult::Success},
+        {"download of an id found nowhere",
+         withReport,
          [](World& w) {
              return Harness::Download(*w.protocol, QStringLiteral("path:gone.pdf"), w.folder.filePath("r.pdf"));
          },
-         {"PROPFIND /dav/pdf/ D1"}, RequestResult::Error},
-        {"upload of a new document", [](World& w) { EXPECT_TRUE(w.SignIn()); },
+         {"PROPFIND /dav/pdf/ D1"},
+         RequestResult::Error},
+        {"upload of a new document",
+         [](World& w) { EXPECT_TRUE(w.SignIn()); },
          [](World& w) { return Harness::Upload(*w.protocol, w.Local("report.pdf", kReport)); },
          {"PROPFIND /dav/pdf/report.pdf D0", "PUT /dav/pdf/report.pdf If-None-Match:*",
           "PROPFIND /dav/pdf/report.pdf D0", "PROPPATCH /dav/pdf/report.pdf", "PUT /dav/pdf/.previews/report.pdf.png",
           "MKCOL /dav/pdf/.previews/", "PUT /dav/pdf/.previews/report.pdf.png"},
          RequestResult::Success},
-        {"upload replacing a listed document", listed,
+        {"upload replacing a listed document",
+         listed,
          [](World& w) {
              w.server.MakeFolder(QStringLiteral("pdf/.previews"));
              return Harness::Upload(*w.protocol, w.Local("report.pdf", "%PDF-1.4 second\n"), w.reportId);
@@ -184,27 +202,37 @@ TEST_F(CloudProtocolTest, EachCallSendsItsRequestsAndCompletes) {
          {"PROPFIND /dav/pdf/report.pdf D0", "PUT /dav/pdf/report.pdf If-Match", "PROPFIND /dav/pdf/report.pdf D0",
           "PROPPATCH /dav/pdf/report.pdf", "PUT /dav/pdf/.previews/report.pdf.png"},
          RequestResult::Success},
-        {"delete", listed, [](World& w) { return Harness::Delete(*w.protocol, w.reportId); },
-         {"DELETE /dav/pdf/report.pdf", "DELETE /dav/pdf/.previews/report.pdf.png"}, RequestResult::Success},
-        {"delete of a document already gone", listed,
+        {"delete",
+         listed,
+         [](World& w) { return Harness::Delete(*w.protocol, w.reportId); },
+         {"DELETE /dav/pdf/report.pdf", "DELETE /dav/pdf/.previews/report.pdf.png"},
+         RequestResult::Success},
+        {"delete of a document already gone",
+         listed,
          [](World& w) {
              w.server.Inject("DELETE", "/dav/pdf/report.pdf", Fault::Status(404));
              return Harness::Delete(*w.protocol, w.reportId);
          },
-         {"DELETE /dav/pdf/report.pdf", "DELETE /dav/pdf/.previews/report.pdf.png"}, RequestResult::Success},
-        {"delete refused", listed,
+         {"DELETE /dav/pdf/report.pdf", "DELETE /dav/pdf/.previews/report.pdf.png"},
+         RequestResult::Success},
+        {"delete refused",
+         listed,
          [](World& w) {
              w.server.Inject("DELETE", "/dav/pdf/report.pdf", Fault::Status(403));
              return Harness::Delete(*w.protocol, w.reportId);
          },
-         {"DELETE /dav/pdf/report.pdf"}, RequestResult::Error},
-        {"quota", [](World& w) { EXPECT_TRUE(w.SignIn()); },
+         {"DELETE /dav/pdf/report.pdf"},
+         RequestResult::Error},
+        {"quota",
+         [](World& w) { EXPECT_TRUE(w.SignIn()); },
          [](World& w) {
              ProtocolHarness::Quota quota;
              return Harness::UserQuota(*w.protocol, &quota);
          },
-         {"PROPFIND /dav/pdf/ D0"}, RequestResult::Success},
-        {"preview stored on the server", listed,
+         {"PROPFIND /dav/pdf/ D0"},
+         RequestResult::Success},
+        {"preview stored on the server",
+         listed,
          [](World& w) {
              QImage image(100, 140, QImage::Format_RGB32);
              image.fill(Qt::blue);
@@ -215,14 +243,17 @@ TEST_F(CloudProtocolTest, EachCallSendsItsRequestsAndCompletes) {
              w.server.PutFile(QStringLiteral("pdf/.previews/report.pdf.png"), png);
              return Harness::Preview(*w.protocol, w.reportId, 50, 50);
          },
-         {"GET /dav/pdf/.previews/report.pdf.png"}, RequestResult::Success},
-        {"user name has no counterpart", [](World& w) { EXPECT_TRUE(w.SignIn()); },
+         {"GET /dav/pdf/.previews/report.pdf.png"},
+         RequestResult::Success},
+        {"user name has no counterpart",
+         [](World& w) { EXPECT_TRUE(w.SignIn()); },
          [](World& w) {
              return Harness::Run([&](const Harness::TrackerPtr& t) {
                  return w.protocol->userName([t](qint64, RequestResult r, QString) { t->Done(r); });
              });
          },
-         {}, RequestResult::Error},
+         {},
+         RequestResult::Error},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -233,7 +264,6 @@ TEST_F(CloudProtocolTest, EachCallSendsItsRequestsAndCompletes) {
         EXPECT_EQ(w.Arrived(), row.arrived);
     }
 }
-
 
 QByteArray Png(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -275,29 +305,37 @@ TEST_F(CloudProtocolTest, RefusedRequestsNeverCallBack) {
          auth(QString::fromLatin1(WebDavServer::kToken), QStringLiteral("pdf"))},
         {"another scheme", QStringLiteral("ftp://127.0.0.1/dav/"),
          auth(QString::fromLatin1(WebDavServer::kToken), QStringLiteral("pdf"))},
-        {"list while signed out", {},
+        {"list while signed out",
+         {},
          [](World& w, const Harness::TrackerPtr& t) {
-             return w.protocol->retriveFileList({}, [t](qint64, RequestResult r, QList<Harness::FileInfo>) { t->Done(r); });
+             return w.protocol->retriveFileList({},
+                                                [t](qint64, RequestResult r, QList<Harness::FileInfo>) { t->Done(r); });
          }},
-        {"download to a symbolic link", {},
+        {"download to a symbolic link",
+         {},
          [](World& w, const Harness::TrackerPtr& t) {
              EXPECT_TRUE(w.SignIn());
              const QString victim = w.Local("victim.pdf", "mine");
              EXPECT_EQ(::symlink(QFile::encodeName(victim).constData(),
-                                 QFile::encodeName(w.folder.filePath("link.pdf")).constData()), 0);
-             return Harness::StartDownload(*w.protocol, QStringLiteral("path:report.pdf"), w.folder.filePath("link.pdf"), t);
+                                 QFile::encodeName(w.folder.filePath("link.pdf")).constData()),
+                       0);
+             return Harness::StartDownload(*w.protocol, QStringLiteral("path:report.pdf"),
+                                           w.folder.filePath("link.pdf"), t);
          }},
-        {"download onto a folder", {},
+        {"download onto a folder",
+         {},
          [](World& w, const Harness::TrackerPtr& t) {
              EXPECT_TRUE(w.SignIn());
              return Harness::StartDownload(*w.protocol, QStringLiteral("path:report.pdf"), w.folder.makeDir("d"), t);
          }},
-        {"upload of a missing file", {},
+        {"upload of a missing file",
+         {},
          [](World& w, const Harness::TrackerPtr& t) {
              EXPECT_TRUE(w.SignIn());
-             return w.protocol->uploadFile(w.folder.filePath("none.pdf"), Harness::UploadFields(),
-                                           [t](qint64, RequestResult r, const Social::ZarvelCloudSharingResult&) { t->Done(r); },
-                                           [](qint64, int) {});
+             return w.protocol->uploadFile(
+                 w.folder.filePath("none.pdf"), Harness::UploadFields(),
+                 [t](qint64, RequestResult r, const Social::ZarvelCloudSharingResult&) { t->Done(r); },
+                 [](qint64, int) {});
          }},
     };
     for (const Row& row : rows) {
@@ -331,7 +369,8 @@ TEST_F(CloudProtocolTest, ARequestMadeInsideACallbackCompletes) {
     auto inner = std::make_shared<Harness::Tracker>();
     const RequestResult outer = Harness::Run([&](const Harness::TrackerPtr& t) {
         return w.protocol->retriveFileList({}, [&w, t, inner](qint64, RequestResult r, QList<Harness::FileInfo>) {
-            const qint64 id = w.protocol->userQuota([inner](qint64, RequestResult r, const Harness::Quota&) { inner->Done(r); });
+            const qint64 id =
+                w.protocol->userQuota([inner](qint64, RequestResult r, const Harness::Quota&) { inner->Done(r); });
             inner->returned = id >= 0;
             t->Done(r);
         });
@@ -446,7 +485,8 @@ TEST_F(CloudProtocolTest, ANewDocumentBesideOneOfTheSameNameTakesTheNextFreeName
         QList<Harness::FileInfo> files;
         ASSERT_EQ(Harness::List(*w.protocol, &files), RequestResult::Success);
         ASSERT_EQ(files.size(), 2);
-        const auto uploaded = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.id == shared.id; });
+        const auto uploaded =
+            std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.id == shared.id; });
         ASSERT_NE(uploaded, files.end());
         EXPECT_EQ(uploaded->md5.toStdString(), PDF::Md5HashCalculator().GetHash(ioPath(path.toStdString())));
         EXPECT_EQ(uploaded->size, mine.size());
@@ -538,8 +578,10 @@ TEST_F(CloudProtocolTest, AListHoldsTheDocumentsOfTheAppCollectionOnly) {
         QStringList names;
         for (const auto& file : files) {
             names << file.name;
-            EXPECT_EQ(file.id.startsWith(resourceIds ? "urn:uuid:" : "path:" + file.name), true) << file.id.toStdString();
-            EXPECT_EQ(file.md5.toLatin1(), QCryptographicHash::hash("pdf/" + file.name.toLatin1(), QCryptographicHash::Md5).toHex());
+            EXPECT_EQ(file.id.startsWith(resourceIds ? "urn:uuid:" : "path:" + file.name), true)
+                << file.id.toStdString();
+            EXPECT_EQ(file.md5.toLatin1(),
+                      QCryptographicHash::hash("pdf/" + file.name.toLatin1(), QCryptographicHash::Md5).toHex());
             EXPECT_EQ(file.size, ("pdf/" + file.name).size());
             EXPECT_TRUE(QDateTime::fromString(file.created, Qt::ISODate).isValid());
             EXPECT_TRUE(file.modified.endsWith('Z'));
@@ -577,8 +619,10 @@ TEST_F(CloudProtocolTest, EachMemberIsHashedOnceAndTheHashesOutliveTheObject) {
         EXPECT_EQ(later[i].md5, first[i].md5);
         EXPECT_EQ(later[i].md5.size(), 32);
     }
-    const QString cache = QString::fromStdString(Core::AppLocations::GetLocations().GetCacheFolder().utf8string()) + "/cloud/md5.json";
-    EXPECT_EQ(QFile(cache).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    const QString cache =
+        QString::fromStdString(Core::AppLocations::GetLocations().GetCacheFolder().utf8string()) + "/cloud/md5.json";
+    EXPECT_EQ(
+        QFile(cache).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
 }
 
 TEST_F(CloudProtocolTest, AMemberThatCannotBeHashedFailsTheList) {

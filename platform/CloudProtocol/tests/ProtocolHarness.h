@@ -129,9 +129,8 @@ public:
     static Result Delete(Protocol& protocol, const QString& id) {
         Protocol::FileFieldData data;
         data.fields = {{Protocol::ID, id}};
-        return Run([&](const TrackerPtr& t) {
-            return protocol.deleteFile(data, [t](qint64, Result r) { t->Done(r); });
-        });
+        return Run(
+            [&](const TrackerPtr& t) { return protocol.deleteFile(data, [t](qint64, Result r) { t->Done(r); }); });
     }
 
     static Result UserQuota(Protocol& protocol, Quota* quota) {

@@ -86,7 +86,8 @@ bool WebDavServer::Exists(const QString& path) const {
 QString WebDavServer::EtagOf(const QString& path) const {
     // Changes with the content, as a strong validator must.
     const QByteArray bytes = FileBytes(path);
-    return QStringLiteral("\"%1\"").arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16)));
+    return QStringLiteral("\"%1\"").arg(
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16)));
 }
 
 QMap<QString, QString> WebDavServer::DeadProperties(const QString& path) const {
@@ -186,9 +187,9 @@ Script WebDavServer::Handle(const Recorded& request) {
                 script = Answer(404);
             } else {
                 const QString relative = QDir(root_.filePath(QStringLiteral("files"))).relativeFilePath(local);
-                script = Answer(200, file.readAll(),
-                                {{"ETag", EtagOf(relative).toUtf8()},
-                                 {"Last-Modified", HttpDate(info.lastModified()).toUtf8()}});
+                script = Answer(
+                    200, file.readAll(),
+                    {{"ETag", EtagOf(relative).toUtf8()}, {"Last-Modified", HttpDate(info.lastModified()).toUtf8()}});
             }
         } else if (method == "DELETE") {
             if (!info.exists()) {
@@ -261,8 +262,7 @@ QByteArray WebDavServer::PropsOf(const QString& local, const QByteArray& href) c
             missing += QByteArray("<z:") + name + "/>";
         }
     }
-    QByteArray response = "<lp1:response><lp1:href>" + href + "</lp1:href>" +
-                          "<lp1:propstat><lp1:prop>" + found +
+    QByteArray response = "<lp1:response><lp1:href>" + href + "</lp1:href>" + "<lp1:propstat><lp1:prop>" + found +
                           "</lp1:prop><lp1:status>HTTP/1.1 200 OK</lp1:status></lp1:propstat>";
     if (!missing.isEmpty()) {
         response += "<lp1:propstat><lp1:prop>" + missing +
@@ -283,7 +283,8 @@ Script WebDavServer::Propfind(const Recorded& request, const QString& local, con
     QByteArray responses = PropsOf(local, base);
     if (request.header("Depth") != "0") {
         QDir dir(local);
-        for (const QFileInfo& child : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        for (const QFileInfo& child :
+             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
             const QByteArray href = base + QUrl::toPercentEncoding(child.fileName()) + (child.isDir() ? "/" : "");
             responses += PropsOf(child.absoluteFilePath(), href);
         }

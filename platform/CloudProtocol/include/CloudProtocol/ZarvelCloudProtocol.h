@@ -52,9 +52,9 @@ namespace Zarvel::Social {
 //
 // Every started request completes exactly once, from the event loop, after the call returned;
 // nothing is called back for a request that returned -1 or was cancelled.
-class ZarvelCloudProtocol : public QObject,
-                            public Protocol<Ability::Auth, Ability::File<ZarvelCloudSharingResult>, Ability::Quota,
-                                            Ability::Preview> {
+class ZarvelCloudProtocol
+    : public QObject,
+      public Protocol<Ability::Auth, Ability::File<ZarvelCloudSharingResult>, Ability::Quota, Ability::Preview> {
     Q_OBJECT
 
 public:
@@ -93,8 +93,7 @@ public:
     // Ability::File
     qint64 retriveFileInfo(const FileFieldData& data, InfoCompletion&& completion) override;
     qint64 retriveFileList(const FileFieldData& data, ListCompletion&& completion) override;
-    qint64 downloadFile(const FileFieldData& data, FileAbility::Completion&& completion,
-                        Progress&& progress) override;
+    qint64 downloadFile(const FileFieldData& data, FileAbility::Completion&& completion, Progress&& progress) override;
     qint64 deleteFile(const FileFieldData& data, FileAbility::Completion&& completion) override;
     qint64 uploadFile(const QString& localPath, const QMap<QString, QString>& fields, UploadCompletion&& completion,
                       Progress&& progress) override;

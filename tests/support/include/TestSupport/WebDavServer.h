@@ -22,10 +22,10 @@ public:
     using Recorded = LoopbackHttpsServer::Recorded;
 
     struct Switches {
-        bool ifMatch = true;      // PUT honours If-Match
-        bool ifNoneMatch = true;  // PUT honours If-None-Match: *
-        bool quota = true;        // quota-used-bytes and quota-available-bytes of collections
-        bool resourceId = true;   // DAV:resource-id as "urn:uuid:..."
+        bool ifMatch = true;         // PUT honours If-Match
+        bool ifNoneMatch = true;     // PUT honours If-None-Match: *
+        bool quota = true;           // quota-used-bytes and quota-available-bytes of collections
+        bool resourceId = true;      // DAV:resource-id as "urn:uuid:..."
         bool deadProperties = true;  // PROPPATCH stores properties (else 403 per property)
         bool creationDate = true;
     };
@@ -98,9 +98,9 @@ private:
     Switches switches_;
     std::optional<qint64> quotaUsed_ = 1024;
     std::optional<qint64> quotaAvailable_ = 10LL * 1024 * 1024 * 1024;
-    mutable QHash<QString, QString> ids_;               // key -> resource id, made when first seen
-    QHash<QString, QDateTime> created_;                 // key -> creation time
-    QHash<QString, QMap<QString, QString>> dead_;       // key -> "{ns}name" -> value
+    mutable QHash<QString, QString> ids_;          // key -> resource id, made when first seen
+    QHash<QString, QDateTime> created_;            // key -> creation time
+    QHash<QString, QMap<QString, QString>> dead_;  // key -> "{ns}name" -> value
     std::map<std::pair<QByteArray, QByteArray>, Fault> faults_;
 };
 
