@@ -12,6 +12,7 @@
 #include <Foliandra/Statistics/StatisticsEnums.h>
 #include <Foundation/Clock.h>
 #include <Foundation/PrivateFiles.h>
+#include <ZarvelCloud/ZarvelCloudProtocolProxy.h>
 #include <Crashwell/CrashSender.h>
 #include <ProductServices/LaunchTypeProcessor.h>
 
@@ -100,6 +101,21 @@ void ComposeCore(ProgramParts& p, int& argc, char** argv) {
     app.setWindowIcon(QIcon(QString::fromStdString(p.customization->GetApplicationIconFilename())));
 }
 
+// The cloud storage client. Without a token it sends nothing: its list timer only asks for a
+// sign-in.
+void ComposeCloud(ProgramParts& p) {
+    p.cloudAccountSettings = p.settingsController->GetCloudAccountSetting();
+    {
+        auto protocol = CreateCloudProtocolProxy(p.links, p.model);
+        const FileServices files = NewFileServices();
+        p.cloudManager = std::make_shared<Cloud::ZarvelCloudManager>(std::move(protocol), files.hash,
+                                                                     files.fileSystem, p.cloudAccountSettings);
+    }
+    p.cloudStorage = std::make_shared<Cloud::CloudStorageInfo>();
+    const FileServices files = NewFileServices();
+    p.cloudFiles = std::make_shared<Cloud::ZarvelCloudFilesManager>(p.cloudStorage, files.fileSystem, files.hash);
+}
+
 // The document services and the controllers of the user interface, with their connections.
 void ComposeControllers(ProgramParts& p) {
     QML::QmlTypeRegistrar& registrar = QML::QmlTypeRegistrar::GetInstance();
@@ -143,6 +159,7 @@ void ComposeControllers(ProgramParts& p) {
     } catch (const std::exception& error) {
         LOG(ERROR) << "Signing in is unavailable: " << error.what();
     }
+    ComposeCloud(p);
     ModelController* model = p.model.get();
     Statistics::StatisticsController* statistics = p.statistics.get();
     GuiController* gui = p.gui.get();
@@ -166,7 +183,7 @@ void ComposeControllers(ProgramParts& p) {
     QObject::connect(gui, &GuiController::OpenGettingStarted, controller, &ApplicationController::showGettingStarted);
 
     p.recentDocuments = CreateRecentDocumentsManager(p.applicationSettings, p.model);
-    p.proxyRecentFiles = std::make_shared<ProxyRecentFiles>(p.recentDocuments, nullptr, p.applicationSettings);
+    p.proxyRecentFiles = std::make_shared<ProxyRecentFiles>(p.recentDocuments, p.cloudFiles, p.applicationSettings);
     {
         const FileServices files = NewFileServices();
         p.recentFiles = std::make_shared<RecentFilesController>(p.proxyRecentFiles, files.hash, files.fileSystem);
@@ -203,10 +220,12 @@ void ComposeWindows(ProgramParts& p) {
     services.app = p.app.get();
     SetRootContextProperties(*p.engine, services);
 
-    // No cloud storage yet, so no synchronisation can be running.
+    // Asked anew at every close; the cloud manager outlives the windows.
+    Cloud::ZarvelCloudManager* cloud = p.cloudManager.get();
     p.windows = std::make_unique<UI::WindowsController>(
         p.engine.get(), nullptr, nullptr, p.model, p.documentRegistry, p.settingsController, p.customization,
-        p.lookAndFeel, p.gui, p.recentFiles->GetModel().data(), p.statistics, p.gsHelper, [] { return false; });
+        p.lookAndFeel, p.gui, p.recentFiles->GetModel().data(), p.statistics, p.gsHelper,
+        [cloud] { return cloud->IsSyncInProgressWithCloud(); });
     p.windows->SetUnavailableMenuItems(UnavailableMenuItems());
     ApplicationController* controller = p.applicationController.get();
     QObject::connect(p.windows.get(), &UI::WindowsController::AllWindowsClosed, controller,

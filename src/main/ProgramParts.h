@@ -21,6 +21,10 @@
 #include <Foliandra/Model/ProxyRecentFiles.h>
 #include <Foliandra/Model/RecentFilesController.h>
 #include <ZarvelAccount/IAccount.h>
+#include <ZarvelCloud/ZarvelCloudFilesManager.h>
+#include <ZarvelCloud/ZarvelCloudManager.h>
+#include <Foliandra/Cloud/CloudStorageInfo.h>
+#include <Foliandra/Settings/ICloudAccountSettings.h>
 #include <Foliandra/Settings/SettingsController.h>
 #include <Foliandra/Statistics/ConvertationStatisticsController.h>
 #include <Foliandra/Statistics/StatisticProviders.h>
@@ -44,7 +48,7 @@
 namespace Zarvel::PDF {
 
 // Everything the program makes, in the order of creation, so that destruction runs in exactly
-// the reverse order. Subsystems that are not built yet (IPC, cloud) have no member; what they
+// the reverse order. Subsystems that are not built yet (IPC) have no member; what they
 // would receive elsewhere is passed empty.
 struct ProgramParts {
     std::shared_ptr<App::CustomizationManager> customization;
@@ -82,6 +86,10 @@ struct ProgramParts {
     std::unique_ptr<ApplicationController> applicationController;
     std::shared_ptr<ModelController> model;
     std::shared_ptr<Web::IAccount> account;  // empty when signing in is unavailable
+    std::shared_ptr<Settings::ICloudAccountSettings> cloudAccountSettings;
+    std::shared_ptr<Cloud::ZarvelCloudManager> cloudManager;
+    std::shared_ptr<Cloud::CloudStorageInfo> cloudStorage;
+    std::shared_ptr<Cloud::ZarvelCloudFilesManager> cloudFiles;
 
     std::shared_ptr<AbstractFileManager> recentDocuments;
     std::shared_ptr<ProxyRecentFiles> proxyRecentFiles;

@@ -11,6 +11,8 @@
 #include <Foundation/AppLocations.h>
 #include <QtUtils/SpontaneousDialog.h>
 #include <Recentia/ImagedFileManager.h>
+#include <Customization/ILinksManager.h>
+#include <ZarvelCloud/ZarvelCloudProtocolProxy.h>
 #include <ZarvelAccount/ZarvelAccount.h>
 
 #include <QCoreApplication>
@@ -131,6 +133,27 @@ std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
     ModelController* model = modelController.get();
     manager->SetImageGetCallback([model](const QString& path) { return model->GetDocumentPreview(path); });
     return manager;
+}
+
+namespace {
+
+// The cloud protocol's authentication record; the protocol sends none of it.
+const Social::OAuth2::AuthInfo kCloudAuthInfo{Constants::kCloudAuthUnused, Constants::kCloudAuthUnused,
+                                              Constants::kCloudAuthUnused, Constants::kCloudAuthUnused,
+                                              QString(), QString()};
+
+}  // namespace
+
+std::shared_ptr<Cloud::ZarvelCloudProtocolProxy> CreateCloudProtocolProxy(
+    const std::shared_ptr<const App::ILinksManager>& links, const std::shared_ptr<ModelController>& modelController) {
+    const std::string host = links->GetUrl(static_cast<URLKeys>(Constants::kCloudHostLinkKey)).toStdString();
+    auto proxy = std::make_shared<Cloud::ZarvelCloudProtocolProxy>(kCloudAuthInfo, host);
+    ModelController* model = modelController.get();
+    proxy->SetPreviewRenderer([model](const QString& path, const QSize& box) {
+        const QImage preview = model->GetDocumentPreview(path);
+        return preview.isNull() ? preview : preview.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    });
+    return proxy;
 }
 
 QString FindStartupFile(const QStringList& arguments) {

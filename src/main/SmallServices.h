@@ -28,6 +28,9 @@ class IGateway;
 }
 
 namespace Zarvel::PDF {
+namespace Cloud {
+class ZarvelCloudProtocolProxy;
+}
 
 class AbstractFileManager;
 class DoxentaApplication;
@@ -111,6 +114,12 @@ const std::list<std::string>& TranslationModules();
 std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
     const std::shared_ptr<App::ISettingsManager>& applicationSettings,
     const std::shared_ptr<ModelController>& modelController);
+
+// The cloud protocol over the cloud host of the links, with the program's authentication record.
+// Its previews of uploaded documents are the model controller's, fitted into the asked box;
+// `modelController` must outlive the proxy.
+std::shared_ptr<Cloud::ZarvelCloudProtocolProxy> CreateCloudProtocolProxy(
+    const std::shared_ptr<const App::ILinksManager>& links, const std::shared_ptr<ModelController>& modelController);
 
 // The first argument after the program when it names an existing regular file, as typed;
 // otherwise empty.

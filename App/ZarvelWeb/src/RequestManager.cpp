@@ -1,7 +1,7 @@
 #include <ZarvelWeb/RequestManager.h>
-#include <ZarvelWeb/TransportPolicy.h>
 
 #include <Foundation/DataInput.h>
+#include <Foundation/TransportPolicy.h>
 
 #include <glog/logging.h>
 
@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace Zarvel::App::Web {
+
+using Core::TransportPolicy;
 
 namespace {
 

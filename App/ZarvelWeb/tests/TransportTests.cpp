@@ -2,7 +2,7 @@
 
 #include <ZarvelWeb/Request.h>
 #include <ZarvelWeb/RequestManager.h>
-#include <ZarvelWeb/TransportPolicy.h>
+#include <Foundation/TransportPolicy.h>
 
 #include <Foundation/DataInput.h>
 
@@ -10,6 +10,7 @@
 
 using namespace Zarvel;
 using namespace Zarvel::App::Web;
+using Zarvel::Core::TransportPolicy;
 using namespace Zarvel::Test;
 using namespace Zarvel::Test::Web;
 using Kind = Request::Parameter::Kind;

@@ -1,10 +1,9 @@
 #include <Facetta/AbstractFileManager.h>
 
 namespace Zarvel::PDF {
-namespace {
 
 // Under the names the signal signatures spell too, for connections made by name.
-void registerMetaTypes() {
+void RegisterFileRecordMetaTypes() {
     qRegisterMetaType<std::shared_ptr<FileInfo>>();
     qRegisterMetaType<std::shared_ptr<FileInfo>>("std::shared_ptr<FileInfo>");
     qRegisterMetaType<std::shared_ptr<const FileInfo>>();
@@ -13,10 +12,8 @@ void registerMetaTypes() {
     qRegisterMetaType<std::string>("std::string");
 }
 
-}  // namespace
-
 AbstractFileManager::AbstractFileManager(QObject* parent) : QObject(parent) {
-    static const bool registered = (registerMetaTypes(), true);
+    static const bool registered = (RegisterFileRecordMetaTypes(), true);
     Q_UNUSED(registered);
 }
 

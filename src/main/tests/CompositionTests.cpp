@@ -174,13 +174,14 @@ TEST_F(CompositionTest, EachFileConsumerHoldsItsOwnHashAndFileSystemUntilItGoes)
     });
     ASSERT_TRUE(Start());
     SetFileServicesWatcher(nullptr);
-    ASSERT_EQ(made.size(), 4u) << "the recent-documents manager and the recent files controller";
+    ASSERT_EQ(made.size(), 8u)
+        << "the cloud manager, the cloud files, the recent-documents manager and the recent files controller";
     std::set<const void*> distinct;
     for (const auto& object : made) {
         EXPECT_FALSE(object.expired()) << "held by its consumer";
         distinct.insert(object.lock().get());
     }
-    EXPECT_EQ(distinct.size(), 4u);
+    EXPECT_EQ(distinct.size(), 8u);
     const std::weak_ptr<AbstractFileManager> manager = P().recentDocuments;
     const std::weak_ptr<RecentFilesController> controller = P().recentFiles;
     program.reset();

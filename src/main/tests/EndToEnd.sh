@@ -116,4 +116,8 @@ mapfile -t glogs < <(find "$sandbox/data" -type f -name '*.[0-9]*' 2>/dev/null)
 if grep -E "ReferenceError|TypeError|\.qml:[0-9]+" "${logs[@]}" "${glogs[@]}"; then
     fail "QML warnings in the logs"
 fi
+# Without a token the cloud client sends nothing, so it has nothing to fail.
+if grep -E "^E[0-9]{8} .*(ZarvelCloud[A-Za-z]*|Multistatus|Md5Cache)\.cpp:[0-9]+\]" "${logs[@]}" "${glogs[@]}"; then
+    fail "cloud client errors in the logs"
+fi
 echo "end to end: passed"

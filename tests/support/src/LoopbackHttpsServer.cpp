@@ -1,6 +1,7 @@
 #include <TestSupport/LoopbackHttpsServer.h>
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -9,7 +10,10 @@ namespace Zarvel::Test {
 namespace {
 
 const QByteArray kReasons[][2] = {{"200", "OK"},           {"302", "Found"},       {"400", "Bad Request"},
-                                  {"401", "Unauthorized"}, {"404", "Not Found"},   {"500", "Internal Server Error"}};
+                                  {"401", "Unauthorized"}, {"404", "Not Found"},   {"500", "Internal Server Error"},
+                                  {"201", "Created"},      {"204", "No Content"},  {"207", "Multi-Status"},
+                                  {"307", "Temporary Redirect"}, {"403", "Forbidden"}, {"405", "Method Not Allowed"},
+                                  {"409", "Conflict"},     {"412", "Precondition Failed"}};
 
 QByteArray Reason(int status) {
     for (const auto& row : kReasons) {
@@ -110,7 +114,7 @@ private:
             request.body = buffer_.mid(end + 4, static_cast<int>(length));
             buffer_.remove(0, static_cast<int>(end + 4 + length));
             server_->requests_.push_back(request);
-            Answer(server_->ScriptFor(request.method, request.path()));
+            Answer(server_->ScriptFor(request));
         }
     }
 
@@ -139,6 +143,26 @@ private:
             busy_ = true;
             Stream(script);
             return;
+        case Behaviour::HoldHalfBody:
+        case Behaviour::CloseMidBody: {
+            busy_ = true;
+            const int half = script.body.size() / 2;
+            socket_->write(Head(script, "Content-Length: " + QByteArray::number(script.body.size()) + "\r\n") +
+                           script.body.left(half));
+            if (script.behaviour == Behaviour::CloseMidBody) {
+                socket_->disconnectFromHost();
+            } else {
+                QPointer<Connection> self(this);
+                server_->held_.emplace_back([self, rest = script.body.mid(half)] {
+                    if (self) {
+                        self->socket_->write(rest);
+                        self->busy_ = false;
+                        self->ReadRequests();
+                    }
+                });
+            }
+            return;
+        }
         }
     }
 
@@ -216,10 +240,20 @@ void LoopbackHttpsServer::OnJson(const QByteArray& method, const QByteArray& pat
     On(method, path, std::move(script));
 }
 
-const LoopbackHttpsServer::Script& LoopbackHttpsServer::ScriptFor(const QByteArray& method,
-                                                                  const QByteArray& path) const {
+void LoopbackHttpsServer::ReleaseHeld() {
+    for (const auto& release : std::exchange(held_, {})) {
+        release();
+    }
+}
+
+LoopbackHttpsServer::Script LoopbackHttpsServer::ScriptFor(const Recorded& request) const {
+    if (handler_) {
+        if (std::optional<Script> answer = handler_(request)) {
+            return *answer;
+        }
+    }
     static const Script notFound{404, {{"Content-Type", "application/json"}}, "{}", Behaviour::Answer, 0, true};
-    const auto found = scripts_.find({method, path});
+    const auto found = scripts_.find({request.method, request.path()});
     return found == scripts_.end() ? notFound : found->second;
 }
 

@@ -20,6 +20,10 @@ namespace Zarvel::PDF {
 // The document record of the program; the lists hand it on without reading it.
 class FileInfo;
 
+// Registers the record and id types that the file and cloud lists' signals carry; the
+// constructors call it.
+void RegisterFileRecordMetaTypes();
+
 // A list of documents (recent files, cloud files) that the document lists of the program show.
 // Rows are indexes into the list, 0 first.
 class AbstractFileManager : public QObject {

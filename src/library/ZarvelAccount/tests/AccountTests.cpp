@@ -7,7 +7,7 @@
 #include <Customization/CustomizationManager.h>
 #include <Customization/ILinksManager.h>
 #include <TestSupport/FakeClock.h>
-#include <ZarvelWeb/TransportPolicy.h>
+#include <Foundation/TransportPolicy.h>
 
 #include <QDateTime>
 
@@ -175,7 +175,7 @@ TEST_F(AccountTest, AnEmailLogInStoresTheSignInBeforeItTellsTheObservers) {
 }
 
 TEST_F(AccountTest, AFailedLogInLeavesTheSignInAsItWas) {
-    App::Web::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(300));
+    Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(300));
     const std::string kept = TokenAt(3600);
     Store("sso_tkn", kept);
     Store("sso_tkn_rfrsh", "rt-kept");
@@ -216,7 +216,7 @@ TEST_F(AccountTest, AFailedLogInLeavesTheSignInAsItWas) {
         account->UnregisterEventHandler(&recorder);
         ExpectNoSecretIn(log, {kept, "rt-kept", "pw-2", "b@example.test", "a@example.test"});
     }
-    App::Web::TransportPolicy::SetTransferTimeout(App::Web::TransportPolicy::kDefaultTransferTimeout);
+    Core::TransportPolicy::SetTransferTimeout(Core::TransportPolicy::kDefaultTransferTimeout);
 }
 
 TEST_F(AccountTest, ACodeSignInTakesTheAddressFromTheProfile) {

@@ -9,7 +9,9 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,8 @@ public:
         NeverAnswer,        // read the request and stay silent
         CloseAfterRequest,  // read the request and close the connection
         StreamOversized,    // 100 MB of body, with or without Content-Length
+        HoldHalfBody,       // the head and half the body, the rest at ReleaseHeld()
+        CloseMidBody,       // the head and half the body, then close
     };
 
     struct Script {
@@ -70,7 +74,14 @@ public:
     void OnJson(const QByteArray& method, const QByteArray& path, int status, const QByteArray& json,
                 QList<QPair<QByteArray, QByteArray>> headers = {});
 
+    // Answers computed per request; a handler that gives nullopt leaves the request to the scripts.
+    using Handler = std::function<std::optional<Script>(const Recorded&)>;
+    void SetHandler(Handler handler) { handler_ = std::move(handler); }
+    // Sends the rest of every body held by HoldHalfBody.
+    void ReleaseHeld();
+
     const std::vector<Recorded>& Requests() const { return requests_; }
+    void ClearRequests() { requests_.clear(); }
     // Bytes of streamed bodies handed to the sockets so far.
     qint64 StreamedBytes() const { return streamed_; }
 
@@ -81,12 +92,14 @@ private:
     class Connection;
     friend class Connection;
 
-    const Script& ScriptFor(const QByteArray& method, const QByteArray& path) const;
+    Script ScriptFor(const Recorded& request) const;
 
     ServerIdentity identity_;
     bool plain_ = false;
     std::map<std::pair<QByteArray, QByteArray>, Script> scripts_;
     std::vector<Recorded> requests_;
+    Handler handler_;
+    std::vector<std::function<void()>> held_;
     qint64 streamed_ = 0;
 };
 

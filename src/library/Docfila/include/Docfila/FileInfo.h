@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Facetta/PreviewSizes.h>
 #include <Foundation/ioPath.h>
 
 #include <QDateTime>
@@ -15,10 +16,8 @@ namespace Zarvel::PDF {
 // The record of one document as every document list knows it: the local file and, once the
 // document is known to the cloud storage, its cloud side. The synchronisation state follows
 // from the local MD5, the cloud MD5 and the cloud MD5 that both last had in common.
-class FileInfo {
+class FileInfo : public PreviewSizes {
 public:
-    enum PreviewSize : std::int32_t { Small = 0, Medium = 1, Large = 2 };
-
     // Same numbers as the QML `documentStates`.
     enum CloudStatus : std::int32_t {
         Synced = 0,

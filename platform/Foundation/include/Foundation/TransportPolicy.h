@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdint>
 
-namespace Zarvel::App::Web {
+namespace Zarvel::Core {
 
-// What every request of the web clients must satisfy before it leaves the machine.
+// What every request of the network clients must satisfy before it leaves the machine.
 struct TransportPolicy {
     static constexpr std::chrono::milliseconds kDefaultTransferTimeout{30000};
     static constexpr std::int64_t kMaxReplyBytes = 4 * 1024 * 1024;
@@ -20,4 +20,4 @@ struct TransportPolicy {
     static void SetTransferTimeout(std::chrono::milliseconds timeout);
 };
 
-}  // namespace Zarvel::App::Web
+}  // namespace Zarvel::Core
