@@ -237,7 +237,7 @@ TEST_F(AccountTest, ACodeSignInTakesTheAddressFromTheProfile) {
 }
 
 TEST_F(AccountTest, LoggingOutForgetsRepliesStillOnTheirWay) {
-    App::Web::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(200));
+    Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(200));
     const struct {
         const char* name;
         LoopbackHttpsServer::Script login;
@@ -266,7 +266,7 @@ TEST_F(AccountTest, LoggingOutForgetsRepliesStillOnTheirWay) {
         EXPECT_FALSE(account->IsLoggedIn());
         account->UnregisterEventHandler(&recorder);
     }
-    App::Web::TransportPolicy::SetTransferTimeout(App::Web::TransportPolicy::kDefaultTransferTimeout);
+    Core::TransportPolicy::SetTransferTimeout(Core::TransportPolicy::kDefaultTransferTimeout);
     ExpectNoSecretIn(log, {"rt-0", "a@example.test"});
 }
 
