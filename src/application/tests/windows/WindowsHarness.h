@@ -100,7 +100,7 @@ protected:
     ~WindowsTest() override;
 
     // The controller and its first window; the sync test is the controller's when given.
-    void MakeWindows(std::function<bool()> isSyncRunning = {}, bool withConvertAndMerge = true);
+    void MakeWindows(std::function<bool()> isSyncRunning = {});
 
     // The open windows by id.
     ApplicationWindow* Window(int id) const;
@@ -127,7 +127,7 @@ protected:
     std::shared_ptr<GuiController> gui;
     std::shared_ptr<RecordingConvert> convert =
         std::make_shared<RecordingConvert>(nullptr, nullptr, nullptr, nullptr);
-    std::shared_ptr<RecordingMerge> merge = std::make_shared<RecordingMerge>();
+    std::shared_ptr<RecordingMerge> merge = std::make_shared<RecordingMerge>(nullptr, nullptr, nullptr, nullptr, nullptr);
     std::unique_ptr<WindowsController> windows;
 };
 
