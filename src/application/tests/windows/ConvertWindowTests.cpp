@@ -25,17 +25,10 @@ public:  // the close table reaches the window through the test
         Settle();
     }
 
-    ConvertWindow* Window() const {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* window = qobject_cast<ConvertWindow*>(widget); window && window->isVisible())
-                return window;
-        }
-        return nullptr;
-    }
+    ConvertWindow* Window() const { return VisibleHost<ConvertWindow>(); }
     template <typename... Args>
     void FromQml(const char* signal, Args... args) {
-        ASSERT_NE(Window(), nullptr);
-        ASSERT_TRUE(QMetaObject::invokeMethod(Window()->rootObject(), signal, args...)) << signal;
+        ASSERT_TRUE(EmitFromQml(Window(), signal, args...)) << signal;
     }
     QUrl Document(const QString& name) { return QUrl::fromLocalFile(dir.writeFile(name, "document")); }
 

@@ -41,18 +41,10 @@ public:  // the close table reaches the window through the test
         Settle();
     }
 
-    MergeWindow* Window() const {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* window = qobject_cast<MergeWindow*>(widget); window && window->isVisible())
-                return window;
-        }
-        return nullptr;
-    }
-    // Emits a signal of the window's QML, as the user's action there would.
+    MergeWindow* Window() const { return VisibleHost<MergeWindow>(); }
     template <typename... Args>
     void FromQml(const char* signal, Args... args) {
-        ASSERT_NE(Window(), nullptr);
-        ASSERT_TRUE(QMetaObject::invokeMethod(Window()->rootObject(), signal, args...)) << signal;
+        ASSERT_TRUE(EmitFromQml(Window(), signal, args...)) << signal;
     }
     void Drop(const QList<QUrl>& urls) { FromQml("appendFilesByDropRequested", Q_ARG(QVariant, QVariant::fromValue(urls))); }
 

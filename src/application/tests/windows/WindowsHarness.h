@@ -9,6 +9,9 @@
 #include <TestSupport/RecordingTracker.h>
 #include <Tracking/ApplicationTrackerFactory.h>
 
+#include <QApplication>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QStringList>
 
 #include <ostream>
@@ -86,6 +89,24 @@ private:
         parents.push_back(parent);
     }
 };
+
+// The visible top-level window of that host class; null when there is none.
+template <typename Host>
+Host* VisibleHost() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* host = qobject_cast<Host*>(widget); host && host->isVisible())
+            return host;
+    }
+    return nullptr;
+}
+
+// Emits a signal of the host's QML root, as the user's action there would; false when the
+// host or the signal is missing.
+template <typename... Args>
+bool EmitFromQml(QQuickWidget* host, const char* signal, Args... args) {
+    return host != nullptr && host->rootObject() != nullptr &&
+           QMetaObject::invokeMethod(host->rootObject(), signal, args...);
+}
 
 using RecordingConvert = RecordingWindowController<ConvertWindowController>;
 using RecordingMerge = RecordingWindowController<MergeWindowController>;

@@ -1,5 +1,6 @@
 #include <Foliandra/UI/ConvertWindowController.h>
 
+#include "QmlWindowHost.h"
 #include "ShortenFileName.h"
 
 #include <Foliandra/Logs/GuiLogsController.h>
@@ -186,10 +187,8 @@ void ConvertWindowController::CreateConvertWindow(QWidget* parent) {
     auto* window = new ConvertWindow(impl->engine, this, impl->guiLogsController.get(),
                                      impl->statisticsController.get(), parent);
     impl->window = window;
-    connect(window, &ConvertWindow::ConvertWindowClosing, this, [this, window] {
-        // The window goes on the event loop; from now on a show call makes a new one, and a
-        // second close of this one reports nothing.
-        window->disconnect(this);
+    // From the closing on, a show call makes a new window.
+    OnFirstClosing(window, &ConvertWindow::ConvertWindowClosing, this, [this] {
         impl->window = nullptr;
         RemoveTempDoc();
         emit ConvertWindowClosing();

@@ -1,5 +1,6 @@
 #include <Foliandra/UI/MergeWindowController.h>
 
+#include "QmlWindowHost.h"
 #include "ShortenFileName.h"
 
 #include <Foliandra/Model/IDocumentInteractions.h>
@@ -112,10 +113,8 @@ void MergeWindowController::CreateMergeWindow(QWidget* parent) {
     auto* window = new MergeWindow(impl->engine, &impl->filesModel, impl->settingsController, impl->interactions,
                                    parent);
     impl->window = window;
-    connect(window, &MergeWindow::MergeWindowClosing, this, [this, window] {
-        // The window goes on the event loop; from now on a show call makes a new one, and a
-        // second close of this one reports nothing.
-        window->disconnect(this);
+    // From the closing on, a show call makes a new window.
+    OnFirstClosing(window, &MergeWindow::MergeWindowClosing, this, [this] {
         impl->window = nullptr;
         RemoveTempDoc();
         emit MergeWindowClosing();

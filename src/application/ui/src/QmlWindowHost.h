@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QUrl>
+
+#include <functional>
 
 class QObject;
 class QQmlContext;
@@ -16,5 +19,15 @@ QObject* LoadQmlContent(QQuickWidget& widget, QQmlEngine* engine, QQmlContext* c
 
 // A frameless top-level window, modal to its parent window, deleted when closed.
 void MakeFramelessModalWindow(QQuickWidget& widget);
+
+// Runs the handler on the window's first closing only and then stops listening to the window:
+// it goes on the event loop, and a second close before that is no second closing.
+template <typename Window, typename Signal>
+void OnFirstClosing(Window* window, Signal closing, QObject* receiver, std::function<void()> handler) {
+    QObject::connect(window, closing, receiver, [window, receiver, handler] {
+        window->disconnect(receiver);
+        handler();
+    });
+}
 
 }  // namespace Zarvel::PDF::UI
