@@ -126,6 +126,8 @@ ConvertWindowController::ConvertWindowController(
     impl->statisticsController = std::move(statisticsController);
     impl->filesModel = new QML::FilesListModel(this);
     QQmlEngine::setObjectOwnership(impl->filesModel, QQmlEngine::CppOwnership);
+    // QML looks up the return type of model() by the name it is declared with.
+    qRegisterMetaType<QML::FilesListModel*>("QML::FilesListModel*");
 
     connect(impl->filesModel, &QML::FilesListModel::ItemsWereShuffled, this, [this] { impl->filesShuffled = true; });
     connect(impl->filesModel, &QML::FilesListModel::Empty, this, [this] {
