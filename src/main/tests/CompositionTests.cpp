@@ -1,6 +1,7 @@
 #include "ProgramHarness.h"
 
 #include <Docfila/FileInfo.h>
+#include <Foliandra/Model/IDocumentInteractions.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/QML/FilesListModel.h>
 #include <Foliandra/UI/ConvertWindow.h>
@@ -12,7 +13,9 @@
 #include <QAction>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QQmlComponent>
@@ -193,6 +196,56 @@ TEST_F(CompositionTest, MergingTwoFilesOpensTheMergedDocumentInATab) {
     ASSERT_TRUE(model && *model);
     EXPECT_EQ((*model)->rowCount(), 5);
     EXPECT_EQ(closing.count(), 1) << "the window closes after the merge";
+}
+
+// Answers the convert window's folder question with one folder; nothing else is asked here.
+class ChosenFolder : public IDocumentInteractions {
+public:
+    explicit ChosenFolder(QString folder) : folder_(std::move(folder)) {}
+    std::optional<std::string> AskPassword(const QString&) override { return std::nullopt; }
+    int AskSave(const QString&, int, QWidget*) override { return Cancelled; }
+    void ShowProperties(const DocumentProperties&) override {}
+    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    int SendDocument(const QString&) override { return 0; }
+    QString GetExistingDirectory(const QString&, const QString&) override { return folder_; }
+    void ShowInFileManager(const ioPath&) override {}
+    QList<QUrl> GetOpenFileUrls(QWidget*, const QString&, const QUrl&, const QString&, QString*) override {
+        return {};
+    }
+
+private:
+    QString folder_;
+};
+
+// A picture converted in the window becomes a PDF, and "Open file" opens it in a tab.
+TEST_F(CompositionTest, AConversionInTheWindowOpensItsResultInATab) {
+    const QString folder = QFileInfo(WritePdf("unused.pdf")).absolutePath();
+    const QString scan = folder + "/scan.png";
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(scan, "PNG"));
+    const QString out = folder + "/out";
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(Start());
+    P().convertWindow->SetInteractions(std::make_shared<ChosenFolder>(out));
+
+    P().windows->showConvertWindowAndAppendFilesRequested({QUrl::fromLocalFile(scan)});
+    auto* window = ShownWindow<UI::ConvertWindow>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->rootObject(), nullptr);
+    EXPECT_EQ(P().convertWindow->GetDestComboboxText(), "PDF");
+    QSignalSpy running(P().convertWindow.get(), &UI::ConvertWindowController::convertationRunningChanged);
+    QMetaObject::invokeMethod(window->rootObject(), "convertFilesRequested", Q_ARG(bool, false));
+    ASSERT_TRUE(RunUntil([&] { return running.count() >= 2; }, 30000)) << "started and finished";
+    EXPECT_FALSE(P().convertWindow->IsConvertationRunning());
+
+    // What the progress window's "Open file" does: the window closes, then the results open.
+    QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
+    QMetaObject::invokeMethod(window->rootObject(), "windowClosing");
+    QMetaObject::invokeMethod(window->rootObject(), "openConvertedFilesRequested");
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(10000));
+    EXPECT_EQ(QFileInfo(opened.at(0).at(0).toUrl().toLocalFile()).absolutePath(), out);
+    EXPECT_TRUE(opened.at(0).at(0).toUrl().toLocalFile().endsWith(".pdf"));
 }
 
 TEST_F(CompositionTest, TheContextHoldsTheProgramsGatewayAndEveryServiceBeforeAnyWindow) {

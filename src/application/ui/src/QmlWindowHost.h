@@ -4,6 +4,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 class QObject;
 class QQmlContext;
@@ -20,12 +22,15 @@ QObject* LoadQmlContent(QQuickWidget& widget, QQmlEngine* engine, QQmlContext* c
 // A frameless top-level window, modal to its parent window, deleted when closed.
 void MakeFramelessModalWindow(QQuickWidget& widget);
 
-// Runs the handler on the window's first closing only and then stops listening to the window:
-// it goes on the event loop, and a second close before that is no second closing.
+// Runs the handler on the window's first closing only: the window goes on the event loop, and
+// a second close before that is no second closing. Its other signals still arrive (the QML
+// asks to open the results right after it asked to close).
 template <typename Window, typename Signal>
 void OnFirstClosing(Window* window, Signal closing, QObject* receiver, std::function<void()> handler) {
-    QObject::connect(window, closing, receiver, [window, receiver, handler] {
-        window->disconnect(receiver);
+    auto closed = std::make_shared<bool>(false);
+    QObject::connect(window, closing, receiver, [closed, handler] {
+        if (std::exchange(*closed, true))
+            return;
         handler();
     });
 }
