@@ -106,6 +106,17 @@ TEST_F(MergeWindowTest, TheHostShowsTheListInAFramelessModalWindow) {
     EXPECT_EQ(shown.count(), 1) << "an open window is only raised";
 }
 
+TEST_F(MergeWindowTest, TheWindowOpensOverTheMiddleOfItsParent) {
+    QWidget parent;
+    parent.setGeometry(120, 90, 1100, 760);
+    parent.show();
+    merge->ShowWindow(&parent);
+    MergeWindow* window = Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->geometry().center(), parent.geometry().center());
+    window->close();
+}
+
 TEST_F(MergeWindowTest, AdmissionSkipsSilentlyReportsBrokenFilesAndKeepsTheRest) {
     const QString longBroken = QString(37, 'l') + ".pdf";   // 41 characters: shortened
     const QString exactBroken = QString(36, 'e') + ".pdf";  // 40 characters: whole

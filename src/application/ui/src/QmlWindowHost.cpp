@@ -18,6 +18,8 @@ void MakeFramelessModalWindow(QQuickWidget& widget) {
     widget.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::FramelessWindowHint);
     widget.setWindowModality(Qt::WindowModal);
     widget.setAttribute(Qt::WA_DeleteOnClose);
+    if (QWidget* parent = widget.parentWidget())
+        widget.move(parent->window()->geometry().center() - widget.rect().center());
 }
 
 }  // namespace Zarvel::PDF::UI

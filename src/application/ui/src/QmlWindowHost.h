@@ -19,7 +19,8 @@ namespace Zarvel::PDF::UI {
 // logged as QML warnings.
 QObject* LoadQmlContent(QQuickWidget& widget, QQmlEngine* engine, QQmlContext* context, const QUrl& url);
 
-// A frameless top-level window, modal to its parent window, deleted when closed.
+// A frameless top-level window, modal to its parent window, deleted when closed, placed over
+// the middle of its parent window (a desktop without a window manager would put it in a corner).
 void MakeFramelessModalWindow(QQuickWidget& widget);
 
 // Runs the handler on the window's first closing only: the window goes on the event loop, and
