@@ -15,8 +15,8 @@
 namespace Zarvel::PDF::UI {
 namespace {
 
-class ConvertWindowTest : public WindowsTest {
-public:  // the close table reaches the window through the test
+class ConvertWindowTest : public HostWindowTest<ConvertWindow> {
+protected:
     ConvertWindowTest() {
         qml->redirect("ConvertWindow.qml", QUrl("qrc:/windowsTests/ConvertWindowFixture.qml"));
     }
@@ -25,11 +25,6 @@ public:  // the close table reaches the window through the test
         Settle();
     }
 
-    ConvertWindow* Window() const { return VisibleHost<ConvertWindow>(); }
-    template <typename... Args>
-    void FromQml(const char* signal, Args... args) {
-        ASSERT_TRUE(EmitFromQml(Window(), signal, args...)) << signal;
-    }
     QUrl Document(const QString& name) { return QUrl::fromLocalFile(dir.writeFile(name, "document")); }
 
     std::shared_ptr<QML::GuiLogsController> logs = std::make_shared<QML::GuiLogsController>();
@@ -77,29 +72,8 @@ TEST_F(ConvertWindowTest, TheHostPublishesItsCollaboratorsAndPassesTheRequestsOn
     EXPECT_EQ(controller_->model()->rowCount(), 3) << "and takes the files";
 }
 
-// Two copies handed in one after the other both go, whichever way the window closes, and
-// each way reports the closing once.
 TEST_F(ConvertWindowTest, EveryCloseRemovesEveryTemporaryDocumentAndIsReportedOnce) {
-    const std::vector<std::pair<const char*, std::function<void(ConvertWindowTest&)>>> closes = {
-        {"from the window", [](ConvertWindowTest& t) { t.FromQml("windowClosing"); }},
-        {"by the system", [](ConvertWindowTest& t) { t.Window()->close(); }},
-    };
-    for (const auto& [name, close] : closes) {
-        const QUrl one = Document(QString(name) + " 1.pdf");
-        const QUrl two = Document(QString(name) + " 2.pdf");
-        QSignalSpy closing(controller_.get(), &ConvertWindowController::ConvertWindowClosing);
-        controller_->ShowWindowAndAppendTempFile(one, nullptr);
-        controller_->ShowWindowAndAppendTempFile(two, nullptr);
-        ConvertWindow* window = Window();
-        ASSERT_NE(window, nullptr) << name;
-        close(*this);
-        window->close();  // a second close of the same window reports nothing
-        EXPECT_EQ(closing.count(), 1) << name;
-        EXPECT_FALSE(QFile::exists(one.toLocalFile())) << name;
-        EXPECT_FALSE(QFile::exists(two.toLocalFile())) << name;
-        Settle();
-        EXPECT_EQ(Window(), nullptr) << name;
-    }
+    ExpectEveryCloseRemovesBothCopies(*controller_, &ConvertWindowController::ConvertWindowClosing, "windowClosing");
 }
 
 }  // namespace

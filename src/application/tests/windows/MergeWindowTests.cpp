@@ -20,17 +20,10 @@
 namespace Zarvel::PDF::UI {
 namespace {
 
-// The controller with its list in reach.
-class ReachableMergeController : public MergeWindowController {
-public:
-    using MergeWindowController::Files;
-    using MergeWindowController::MergeWindowController;
-};
-
 const QString kAllSupported = "All supported formats (*.pdf *.png *.jpg *.jpeg *.bmp *.tiff *.tif)";
 
-class MergeWindowTest : public WindowsTest {
-public:  // the close table reaches the window through the test
+class MergeWindowTest : public HostWindowTest<MergeWindow> {
+protected:
     MergeWindowTest() {
         qml->redirect("MergeWindow.qml", QUrl("qrc:/windowsTests/MergeWindowFixture.qml"));
         merge = std::make_unique<ReachableMergeController>(engine.get(), controller, registry, settings, statistics);
@@ -41,11 +34,6 @@ public:  // the close table reaches the window through the test
         Settle();
     }
 
-    MergeWindow* Window() const { return VisibleHost<MergeWindow>(); }
-    template <typename... Args>
-    void FromQml(const char* signal, Args... args) {
-        ASSERT_TRUE(EmitFromQml(Window(), signal, args...)) << signal;
-    }
     void Drop(const QList<QUrl>& urls) { FromQml("appendFilesByDropRequested", Q_ARG(QVariant, QVariant::fromValue(urls))); }
 
     QStringList Rows() {
@@ -225,29 +213,12 @@ TEST_F(MergeWindowTest, ATemporaryDocumentMergesIntoTheDocumentsFolder) {
 // Two copies handed in one after the other both go, whichever way the window closes, and
 // each way reports the closing once.
 TEST_F(MergeWindowTest, EveryCloseRemovesEveryTemporaryDocumentAndIsReportedOnce) {
-    const std::vector<std::pair<const char*, std::function<void(MergeWindowTest&)>>> closes = {
-        {"close button", [](MergeWindowTest& t) { t.FromQml("closeWindowRequested"); }},
-        {"system close", [](MergeWindowTest& t) { t.Window()->close(); }},
-    };
-    for (const auto& [name, close] : closes) {
-        const QUrl one = PdfUrl(QString(name) + " 1.pdf");
-        const QUrl two = PdfUrl(QString(name) + " 2.pdf");
-        QSignalSpy shown(merge.get(), &MergeWindowController::MergeWindowShown);
-        QSignalSpy closing(merge.get(), &MergeWindowController::MergeWindowClosing);
-        merge->ShowWindowAndAppendTempFile(one, nullptr);
-        merge->ShowWindowAndAppendTempFile(two, nullptr);  // open: only raised, still recorded
-        EXPECT_EQ(shown.count(), 1) << name;
-        EXPECT_EQ(Rows(), QStringList{QString(name) + " 1.pdf"}) << name;
-        MergeWindow* window = Window();
-        close(*this);
-        window->close();  // a second close of the same window reports nothing
-        EXPECT_EQ(closing.count(), 1) << name;
-        EXPECT_FALSE(QFile::exists(one.toLocalFile())) << name;
-        EXPECT_FALSE(QFile::exists(two.toLocalFile())) << name;
-        Settle();
-        EXPECT_EQ(Window(), nullptr) << name;
-        EXPECT_EQ(Rows().size(), 1) << name << ": the rows stay until the next window";
-    }
+    QSignalSpy shown(merge.get(), &MergeWindowController::MergeWindowShown);
+    ExpectEveryCloseRemovesBothCopies(*merge, &MergeWindowController::MergeWindowClosing, "closeWindowRequested", [&] {
+        EXPECT_EQ(Rows().size(), 1) << "an open window is only raised; the second copy is not added";
+    });
+    EXPECT_EQ(shown.count(), 2) << "once for each window";
+    EXPECT_EQ(Rows().size(), 1) << "the rows stay until the next window";
 }
 
 TEST_F(MergeWindowTest, TheOpenDialogRemembersTheFolderAndTheFilterOfThisRun) {

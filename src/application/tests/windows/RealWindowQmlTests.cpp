@@ -16,12 +16,6 @@
 namespace Zarvel::PDF::UI {
 namespace {
 
-class ReachableMergeController : public MergeWindowController {
-public:
-    using MergeWindowController::Files;
-    using MergeWindowController::MergeWindowController;
-};
-
 // Both windows with the program's own QML: any QML warning fails the test.
 class RealWindowQmlTest : public WindowsTest {
 protected:
