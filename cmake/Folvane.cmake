@@ -21,12 +21,20 @@ function(folvane_library name kind)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} folvane_warnings)
 endfunction()
 
-# folvane_gtest(<Name> SOURCES … LIBS … MAIN gui|core|bare [SECRET_SERVICE])
+# folvane_gtest(<Name> SOURCES … LIBS … MAIN gui|core|bare [SECRET_SERVICE] [FIXTURES <name>] [TIMEOUT <s>])
 # One GoogleTest executable; every test case runs in its own process under ctest.
 function(folvane_gtest name)
-    cmake_parse_arguments(ARG "SECRET_SERVICE" "MAIN" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SECRET_SERVICE" "MAIN;FIXTURES;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_MAIN)
         set(ARG_MAIN core)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    # Cases that need a fixture made once per test run wait for it.
+    set(fixture_properties)
+    if(ARG_FIXTURES)
+        set(fixture_properties FIXTURES_REQUIRED ${ARG_FIXTURES})
     endif()
     set(main folvane_test_main_${ARG_MAIN})
     if(ARG_SECRET_SERVICE)
@@ -42,6 +50,9 @@ function(folvane_gtest name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES
-            TIMEOUT 120
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+            TIMEOUT ${ARG_TIMEOUT}
+            ${fixture_properties}
+            # One entry each: discovery splits a list-valued property into separate properties.
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=set:software")
 endfunction()

@@ -76,6 +76,7 @@ void ComposeCore(ProgramParts& p, int& argc, char** argv) {
                                                                   p.customization, clocks.GetSystemClock());
     }
     app.Set<App::ILaunchTypeProcessor>(p.launchType);
+    p.testing->initialize(p.customization, p.lookAndFeel, p.links);
 
     DoxentaApplication* application = p.app.get();
     p.lifetime->addOnStartCallback([application] { emit application->ApplicationStarted(); });

@@ -1,43 +1,27 @@
-#include <Application/LifetimeManager.h>
-#include <Application/Testing/Testing.h>
+#include "TestModeRegistry.h"
+
 #include <QtUtils/SslUsage.h>
 
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/ModalDialogDriver.h>
+#include <TestSupport/UrlRecorder.h>
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <stdexcept>
 
 using namespace Zarvel;
 using namespace Zarvel::App;
+using namespace Zarvel::App::TestMode;
 
 namespace {
-
-struct Scheduled {
-    int delayMs;
-    QObject* context;
-    std::function<void()> function;
-};
-
-// A registry over given arguments whose timers are recorded, not run.
-struct Registry {
-    explicit Registry(QStringList arguments, std::shared_ptr<LifetimeManager> manager = std::make_shared<LifetimeManager>())
-        : lifetime(std::move(manager)),
-          testing(lifetime, QStringList{"Doxenta"} + arguments,
-                  [this](int delayMs, QObject* context, std::function<void()> function) {
-                      scheduled.push_back({delayMs, context, std::move(function)});
-                  }) {}
-
-    std::shared_ptr<LifetimeManager> lifetime;
-    std::vector<Scheduled> scheduled;
-    Testing testing;
-};
 
 // Records what reaches it, and when the help box was still open.
 struct RecordingTest : public virtual ITest {
@@ -70,29 +54,45 @@ protected:
 
 TEST_F(TestingTest, WithoutTestOptionsNothingActs) {
     Util::SetDefaultSslUsage(false);
-    Registry registry({"/tmp/a.pdf", "--other", "-x"});
+    QFile::remove(DumpPath());
+    Zarvel::Test::UrlRecorder browser("https");
+    Services services;
+    Registry registry({"/tmp/a.pdf", "--other", "-x"}, &services);
     registry.lifetime->start();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(Util::DefaultSslUsage()) << "the preference is left as it was";
     EXPECT_TRUE(registry.scheduled.empty());
+    EXPECT_FALSE(QFileInfo::exists(DumpPath()));
+    EXPECT_TRUE(services.lookAndFeel->setLocales.empty());
+    QDesktopServices::openUrl(QUrl("https://www.zarvel.example/"));
+    EXPECT_EQ(browser.urls().size(), 1) << "no handler of the registry took the link";
 }
 
-TEST_F(TestingTest, TheConstructorRegistersHelpSslAndCrash) {
+TEST_F(TestingTest, TheConstructorRegistersHelpSslAndCrashAndInitializeTheUrlTest) {
+    Services services;
     Registry registry({});
-    EXPECT_EQ(registry.testing.getCommandLineArgumentsString(),
-              QStringList({"test-help", "test-ssl-disable", "ssl-disable", "test-ssl-enable", "ssl-enable", "test-crash-after"}));
+    const QStringList core{"test-help", "test-ssl-disable", "ssl-disable", "test-ssl-enable", "ssl-enable",
+                           "test-crash-after"};
+    EXPECT_EQ(registry.testing.getCommandLineArgumentsString(), core);
+    registry.testing.initialize(services.sandbox.customization(), services.lookAndFeel, services.links);
+    const QStringList url{"test-dump-urls", "test-open-urls", "test-log-urls", "test-open-urls-delay",
+                          "test-custom-locales"};
+    EXPECT_EQ(registry.testing.getCommandLineArgumentsString(), core + url);
 }
 
 TEST_F(TestingTest, HelpListsEveryOptionInOneBoxAndTheLaterTestsStartAfterIt) {
-    Registry registry({"--test-help", "--test-record"});
+    Services services;
+    Registry registry({"--test-help", "--test-record", "--test-ssl-disable"}, &services);
     QStringList events;
     registry.testing.addTest(std::make_shared<RecordingTest>(&events));
     Zarvel::Test::ModalDialogDriver driver;
     QString title, text;
     int buttons = 0;
+    bool sslWhileShown = true;
     driver.onNext([&](QWidget* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         ASSERT_NE(box, nullptr);
+        sslWhileShown = Util::DefaultSslUsage();
         title = box->windowTitle();
         text = box->text();
         buttons = box->buttons().size();
@@ -100,6 +100,7 @@ TEST_F(TestingTest, HelpListsEveryOptionInOneBoxAndTheLaterTestsStartAfterIt) {
     });
     registry.lifetime->start();
     EXPECT_TRUE(driver.handled());
+    EXPECT_FALSE(sslWhileShown) << "the SSL switch acted at registration, before the start";
     EXPECT_EQ(title, "");
     EXPECT_EQ(buttons, 1);
     EXPECT_EQ(text,
@@ -107,6 +108,11 @@ TEST_F(TestingTest, HelpListsEveryOptionInOneBoxAndTheLaterTestsStartAfterIt) {
               "--test-ssl-disable Use http when possible\n"
               "--test-ssl-enable Use https when possible\n"
               "--test-crash-after Set crash after timeout in ms\n"
+              "--test-dump-urls Write URLs to dump file\n"
+              "--test-open-urls Open URLs in browser\n"
+              "--test-log-urls Log opened URLs to file\n"
+              "--test-open-urls-delay Set open url delay in ms\n"
+              "--test-custom-locales Set locales: en_US,ru_RU\n"
               "--test-record \n");
     EXPECT_EQ(events, QStringList({"apply", "start"}));
 }
@@ -137,15 +143,22 @@ TEST_F(TestingTest, ThrowingTestsStayListedAndStopTheStartsAfterThem) {
     EXPECT_EQ(events, QStringList({"apply"})) << "the test after the throwing one did not start";
 }
 
-TEST_F(TestingTest, AnEmptyLifetimeManagerOrTestIsRefused) {
-    try {
-        Testing testing(nullptr, {}, {});
-        FAIL();
-    } catch (const std::logic_error& error) {
-        EXPECT_STREQ(error.what(), "NotNull can not initialized by null");
-    }
+TEST_F(TestingTest, AnEmptyLifetimeManagerTestOrServiceIsRefused) {
+    const auto expectRefused = [](const std::function<void()>& action) {
+        try {
+            action();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::logic_error& error) {
+            EXPECT_STREQ(error.what(), "NotNull can not initialized by null");
+        }
+    };
+    expectRefused([] { Testing testing(nullptr, {}, {}); });
+    Services services;
     Registry registry({});
-    EXPECT_THROW(registry.testing.addTest(std::shared_ptr<ITest>()), std::logic_error);
+    expectRefused([&] { registry.testing.addTest(std::shared_ptr<ITest>()); });
+    expectRefused([&] { registry.testing.initialize(nullptr, services.lookAndFeel, services.links); });
+    expectRefused([&] { registry.testing.initialize(services.sandbox.customization(), nullptr, services.links); });
+    expectRefused([&] { registry.testing.initialize(services.sandbox.customization(), services.lookAndFeel, nullptr); });
 }
 
 TEST_F(TestingTest, SslOptionsSetThePreferenceOrRefuseTheirCombination) {
@@ -189,13 +202,14 @@ TEST_F(TestingTest, TheCrashTimerIsArmedOnlyByItsOption) {
         int delayMs;
     };
     const Case cases[] = {
-        {{"--test-ssl-enable", "--other"}, 0, 0},
+        {{"--test-ssl-enable", "--other", "--test-dump-urls", "--test-custom-locales=xx_XX"}, 0, 0},
         {{"--test-crash-after=200"}, 1, 200},
         {{"--test-crash-after", "abc"}, 1, 0},
         {{"--test-crash-after"}, 1, 1000},
     };
+    Services services;
     for (const Case& row : cases) {
-        Registry registry(row.arguments);
+        Registry registry(row.arguments, &services);
         registry.lifetime->start();
         ASSERT_EQ(static_cast<int>(registry.scheduled.size()), row.scheduled) << row.arguments.join(' ').toStdString();
         if (row.scheduled) {

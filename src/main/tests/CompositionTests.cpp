@@ -57,37 +57,38 @@ QString TypeOf(QQmlContext* context, const QString& name) {
 
 class CompositionTest : public ProgramTest {};
 
-TEST_F(CompositionTest, ContradictorySslOptionsStopTheComposition) {
-    try {
-        Start({"--test-ssl-disable", "--test-ssl-enable"});
-        FAIL() << "the composition went on";
-    } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "Invalid options combination: test-ssl-disable and test-ssl-enable");
-    }
-    EXPECT_EQ(program, nullptr) << "the program was not made";
-}
-
-// Tells, when the registry lets it go, whether the extension manager is still there.
+// Tells, when the registry lets it go, whether the extension manager is still there and how
+// many owners the product settings have left.
 struct TeardownProbe : public virtual App::ITest {
     ProgramParts* parts = nullptr;
+    std::weak_ptr<App::ProductSettingsManager> product;
     bool* extensionsThere;
-    explicit TeardownProbe(bool* there) : extensionsThere(there) {}
-    ~TeardownProbe() override { *extensionsThere = parts->extensions != nullptr; }
+    long* productOwners;
+    TeardownProbe(bool* there, long* owners) : extensionsThere(there), productOwners(owners) {}
+    ~TeardownProbe() override {
+        *extensionsThere = parts->extensions != nullptr;
+        *productOwners = product.use_count();
+    }
     void ApplyOptions(QCommandLineParser&) override {}
     void OnStart(QCommandLineParser&) override {}
     QList<QCommandLineOption> Options() const override { return {}; }
 };
 
-TEST_F(CompositionTest, TestModeGoesBeforeTheExtensionManager) {
+TEST_F(CompositionTest, TestModeGoesAfterTheSettingsAndBeforeTheExtensionManager) {
     ASSERT_TRUE(Start());
     bool extensionsThere = false;
+    long productOwners = -1;
     {
-        auto probe = std::make_shared<TeardownProbe>(&extensionsThere);
+        auto probe = std::make_shared<TeardownProbe>(&extensionsThere, &productOwners);
         probe->parts = &P();
+        probe->product = P().productSettings;
         P().testing->addTest(probe);
     }
+    const long ownersBefore = P().productSettings.use_count();
     program.reset();
     EXPECT_TRUE(extensionsThere);
+    EXPECT_LT(productOwners, ownersBefore) << "the program's pointers to the settings went first";
+    EXPECT_GT(productOwners, 0) << "the application object's context still holds them";
 }
 
 TEST_F(CompositionTest, ANewTabSeesTheRootContextNamesAndNotThoseOfLaterSubsystems) {

@@ -2,6 +2,7 @@
 
 #include "SystemTests.h"
 #include "TestOptions.h"
+#include "UrlTest.h"
 
 #include <Application/ILifetimeManager.h>
 #include <QtUtils/AlertBox.h>
@@ -115,6 +116,12 @@ Testing::~Testing() = default;
 void Testing::addTest(const NotNull<std::shared_ptr<ITest>>& test) {
     impl_->tests.push_back(test);
     test->ApplyOptions(*impl_->Parse());
+}
+
+void Testing::initialize(const std::shared_ptr<ICustomizationManager>& customization,
+                         const std::shared_ptr<ILookAndFeelManager>& lookAndFeel,
+                         const std::shared_ptr<ILinksManager>& links) {
+    addTest(std::make_shared<UrlTest>(customization, lookAndFeel, links, impl_->scheduler));
 }
 
 QList<QCommandLineOption> Testing::getCommandLineArguments() const { return impl_->Options(); }

@@ -12,7 +12,10 @@ class QObject;
 
 namespace Zarvel::App {
 
+class ICustomizationManager;
 class ILifetimeManager;
+class ILinksManager;
+class ILookAndFeelManager;
 
 // The registry of test options: each test applies its options when it is registered and
 // starts when the application starts. Nothing acts unless one of its options is given.
@@ -36,6 +39,10 @@ public:
     QList<QCommandLineOption> getCommandLineArguments() const;
     // Every name of those options, aliases included.
     QStringList getCommandLineArgumentsString() const;
+    // Registers the tests that need these services (the URL and locale tests).
+    void initialize(const std::shared_ptr<ICustomizationManager>& customization,
+                    const std::shared_ptr<ILookAndFeelManager>& lookAndFeel,
+                    const std::shared_ptr<ILinksManager>& links);
 
 private:
     struct Impl;
