@@ -131,6 +131,7 @@ TEST_F(ConvertWindowQmlTest, RunsFromEmptyThroughProgressToTheResults) {
         EXPECT_FALSE(Visible(root.get(), "convertButton"));
         EXPECT_FALSE(Visible(root.get(), "mergeCheckBox"));
         EXPECT_EQ(Item("selectButton")->state(), "centered");
+        EXPECT_EQ(Item("selectButton")->position(), QPointF(339, 369));
         if (!c.pdfSource)
             Grab(root.get(), "convert_empty.png");
 
@@ -140,6 +141,7 @@ TEST_F(ConvertWindowQmlTest, RunsFromEmptyThroughProgressToTheResults) {
         EXPECT_TRUE(Visible(root.get(), "convertButton"));
         EXPECT_TRUE(Visible(root.get(), "mergeCheckBox"));
         EXPECT_EQ(Item("selectButton")->state(), "movedDown");
+        EXPECT_EQ(Item("selectButton")->position(), QPointF(470, 593));
         if (c.pdfSource)
             windowController->HandleDestComboboxItemSelected(windowController->GetDestComboboxModel().indexOf("Word"));
         EXPECT_EQ(Item("destComboBox")->property("displayText").toString(), c.target);
