@@ -45,15 +45,22 @@ ComboBox {
         visible: root.enabled
     }
 
-    background: Rectangle {
-        color: "white"
-        layer.enabled: root.popup.visible
-        layer.effect: DropShadow {
+    // Shadows lie beside their shapes, so a scene graph without effects still draws the shapes.
+    background: Item {
+        DropShadow {
+            anchors.fill: parent
+            source: boxShape
+            visible: root.popup.visible
             color: "#c0bdc1"
             radius: 12
             samples: 25
             verticalOffset: 6
             transparentBorder: true
+        }
+        Rectangle {
+            id: boxShape
+            anchors.fill: parent
+            color: "white"
         }
         Rectangle {
             objectName: "frame"
@@ -117,15 +124,20 @@ ComboBox {
             currentIndex: root.highlightedIndex
         }
 
-        background: Rectangle {
-            color: "white"
-            layer.enabled: true
-            layer.effect: DropShadow {
+        background: Item {
+            DropShadow {
+                anchors.fill: parent
+                source: popupShape
                 color: "#c0bdc1"
                 radius: 12
                 samples: 25
                 verticalOffset: 6
                 transparentBorder: true
+            }
+            Rectangle {
+                id: popupShape
+                anchors.fill: parent
+                color: "white"
             }
         }
     }

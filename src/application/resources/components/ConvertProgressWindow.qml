@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Window 2.12
 import "commonElements"
+import "elements"
 import "js/CommonConstants.js" as CommonConstants
 import "js/StringUtils.js" as StringUtils
 
@@ -120,17 +121,8 @@ Window {
             color: CommonConstants.blackTextColor
         }
 
-        StyledButton {
+        CloseWindowButton {
             objectName: "closeButton"
-            anchors.top: parent.top
-            anchors.topMargin: 6
-            anchors.right: parent.right
-            anchors.rightMargin: 6
-            width: 20
-            height: 20
-            iconWidth: 20
-            iconHeight: 20
-            resSource: "closeWindowButton"
             onClicked: {
                 if (root.running)
                     root.askToCancel()

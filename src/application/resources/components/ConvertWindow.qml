@@ -111,19 +111,8 @@ Item {
         }
     }
 
-    MouseArea {
-        // The pressed point, once the press has been taken (positions change before that).
-        property point pressPoint
-        property bool moving: false
-        anchors.fill: parent
-        onPressed: {
-            pressPoint = Qt.point(mouse.x, mouse.y)
-            moving = true
-        }
-        onReleased: moving = false
-        onCanceled: moving = false
-        onMouseXChanged: if (moving) convertWindow.moveWindowRequested(mouseX - pressPoint.x, 0)
-        onMouseYChanged: if (moving) convertWindow.moveWindowRequested(0, mouseY - pressPoint.y)
+    WindowMoveArea {
+        onMoveRequested: convertWindow.moveWindowRequested(dx, dy)
     }
 
     Rectangle {
@@ -272,70 +261,21 @@ Item {
         visible: fileList.visible
     }
 
-    StyledButton {
+    CloseWindowButton {
         objectName: "closeButton"
-        anchors.top: parent.top
-        anchors.topMargin: 6
-        anchors.right: parent.right
-        anchors.rightMargin: 6
-        width: 20
-        height: 20
-        iconWidth: 20
-        iconHeight: 20
-        resSource: "closeWindowButton"
         onClicked: {
             convertationStatisticsController.trackCloseConvertWindow()
             convertWindow.windowClosing()
         }
     }
 
-    StyledButtonTextCenter {
+    SelectFileButton {
         id: selectButton
         objectName: "selectButton"
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        width: 160
-        height: 28
-        borderRadius: 16
-        text: qsTr("Select file")
-        fontFamily: "Verdana"
-        fontSize: 13
-        hoveredTextColor: CommonConstants.whiteTextColor
-        pressedTextColor: CommonConstants.whiteTextColor
-        hoveredBackgroundColor: CommonConstants.hoveredButtonColor
-        pressedBackgroundColor: CommonConstants.pressedButtonColor
-        state: fileList.visible ? "movedDown" : "centered"
-        states: [
-            State {
-                name: "centered"
-                PropertyChanges {
-                    target: selectButton
-                    anchors.rightMargin: 339
-                    anchors.bottomMargin: 249
-                    defaultTextColor: CommonConstants.whiteTextColor
-                    disabledTextColor: CommonConstants.whiteTextColor
-                    defaultBackgroundColor: CommonConstants.normalButtonColor
-                    disabledBackgroundColor: "#b5d9ff"
-                    borderWidth: 0
-                }
-            },
-            State {
-                name: "movedDown"
-                PropertyChanges {
-                    target: selectButton
-                    anchors.rightMargin: 208
-                    anchors.bottomMargin: 25
-                    defaultTextColor: CommonConstants.blackTextColor
-                    disabledTextColor: "#b5d9ff"
-                    defaultBackgroundColor: CommonConstants.dialogWindowColor
-                    disabledBackgroundColor: CommonConstants.dialogWindowColor
-                    borderColor: CommonConstants.borderColor
-                    borderColorHover: CommonConstants.hoveredButtonColor
-                    borderColorPressed: CommonConstants.pressedButtonColor
-                    borderWidth: selectButton.enabled ? 2 : 0
-                }
-            }
-        ]
+        listShown: fileList.visible
+        // 339 and 208 pixels from the right edge, 249 and 25 from the bottom.
+        centeredPosition: Qt.point(convertWindow.width - 339 - width, convertWindow.height - 249 - height)
+        movedPosition: Qt.point(convertWindow.width - 208 - width, convertWindow.height - 25 - height)
         onClicked: convertWindow.openFileDialog()
     }
 

@@ -31,19 +31,8 @@ Item {
         return false
     }
 
-    MouseArea {
-        // The pressed point, once the press has been taken (positions change before that).
-        property point pressPoint
-        property bool moving: false
-        anchors.fill: parent
-        onPressed: {
-            pressPoint = Qt.point(mouse.x, mouse.y)
-            moving = true
-        }
-        onReleased: moving = false
-        onCanceled: moving = false
-        onMouseXChanged: if (moving) root.translateWindowRequested(mouseX - pressPoint.x, 0)
-        onMouseYChanged: if (moving) root.translateWindowRequested(0, mouseY - pressPoint.y)
+    WindowMoveArea {
+        onMoveRequested: root.translateWindowRequested(dx, dy)
     }
 
     Rectangle {
@@ -106,65 +95,16 @@ Item {
         }
     }
 
-    StyledButton {
+    CloseWindowButton {
         objectName: "closeButton"
-        anchors.top: parent.top
-        anchors.topMargin: 6
-        anchors.right: parent.right
-        anchors.rightMargin: 6
-        width: 20
-        height: 20
-        iconWidth: 20
-        iconHeight: 20
-        resSource: "closeWindowButton"
         onClicked: root.closeWindowRequested()
     }
 
-    StyledButtonTextCenter {
-        id: selectButton
+    SelectFileButton {
         objectName: "selectButton"
-        width: 160
-        height: 28
-        borderRadius: 16
-        text: qsTr("Select file")
-        fontFamily: "Verdana"
-        fontSize: 13
-        hoveredTextColor: CommonConstants.whiteTextColor
-        pressedTextColor: CommonConstants.whiteTextColor
-        hoveredBackgroundColor: CommonConstants.hoveredButtonColor
-        pressedBackgroundColor: CommonConstants.pressedButtonColor
-        state: fileList.visible ? "movedDown" : "centered"
-        states: [
-            State {
-                name: "centered"
-                PropertyChanges {
-                    target: selectButton
-                    x: 339
-                    y: 281
-                    defaultTextColor: CommonConstants.whiteTextColor
-                    disabledTextColor: CommonConstants.whiteTextColor
-                    defaultBackgroundColor: CommonConstants.normalButtonColor
-                    disabledBackgroundColor: "#b5d9ff"
-                    borderWidth: 0
-                }
-            },
-            State {
-                name: "movedDown"
-                PropertyChanges {
-                    target: selectButton
-                    x: 472
-                    y: 509
-                    defaultTextColor: CommonConstants.blackTextColor
-                    disabledTextColor: "#b5d9ff"
-                    defaultBackgroundColor: CommonConstants.dialogWindowColor
-                    disabledBackgroundColor: CommonConstants.dialogWindowColor
-                    borderColor: CommonConstants.borderColor
-                    borderColorHover: CommonConstants.hoveredButtonColor
-                    borderColorPressed: CommonConstants.pressedButtonColor
-                    borderWidth: selectButton.enabled ? 2 : 0
-                }
-            }
-        ]
+        listShown: fileList.visible
+        centeredPosition: Qt.point(339, 281)
+        movedPosition: Qt.point(472, 509)
         onClicked: root.appendFilesByFileExplorerRequested()
     }
 

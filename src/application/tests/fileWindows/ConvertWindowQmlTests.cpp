@@ -131,6 +131,7 @@ TEST_F(ConvertWindowQmlTest, RunsFromEmptyThroughProgressToTheResults) {
         EXPECT_FALSE(Visible(root.get(), "convertButton"));
         EXPECT_FALSE(Visible(root.get(), "mergeCheckBox"));
         EXPECT_EQ(Item("selectButton")->state(), "centered");
+        EXPECT_EQ(Item("selectButton")->position(), QPointF(339, 369));
         if (!c.pdfSource)
             Grab(root.get(), "convert_empty.png");
 
@@ -140,6 +141,7 @@ TEST_F(ConvertWindowQmlTest, RunsFromEmptyThroughProgressToTheResults) {
         EXPECT_TRUE(Visible(root.get(), "convertButton"));
         EXPECT_TRUE(Visible(root.get(), "mergeCheckBox"));
         EXPECT_EQ(Item("selectButton")->state(), "movedDown");
+        EXPECT_EQ(Item("selectButton")->position(), QPointF(470, 593));
         if (c.pdfSource)
             windowController->HandleDestComboboxItemSelected(windowController->GetDestComboboxModel().indexOf("Word"));
         EXPECT_EQ(Item("destComboBox")->property("displayText").toString(), c.target);
@@ -159,11 +161,15 @@ TEST_F(ConvertWindowQmlTest, RunsFromEmptyThroughProgressToTheResults) {
         EXPECT_FALSE(Visible(progress, "finishedMark"));
         EXPECT_FALSE(Visible(progress, "openButton"));
         EXPECT_EQ(Find(progress, "status")->property("text").toString(), "ConvertationStarted");
+        EXPECT_EQ(Find(progress, "status")->y(), 44);
         if (!c.pdfSource) {
             Grab(root.get(), "convert_running.png");
             Grab(progress->contentItem(), "convert_running_progress.png");
         }
 
+        // A status of two lines sits higher.
+        windowController->SetProgressStatus("Converting\nlarge files");
+        EXPECT_EQ(Find(progress, "status")->y(), 36);
         FinishAll();
         EXPECT_FALSE(windowController->IsConvertationRunning());
         EXPECT_FALSE(Visible(progress, "busyMark"));
@@ -214,6 +220,7 @@ TEST_F(ConvertWindowQmlTest, MergeCheckBoxNeedsTwoFilesAndPopUpsRestTheWindow) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2000));
     for (const char* name : {"selectButton", "convertButton", "mergeCheckBox", "fileList", "dropArea", "dropZone"})
         EXPECT_FALSE(Enabled(name)) << name;
+    Grab(window->contentItem(), "convert_target_popup.png");
     QMetaObject::invokeMethod(popup, "close");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 2000));
     for (const char* name : {"selectButton", "convertButton", "mergeCheckBox", "fileList", "dropArea"})
@@ -284,14 +291,17 @@ TEST_F(ConvertWindowQmlTest, AnErrorDuringProgressShowsThereAndClosingItEndsTheW
 
 TEST_F(ConvertWindowQmlTest, AnErrorOverTheWindowShowsFileNamesAsWritten) {
     engine.redirect("ErrorDialog.qml", QUrl("qrc:/components/ErrorDialog.qml"));
-    const QString name = "<b>x&amp;<i>.pdf";
+    const QString name = "<b>x&amp;<i> and a name long enough to be shortened.pdf";
     windowController->AppendFilesByDrag({Input(name)});  // not a PDF inside: it cannot be added
     QQuickWindow* dialog = host.findChild<QQuickWindow*>();
     ASSERT_NE(dialog, nullptr);
     QQuickItem* description = Find(dialog, "description");
     ASSERT_NE(description, nullptr);
     EXPECT_EQ(description->property("text").toString(),
-              "Cannot add file: &lt;b&gt;x&amp;amp;&lt;i&gt;.pdf.<br>File possibly may be broken.");
+              "Cannot add file: " + QString(name.left(30) + "...pdf").toHtmlEscaped() +
+                  ".<br>File possibly may be broken.");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    Grab(dialog->contentItem(), "convert_error_dialog.png");
     // The escaped text reads as the name itself.
     std::unique_ptr<QObject> probe(engine.createFromText(
         "import QtQuick 2.12\nimport \"js/StringUtils.js\" as StringUtils\n"
