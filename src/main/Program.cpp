@@ -25,12 +25,6 @@ namespace Zarvel::PDF {
 
 namespace {
 
-// Menu items whose controllers come with later subsystems: shown, disabled, keys do nothing.
-const QSet<QString>& UnavailableMenuItems() {
-    static const QSet<QString> items{"mergeFilesMenuItem", "convertFilesMenuItem"};
-    return items;
-}
-
 // The program's data and cache folders (recent previews, crash sessions, the QML cache) are the
 // user's alone; the settings and the logs see to their own folders.
 void MakeProgramFoldersPrivate() {
@@ -220,13 +214,17 @@ void ComposeWindows(ProgramParts& p) {
     services.app = p.app.get();
     SetRootContextProperties(*p.engine, services);
 
+    p.mergeWindow = std::make_shared<UI::MergeWindowController>(p.engine.get(), p.model, p.documentRegistry,
+                                                                p.settingsController, p.statistics);
+    p.convertWindow =
+        std::make_shared<UI::ConvertWindowController>(p.engine.get(), p.converter, p.guiLogs, p.convertationStatistics);
+    p.convertWindow->SetFoldersSettings(p.settingsController->getFoldersSettings());
     // Asked anew at every close; the cloud manager outlives the windows.
     Cloud::ZarvelCloudManager* cloud = p.cloudManager.get();
     p.windows = std::make_unique<UI::WindowsController>(
-        p.engine.get(), nullptr, nullptr, p.model, p.documentRegistry, p.settingsController, p.customization,
-        p.lookAndFeel, p.gui, p.recentFiles->GetModel().data(), p.statistics, p.gsHelper,
+        p.engine.get(), p.mergeWindow, p.convertWindow, p.model, p.documentRegistry, p.settingsController,
+        p.customization, p.lookAndFeel, p.gui, p.recentFiles->GetModel().data(), p.statistics, p.gsHelper,
         [cloud] { return cloud->IsSyncInProgressWithCloud(); });
-    p.windows->SetUnavailableMenuItems(UnavailableMenuItems());
     ApplicationController* controller = p.applicationController.get();
     QObject::connect(p.windows.get(), &UI::WindowsController::AllWindowsClosed, controller,
                      &ApplicationController::handleClosingProgram);

@@ -30,6 +30,8 @@
 #include <Foliandra/Statistics/StatisticProviders.h>
 #include <Foliandra/Statistics/StatisticsController.h>
 #include <Foliandra/Model/WindowsController.h>
+#include <Foliandra/UI/ConvertWindowController.h>
+#include <Foliandra/UI/MergeWindowController.h>
 #include <FontsProvider/SystemFonts.h>
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <ProductServices/ILaunchTypeProcessor.h>
@@ -98,6 +100,8 @@ struct ProgramParts {
     std::shared_ptr<Convertation::ConverterController> converter;
 
     std::unique_ptr<QQmlApplicationEngine> engine;
+    std::shared_ptr<UI::MergeWindowController> mergeWindow;
+    std::shared_ptr<UI::ConvertWindowController> convertWindow;
     std::unique_ptr<UI::WindowsController> windows;
     std::unique_ptr<QLocalServer> instancesServer;
     QString startupFile;

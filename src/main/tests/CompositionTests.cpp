@@ -1,12 +1,21 @@
 #include "ProgramHarness.h"
 
 #include <Docfila/FileInfo.h>
+#include <Foliandra/Model/IDocumentInteractions.h>
+#include <Foliandra/Model/PagesModel.h>
+#include <Foliandra/QML/FilesListModel.h>
+#include <Foliandra/UI/ConvertWindow.h>
+#include <Foliandra/UI/MergeWindow.h>
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/MenuBar.h>
 #include <TestSupport/LogCapture.h>
 
 #include <QAction>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QQmlComponent>
@@ -45,8 +54,6 @@ QString TypeOf(QQmlContext* context, const QString& name) {
     QQmlExpression expression(context, nullptr, "typeof " + name);
     return expression.evaluate().toString();
 }
-
-const QStringList kUnavailable{"mergeFilesMenuItem", "convertFilesMenuItem"};
 
 class CompositionTest : public ProgramTest {};
 
@@ -99,24 +106,24 @@ TEST_F(CompositionTest, ANewTabSeesTheRootContextNamesAndNotThoseOfLaterSubsyste
     }
 }
 
-// The items whose features come later: present, disabled through every update, in every window.
-void ExpectUnavailable(UI::ApplicationWindow* window) {
+// Convert and merge are on in every window, whatever the tab shows.
+void ExpectConvertAndMergeEnabled(UI::ApplicationWindow* window) {
     auto* bar = window->findChild<UI::MenuBar*>("menuBar");
     ASSERT_NE(bar, nullptr);
     for (QMenu* menu : bar->findChildren<QMenu*>()) {
         emit menu->aboutToShow();
     }
-    for (const QString& name : kUnavailable) {
+    for (const char* name : {"mergeFilesMenuItem", "convertFilesMenuItem"}) {
         auto* action = bar->findChild<QAction*>(name);
-        ASSERT_NE(action, nullptr) << name.toStdString();
-        EXPECT_FALSE(action->isEnabled()) << name.toStdString();
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_TRUE(action->isEnabled()) << name;
     }
 }
 
-TEST_F(CompositionTest, UnavailableMenuItemsStayDisabledInEveryWindowAndDoNothing) {
+TEST_F(CompositionTest, ConvertAndMergeMenuItemsAreOnInEveryWindow) {
     ASSERT_TRUE(Start());
     UI::ApplicationWindow* first = Window();
-    ExpectUnavailable(first);
+    ExpectConvertAndMergeEnabled(first);
     emit first->OpenNewWindowRequested();
     ASSERT_EQ(P().windows->windowsCount(), 2);
     UI::ApplicationWindow* second = nullptr;
@@ -125,25 +132,121 @@ TEST_F(CompositionTest, UnavailableMenuItemsStayDisabledInEveryWindowAndDoNothin
         second = window && window != first ? window : second;
     }
     ASSERT_NE(second, nullptr);
-    ExpectUnavailable(second);
+    ExpectConvertAndMergeEnabled(second);
 }
 
-TEST_F(CompositionTest, MergeAndConvertWithoutTheirSubsystemsOnlyLog) {
-    const QString path = WritePdf("print.pdf");
+// The one shown window of that host class, once it is visible; null when none came.
+template <typename Host>
+Host* ShownWindow() {
+    Host* found = nullptr;
+    ProgramTest::RunUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* host = qobject_cast<Host*>(widget); host && host->isVisible())
+                found = host;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+// Convert on a changed tab shows the window with a temporary copy, the tabs hear of it, and
+// closing it by the system's close removes the copy.
+TEST_F(CompositionTest, TheConvertWindowTakesAChangedTabAsACopyAndRemovesItOnClose) {
+    const QString path = WritePdf("changed.pdf");
     ASSERT_TRUE(Start());
     QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
     P().model->OpenDocument(path);
     ASSERT_TRUE(opened.count() > 0 || opened.wait(10000));
-    Zarvel::Test::LogCapture log;
-    P().windows->showMergeWindowRequested();
+    const int id = opened.at(0).at(1).toInt();
+    P().model->rotatePages(id, {0}, true);
+    ASSERT_TRUE(RunUntil([&] { return (*P().model->GetModel(id))->HasChanges(); }));
+    QSignalSpy shown(P().windows.get(), &UI::WindowsController::convertWindowShown);
+    QSignalSpy closing(P().windows.get(), &UI::WindowsController::convertWindowClosing);
+
     P().windows->showConvertWindowRequested();
-    P().windows->showMergeWindowAndAppendFilesRequested({QUrl::fromLocalFile(path)});
-    P().windows->showConvertWindowAndAppendFilesRequested({QUrl::fromLocalFile(path)});
-    QTest::qWait(50);
-    EXPECT_TRUE(Window()->isVisible());
-    EXPECT_EQ(log.count(google::GLOG_ERROR), 0) << log.dump();
-    EXPECT_TRUE(log.contains(google::GLOG_INFO, "the merge window is not available")) << log.dump();
-    EXPECT_TRUE(log.contains(google::GLOG_INFO, "the convert window is not available")) << log.dump();
+    auto* window = ShownWindow<UI::ConvertWindow>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(shown.count(), 1);
+    const QList<QUrl> files = P().convertWindow->model()->GetUrls();
+    ASSERT_EQ(files.size(), 1);
+    const QString copy = files.front().toLocalFile();
+    EXPECT_NE(copy, path);
+    EXPECT_TRUE(QFile::exists(copy));
+
+    window->close();
+    EXPECT_EQ(closing.count(), 1);
+    EXPECT_FALSE(QFile::exists(copy));
+}
+
+// The start page's Merge with two files opens one new tab beside the first with every page.
+TEST_F(CompositionTest, MergingTwoFilesOpensTheMergedDocumentInATab) {
+    const QString first = WritePdf("first.pdf", 2);
+    const QString second = WritePdf("second.pdf", 3);
+    ASSERT_TRUE(Start());
+    QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
+    QSignalSpy closing(P().windows.get(), &UI::WindowsController::mergeWindowClosing);
+    P().windows->showMergeWindowAndAppendFilesRequested({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    auto* window = ShownWindow<UI::MergeWindow>();
+    ASSERT_NE(window, nullptr);
+
+    QMetaObject::invokeMethod(window, "MergeFilesRequested");
+    ASSERT_EQ(opened.count(), 1);
+    const QString merged = opened.at(0).at(0).toUrl().toLocalFile();
+    EXPECT_EQ(merged, QFileInfo(first).absolutePath() + "/first(merged).pdf");
+    const std::optional<PagesModel*> model = P().model->GetModel(opened.at(0).at(1).toInt());
+    ASSERT_TRUE(model && *model);
+    EXPECT_EQ((*model)->rowCount(), 5);
+    EXPECT_EQ(closing.count(), 1) << "the window closes after the merge";
+}
+
+// Answers the convert window's folder question with one folder; nothing else is asked here.
+class ChosenFolder : public IDocumentInteractions {
+public:
+    explicit ChosenFolder(QString folder) : folder_(std::move(folder)) {}
+    std::optional<std::string> AskPassword(const QString&) override { return std::nullopt; }
+    int AskSave(const QString&, int, QWidget*) override { return Cancelled; }
+    void ShowProperties(const DocumentProperties&) override {}
+    QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    int SendDocument(const QString&) override { return 0; }
+    QString GetExistingDirectory(const QString&, const QString&) override { return folder_; }
+    void ShowInFileManager(const ioPath&) override {}
+    QList<QUrl> GetOpenFileUrls(QWidget*, const QString&, const QUrl&, const QString&, QString*) override {
+        return {};
+    }
+
+private:
+    QString folder_;
+};
+
+// A picture converted in the window becomes a PDF, and "Open file" opens it in a tab.
+TEST_F(CompositionTest, AConversionInTheWindowOpensItsResultInATab) {
+    const QString folder = QFileInfo(WritePdf("unused.pdf")).absolutePath();
+    const QString scan = folder + "/scan.png";
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(scan, "PNG"));
+    const QString out = folder + "/out";
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(Start());
+    P().convertWindow->SetInteractions(std::make_shared<ChosenFolder>(out));
+
+    P().windows->showConvertWindowAndAppendFilesRequested({QUrl::fromLocalFile(scan)});
+    auto* window = ShownWindow<UI::ConvertWindow>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->rootObject(), nullptr);
+    EXPECT_EQ(P().convertWindow->GetDestComboboxText(), "PDF");
+    QSignalSpy running(P().convertWindow.get(), &UI::ConvertWindowController::convertationRunningChanged);
+    QMetaObject::invokeMethod(window->rootObject(), "convertFilesRequested", Q_ARG(bool, false));
+    ASSERT_TRUE(RunUntil([&] { return running.count() >= 2; }, 30000)) << "started and finished";
+    EXPECT_FALSE(P().convertWindow->IsConvertationRunning());
+
+    // What the progress window's "Open file" does: the window closes, then the results open.
+    QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
+    QMetaObject::invokeMethod(window->rootObject(), "windowClosing");
+    QMetaObject::invokeMethod(window->rootObject(), "openConvertedFilesRequested");
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(10000));
+    EXPECT_EQ(QFileInfo(opened.at(0).at(0).toUrl().toLocalFile()).absolutePath(), out);
+    EXPECT_TRUE(opened.at(0).at(0).toUrl().toLocalFile().endsWith(".pdf"));
 }
 
 TEST_F(CompositionTest, TheContextHoldsTheProgramsGatewayAndEveryServiceBeforeAnyWindow) {

@@ -46,4 +46,10 @@ void DefaultDocumentInteractions::ShowInFileManager(const ioPath& file) {
     Zarvel::Util::ExploreFile(file);
 }
 
+QList<QUrl> DefaultDocumentInteractions::GetOpenFileUrls(QWidget* parent, const QString& caption,
+                                                         const QUrl& startFolder, const QString& filters,
+                                                         QString* selectedFilter) {
+    return QFileDialog::getOpenFileUrls(parent, caption, startFolder, filters, selectedFilter);
+}
+
 }  // namespace Zarvel::PDF

@@ -25,7 +25,6 @@
 #include <QCursor>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
-#include <QStringList>
 #include <QSharedPointer>
 
 #include <glog/logging.h>
@@ -52,14 +51,6 @@ void Wipe(QString& secret) {
     secret.clear();
 }
 
-// The unavailable menu items, for QML as "unavailableMenuItems": the controls of the same
-// features (start page, toolbar, page menu) are disabled under their menu items' names.
-void PublishUnavailable(QQmlApplicationEngine* engine, const QSet<QString>& objectNames) {
-    QStringList names = objectNames.values();
-    names.sort();
-    engine->rootContext()->setContextProperty(QStringLiteral("unavailableMenuItems"), names);
-}
-
 }  // namespace
 
 struct WindowsController::Impl {
@@ -79,7 +70,6 @@ struct WindowsController::Impl {
     std::function<bool()> isSyncRunning;
     std::list<QSharedPointer<ApplicationWindow>> windows;
     int nextWindowId = 0;
-    QSet<QString> unavailableMenuItems;
 
     auto Find(const ApplicationWindow* window) {
         return std::find_if(windows.begin(), windows.end(),
@@ -89,11 +79,9 @@ struct WindowsController::Impl {
     // A new window built with the collaborators every window shares.
     template <typename... Tab>
     ApplicationWindow* NewWindow(Tab&&... tab) {
-        auto* window = new ApplicationWindow(engine, lookAndFeelManager, customizationManager, modelController,
-                                             settingsController, recentFilesModel, statisticsController, gsHelper,
-                                             guiController, nextWindowId++, std::forward<Tab>(tab)..., nullptr);
-        window->SetUnavailableMenuItems(unavailableMenuItems);
-        return window;
+        return new ApplicationWindow(engine, lookAndFeelManager, customizationManager, modelController,
+                                     settingsController, recentFilesModel, statisticsController, gsHelper,
+                                     guiController, nextWindowId++, std::forward<Tab>(tab)..., nullptr);
     }
 
     void TrackNewWindow(Statistics::NewWindowOpen::Source source) const {
@@ -128,24 +116,17 @@ WindowsController::WindowsController(
     d->isSyncRunning = isSyncRunning;
 
     engine->rootContext()->setContextProperty("windowsController", this);
-    PublishUnavailable(engine, {});
 
-    if (mergeWindowController) {
-        connect(mergeWindowController.get(), &MergeWindowController::MergeWindowShown, this,
-                &WindowsController::mergeWindowShown);
-        connect(mergeWindowController.get(), &MergeWindowController::MergeWindowClosing, this,
-                &WindowsController::mergeWindowClosing);
-    }
-    if (convertWindowController) {
-        connect(convertWindowController.get(), &ConvertWindowController::ConvertWindowShown, this,
-                &WindowsController::convertWindowShown);
-        connect(convertWindowController.get(), &ConvertWindowController::ConvertWindowClosing, this,
-                &WindowsController::convertWindowClosing);
-        connect(convertWindowController.get(), &ConvertWindowController::OpenDocuments, this,
-                [this](const QList<QUrl>& urls) {
-                    d->modelController->openDocuments({{"urls", QVariant::fromValue(urls)}});
-                });
-    }
+    connect(mergeWindowController.get(), &MergeWindowController::MergeWindowShown, this,
+            &WindowsController::mergeWindowShown);
+    connect(mergeWindowController.get(), &MergeWindowController::MergeWindowClosing, this,
+            &WindowsController::mergeWindowClosing);
+    connect(convertWindowController.get(), &ConvertWindowController::ConvertWindowShown, this,
+            &WindowsController::convertWindowShown);
+    connect(convertWindowController.get(), &ConvertWindowController::ConvertWindowClosing, this,
+            &WindowsController::convertWindowClosing);
+    connect(convertWindowController.get(), &ConvertWindowController::OpenDocuments, this,
+            [this](const QList<QUrl>& urls) { d->modelController->openDocuments({{"urls", QVariant::fromValue(urls)}}); });
 
     ModelController* model = modelController.get();
     connect(model, &ModelController::documentOpened, this, [this](const QUrl&, int documentId) {
@@ -211,14 +192,6 @@ void WindowsController::OnActivateMainWindowRequested() {
 
 int WindowsController::windowsCount() { return static_cast<int>(d->windows.size()); }
 
-void WindowsController::SetUnavailableMenuItems(const QSet<QString>& objectNames) {
-    d->unavailableMenuItems = objectNames;
-    PublishUnavailable(d->engine, objectNames);
-    for (const auto& window : d->windows) {
-        window->SetUnavailableMenuItems(objectNames);
-    }
-}
-
 void WindowsController::showConvertWindowRequested() { TryShowConvertWindow({}); }
 
 void WindowsController::showConvertWindowAndAppendFilesRequested(QList<QUrl> urls) { TryShowConvertWindow(urls); }
@@ -226,10 +199,6 @@ void WindowsController::showConvertWindowAndAppendFilesRequested(QList<QUrl> url
 void WindowsController::showMergeWindowRequested() { TryShowMergeWindow(); }
 
 void WindowsController::showMergeWindowAndAppendFilesRequested(QList<QUrl> urls) {
-    if (!d->mergeWindowController) {
-        LOG(INFO) << Qualified("showMergeWindowAndAppendFilesRequested") << ": the merge window is not available";
-        return;
-    }
     d->mergeWindowController->ShowWindowAndAppendFiles(urls, GetLastActiveWindow());
 }
 
@@ -282,10 +251,6 @@ void ShowForCurrentDocument(Controller& controller, ModelController& modelContro
 }  // namespace
 
 void WindowsController::TryShowConvertWindow(const QList<QUrl>& urls) {
-    if (!d->convertWindowController) {
-        LOG(INFO) << Qualified("TryShowConvertWindow") << ": the convert window is not available";
-        return;
-    }
     if (!urls.isEmpty()) {
         d->convertWindowController->ShowWindowAndAppendFiles(urls, GetLastActiveWindow());
         return;
@@ -295,10 +260,6 @@ void WindowsController::TryShowConvertWindow(const QList<QUrl>& urls) {
 }
 
 void WindowsController::TryShowMergeWindow() {
-    if (!d->mergeWindowController) {
-        LOG(INFO) << Qualified("showMergeWindowRequested") << ": the merge window is not available";
-        return;
-    }
     ShowForCurrentDocument(*d->mergeWindowController, *d->modelController, GetLastActiveWindow(),
                            "showMergeWindowRequested");
 }

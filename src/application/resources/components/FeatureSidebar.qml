@@ -123,14 +123,12 @@ Item {
                 objectName: "featureSidebarConvertButton"
                 text: qsTranslate("StartPage", "Convert")
                 resSource: "sidebarConvert"
-                enabled: unavailableMenuItems.indexOf("convertFilesMenuItem") < 0
                 onClicked: root.convert()
             }
             SidebarButton {
                 objectName: "featureSidebarMergeButton"
                 text: qsTranslate("StartPage", "Merge")
                 resSource: "sidebarMerge"
-                enabled: unavailableMenuItems.indexOf("mergeFilesMenuItem") < 0
                 onClicked: root.merge()
             }
             Separator {}

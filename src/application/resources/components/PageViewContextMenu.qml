@@ -44,7 +44,6 @@ Menu {
     MenuItem {
         objectName: "fullscreenPageViewContextMenu"
         text: qsTr("Fullscreen mode")
-        enabled: unavailableMenuItems.indexOf("fullScreenMenuItem") < 0
         onTriggered: {
             statisticsController.trackFullscreenOpened(SlidaraOpen.ContextMenu)
             applicationWindow.toggleFullScreen()

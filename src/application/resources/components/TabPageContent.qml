@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtGraphicalEffects 1.12
 import "qrc:/components"
 import "qrc:/components/js/CommonConstants.js" as CommonConstants
+import "qrc:/components/js/StringUtils.js" as StringUtils
 
 // The root of every tab page: the start page or the document view, the tab's dialogs, its
 // dimming while a merge or convert window of its window is open, and the shared tooltip.
@@ -30,12 +31,6 @@ Item {
         return windowsController.isDialogOwner(applicationWindow) && tabPageState.isActiveView
     }
 
-    // Outside text (paths, engine messages) joins fixed markup only escaped.
-    function escapeMarkup(text) {
-        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-                           .replace(/"/g, "&quot;")
-    }
-
     function shortenedPath(path) {
         var text = String(path)
         if (text.length <= 40)
@@ -60,7 +55,7 @@ Item {
     Connections {
         target: modelController
         function onDocumentOpenFailed(filePath, description) {
-            showDialog("ErrorDialog.qml", { descriptionText: couldNotOpen() + escapeMarkup(description),
+            showDialog("ErrorDialog.qml", { descriptionText: couldNotOpen() + StringUtils.escapeMarkup(description),
                                             dialogType: CommonConstants.dialogType.Large })
         }
         function onErrorDialogRequested(text) {
@@ -77,7 +72,7 @@ Item {
         }
         function onAppendError(filePath) {
             var dialog = showDialog("ErrorDialog.qml", {
-                descriptionText: couldNotOpen() + escapeMarkup(shortenedPath(filePath)),
+                descriptionText: couldNotOpen() + StringUtils.escapeMarkup(shortenedPath(filePath)),
                 dialogType: CommonConstants.dialogType.Large })
             if (dialog)
                 dialog.closing.connect(function() { modelController.processUnopenedFiles() })

@@ -151,8 +151,6 @@ ToolBar {
             readonly property bool protectedFile: thisModel.isPrintProtected()
             AlignableRowLayout.alignment: AlignableRowLayout.AlignLeft
             resSource: "print"
-            // Off, like its menu item, while printing is not built.
-            enabled: unavailableMenuItems.indexOf("printMenuItem") < 0
             fakeDisabled: protectedFile
             onClicked: {
                 if (protectedFile) {
@@ -388,7 +386,6 @@ ToolBar {
             AlignableRowLayout.rightMargin: 4
             AlignableRowLayout.hidePriority: 2
             AlignableRowLayout.visible: !toolbar.inFsp
-            enabled: unavailableMenuItems.indexOf("fullScreenMenuItem") < 0
             resSource: "fullscreen"
             onClicked: {
                 statisticsController.trackFullscreenOpened(SlidaraOpen.ToolBar)

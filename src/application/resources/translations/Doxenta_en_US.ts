@@ -13,6 +13,30 @@
     </message>
 </context>
 <context>
+    <name>ConvertWindowController</name>
+    <message>
+        <source>ConvertationStarted</source>
+        <translation>Preparing the conversion...</translation>
+    </message>
+    <message>
+        <source>FileConvertationProgress</source>
+        <translation>Converting...</translation>
+    </message>
+    <message>
+        <source>FileDownloadProgress</source>
+        <translation>Saving the converted files...</translation>
+    </message>
+    <message>
+        <source>HeavyFileDownloadProgress</source>
+        <translation>This takes a while for a large file.
+Please wait...</translation>
+    </message>
+    <message>
+        <source>FileConverted</source>
+        <translation>Conversion finished.</translation>
+    </message>
+</context>
+<context>
     <name>ApplicationWindow</name>
     <message>
         <source>New tab</source>

@@ -189,7 +189,8 @@ TEST(IconsTest, ManifestIconsAreServedAtBothScales) {
         ASSERT_GE(fields.size(), 4) << line.toStdString();
         const QSize size(fields[1].toInt(), fields[2].toInt());
         for (const QString& state : fields.mid(3)) {
-            const QString base = state == "plain" ? ":/res/" + fields[0] : QString(":/res/%1_%2").arg(fields[0], state);
+            const QString name = fields[0].contains('/') ? ":/" + fields[0] : ":/res/" + fields[0];
+            const QString base = state == "plain" ? name : QString("%1_%2").arg(name, state);
             const QImage normal(base + ".png");
             const QImage doubled(base + "@2x.png");
             EXPECT_EQ(normal.size(), size) << base.toStdString();

@@ -100,6 +100,9 @@ TEST_F(ScriptsTest, StringUtilsAndItemKinds) {
     for (const auto& [extension, supported] : extensions) {
         EXPECT_EQ(Call("StringUtils", "isExtensionSupported", {extension}).toBool(), supported) << extension;
     }
+    // Outside text meets a StyledText label escaped, its line breaks as <br>.
+    EXPECT_EQ(Call("StringUtils", "escapeMarkup", {"<img src=\"x\">&\n.pdf"}).toString(),
+              "&lt;img src=&quot;x&quot;&gt;&amp;<br>.pdf");
     QObject text;
     text.setObjectName("TextTransformItem");
     EXPECT_TRUE(Call("PageItemHelper", "isTextTransformItem", {QVariant::fromValue(&text)}).toBool());

@@ -47,6 +47,9 @@ public:
         return folderAnswer;
     }
     void ShowInFileManager(const ioPath& file) override { shownFiles << QString::fromStdString(file.utf8string()); }
+    QList<QUrl> GetOpenFileUrls(QWidget*, const QString&, const QUrl&, const QString&, QString*) override {
+        return {};
+    }
 
     std::deque<std::string> answers;
     QStringList prompts;

@@ -1,8 +1,13 @@
 #include "ConvertControllerFixture.h"
 
+#include <Converters/CloudController.h>
+#include <Converters/Pictavo.h>
 #include <Foliandra/QML/FilesListModel.h>
 #include <Foliandra/UI/ConvertWindowController.h>
 #include <TestSupport/PdfFixtures.h>
+#include <Uniqora/Uniqora.h>
+
+#include <QImage>
 
 namespace Zarvel::PDF::Convertation::Testing {
 namespace {
@@ -232,6 +237,39 @@ TEST_F(ConvertWindowControllerTest, APdfFirstResultOpensEveryResult) {
     window->OpenConvertedFiles();
     ASSERT_EQ(open.count(), 1);
     EXPECT_EQ(open.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{result});
+}
+
+// The real local converters on a machine without LibreOffice: the document is named in a
+// message and the picture beside it still becomes a PDF.
+TEST_F(ConvertWindowControllerTest, WithoutTheOfficeProgramTheDocumentIsNamedAndAPictureStillConverts) {
+    Converter::CloudController::Options missing;
+    missing.soffice = dir.filePath("not-installed/soffice");
+    auto office = std::make_shared<Converter::CloudController>(std::make_shared<Uniqora>(), missing);
+    auto pictures = std::make_shared<Converter::Pictavo>(registry);
+    ConverterController local(registry, statistics, office, pictures, merger);
+    WindowlessController convert(nullptr, std::shared_ptr<ConverterController>(&local, [](ConverterController*) {}),
+                                 nullptr, statistics);
+    convert.SetInteractions(interactions);
+    interactions->folderAnswer = out;
+    const QUrl report = Input("report.docx");
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString scan = dir.filePath("in/scan.png");
+    ASSERT_TRUE(picture.save(scan, "PNG"));
+    convert.ShowWindowAndAppendFiles({report, QUrl::fromLocalFile(scan)}, nullptr);
+    ASSERT_EQ(convert.model()->rowCount(), 2);
+    EXPECT_EQ(convert.GetDestComboboxText(), "PDF");
+
+    QSignalSpy errors(&convert, &ConvertWindowController::showErrorMessage);
+    QSignalSpy finished(&local, &ConverterController::ConvertationFinished);
+    convert.ConvertFiles(false);
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(),
+              "Cannot convert report.docx: the converter for this format is not installed on this computer.");
+    EXPECT_EQ(finished.at(0).at(0).toUrl(), QUrl::fromLocalFile(scan));
+    EXPECT_TRUE(QFile::exists(finished.at(0).at(1).toUrl().toLocalFile()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !convert.IsConvertationRunning(); }, 5000));
 }
 
 }  // namespace

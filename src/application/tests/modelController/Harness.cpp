@@ -45,6 +45,18 @@ int ScriptedInteractions::SendDocument(const QString& path) {
     return sendResult;
 }
 
+QList<QUrl> ScriptedInteractions::GetOpenFileUrls(QWidget* parent, const QString& caption, const QUrl& startFolder,
+                                                  const QString& filters, QString* selectedFilter) {
+    openFilesRequests.push_back({parent, caption, startFolder, filters, selectedFilter ? *selectedFilter : QString()});
+    if (openFilesAnswers.empty())
+        return {};
+    OpenFilesAnswer answer = openFilesAnswers.front();
+    openFilesAnswers.pop_front();
+    if (selectedFilter && !answer.filter.isEmpty())
+        *selectedFilter = answer.filter;
+    return answer.urls;
+}
+
 LiveDocuments::LiveDocuments(std::shared_ptr<Zarvel::Test::EngineTapRegistry> tap_) : tap(std::move(tap_)) {}
 
 std::pair<long long, bool> LiveDocuments::Opened(std::pair<long long, bool> result) {

@@ -50,6 +50,8 @@ public:
     int SendDocument(const QString& path) override;
     QString GetExistingDirectory(const QString&, const QString&) override { return {}; }
     void ShowInFileManager(const ioPath&) override {}
+    QList<QUrl> GetOpenFileUrls(QWidget* parent, const QString& caption, const QUrl& startFolder,
+                                const QString& filters, QString* selectedFilter) override;
 
     // Typed passwords in order; nullopt rejects the prompt; an empty script rejects.
     std::deque<std::optional<std::string>> passwords;
@@ -70,6 +72,21 @@ public:
     std::vector<QString> sentPaths;
 
     std::vector<DocumentProperties> shownProperties;
+
+    // The open-file dialog: each call takes the next answer (none cancels); a non-empty
+    // filter answer becomes the confirmed filter.
+    struct OpenFilesAnswer {
+        QList<QUrl> urls;
+        QString filter;
+    };
+    std::deque<OpenFilesAnswer> openFilesAnswers;
+    struct OpenFilesRequest {
+        QWidget* parent;
+        QString caption;
+        QUrl startFolder;
+        QString filters, selectedFilter;
+    };
+    std::vector<OpenFilesRequest> openFilesRequests;
 };
 
 class RecordingFileOpened : public Statistics::IFileOpenedTrackable {

@@ -2,7 +2,6 @@
 
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/PagesModel.h>
-#include <TestSupport/LogCapture.h>
 #include <TestSupport/PdfFixtures.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 #include <QSignalSpy>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQmlContext>
 #include <QTest>
 
 #include <functional>
@@ -80,36 +78,6 @@ TEST_F(MenuTest, ThePageAreaMenuPastesOnlyWithAnObject) {
     QPointer<QObject> menu = Menu("PageViewContextMenu.qml");
     ASSERT_TRUE(menu);
     EXPECT_FALSE(menu->findChild<QObject*>("pastePageViewContextMenu")->property("visible").toBool());
-}
-
-// Print and full screen follow their menu items: off while the windows controller lists them.
-TEST_F(MenuTest, ControlsOfMissingFeaturesFollowTheirMenuItems) {
-    Show(tab.TextPdf("text.pdf", 3));
-    QQmlContext* root = tab.qml.engine.rootContext();
-    root->setContextProperty("unavailableMenuItems", QStringList{"fullScreenMenuItem", "printMenuItem"});
-    QPointer<QObject> menu = Menu("PageViewContextMenu.qml");
-    ASSERT_TRUE(menu);
-    QObject* fullscreenItem = menu->findChild<QObject*>("fullscreenPageViewContextMenu");
-    ASSERT_NE(fullscreenItem, nullptr);
-    QQuickItem* print = tab.Find("printButtonToolbar");
-    QQuickItem* fullscreen = tab.Find("enterFullscreenMode");
-    ASSERT_TRUE(print && fullscreen);
-
-    EXPECT_FALSE(print->isEnabled());
-    EXPECT_FALSE(fullscreen->isEnabled());
-    EXPECT_FALSE(fullscreenItem->property("enabled").toBool());
-    Zarvel::Test::LogCapture log;
-    for (QQuickItem* button : {print, fullscreen})
-        QTest::mouseClick(tab.window(), Qt::LeftButton, {}, button->mapToScene({17, 17}).toPoint());
-    DocumentHarness::Settle();
-    EXPECT_TRUE(tab.Calls("statisticsController", "trackFullscreenOpened").isEmpty());
-    EXPECT_TRUE(tab.Calls("applicationWindow", "toggleFullScreen").isEmpty());
-    EXPECT_FALSE(log.contains("not available")) << log.dump();
-
-    root->setContextProperty("unavailableMenuItems", QStringList{"printMenuItem"});
-    EXPECT_FALSE(print->isEnabled());
-    EXPECT_TRUE(fullscreen->isEnabled());
-    EXPECT_TRUE(fullscreenItem->property("enabled").toBool());
 }
 
 TEST_F(MenuTest, ScrollingClosesTheSelectedTextMenu) {

@@ -495,28 +495,17 @@ TEST_F(StartPageTest, ToolTilesMakeTheirCalls) {
     EXPECT_EQ(AreaInt("selectedFilesCount"), 0);
 }
 
-// Convert and Merge follow their menu items: off while the windows controller lists them.
-TEST_F(StartPageTest, UnavailableToolTilesAreOffAndSendNothing) {
-    engine.rootContext()->setContextProperty("unavailableMenuItems",
-                                             QStringList{"convertFilesMenuItem", "mergeFilesMenuItem"});
+// Convert and Merge are tiles like the others: a click reaches the windows controller.
+TEST_F(StartPageTest, ConvertAndMergeTilesAreOnAndClickThrough) {
     Load();
-    for (const char* name : {"windowsController", "statisticsController"})
-        ClearCalls(name);
     for (const char* tile : {"featureSidebarConvertButton", "featureSidebarMergeButton"}) {
+        ClearCalls("windowsController");
         QQuickItem* button = Find(tile);
         ASSERT_NE(button, nullptr) << tile;
-        EXPECT_FALSE(button->isEnabled()) << tile;
+        EXPECT_TRUE(button->isEnabled()) << tile;
         Click(button);
+        EXPECT_EQ(Calls("windowsController").size(), 1) << tile;
     }
-    EXPECT_TRUE(Calls("windowsController").isEmpty());
-    EXPECT_TRUE(Calls("statisticsController").isEmpty());
-
-    // A feature whose name leaves the set has its tile back.
-    engine.rootContext()->setContextProperty("unavailableMenuItems", QStringList{"convertFilesMenuItem"});
-    EXPECT_FALSE(Find("featureSidebarConvertButton")->isEnabled());
-    EXPECT_TRUE(Find("featureSidebarMergeButton")->isEnabled());
-    Click(Find("featureSidebarMergeButton"));
-    EXPECT_EQ(Calls("windowsController").size(), 1);
 }
 
 TEST_F(StartPageTest, TheInformationSidebarGoesThroughItsStates) {

@@ -423,18 +423,6 @@ TEST_F(MenuBarTest, OpenedMenusAreReported) {
 #define PRESS_SEQUENCE(sequence) \
     Press((sequence)[0] & ~Qt::KeyboardModifierMask, Qt::KeyboardModifiers((sequence)[0] & Qt::KeyboardModifierMask))
 
-TEST_F(MenuBarTest, UnavailableItemsStayOff) {
-    OpenDocument("a.pdf");
-    bar->SetUnavailableItems({"printMenuItem"});
-    EXPECT_FALSE(Item("printMenuItem")->isEnabled());
-    UpdateAll();
-    EXPECT_FALSE(Item("printMenuItem")->isEnabled());
-    QSignalSpy print(bar, &MenuBar::PrintDocumentRequested);
-    PRESS_SEQUENCE(QKeySequence(QKeySequence::Print));
-    EXPECT_EQ(print.count(), 0);
-    EXPECT_FALSE(Item("printMenuItem")->isEnabled());
-}
-
 TEST_F(MenuBarTest, CopyAndPasteKeysFallBackWithoutPages) {
     QSignalSpy copyPages(bar, &MenuBar::CopyPageRequested);
     QSignalSpy copy(bar, &MenuBar::CopyRequested);

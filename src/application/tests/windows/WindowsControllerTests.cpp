@@ -296,19 +296,6 @@ TEST_F(ConvertAndMergeTest, AFailedCopyIsReportedAndNothingShown) {
     EXPECT_TRUE(convert->calls.isEmpty());
 }
 
-TEST_F(ConvertAndMergeTest, WithoutControllersNothingIsCopied) {
-    MakeWindows({}, false);
-    const int id = OpenInWindow(Pdf("a.pdf"));
-    controller->rotatePages(id, {0}, true);
-    Settle();
-    windows->showConvertWindowRequested();
-    windows->showMergeWindowRequested();
-    windows->showConvertWindowAndAppendFilesRequested({QUrl::fromLocalFile("/x.pdf")});
-    windows->showMergeWindowAndAppendFilesRequested({QUrl::fromLocalFile("/x.pdf")});
-    EXPECT_TRUE(Model(id)->HasChanges()) << "no temporary copy was made";
-    EXPECT_EQ(log.count(google::GLOG_INFO, "window is not available"), 4);
-}
-
 TEST_F(ConvertAndMergeTest, ShownAndClosingSignalsAreRepeated) {
     MakeWindows();
     QSignalSpy convertShown(windows.get(), &WindowsController::convertWindowShown);

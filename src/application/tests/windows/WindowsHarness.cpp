@@ -103,11 +103,10 @@ WindowsTest::~WindowsTest() {
     Settle();
 }
 
-void WindowsTest::MakeWindows(std::function<bool()> isSyncRunning, bool withConvertAndMerge) {
-    windows = std::make_unique<WindowsController>(
-        engine.get(), withConvertAndMerge ? merge : nullptr, withConvertAndMerge ? convert : nullptr, controller,
-        registry, settings, settingsSandbox.customization(), lookAndFeel, gui, nullptr, statistics, gsHelper,
-        isSyncRunning);
+void WindowsTest::MakeWindows(std::function<bool()> isSyncRunning) {
+    windows = std::make_unique<WindowsController>(engine.get(), merge, convert, controller, registry, settings,
+                                                  settingsSandbox.customization(), lookAndFeel, gui, nullptr,
+                                                  statistics, gsHelper, isSyncRunning);
     Settle();
 }
 

@@ -9,6 +9,11 @@
 #include <TestSupport/RecordingTracker.h>
 #include <Tracking/ApplicationTrackerFactory.h>
 
+#include <QApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QStringList>
 
 #include <ostream>
@@ -100,7 +105,7 @@ protected:
     ~WindowsTest() override;
 
     // The controller and its first window; the sync test is the controller's when given.
-    void MakeWindows(std::function<bool()> isSyncRunning = {}, bool withConvertAndMerge = true);
+    void MakeWindows(std::function<bool()> isSyncRunning = {});
 
     // The open windows by id.
     ApplicationWindow* Window(int id) const;
@@ -127,8 +132,69 @@ protected:
     std::shared_ptr<GuiController> gui;
     std::shared_ptr<RecordingConvert> convert =
         std::make_shared<RecordingConvert>(nullptr, nullptr, nullptr, nullptr);
-    std::shared_ptr<RecordingMerge> merge = std::make_shared<RecordingMerge>();
+    std::shared_ptr<RecordingMerge> merge = std::make_shared<RecordingMerge>(nullptr, nullptr, nullptr, nullptr, nullptr);
     std::unique_ptr<WindowsController> windows;
+};
+
+// The visible top-level window of that host class; null when there is none.
+template <typename Host>
+Host* VisibleHost() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* host = qobject_cast<Host*>(widget); host && host->isVisible())
+            return host;
+    }
+    return nullptr;
+}
+
+// A test around one window host class: its visible window and the requests of its QML.
+template <typename Host>
+class HostWindowTest : public WindowsTest {
+public:  // the tables of close paths reach the window through the test
+    Host* Window() const { return VisibleHost<Host>(); }
+    // Emits a signal of the window's QML root, as the user's action there would.
+    template <typename... Args>
+    void FromQml(const char* signal, Args... args) {
+        Host* host = Window();
+        ASSERT_TRUE(host && host->rootObject() && QMetaObject::invokeMethod(host->rootObject(), signal, args...))
+            << signal;
+    }
+
+    // Hands two temporary documents in one after the other, closes the window by the QML's
+    // close request or the system's close (and a second time), and expects both documents
+    // gone and one closing. The shown window, for further checks, before it closes.
+    template <typename Controller, typename Closing>
+    void ExpectEveryCloseRemovesBothCopies(Controller& controller, Closing closing, const char* qmlClose,
+                                           const std::function<void()>& whileOpen = {}) {
+        for (const bool bySystem : {false, true}) {
+            SCOPED_TRACE(bySystem ? "system close" : qmlClose);
+            const QUrl one = QUrl::fromLocalFile(Pdf(QString("copy %1 1.pdf").arg(bySystem)));
+            const QUrl two = QUrl::fromLocalFile(Pdf(QString("copy %1 2.pdf").arg(bySystem)));
+            QSignalSpy closings(&controller, closing);
+            controller.ShowWindowAndAppendTempFile(one, nullptr);
+            controller.ShowWindowAndAppendTempFile(two, nullptr);
+            Host* window = Window();
+            ASSERT_NE(window, nullptr);
+            if (whileOpen)
+                whileOpen();
+            if (bySystem)
+                window->close();
+            else
+                FromQml(qmlClose);
+            window->close();  // a second close of the same window reports nothing
+            EXPECT_EQ(closings.count(), 1);
+            EXPECT_FALSE(QFile::exists(one.toLocalFile()));
+            EXPECT_FALSE(QFile::exists(two.toLocalFile()));
+            Settle();
+            EXPECT_EQ(Window(), nullptr);
+        }
+    }
+};
+
+// The merge window controller with its list in reach.
+class ReachableMergeController : public MergeWindowController {
+public:
+    using MergeWindowController::Files;
+    using MergeWindowController::MergeWindowController;
 };
 
 }  // namespace Zarvel::PDF::UI

@@ -1,5 +1,6 @@
 #include <Foliandra/UI/ConvertWindowController.h>
 
+#include "QmlWindowHost.h"
 #include "ShortenFileName.h"
 
 #include <Foliandra/Logs/GuiLogsController.h>
@@ -8,6 +9,7 @@
 #include <Foliandra/QML/FilesListModel.h>
 #include <Foliandra/Settings/FoldersSettings.h>
 #include <Foliandra/Statistics/ConvertationStatisticsController.h>
+#include <Foliandra/UI/ConvertWindow.h>
 
 #include <glog/logging.h>
 
@@ -15,7 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QQmlEngine>
+#include <QPointer>
+#include <QQmlApplicationEngine>
 #include <QTimer>
 
 #include <map>
@@ -26,7 +29,6 @@ namespace Zarvel::PDF::UI {
 namespace {
 
 // Created in this order: the texts before the maps that copy them.
-const QUrl ConvertWindowQmlUrl("qrc:/components/ConvertWindow.qml");
 const QString ConvertFromPlaceholder = "Convert from";
 const QString ConvertToPlaceholder = "Convert to";
 const QString DifferentFormatsName = "Different formats";
@@ -89,6 +91,7 @@ QString Suffix(const QUrl& url) { return QFileInfo(url.toLocalFile()).suffix().t
 
 class ConvertWindowController::Impl {
 public:
+    QPointer<ConvertWindow> window;
     QQmlApplicationEngine* engine = nullptr;
     std::shared_ptr<QML::GuiLogsController> guiLogsController;
     std::shared_ptr<Convertation::ConverterController> converterController;
@@ -123,6 +126,8 @@ ConvertWindowController::ConvertWindowController(
     impl->statisticsController = std::move(statisticsController);
     impl->filesModel = new QML::FilesListModel(this);
     QQmlEngine::setObjectOwnership(impl->filesModel, QQmlEngine::CppOwnership);
+    // QML looks up the return type of model() by the name it is declared with.
+    qRegisterMetaType<QML::FilesListModel*>("QML::FilesListModel*");
 
     connect(impl->filesModel, &QML::FilesListModel::ItemsWereShuffled, this, [this] { impl->filesShuffled = true; });
     connect(impl->filesModel, &QML::FilesListModel::Empty, this, [this] {
@@ -141,7 +146,8 @@ ConvertWindowController::ConvertWindowController(
     SetupConvertationController();
 }
 
-ConvertWindowController::~ConvertWindowController() = default;
+// A window still open goes first: its QML reads this controller.
+ConvertWindowController::~ConvertWindowController() { delete impl->window; }
 
 void ConvertWindowController::SetInteractions(std::shared_ptr<IDocumentInteractions> interactions) {
     impl->interactions = std::move(interactions);
@@ -156,6 +162,50 @@ void ConvertWindowController::SetHeavyFileInterval(int milliseconds) {
 }
 
 QML::FilesListModel* ConvertWindowController::model() const { return impl->filesModel; }
+
+void ConvertWindowController::ShowWindow(QWidget* parent) { ShowWindowAndAppendFiles({}, parent); }
+
+void ConvertWindowController::ShowWindowAndAppendFiles(const QList<QUrl>& urls, QWidget* parent) {
+    if (impl->window) {
+        AppendFiles(urls);
+        impl->window->raise();
+        impl->window->activateWindow();
+        return;
+    }
+    CreateConvertWindow(parent);
+    AppendFiles(urls);
+    impl->window->show();
+    emit ConvertWindowShown();
+}
+
+void ConvertWindowController::ShowWindowAndAppendTempFile(const QUrl& url, QWidget* parent) {
+    ShowWindowAndAppendFiles({url}, parent);
+    SetTempDoc(url);
+}
+
+void ConvertWindowController::CreateConvertWindow(QWidget* parent) {
+    Clear();
+    ReloadComboboxes();
+    auto* window = new ConvertWindow(impl->engine, this, impl->guiLogsController.get(),
+                                     impl->statisticsController.get(), parent);
+    impl->window = window;
+    // From the closing on, a show call makes a new window.
+    OnFirstClosing(window, &ConvertWindow::ConvertWindowClosing, this, [this] {
+        impl->window = nullptr;
+        RemoveTempDoc();
+        emit ConvertWindowClosing();
+    });
+    connect(window, &ConvertWindow::ConvertFilesRequested, this, &ConvertWindowController::ConvertFiles);
+    connect(window, &ConvertWindow::AppendFilesByDropRequested, this, &ConvertWindowController::AppendFilesByDrag);
+    connect(window, &ConvertWindow::AppendFilesByFileExplorerRequested, this,
+            &ConvertWindowController::AppendFilesByFileExplorer);
+    connect(window, &ConvertWindow::CancelConvertationRequested, this, &ConvertWindowController::CancelConvertation);
+    connect(window, &ConvertWindow::OpenConvertedFilesRequested, this, &ConvertWindowController::OpenConvertedFiles);
+    connect(window, &ConvertWindow::HandleSourceComboboxItemSelectRequested, this,
+            &ConvertWindowController::HandleSourceComboboxItemSelected);
+    connect(window, &ConvertWindow::HandleDestComboboxItemSelectRequested, this,
+            &ConvertWindowController::HandleDestComboboxItemSelected);
+}
 
 bool ConvertWindowController::isFilesContainsSupportedExt(const QList<QUrl>& urls) const {
     for (const QUrl& url : urls) {

@@ -277,10 +277,6 @@ void ApplicationWindow::SetPresenting(bool on) {
 
 void ApplicationWindow::SetSyncRunningCheck(std::function<bool()> check) { d->syncRunningCheck = std::move(check); }
 
-void ApplicationWindow::SetUnavailableMenuItems(const QSet<QString>& objectNames) {
-    d->menuBar->SetUnavailableItems(objectNames);
-}
-
 void ApplicationWindow::OnTabSwitchRequested(const QUrl& filePath) {
     const int tabId = d->tabsController.FindTabIdByPath(filePath.toLocalFile());
     if (tabId < 0) {

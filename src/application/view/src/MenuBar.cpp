@@ -439,11 +439,6 @@ MenuBar::~MenuBar() {
     delete d;
 }
 
-void MenuBar::SetUnavailableItems(QSet<QString> objectNames) {
-    d->unavailable = std::move(objectNames);
-    d->ApplyUnavailable();
-}
-
 void MenuBar::UpdateRecentFilesSubMenu() {
     d->UpdateRecentFilesSubMenu();
 }

@@ -86,7 +86,6 @@ public:
     void OnMenuAboutToShow(const QString& menuName);
 
     void SetEnabled(const QString& itemName, bool enabled);
-    void ApplyUnavailable();
     void UpdateControls(QObject* object) const;
 
     MenuBar* bar;
@@ -101,7 +100,6 @@ public:
     QPointer<TabPagesModel> tabPagesModel;
     std::shared_ptr<Util::ShortcutProvider> shortcutProvider;
     std::vector<Binding> bindings;
-    QSet<QString> unavailable;
 };
 
 }  // namespace Zarvel::PDF::UI

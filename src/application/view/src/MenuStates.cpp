@@ -70,14 +70,7 @@ MenuInputs MenuBar::Impl::ReadInputs() const {
 }
 
 void MenuBar::Impl::SetEnabled(const QString& itemName, bool enabled) {
-    form.Item(itemName)->setEnabled(enabled && !unavailable.contains(itemName));
-}
-
-void MenuBar::Impl::ApplyUnavailable() {
-    for (const QString& name : unavailable) {
-        if (const auto it = form.items.find(name); it != form.items.end())
-            it->second->setEnabled(false);
-    }
+    form.Item(itemName)->setEnabled(enabled);
 }
 
 void MenuBar::Impl::UpdateFileMenu(const MenuInputs& in) {
@@ -92,7 +85,6 @@ void MenuBar::Impl::UpdateFileMenu(const MenuInputs& in) {
     SetEnabled("printMenuItem", p && !p->isPrintProtected());
     SetEnabled("openSearchMenuItem", p);
     SetEnabled("showDocumentProperties", p);
-    ApplyUnavailable();
     UpdateControls(form.Menu("fileMenu"));
 }
 
@@ -108,12 +100,10 @@ void MenuBar::Impl::UpdateEditMenu(const MenuInputs& in) {
     SetEnabled("addImageMenuItem", e);
     SetEnabled("addSignatureMenuItem", e);
     SetEnabled("searchEditMenuItem", p);
-    ApplyUnavailable();
 }
 
 void MenuBar::Impl::UpdateSignatureMenu(const MenuInputs& in) {
     SetEnabled("addSignatureMenuItem", in.model && !in.model->isEditContentProtected());
-    ApplyUnavailable();
     UpdateControls(form.Menu("signatureMenu"));
 }
 
@@ -129,7 +119,6 @@ void MenuBar::Impl::UpdateManagePagesMenu(const MenuInputs& in) {
         SetEnabled(rotate, s && !ep);
     SetEnabled("extractMenuItem", p && s && !xp);
     SetEnabled("saveAsImageMenuItem", p && s && !xp);
-    ApplyUnavailable();
 }
 
 void MenuBar::Impl::UpdateViewMenu(const MenuInputs& in) {
@@ -150,7 +139,6 @@ void MenuBar::Impl::UpdateViewMenu(const MenuInputs& in) {
     }
     for (const char* name : {"fullScreenMenuItem", "zoomInMenuItem", "zoomOutMenuItem"})
         SetEnabled(name, notFsp);
-    ApplyUnavailable();
 }
 
 void MenuBar::Impl::UpdateTabMenu(const MenuInputs& in) {
@@ -160,13 +148,11 @@ void MenuBar::Impl::UpdateTabMenu(const MenuInputs& in) {
     SetEnabled("closeCurrentTabAction", several || in.model);
     SetEnabled("closeAllTabsAction", several);
     SetEnabled("closeOtherTabsMenuItem", several);
-    ApplyUnavailable();
     UpdateControls(form.Menu("tabMenu"));
 }
 
 void MenuBar::Impl::UpdateWindowMenu(const MenuInputs& in) {
     SetEnabled("openFileIntoNewWindowMacMenuItem", in.model && in.tabCount >= 2);
-    ApplyUnavailable();
 }
 
 void MenuBar::Impl::UpdateSettingsMenu(const MenuInputs& in) {
@@ -183,7 +169,6 @@ void MenuBar::Impl::UpdateSettingsMenu(const MenuInputs& in) {
     }
     form.Item("doNotCheckForUpdatesMenuItem")->setChecked(!in.autoUpdate);
     form.Item("useStatisticsMenuItem")->setChecked(in.sendStatistics);
-    ApplyUnavailable();
 }
 
 void MenuBar::Impl::UpdateMenus() {

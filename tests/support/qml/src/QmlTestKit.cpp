@@ -191,8 +191,6 @@ QmlTestEngine::QmlTestEngine() : impl_(std::make_unique<Impl>()) {
         impl_->standIns[name] = object;
         rootContext()->setContextProperty(name, object);
     }
-    // Set by the windows controller in the program; every feature is there unless a test says.
-    rootContext()->setContextProperty("unavailableMenuItems", QStringList());
 }
 
 QmlTestEngine::~QmlTestEngine() {

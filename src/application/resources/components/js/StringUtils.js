@@ -29,3 +29,10 @@ function hasSupportedUrl(urls) {
             return true
     return false
 }
+
+// Outside text (file names, paths, engine messages) for a StyledText label: markup is escaped
+// and line breaks become <br>, so only fixed markup around it is interpreted.
+function escapeMarkup(text) {
+    return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+                       .replace(/"/g, "&quot;").replace(/\n/g, "<br>")
+}

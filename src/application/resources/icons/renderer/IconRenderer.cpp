@@ -5,10 +5,14 @@
 // Usage: IconRenderer <manifest> <svg folder> <output folder> <qrc file>
 // Manifest lines: "<name> <width> <height> <state>…"; '#' starts a comment. The state "plain"
 // paints in the normal colour into "<name>.png", for images used under a fixed file name.
-// Each SVG paints with the placeholder colour "@COLOR@", replaced by the state's colour.
+// Icons are served under "/res" unless the name starts with a folder ("Icons/mark", drawn in
+// mark.svg, is served as "/Icons/mark.png").
+// Each SVG paints with the placeholder colours "@COLOR@" (greys) and "@ACCENT@" (the product's
+// blues), replaced by the state's colours.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -20,9 +24,14 @@
 
 namespace {
 
-const std::map<QString, QString> kStateColours = {
-    {"normal", "#878888"}, {"hover", "#717272"}, {"pressed", "#515252"},
-    {"disabled", "#c4c5c6"}, {"active", "#1c73e8"},
+struct StateColours {
+    const char* colour;
+    const char* accent;
+};
+
+const std::map<QString, StateColours> kStateColours = {
+    {"normal", {"#878888", "#4088ea"}}, {"hover", {"#717272", "#1c73e8"}}, {"pressed", {"#515252", "#3577d1"}},
+    {"disabled", {"#c4c5c6", "#b5d9ff"}}, {"active", {"#1c73e8", "#1c73e8"}},
 };
 
 bool Render(const QByteArray& svg, const QSize& size, const QString& path) {
@@ -73,7 +82,7 @@ int main(int argc, char** argv) {
         }
         const QString name = fields[0];
         const QSize size(fields[1].toInt(), fields[2].toInt());
-        QFile svgFile(svgFolder.filePath(name + ".svg"));
+        QFile svgFile(svgFolder.filePath(QFileInfo(name).fileName() + ".svg"));
         if (size.isEmpty() || !svgFile.open(QIODevice::ReadOnly)) {
             return Fail("no SVG or no size for " + name);
         }
@@ -84,9 +93,12 @@ int main(int argc, char** argv) {
             if (colour == kStateColours.end()) {
                 return Fail("unknown state " + state + " of " + name);
             }
-            const QByteArray painted = QByteArray(svg).replace("@COLOR@", colour->second.toLatin1());
+            const QByteArray painted = QByteArray(svg)
+                                           .replace("@COLOR@", colour->second.colour)
+                                           .replace("@ACCENT@", colour->second.accent);
             for (const int scale : {1, 2}) {
                 const QString file = name + (plain ? "" : "_" + state) + (scale == 2 ? "@2x" : "") + ".png";
+                output.mkpath(QFileInfo(file).path());
                 if (!Render(painted, size * scale, output.filePath(file))) {
                     return Fail("cannot render " + file);
                 }
@@ -100,9 +112,10 @@ int main(int argc, char** argv) {
         return Fail("cannot write " + args[4]);
     }
     QTextStream out(&qrc);
-    out << "<RCC>\n    <qresource prefix=\"/res\">\n";
+    out << "<RCC>\n    <qresource prefix=\"/\">\n";
     for (const QString& file : files) {
-        out << "        <file alias=\"" << file << "\">" << output.filePath(file) << "</file>\n";
+        const QString alias = file.contains('/') ? file : "res/" + file;
+        out << "        <file alias=\"" << alias << "\">" << output.filePath(file) << "</file>\n";
     }
     out << "    </qresource>\n</RCC>\n";
     return 0;

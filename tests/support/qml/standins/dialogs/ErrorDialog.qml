@@ -8,4 +8,6 @@ Item {
     property bool opened: false
     function open() { opened = true }
     function show() { opened = true }
+    signal closing()
+    function close() { opened = false; closing() }
 }

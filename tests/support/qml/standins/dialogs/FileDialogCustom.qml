@@ -6,6 +6,7 @@ Item {
     property int modality
     property string mode
     property string settings
+    property string format
     property string selectedFilterExtension: "png"
     property var onAcceptedHandler
     property bool opened: false
@@ -16,6 +17,7 @@ Item {
     function setSaveAsImageFilesSettings() { settings = "images" }
     function setAllSupportedFormatsSettings() { settings = "all" }
     function setAddImageFilesSettings() { settings = "addImages" }
+    function setFormat(name) { format = name }
     function getSelectedFilterExtension() { return selectedFilterExtension }
     function saveImagesFolder(url) {}
     function open() { opened = true }

@@ -5,6 +5,8 @@ Item {
     objectName: "MessageDialogStandIn"
     property string messageText
     property var okHandler
+    property var okButtonTextGetter
+    property var cancelButtonTextGetter
     property string visibleButtons
     property bool opened: true
     function show() { opened = true }

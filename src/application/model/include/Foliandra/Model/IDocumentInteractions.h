@@ -2,7 +2,9 @@
 
 #include <Foundation/ioPath.h>
 
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -38,6 +40,10 @@ public:
     virtual QString GetExistingDirectory(const QString& caption, const QString& startFolder) = 0;
     // Shows the file selected in the desktop's file manager.
     virtual void ShowInFileManager(const ioPath& file) = 0;
+    // Existing files chosen by the user; empty when cancelled. The dialog preselects
+    // *selectedFilter and writes the confirmed filter back into it.
+    virtual QList<QUrl> GetOpenFileUrls(QWidget* parent, const QString& caption, const QUrl& startFolder,
+                                        const QString& filters, QString* selectedFilter) = 0;
 };
 
 // The real password, save, properties and file dialogs and the mail launcher.
@@ -51,6 +57,8 @@ public:
     int SendDocument(const QString& path) override;
     QString GetExistingDirectory(const QString& caption, const QString& startFolder) override;
     void ShowInFileManager(const ioPath& file) override;
+    QList<QUrl> GetOpenFileUrls(QWidget* parent, const QString& caption, const QUrl& startFolder,
+                                const QString& filters, QString* selectedFilter) override;
 };
 
 }  // namespace Zarvel::PDF

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QUrl>
 
 #include <functional>
@@ -45,7 +44,6 @@ struct TabData;
 class WindowsController : public QObject {
     Q_OBJECT
 public:
-    // The convert and merge controllers may be null while those windows are not available.
     WindowsController(QQmlApplicationEngine* engine, const std::shared_ptr<MergeWindowController>& mergeWindowController,
                       const std::shared_ptr<ConvertWindowController>& convertWindowController,
                       const std::shared_ptr<ModelController>& modelController,
@@ -63,9 +61,6 @@ public:
     // when no window is open.
     QPointer<ApplicationWindow> GetLastActiveWindow() const;
     void OnActivateMainWindowRequested();
-    // Menu items (by object name) whose features are not available: they stay disabled in
-    // every open window and in every window made later.
-    void SetUnavailableMenuItems(const QSet<QString>& objectNames);
 
     Q_INVOKABLE int windowsCount();
     Q_INVOKABLE void showConvertWindowRequested();

@@ -61,11 +61,11 @@ public:
     // Tests shorten the wait before the heavy-file status.
     void SetHeavyFileInterval(int milliseconds);
 
-    virtual void ShowWindow(QWidget* parent) = 0;
+    virtual void ShowWindow(QWidget* parent);
     // Appends the files to the window, creating and showing it when it does not exist.
-    virtual void ShowWindowAndAppendFiles(const QList<QUrl>& urls, QWidget* parent) = 0;
-    // As above with one temporary copy, which the window removes later.
-    virtual void ShowWindowAndAppendTempFile(const QUrl& url, QWidget* parent) = 0;
+    virtual void ShowWindowAndAppendFiles(const QList<QUrl>& urls, QWidget* parent);
+    // As above with one temporary copy, which is deleted when the window closes.
+    virtual void ShowWindowAndAppendTempFile(const QUrl& url, QWidget* parent);
 
     Q_INVOKABLE QML::FilesListModel* model() const;
     Q_INVOKABLE bool isFilesContainsSupportedExt(const QList<QUrl>& urls) const;
@@ -114,6 +114,7 @@ protected:
     void SetTempDoc(const QUrl& url);
     // Empties the state of a window that is about to be created.
     void Clear();
+    void CreateConvertWindow(QWidget* parent);
     void ReloadComboboxes();
 
 private:

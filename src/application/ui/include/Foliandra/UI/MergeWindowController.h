@@ -1,27 +1,84 @@
 #pragma once
 
+#include <Foliandra/Statistics/MergeDocsParams.h>
+
+#include <Foundation/ioPath.h>
+
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
+#include <memory>
+
+class QQmlApplicationEngine;
 class QWidget;
+
+namespace Zarvel::PDF {
+class IDocumentInteractions;
+class IDocumentRegistry;
+class ModelController;
+namespace QML {
+class FilesListModel;
+}
+namespace Settings {
+class SettingsController;
+}
+namespace Statistics {
+class StatisticsController;
+}
+}  // namespace Zarvel::PDF
 
 namespace Zarvel::PDF::UI {
 
-// Shows the merge window over a parent window; an existing window is only raised.
+// The state behind the merge window: the files to merge, each checked by opening it through
+// the engine (with its password when it needs one), handed in order to the model
+// controller's merge. Creates the window on demand; an existing window is only raised.
+// Deletes the temporary documents handed in when the window closes. GUI thread only.
 class MergeWindowController : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // The statistics may be null: the merge is then not reported.
+    MergeWindowController(QQmlApplicationEngine* engine, const std::shared_ptr<ModelController>& modelController,
+                          const std::shared_ptr<IDocumentRegistry>& documentRegistry,
+                          const std::shared_ptr<Settings::SettingsController>& settingsController,
+                          const std::shared_ptr<Statistics::StatisticsController>& statisticsController,
+                          QObject* parent = nullptr);
+    ~MergeWindowController() override;
 
-    virtual void ShowWindow(QWidget* parent) = 0;
-    virtual void ShowWindowAndAppendFiles(const QList<QUrl>& urls, QWidget* parent) = 0;
-    // As above with one temporary copy, which the window removes later.
-    virtual void ShowWindowAndAppendTempFile(const QUrl& url, QWidget* parent) = 0;
+    // The password prompt and the open-file dialog; the real ones by default.
+    void SetInteractions(std::shared_ptr<IDocumentInteractions> interactions);
+
+    virtual void ShowWindow(QWidget* parent);
+    // The files are added only to a new window; an open one is only raised.
+    virtual void ShowWindowAndAppendFiles(const QList<QUrl>& urls, QWidget* parent);
+    // As above with one temporary copy, which is deleted when the window closes.
+    virtual void ShowWindowAndAppendTempFile(const QUrl& url, QWidget* parent);
 
 signals:
     void MergeWindowShown();
     void MergeWindowClosing();
+
+protected:
+    enum class FileOpenStatus { Valid = 0, PasswordRequired = 1, Invalid = 2 };
+
+    void AppendFiles(const QList<QUrl>& urls, Statistics::MergeDocsParams::AddingMethodType method);
+    FileOpenStatus CheckFile(const ioPath& path);
+    void CreateMergeWindow(QWidget* parent);
+    void MergeFiles();
+    // Deletes every temporary document handed in since the window opened.
+    void RemoveTempDoc();
+    void Reset();
+    void SetTempDoc(const QUrl& url);
+    void ShowInvalidFileMessage(const QString& fileName);
+    QML::FilesListModel& Files();
+
+private:
+    // An error dialog over the window, the text escaped for its markup.
+    void ShowErrorDialog(const QString& text);
+
+    class Impl;
+    std::unique_ptr<Impl> impl;
 };
 
 }  // namespace Zarvel::PDF::UI

@@ -97,8 +97,6 @@ public:
     void SetPresenting(bool on);
     // Asked before the window closes: true while a cloud synchronisation runs.
     void SetSyncRunningCheck(std::function<bool()> check);
-    // Menu items (by object name) that stay disabled, so their keys do nothing either.
-    void SetUnavailableMenuItems(const QSet<QString>& objectNames);
 
 signals:
     void addImage();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMenuBar>
-#include <QSet>
 #include <QVariantMap>
 
 #include <memory>
@@ -45,9 +44,6 @@ public:
             TabPagesModel* tabPagesModel, std::shared_ptr<Util::ShortcutProvider> shortcutProvider,
             QWidget* parent);
     ~MenuBar() override;
-
-    // Items (by object name) that stay disabled through every update, so their keys do nothing.
-    void SetUnavailableItems(QSet<QString> objectNames);
 
 signals:
     void OpenRecentFileRequest(QVariantMap openingInfo);

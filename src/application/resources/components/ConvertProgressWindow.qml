@@ -1,0 +1,160 @@
+import QtQuick 2.12
+import QtQuick.Window 2.12
+import "commonElements"
+import "elements"
+import "js/CommonConstants.js" as CommonConstants
+import "js/StringUtils.js" as StringUtils
+
+// The progress of a conversion: a busy mark and the status while it runs, then the finished
+// mark and the button that opens the results. Errors of the conversion are shown from here.
+Window {
+    id: root
+
+    property var windowController: null
+    readonly property bool running: windowController ? windowController.convertationRunning : false
+
+    signal openFilesRequested()
+    signal closeWindowRequested()
+    signal cancelConvertationRequested()
+
+    function reportError(text) {
+        guiLogsController.logError(text)
+    }
+
+    function createDialog(file, properties) {
+        var component = Qt.createComponent(file)
+        if (component.status !== Component.Ready) {
+            if (component.status === Component.Error)
+                reportError("Error: " + component.errorString())
+            return null
+        }
+        var dialog = component.createObject(root, properties)
+        if (dialog === null)
+            reportError("Error: can't create object " + file)
+        return dialog
+    }
+
+    function showMessageDialog(msg) {
+        var dialog = createDialog("ErrorDialog.qml", {
+            descriptionText: StringUtils.escapeMarkup(msg),
+            dialogType: CommonConstants.dialogType.ConvertDialog
+        })
+        if (dialog === null)
+            return
+        dialog.closing.connect(function() {
+            if (!root.running)
+                root.closeWindowRequested()
+        })
+    }
+
+    function askToCancel() {
+        createDialog("MessageDialog.qml", {
+            messageText: qsTr("Are you sure to cancel convertation?"),
+            visibleButtons: "OkCancel",
+            okHandler: function() { root.cancelConvertationRequested() },
+            okButtonTextGetter: function() { return qsTr("Abort convertation") },
+            cancelButtonTextGetter: function() { return qsTr("Continue convertation") }
+        })
+    }
+
+    title: " "
+    width: 414
+    height: 132
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+    flags: Qt.Window | Qt.WindowTitleHint | Qt.FramelessWindowHint
+    modality: Qt.ApplicationModal
+    visible: true
+
+    Component.onCompleted: {
+        openButton.text = windowController && windowController.destComboboxText === "PDF"
+                ? qsTr("Open file") : qsTr("Open folder")
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: CommonConstants.dialogWindowColor
+        border.width: 1
+        border.color: CommonConstants.borderColor
+
+        Item {
+            x: 30
+            y: 30
+            width: 46
+            height: 46
+            visible: root.running
+
+            ZarvelLogoLoader {
+                id: loader
+                objectName: "busyMark"
+                circleWidth: 17
+                circleHeight: 17
+                distanceBetweenCircles: 12
+                Component.onCompleted: placePreview()
+            }
+        }
+
+        Image {
+            objectName: "finishedMark"
+            x: 28
+            y: 28
+            width: 48
+            height: 48
+            source: "qrc:/Icons/circle_checked.png"
+            visible: !root.running
+        }
+
+        Text {
+            id: status
+            objectName: "status"
+            x: 100
+            y: text.indexOf("\n") >= 0 ? 36 : 44
+            width: parent.width - x - 32
+            text: root.windowController ? root.windowController.progressStatus : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.family: "Verdana"
+            font.pixelSize: 13
+            lineHeight: 1.4
+            color: CommonConstants.blackTextColor
+        }
+
+        CloseWindowButton {
+            objectName: "closeButton"
+            onClicked: {
+                if (root.running)
+                    root.askToCancel()
+                else
+                    root.closeWindowRequested()
+            }
+        }
+
+        StyledButton {
+            id: openButton
+            objectName: "openButton"
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 20
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 108
+            height: 28
+            visible: !root.running
+            fontFamily: "Verdana"
+            fontSize: 13
+            isTextStretchToButton: true
+            defaultTextColor: CommonConstants.whiteTextColor
+            hoveredTextColor: CommonConstants.whiteTextColor
+            pressedTextColor: CommonConstants.whiteTextColor
+            defaultBackgroundColor: CommonConstants.normalButtonColor
+            hoveredBackgroundColor: CommonConstants.hoveredButtonColor
+            pressedBackgroundColor: CommonConstants.pressedButtonColor
+            borderRadius: 14
+            borderWidth: 2
+            borderColor: CommonConstants.normalButtonColor
+            borderColorHover: CommonConstants.hoveredButtonColor
+            borderColorPressed: CommonConstants.pressedButtonColor
+            onClicked: root.openFilesRequested()
+        }
+    }
+}
