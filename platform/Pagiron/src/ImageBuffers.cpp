@@ -17,7 +17,7 @@ namespace {
 // from the heap, the freed pixels of an image drawn on one worker would stay with that
 // thread's arena, an image's worth for every worker.
 constexpr size_t kMinKeptBytes = size_t(1) << 20;
-constexpr size_t kMaxKeptBuffers = 2;
+constexpr size_t kMaxKeptBuffers = 4;
 constexpr size_t kMaxKeptBytes = size_t(32) << 20;
 // About three pages at 150 dpi: with display lists built one at a time under the document
 // lock, more images drawn at once make no page come sooner.
