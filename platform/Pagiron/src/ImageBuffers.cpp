@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -44,10 +45,11 @@ unsigned char* TakeBuffer(size_t bytes) {
     if (bytes >= kMinKeptBytes) {
         Spares& spares = TheSpares();
         std::lock_guard<std::mutex> guard(spares.mutex);
-        for (auto it = spares.buffers.begin(); it != spares.buffers.end(); ++it)
+        // The newest spare first: its pixels are the likeliest still in the caches.
+        for (auto it = spares.buffers.rbegin(); it != spares.buffers.rend(); ++it)
             if (SizeOf(*it) == bytes) {
                 unsigned char* buffer = *it;
-                spares.buffers.erase(it);
+                spares.buffers.erase(std::next(it).base());
                 spares.bytes -= bytes;
                 return buffer;
             }
@@ -58,6 +60,10 @@ unsigned char* TakeBuffer(size_t bytes) {
     } else {
         void* mapped = mmap(nullptr, kHeader + bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         buffer = mapped == MAP_FAILED ? nullptr : static_cast<unsigned char*>(mapped);
+        // Huge pages where the system allows them: filling and drawing a page then walks a
+        // few page-table entries instead of thousands.
+        if (buffer)
+            madvise(buffer, kHeader + bytes, MADV_HUGEPAGE);
     }
     if (buffer)
         SizeOf(buffer) = bytes;
