@@ -586,14 +586,21 @@ void SwapRedAndBlue(unsigned char* data, int width, int height, std::ptrdiff_t s
 
 bool IsRgb(fz_context* ctx, fz_colorspace* cs) { return cs && fz_colorspace_type(ctx, cs) == FZ_COLORSPACE_RGB; }
 
-// Whether a page dictionary's group, or the output intent that stands for a missing one, is RGB.
+// Whether a page dictionary's group, or the output intent that stands for a missing one, is RGB;
+// false for one that cannot be read, which costs only speed.
 bool GroupIsRgb(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
-    pdf_obj* cs = pdf_dict_getp(ctx, page, "Group/CS");
-    if (!cs)
-        return IsRgb(ctx, pdf_document_output_intent(ctx, doc));
-    fz_colorspace* colorspace = pdf_load_colorspace(ctx, cs);
-    const bool rgb = IsRgb(ctx, colorspace);
-    fz_drop_colorspace(ctx, colorspace);
+    fz_colorspace* colorspace = nullptr;
+    bool rgb = false;
+    fz_var(colorspace);
+    fz_var(rgb);
+    fz_try(ctx) {
+        pdf_obj* cs = pdf_dict_getp(ctx, page, "Group/CS");
+        if (cs)
+            colorspace = pdf_load_colorspace(ctx, cs);
+        rgb = IsRgb(ctx, cs ? colorspace : pdf_document_output_intent(ctx, doc));
+    }
+    fz_always(ctx) fz_drop_colorspace(ctx, colorspace);
+    fz_catch(ctx) rgb = false;
     return rgb;
 }
 
@@ -629,15 +636,11 @@ void DrawScaled(fz_context* ctx, fz_rect bounds, bool rgb, int width, int height
 
 bool BlendsInRgb(fz_context* ctx, pdf_document* doc, int pageObject) {
     pdf_obj* page = nullptr;
-    bool rgb = false;
     fz_var(page);
-    fz_var(rgb);
-    fz_try(ctx) {
-        page = pdf_load_object(ctx, doc, pageObject);
-        rgb = GroupIsRgb(ctx, doc, page);
-    }
-    fz_always(ctx) pdf_drop_obj(ctx, page);
-    fz_catch(ctx) rgb = false;
+    fz_try(ctx) page = pdf_load_object(ctx, doc, pageObject);
+    fz_catch(ctx) return false;
+    const bool rgb = GroupIsRgb(ctx, doc, page);
+    pdf_drop_obj(ctx, page);
     return rgb;
 }
 
