@@ -45,6 +45,16 @@ bool Registered(const List& list, Item* item, uint64_t serial) {
     return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.first == item && e.second <= serial; });
 }
 
+// An opaque white page image; null (with a warning) when there is no memory for it.
+QImage WhitePageImage(QSize size) {
+    QImage image = NewPageImage(size);
+    if (image.isNull())
+        LOG(WARNING) << "No memory for a page image of " << size.width() << " x " << size.height();
+    else
+        std::memset(image.bits(), 0xFF, static_cast<size_t>(image.sizeInBytes()));
+    return image;
+}
+
 // The caret of the focused field as a line at least one pixel wide, the selection as a band.
 void DrawFormOverlay(QImage& image, const FormOverlay& marks) {
     QPainter painter(&image);
@@ -358,18 +368,15 @@ fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject
     return list;
 }
 
-QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t* versionOut) {
+QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t* versionOut,
+                            std::shared_ptr<void>* reservation) {
     if (size.isEmpty() || closed)
         return {};
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
-    QImage image = NewPageImage(size);
-    if (image.isNull()) {
-        LOG(WARNING) << "No memory for a page image of " << size.width() << " x " << size.height();
-        return {};
-    }
-    std::memset(image.bits(), 0xFF, static_cast<size_t>(image.sizeInBytes()));  // opaque white
+    QImage image;
     fz_display_list* list = nullptr;
+    bool rgb = false;
     uint64_t version = 0;
     FormOverlay marks;
     {
@@ -381,22 +388,37 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
             // A thumbnail is drawn once: straight from the page costs less than a list built
             // for it, and drawing so small holds the lock only briefly.
             CookieScope cookie(*this);
+            image = WhitePageImage(size);
+            if (image.isNull())
+                return {};
             if (!closed)
                 Mu::RenderPage(ctx, doc, *index, false, image.width(), image.height(), image.bits(),
                                image.bytesPerLine(), cookie.get());
         } else if (!list) {
             list = DisplayListLocked(ctx, pageObject, *index, type == ViewType::Print, &version);
         }
+        rgb = list && Mu::BlendsInRgb(ctx, doc, pageObject);
         std::lock_guard<std::mutex> state(stateMutex);
         if (type != ViewType::Print && overlay.pageObject == pageObject)
             marks = overlay;
     }
-    if (list) {
-        CookieScope cookie(*this);
-        if (!closed)
-            Mu::RenderDisplayList(ctx, list, image.width(), image.height(), image.bits(), image.bytesPerLine(),
-                                  cookie.get());
-        Mu::DropDisplayList(ctx, list);
+    if (type != ViewType::Preview || list) {
+        // Made only now, so workers waiting for the document hold no page image.
+        if (reservation &&
+            !(*reservation = ReserveImageBytes(size_t(size.width()) * size_t(size.height()) * 4, closed))) {
+            Mu::DropDisplayList(ctx, list);
+            return {};
+        }
+        image = WhitePageImage(size);
+        if (list) {
+            CookieScope cookie(*this);
+            if (!closed && !image.isNull())
+                Mu::RenderDisplayList(ctx, list, rgb, image.width(), image.height(), image.bits(),
+                                      image.bytesPerLine(), cookie.get());
+            Mu::DropDisplayList(ctx, list);
+        }
+        if (image.isNull())
+            return {};
     }
     if (marks.pageObject)
         DrawFormOverlay(image, marks);
@@ -424,11 +446,12 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
                 return;  // superseded or cancelled
         }
         uint64_t version = 0;
-        QImage image = core->Render(pageObject, size, type, &version);
+        std::shared_ptr<void> reservation;
+        QImage image = core->Render(pageObject, size, type, &version, &reservation);
         if (image.isNull())
             return;
         DocumentCore* d = core.get();
-        core->Post([d, pageObject, type, serial, version, image] {
+        core->Post([d, pageObject, type, serial, version, image, reservation] {
             std::optional<int> index;
             {
                 std::lock_guard<std::mutex> state(d->stateMutex);

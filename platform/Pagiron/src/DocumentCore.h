@@ -73,8 +73,10 @@ public:
     std::optional<IPageView::PageInfo> CachedPageInfo(int pageObject) const;
     std::optional<IPageView::PageInfo> ComputePageInfo(int pageObject);
     // Renders on the calling thread; null when the page is gone; version is the page's
-    // version the image shows.
-    QImage Render(int pageObject, QSize size, ViewType type, uint64_t* version = nullptr);
+    // version the image shows. With reservation set (workers only), the image's memory is
+    // reserved from the budget of undelivered images first and the reservation is kept there.
+    QImage Render(int pageObject, QSize size, ViewType type, uint64_t* version = nullptr,
+                  std::shared_ptr<void>* reservation = nullptr);
     void RequestImage(int pageObject, QSize size, ViewType type);
     void RequestPageInfo(int pageObject);
     void CancelImage(int pageObject, ViewType type);

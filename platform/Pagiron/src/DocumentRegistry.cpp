@@ -18,6 +18,7 @@
 #include <atomic>
 #include <limits>
 #include <stdexcept>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -43,7 +44,11 @@ public:
     static unsigned PoolSize(const RegistryOptions& options) {
         if (options.renderThreads > 0)
             return options.renderThreads;
-        const unsigned cores = std::thread::hardware_concurrency();
+        // The processors this process may run on, which can be fewer than the machine's.
+        cpu_set_t allowed;
+        const unsigned cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                                   ? static_cast<unsigned>(CPU_COUNT(&allowed))
+                                   : std::thread::hardware_concurrency();
         return cores > 1 ? cores - 1 : 1;
     }
 

@@ -1,18 +1,28 @@
 #include "ImageBuffers.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace Zarvel::PDF::Core {
 namespace {
 
-// Smaller images come cheaply from the allocator's heap.
+// Smaller images come cheaply from the allocator's heap. Larger ones are mapped for themselves:
+// from the heap, the freed pixels of an image drawn on one worker would stay with that
+// thread's arena, an image's worth for every worker.
 constexpr size_t kMinKeptBytes = size_t(1) << 20;
 constexpr size_t kMaxKeptBuffers = 4;
-constexpr size_t kMaxKeptBytes = size_t(48) << 20;
+constexpr size_t kMaxKeptBytes = size_t(32) << 20;
+// About three pages at 150 dpi: with display lists built one at a time under the document
+// lock, more images drawn at once make no page come sooner.
+constexpr size_t kPendingBytes = size_t(28) << 20;
 
 // Each buffer starts with its size; the pixels follow, aligned for any scan-line access.
 constexpr size_t kHeader = 64;
@@ -35,18 +45,37 @@ unsigned char* TakeBuffer(size_t bytes) {
     if (bytes >= kMinKeptBytes) {
         Spares& spares = TheSpares();
         std::lock_guard<std::mutex> guard(spares.mutex);
-        for (auto it = spares.buffers.begin(); it != spares.buffers.end(); ++it)
+        // The newest spare first: its pixels are the likeliest still in the caches.
+        for (auto it = spares.buffers.rbegin(); it != spares.buffers.rend(); ++it)
             if (SizeOf(*it) == bytes) {
                 unsigned char* buffer = *it;
-                spares.buffers.erase(it);
+                spares.buffers.erase(std::next(it).base());
                 spares.bytes -= bytes;
                 return buffer;
             }
     }
-    auto* buffer = static_cast<unsigned char*>(std::malloc(kHeader + bytes));
+    unsigned char* buffer = nullptr;
+    if (bytes < kMinKeptBytes) {
+        buffer = static_cast<unsigned char*>(std::malloc(kHeader + bytes));
+    } else {
+        void* mapped = mmap(nullptr, kHeader + bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        buffer = mapped == MAP_FAILED ? nullptr : static_cast<unsigned char*>(mapped);
+        // Huge pages where the system allows them: filling and drawing a page then walks a
+        // few page-table entries instead of thousands.
+        if (buffer)
+            madvise(buffer, kHeader + bytes, MADV_HUGEPAGE);
+    }
     if (buffer)
         SizeOf(buffer) = bytes;
     return buffer;
+}
+
+void FreeBuffer(unsigned char* buffer) {
+    const size_t bytes = SizeOf(buffer);
+    if (bytes < kMinKeptBytes)
+        std::free(buffer);
+    else
+        munmap(buffer, kHeader + bytes);
 }
 
 void GiveBack(void* pixels) {
@@ -59,7 +88,7 @@ void GiveBack(void* pixels) {
         while (!spares.buffers.empty() &&
                (spares.buffers.size() >= kMaxKeptBuffers || spares.bytes + bytes > kMaxKeptBytes)) {
             spares.bytes -= SizeOf(spares.buffers.front());
-            std::free(spares.buffers.front());
+            FreeBuffer(spares.buffers.front());
             spares.buffers.erase(spares.buffers.begin());
         }
         if (bytes <= kMaxKeptBytes) {
@@ -68,7 +97,18 @@ void GiveBack(void* pixels) {
             return;
         }
     }
-    std::free(buffer);
+    FreeBuffer(buffer);
+}
+
+struct Budget {
+    std::mutex mutex;
+    std::condition_variable freed;
+    size_t used = 0;
+};
+
+Budget& TheBudget() {
+    static Budget* budget = new Budget;
+    return *budget;
 }
 
 }  // namespace
@@ -97,7 +137,28 @@ void ReleaseSpareImageBuffers() {
         spares.bytes = 0;
     }
     for (unsigned char* buffer : buffers)
-        std::free(buffer);
+        FreeBuffer(buffer);
+}
+
+std::shared_ptr<void> ReserveImageBytes(size_t bytes, const std::atomic<bool>& cancelled) {
+    Budget& budget = TheBudget();
+    std::unique_lock<std::mutex> lock(budget.mutex);
+    // In short steps, as cancelling wakes no waiter; at most a second, so a GUI thread that
+    // waits for a worker without delivering holds it up only that long.
+    for (int step = 0; step < 50 && budget.used > 0 && budget.used + bytes > kPendingBytes; ++step) {
+        if (cancelled)
+            return nullptr;
+        budget.freed.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    budget.used += bytes;
+    return std::shared_ptr<void>(&budget, [bytes](void*) {
+        Budget& budget = TheBudget();
+        {
+            std::lock_guard<std::mutex> guard(budget.mutex);
+            budget.used -= bytes;
+        }
+        budget.freed.notify_all();
+    });
 }
 
 }  // namespace Zarvel::PDF::Core

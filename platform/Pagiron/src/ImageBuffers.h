@@ -3,6 +3,10 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
 namespace Zarvel::PDF::Core {
 
 // Page images of one size follow each other (every page at one zoom). A freed image's pixels go
@@ -13,5 +17,11 @@ namespace Zarvel::PDF::Core {
 QImage NewPageImage(QSize size);
 // Frees the kept buffers; images still held keep theirs until they go.
 void ReleaseSpareImageBuffers();
+
+// Page images drawn for answers and not yet delivered share one budget of memory: a worker
+// waits for a reservation before it draws, so a busy GUI thread cannot make images pile up.
+// One image is always allowed, whatever its size, and no wait lasts beyond a second. The
+// reservation ends when its last copy goes; null when cancelled turned true while waiting.
+std::shared_ptr<void> ReserveImageBytes(size_t bytes, const std::atomic<bool>& cancelled);
 
 }  // namespace Zarvel::PDF::Core

@@ -584,19 +584,38 @@ void SwapRedAndBlue(unsigned char* data, int width, int height, std::ptrdiff_t s
     }
 }
 
+bool IsRgb(fz_context* ctx, fz_colorspace* cs) { return cs && fz_colorspace_type(ctx, cs) == FZ_COLORSPACE_RGB; }
+
+// Whether a page dictionary's group, or the output intent that stands for a missing one, is RGB;
+// false for one that cannot be read, which costs only speed.
+bool GroupIsRgb(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+    fz_colorspace* colorspace = nullptr;
+    bool rgb = false;
+    fz_var(colorspace);
+    fz_var(rgb);
+    fz_try(ctx) {
+        pdf_obj* cs = pdf_dict_getp(ctx, page, "Group/CS");
+        if (cs)
+            colorspace = pdf_load_colorspace(ctx, cs);
+        rgb = IsRgb(ctx, cs ? colorspace : pdf_document_output_intent(ctx, doc));
+    }
+    fz_always(ctx) fz_drop_colorspace(ctx, colorspace);
+    fz_catch(ctx) rgb = false;
+    return rgb;
+}
+
 // Draws through run, which sends the content to a device under a matrix, scaled from the page
-// bounds to width x height into the BGRA buffer. MuPDF draws in RGB: transparency groups in
-// RGB (as groff's pages have) would otherwise be converted to BGR at every group's end, which
-// costs many times the drawing; one swap of the finished page costs less than a fill.
+// bounds to width x height into the BGRA buffer, in RGB (then swapped) when rgb is set.
 template <typename Run>
-void DrawScaled(fz_context* ctx, fz_rect bounds, int width, int height, unsigned char* data, std::ptrdiff_t stride,
-                Run run) {
+void DrawScaled(fz_context* ctx, fz_rect bounds, bool rgb, int width, int height, unsigned char* data,
+                std::ptrdiff_t stride, Run run) {
     const float w = bounds.x1 - bounds.x0;
     const float h = bounds.y1 - bounds.y0;
     if (w <= 0 || h <= 0)
         return;
     const fz_matrix ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(width / w, height / h));
-    fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 1, stride, data);
+    fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, rgb ? fz_device_rgb(ctx) : fz_device_bgr(ctx), width, height,
+                                                nullptr, 1, stride, data);
     fz_device* device = nullptr;
     fz_var(device);
     fz_try(ctx) {
@@ -607,17 +626,28 @@ void DrawScaled(fz_context* ctx, fz_rect bounds, int width, int height, unsigned
     fz_always(ctx) {
         fz_drop_device(ctx, device);
         fz_drop_pixmap(ctx, pixmap);
-        SwapRedAndBlue(data, width, height, stride);
+        if (rgb)
+            SwapRedAndBlue(data, width, height, stride);
     }
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
 }  // namespace
 
-bool RenderDisplayList(fz_context* ctx, fz_display_list* list, int width, int height, unsigned char* data,
+bool BlendsInRgb(fz_context* ctx, pdf_document* doc, int pageObject) {
+    pdf_obj* page = nullptr;
+    fz_var(page);
+    fz_try(ctx) page = pdf_load_object(ctx, doc, pageObject);
+    fz_catch(ctx) return false;
+    const bool rgb = GroupIsRgb(ctx, doc, page);
+    pdf_drop_obj(ctx, page);
+    return rgb;
+}
+
+bool RenderDisplayList(fz_context* ctx, fz_display_list* list, bool rgb, int width, int height, unsigned char* data,
                        std::ptrdiff_t stride, Cookie* cookie) {
     fz_try(ctx) {
-        DrawScaled(ctx, fz_bound_display_list(ctx, list), width, height, data, stride,
+        DrawScaled(ctx, fz_bound_display_list(ctx, list), rgb, width, height, data, stride,
                    [&](fz_device* device, fz_matrix ctm) {
                        fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, &cookie->cookie);
                    });
@@ -634,7 +664,8 @@ bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, bool print, i
     fz_var(ok);
     fz_try(ctx) {
         page = pdf_load_page(ctx, doc, pageIndex);
-        DrawScaled(ctx, pdf_bound_page(ctx, page), width, height, data, stride, [&](fz_device* device, fz_matrix ctm) {
+        const bool rgb = GroupIsRgb(ctx, doc, page->obj);
+        DrawScaled(ctx, pdf_bound_page(ctx, page), rgb, width, height, data, stride, [&](fz_device* device, fz_matrix ctm) {
             pdf_run_page_with_usage(ctx, page, device, ctm, print ? "Print" : "View", &cookie->cookie);
         });
         ok = true;

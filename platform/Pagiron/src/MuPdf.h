@@ -79,8 +79,12 @@ fz_display_list* BuildDisplayList(fz_context* ctx, pdf_document* doc, int pageIn
                                   Cookie* cookie);
 void DropDisplayList(fz_context* ctx, fz_display_list* list);
 fz_display_list* KeepDisplayList(fz_context* ctx, fz_display_list* list);
+// Whether the page blends in an RGB group (its own or the document's output intent). MuPDF
+// converts such a group to the image's colours at its end, so these pages are drawn in RGB and
+// swapped to BGRA once; all others are drawn in BGRA directly.
+bool BlendsInRgb(fz_context* ctx, pdf_document* doc, int pageObject);
 // Draws the whole list scaled to width × height into a BGRA buffer already filled with white.
-bool RenderDisplayList(fz_context* ctx, fz_display_list* list, int width, int height,
+bool RenderDisplayList(fz_context* ctx, fz_display_list* list, bool rgb, int width, int height,
                        unsigned char* data, std::ptrdiff_t stride, Cookie* cookie);
 // The same straight from the page, for an image drawn once: no list is built for it.
 bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, bool print, int width, int height,

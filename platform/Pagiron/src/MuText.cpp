@@ -107,6 +107,14 @@ bool ExtractText(fz_context* ctx, fz_display_list* list, const PageTransform& to
         fz_stext_options options{};
         options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
         text = fz_new_stext_page_from_display_list(ctx, list, &options);
+        size_t lineCount = 0;
+        for (fz_stext_block* block = text->first_block; block; block = block->next)
+            if (block->type == FZ_STEXT_BLOCK_TEXT)
+                for (fz_stext_line* line = block->u.t.first_line; line; line = line->next)
+                    ++lineCount;
+        out->lines.reserve(lineCount);
+        fz_font* lastFont = nullptr;
+        int lastIndex = -1;
         for (fz_stext_block* block = text->first_block; block; block = block->next) {
             if (block->type != FZ_STEXT_BLOCK_TEXT)
                 continue;
@@ -123,6 +131,10 @@ bool ExtractText(fz_context* ctx, fz_display_list* list, const PageTransform& to
                     l.dirY = dy / length;
                 }
                 l.bounds = {INFINITY, -INFINITY, -INFINITY, INFINITY};
+                size_t charCount = 0;
+                for (fz_stext_char* ch = line->first_char; ch; ch = ch->next)
+                    ++charCount;
+                l.chars.reserve(charCount);
                 for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
                     TextChar& c = l.chars.emplace_back();
                     c.code = ch->c < 0 ? 0xFFFD : static_cast<uint32_t>(ch->c);
@@ -130,18 +142,23 @@ bool ExtractText(fz_context* ctx, fz_display_list* list, const PageTransform& to
                     toUser.Map(ch->origin.x, ch->origin.y, &c.originX, &c.originY);
                     c.size = ch->size;
                     c.rgb = static_cast<uint32_t>(ch->color) & 0xFFFFFFu;
-                    auto [it, added] = fonts.emplace(ch->font, static_cast<int>(out->fonts.size()));
-                    if (added) {
-                        FontInfo info;
-                        if (ch->font) {
-                            const char* name = fz_font_name(ctx, ch->font);
-                            info.name = name ? name : "";
-                            info.bold = fz_font_is_bold(ctx, ch->font) != 0;
-                            info.italic = fz_font_is_italic(ctx, ch->font) != 0;
+                    // Runs of one font are the rule: the map is asked only when it changes.
+                    if (ch->font != lastFont || lastIndex < 0) {
+                        auto [it, added] = fonts.emplace(ch->font, static_cast<int>(out->fonts.size()));
+                        if (added) {
+                            FontInfo info;
+                            if (ch->font) {
+                                const char* name = fz_font_name(ctx, ch->font);
+                                info.name = name ? name : "";
+                                info.bold = fz_font_is_bold(ctx, ch->font) != 0;
+                                info.italic = fz_font_is_italic(ctx, ch->font) != 0;
+                            }
+                            out->fonts.push_back(info);
                         }
-                        out->fonts.push_back(info);
+                        lastFont = ch->font;
+                        lastIndex = it->second;
                     }
-                    c.font = it->second;
+                    c.font = lastIndex;
                     l.bounds.left = std::min(l.bounds.left, c.box.left);
                     l.bounds.right = std::max(l.bounds.right, c.box.right);
                     l.bounds.top = std::max(l.bounds.top, c.box.top);

@@ -41,6 +41,10 @@ std::vector<std::u16string> Words(const std::wstring& query) {
 
 PageText::PageText(std::shared_ptr<const Mu::PageTextData> data_) : data(std::move(data_)) {
     const auto& lines = data->lines;
+    size_t count = lines.size();  // the line breaks; surrogate pairs may need a few more
+    for (const Mu::TextLine& line : lines)
+        count += line.chars.size();
+    symbols.reserve(count);
     for (size_t l = 0; l < lines.size(); ++l) {
         const Mu::TextLine& line = lines[l];
         const bool across = std::abs(line.dirX) >= std::abs(line.dirY);

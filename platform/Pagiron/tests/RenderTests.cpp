@@ -14,27 +14,35 @@ bool IsWhite(QRgb c) { return c == qRgb(255, 255, 255); }
 
 TEST_F(EngineTest, RenderImageDrawsTheWholePageAtTheExactSize) {
     const std::string rotated = Path("rotated.pdf");
+    const std::string grouped = Path("grouped.pdf");
     ASSERT_TRUE(WriteRotatedPdf(rotated));
+    ASSERT_TRUE(WriteRgbGroupPdf(grouped));
     auto plainPage = registry->GetView(OpenOk(Numbered(1)))->GetPage(0);
     auto rotatedPage = registry->GetView(OpenOk(rotated))->GetPage(0);
+    auto groupedPage = registry->GetView(OpenOk(grouped))->GetPage(0);
 
     // Page 0 is 300 × 400 with its mark in the top-left corner; the rotated page shows its
-    // crop box turned clockwise, so the mark lands top-right.
+    // crop box turned clockwise, so the mark lands top-right. Pages blending in RGB are drawn
+    // in another channel order: red must stay red in every kind of image.
     struct Probe {
         std::string name;
         std::shared_ptr<IPageView> page;
+        ViewType type;
         QSize size;
         QPoint mark, blank;
     };
     const Probe probes[] = {
-        {"rotation 0", plainPage, QSize(200, 300), QPoint(5, 5), QPoint(195, 295)},
-        {"rotation 0, print", plainPage, QSize(200, 300), QPoint(5, 5), QPoint(5, 295)},
-        {"rotation 1", rotatedPage, QSize(300, 200), QPoint(295, 5), QPoint(5, 5)},
+        {"rotation 0", plainPage, ViewType::Page, QSize(200, 300), QPoint(5, 5), QPoint(195, 295)},
+        {"rotation 0, print", plainPage, ViewType::Print, QSize(200, 300), QPoint(5, 5), QPoint(5, 295)},
+        {"rotation 0, preview", plainPage, ViewType::Preview, QSize(200, 300), QPoint(5, 5), QPoint(195, 295)},
+        {"rotation 1", rotatedPage, ViewType::Page, QSize(300, 200), QPoint(295, 5), QPoint(5, 5)},
+        // A preview with no list kept is drawn straight from the page, later ones from the list.
+        {"RGB group, preview", groupedPage, ViewType::Preview, QSize(200, 300), QPoint(5, 5), QPoint(195, 295)},
+        {"RGB group", groupedPage, ViewType::Page, QSize(200, 300), QPoint(5, 5), QPoint(195, 295)},
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.name);
-        const ViewType type = p.name.find("print") != std::string::npos ? ViewType::Print : ViewType::Page;
-        const QImage image = p.page->RenderImage(QSizeF(p.size), type);
+        const QImage image = p.page->RenderImage(QSizeF(p.size), p.type);
         ASSERT_EQ(image.size(), p.size);
         EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_TRUE(IsRed(image.pixel(p.mark)));
@@ -107,6 +115,31 @@ TEST_F(EngineTest, AnswersArrivePostedOnTheGuiThread) {
     }
     EXPECT_TRUE(view->GetPage(2)->GetPageInfo());
     EXPECT_EQ(first.images.front().format(), QImage::Format_ARGB32_Premultiplied);
+}
+
+// Large pages drawn by a pool wait for one another's delivery (their memory is budgeted); every
+// answer still comes, in the same pixels as drawing on the calling thread.
+TEST_F(EngineTest, PooledAnswersEqualImagesDrawnOnTheCallingThread) {
+    const std::string coded = Path("coded.pdf");
+    ASSERT_TRUE(WriteNumberCodedPdf(coded, std::vector<PageSpec>(12, PageSpec{300, 400, 0})));
+    Core::RegistryOptions options;
+    options.renderThreads = 3;
+    Core::DocumentRegistry pooled(nullptr, options);
+    auto view = pooled.GetView(pooled.Open(coded).first);
+    ASSERT_TRUE(view);
+    RecordingInformer informer;
+    view->AddChangeInformer(&informer);
+    const QSizeF size(1200, 1600);  // 7.3 MiB each
+    for (int i = 0; i < view->GetPageCount(); ++i)
+        view->GetPage(i)->RequestImage(size, ViewType::Page);
+    ASSERT_TRUE(WaitFor([&] { return informer.images.size() == 12; }, 30000));
+    for (size_t k = 0; k < informer.events.size(); ++k) {
+        const int index = std::stoi(informer.events[k].substr(std::string("image ").size()));
+        SCOPED_TRACE(index);
+        EXPECT_EQ(ReadPageNumber(informer.images[k]), index);
+        EXPECT_TRUE(informer.images[k] == view->GetPage(index)->RenderImage(size));
+    }
+    view->RemoveChangeInformer(&informer);
 }
 
 TEST_F(EngineTest, CancelledAndSupersededRequestsGetNoAnswer) {

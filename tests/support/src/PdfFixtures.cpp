@@ -336,6 +336,14 @@ bool WriteLinkedPdf(const std::string& path) {
     });
 }
 
+bool WriteRgbGroupPdf(const std::string& path) {
+    return EditNumberedPdf(path, 1, [](fz_context* ctx, pdf_document*, pdf_obj* page) {
+        pdf_obj* group = pdf_dict_put_dict(ctx, page, PDF_NAME(Group), 2);
+        pdf_dict_put(ctx, group, PDF_NAME(S), PDF_NAME(Transparency));
+        pdf_dict_put(ctx, group, PDF_NAME(CS), PDF_NAME(DeviceRGB));
+    });
+}
+
 bool WriteScreenAndPrintPdf(const std::string& path) {
     return EditNumberedPdf(path, 1, [](fz_context* ctx, pdf_document* doc, pdf_obj* page) {
         pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 2);

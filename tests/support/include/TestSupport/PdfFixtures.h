@@ -35,6 +35,10 @@ bool WriteScreenAndPrintPdf(const std::string& path);
 // a URI link. Empty when the file cannot be read.
 std::vector<std::string> DescribeAnnotations(const std::string& path);
 
+// One numbered page whose page dictionary holds an RGB transparency group, as groff's and
+// cairo's pages do.
+bool WriteRgbGroupPdf(const std::string& path);
+
 // Pages of the given media sizes and /Rotate, each with the red mark and, in the middle half of
 // the page, its index drawn as the colour PageNumberRgb(index) (0xRRGGBB, distinct up to 15).
 struct PageSpec {
