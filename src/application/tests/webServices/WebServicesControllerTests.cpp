@@ -1,16 +1,8 @@
 // The web services controller over a recording account and the real cloud manager on a fake protocol.
-#include "RecordingAccount.h"
-
-#include <Foliandra/WebServicesController/ZarvelWebServicesController.h>
-
-#include <ZarvelCloud/ZarvelCloudManager.h>
-#include <ZarvelCloudTestSupport/FakeCloudProtocol.h>
-#include <ZarvelCloudTestSupport/FixedCloudSettings.h>
+#include "WebServicesFixture.h"
 
 #include <CloudProtocol/ZarvelCloudProtocol.h>
-#include <Diskwell/FSOnIOTypes.h>
 #include <Docfila/FileInfo.h>
-#include <Docfila/Md5HashCalculator.h>
 #include <TestSupport/LogCapture.h>
 
 #include <gtest/gtest.h>
@@ -26,72 +18,12 @@
 namespace Zarvel::PDF {
 namespace {
 
-using Cloud::ZarvelCloudManager;
-using Cloud::Testing::FakeCloudProtocol;
-using Cloud::Testing::FixedCloudSettings;
 using Social::RequestResult;
-using Social::ZarvelCloudProtocol;
-using Testing::RecordingAccount;
+using Testing::Controller;
+using Testing::Names;
+using Testing::WebServicesTest;
 using Web::IAccountObserver;
 using Zarvel::Test::LogCapture;
-using Names = std::vector<std::string>;
-using Controller = ZarvelWebServicesController;
-
-#define FOLVANE_RECORD(signal) \
-    QObject::connect(controller, &Controller::signal, [this](auto&&...) { names.push_back(#signal); })
-
-// Every signal of the controller, by name, in the order emitted.
-class SignalLog {
-public:
-    explicit SignalLog(Controller* controller) {
-        FOLVANE_RECORD(RegistrationFailed);
-        FOLVANE_RECORD(RegistrationCompleted);
-        FOLVANE_RECORD(PasswordResetEmailFailed);
-        FOLVANE_RECORD(PasswordResetEmailCompleted);
-        FOLVANE_RECORD(AuthorizationRequired);
-        FOLVANE_RECORD(AuthorizationCompleted);
-        FOLVANE_RECORD(AuthorizationFailed);
-        FOLVANE_RECORD(LoggedOut);
-        FOLVANE_RECORD(AccountLoggedOut);
-        FOLVANE_RECORD(RetrievingFilesListFinished);
-        FOLVANE_RECORD(RetrievingUserQuotaStarted);
-        FOLVANE_RECORD(RetrievingUserQuotaFinished);
-        FOLVANE_RECORD(RetrievingUserQuotaCanceled);
-        FOLVANE_RECORD(InternetConnectionError);
-    }
-    Names take() { return std::exchange(names, {}); }
-
-private:
-    Names names;
-};
-
-#undef FOLVANE_RECORD
-
-class WebServicesTest : public ::testing::Test {
-protected:
-    void Make() {
-        controller.reset();
-        manager = std::make_shared<ZarvelCloudManager>(protocol, std::make_shared<Md5HashCalculator>(),
-                                                       std::make_shared<FSOnIOTypes>(),
-                                                       std::make_shared<FixedCloudSettings>());
-        controller = std::make_unique<Controller>(account, manager);
-        log = std::make_unique<SignalLog>(controller.get());
-    }
-    // Delivers what the account sent.
-    void Send(std::function<void(IAccountObserver&)> callback) {
-        account->Send(std::move(callback));
-        QCoreApplication::processEvents();
-    }
-    QString TokenOfAuth(size_t index) const {
-        return protocol->callsOf("auth").at(index).fields.value(ZarvelCloudProtocol::SSO_TOKEN);
-    }
-
-    std::shared_ptr<FakeCloudProtocol> protocol = std::make_shared<FakeCloudProtocol>();
-    std::shared_ptr<RecordingAccount> account = std::make_shared<RecordingAccount>();
-    std::shared_ptr<ZarvelCloudManager> manager;
-    std::unique_ptr<Controller> controller;
-    std::unique_ptr<SignalLog> log;
-};
 
 TEST_F(WebServicesTest, EachAccountCallbackHasItsReaction) {
     Make();

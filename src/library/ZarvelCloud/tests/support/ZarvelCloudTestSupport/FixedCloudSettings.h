@@ -4,17 +4,21 @@
 
 namespace Zarvel::PDF::Cloud::Testing {
 
-// Cloud-account settings held in memory: auto-sync off, the list refreshed only when asked.
+// Cloud-account settings held in memory, with the defaults but the list refreshed only when
+// asked.
 class FixedCloudSettings : public Settings::ICloudAccountSettings {
 public:
+    bool autoSync = false;
+    bool needShowAutosyncInfo = true;
+    bool needShowStorageInfo = true;
     bool autoUpdate = false;
     int interval = 30000;
-    bool GetCloudAutoSync() const override { return false; }
-    void SetCloudAutoSync(bool) override {}
-    bool GetNeedShowAutosyncInfoDialog() const override { return true; }
-    void SetNeedShowAutosyncInfoDialog(bool) override {}
-    bool GetNeedShowStorageLimitCapacityInfoDialog() const override { return true; }
-    void SetNeedShowStorageLimitCapacityInfoDialog(bool) override {}
+    bool GetCloudAutoSync() const override { return autoSync; }
+    void SetCloudAutoSync(bool on) override { autoSync = on; }
+    bool GetNeedShowAutosyncInfoDialog() const override { return needShowAutosyncInfo; }
+    void SetNeedShowAutosyncInfoDialog(bool on) override { needShowAutosyncInfo = on; }
+    bool GetNeedShowStorageLimitCapacityInfoDialog() const override { return needShowStorageInfo; }
+    void SetNeedShowStorageLimitCapacityInfoDialog(bool on) override { needShowStorageInfo = on; }
     bool GetAutoUpdateCloudFileList() const override { return autoUpdate; }
     int GetFileListUpdateIntervalInMilliseconds() const override { return interval; }
 };
