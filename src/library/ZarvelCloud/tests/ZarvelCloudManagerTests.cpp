@@ -1,12 +1,12 @@
 #include <ZarvelCloud/ZarvelCloudManager.h>
 
 #include <ZarvelCloudTestSupport/FakeCloudProtocol.h>
+#include <ZarvelCloudTestSupport/FixedCloudSettings.h>
 
 #include <CloudProtocol/ZarvelCloudProtocol.h>
 #include <Diskwell/FSOnIOTypes.h>
 #include <Docfila/FileInfo.h>
 #include <Docfila/Md5HashCalculator.h>
-#include <Foliandra/Settings/ICloudAccountSettings.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/TempDir.h>
 
@@ -39,19 +39,7 @@ Names Join(Names a, const Names& b) {
     return a;
 }
 
-class FixedSettings : public Settings::ICloudAccountSettings {
-public:
-    bool autoUpdate = false;
-    int interval = 30000;
-    bool GetCloudAutoSync() const override { return false; }
-    void SetCloudAutoSync(bool) override {}
-    bool GetNeedShowAutosyncInfoDialog() const override { return true; }
-    void SetNeedShowAutosyncInfoDialog(bool) override {}
-    bool GetNeedShowStorageLimitCapacityInfoDialog() const override { return true; }
-    void SetNeedShowStorageLimitCapacityInfoDialog(bool) override {}
-    bool GetAutoUpdateCloudFileList() const override { return autoUpdate; }
-    int GetFileListUpdateIntervalInMilliseconds() const override { return interval; }
-};
+using FixedSettings = Testing::FixedCloudSettings;
 
 FileInfo::CloudInfo Cloud(const std::string& id, const std::string& name = "doc.pdf", const std::string& md5 = "") {
     return FileInfo::CloudInfo(id, name, 42, true, QUrl(), QDateTime(), QDateTime(), 0, md5);

@@ -1,0 +1,179 @@
+// The account as QML sees it, over the real web services controller; its notices driven for real.
+#include "WebServicesFixture.h"
+
+#include <Foliandra/WebServicesController/AccountGuiController.h>
+
+#include <Customization/ILinksManager.h>
+#include <TestSupport/ModalDialogDriver.h>
+#include <TestSupport/UrlRecorder.h>
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <vector>
+
+namespace Zarvel::PDF {
+namespace {
+
+using Testing::Names;
+using Zarvel::Test::ModalDialogDriver;
+
+class Links : public App::ILinksManager {
+public:
+    QString GetUrl(URLKeys key) const override { return QStringLiteral("test://link/%1").arg(int(key)); }
+    void OpenUrl(const QString&) const override {}
+};
+
+class AccountGuiTest : public Testing::WebServicesTest {
+protected:
+    AccountGuiTest() {
+        account->token = "T";
+        account->email = "me@b.co";
+        Make();
+        gui = std::make_unique<AccountGuiController>(controller, settings, std::make_shared<Links>());
+    }
+    ~AccountGuiTest() override { gui.reset(); }
+
+    void Quota(qint64 used, qint64 limit) { emit controller->RetrievingUserQuotaFinished(used, limit); }
+    // Runs `show` and answers the notice it should open; gives the notice's title and message.
+    std::pair<QString, QString> Notice(const std::function<void()>& show) {
+        ModalDialogDriver driver;
+        std::pair<QString, QString> texts;
+        driver.onNext([&](QWidget* dialog) {
+            texts = {dialog->findChild<QLabel*>("dialogTitleLabel")->text(),
+                     dialog->findChild<QLabel*>("messageLabel")->text()};
+            dialog->findChild<QPushButton*>("okButton")->click();
+        });
+        show();
+        EXPECT_TRUE(driver.handled());
+        return texts;
+    }
+
+    std::unique_ptr<AccountGuiController> gui;
+};
+
+constexpr qint64 kGiB = qint64(1) << 30;
+
+TEST_F(AccountGuiTest, StorageIsFullOnlySignedInWithLessThanFiveMegabytesLeft) {
+    struct Row {
+        const char* name;
+        bool signedIn;
+        qint64 used, limit;
+        bool full;
+    };
+    const qint64 limit = 100 * 1024 * 1024;
+    const std::vector<Row> rows{
+        {"nothing used", true, 0, 1000, false},
+        {"exactly the margin left", true, limit - 5242880, limit, false},
+        {"a byte less", true, limit - 5242879, limit, true},
+        {"3 of 4 GiB", true, 3 * kGiB, 4 * kGiB, false},
+        {"above 4 GiB, nearly full", true, 5 * kGiB - 1, 5 * kGiB, true},
+        {"stale values, signed out", false, limit - 1, limit, false},
+    };
+    for (const auto& row : rows) {
+        account->token = row.signedIn ? "T" : "";
+        QSignalSpy changed(gui.get(), &AccountGuiController::IsStorageFullChanged);
+        Quota(row.used, row.limit);
+        EXPECT_EQ(gui->IsStorageFull(), row.full) << row.name;
+        EXPECT_EQ(gui->property("isStorageFull").toDouble(), row.full ? 1.0 : 0.0) << row.name;
+        EXPECT_EQ(gui->property("storageCapacity").toDouble(), double(row.used)) << row.name;
+        EXPECT_EQ(gui->property("storageLimitCapacity").toDouble(), double(row.limit)) << row.name;
+        EXPECT_EQ(changed.count(), 2) << row.name;
+    }
+}
+
+TEST_F(AccountGuiTest, TheStorageNoticeComesOnceWhileFull) {
+    Quota(4 * kGiB - 1, 4 * kGiB);
+    EXPECT_TRUE(settings->needShowStorageInfo) << "a full quota shows nothing by itself";
+    const auto texts = Notice([&] { gui->showStorageLimitCapacityInfoDialogIfNeed(); });
+    EXPECT_EQ(texts.first, "Storage is full");
+    EXPECT_EQ(texts.second, "Delete unnecessary files and free up space in the cloud.");
+    EXPECT_FALSE(settings->needShowStorageInfo);
+    gui->showStorageLimitCapacityInfoDialogIfNeed();  // would block if shown again
+    Quota(4 * kGiB - 1, 4 * kGiB);
+    EXPECT_FALSE(settings->needShowStorageInfo);
+    Quota(kGiB, 4 * kGiB);
+    EXPECT_TRUE(settings->needShowStorageInfo) << "no longer full";
+}
+
+TEST_F(AccountGuiTest, TheAutosyncNoticeNeedsTheSignInAndAutoSync) {
+    account->token.clear();
+    settings->autoSync = true;
+    gui->ShowAutosyncInfoDialogIfNeed();
+    account->token = "T";
+    settings->autoSync = false;
+    gui->ShowAutosyncInfoDialogIfNeed();
+    EXPECT_TRUE(settings->needShowAutosyncInfo);
+    settings->autoSync = true;
+    const auto texts = Notice([&] { gui->ShowAutosyncInfoDialogIfNeed(); });
+    EXPECT_EQ(texts.first, "");
+    EXPECT_EQ(texts.second, "All your documents are automatically saved to Zarvel Cloud. You can turn off cloud sync "
+                            "at any time in Settings.");
+    EXPECT_FALSE(settings->needShowAutosyncInfo);
+    gui->ShowAutosyncInfoDialogIfNeed();
+}
+
+TEST_F(AccountGuiTest, EveryConnectionErrorShowsTheOfflineNotice) {
+    for (int i = 0; i < 2; ++i) {
+        const auto texts = Notice([&] { Send([](auto& o) { o.OnConnectionError(); }); });
+        EXPECT_EQ(texts.first, "It seems you're offline.");
+        EXPECT_EQ(texts.second, "Check your Internet connection and try again.");
+    }
+}
+
+TEST_F(AccountGuiTest, SwitchLinkAndSignInState) {
+    QSignalSpy autoSync(gui.get(), &AccountGuiController::AutoSynchronizationChanged);
+    gui->setProperty("isAutoSynchronization", true);
+    gui->SetAutoSynchronization(true);
+    EXPECT_TRUE(settings->autoSync);
+    EXPECT_EQ(autoSync.count(), 2) << "also when the value did not change";
+
+    Zarvel::Test::UrlRecorder urls("test");
+    gui->openMyAccountLink();
+    EXPECT_EQ(urls.urls(), QList<QUrl>{QUrl("test://link/47")});
+
+    QSignalSpy loggedIn(gui.get(), &AccountGuiController::IsLoggedInChanged);
+    QSignalSpy email(gui.get(), &AccountGuiController::AccountEmailChanged);
+    protocol->finishAuth(protocol->lastId("auth"), Social::RequestResult::Success);
+    EXPECT_EQ(gui->property("isLoggedIn").toBool(), true);
+    EXPECT_EQ(gui->property("accountEmail").toString(), "me@b.co");
+    controller->Logout();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gui->property("accountEmail").toString(), "");
+    EXPECT_EQ(loggedIn.count(), 2);
+    EXPECT_EQ(email.count(), 2) << "the e-mail follows every change of the sign-in";
+}
+
+TEST_F(AccountGuiTest, TheUserAnswersTheSignInLinkQuestion) {
+    for (const char* answer : {"Sign in", "Cancel"}) {
+        account->calls.clear();
+        ModalDialogDriver driver;
+        QString text, informative;
+        Qt::TextFormat format = Qt::AutoText;
+        driver.onNext([&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            text = box->text();
+            informative = box->informativeText();
+            format = box->textFormat();
+            for (auto* button : box->buttons()) {
+                if (button->text() == answer) {
+                    button->click();
+                }
+            }
+        });
+        account->email = "<b>me@b.co</b>";
+        controller->HandleMagicLink("magiclink/?code=XYZ");
+        EXPECT_TRUE(driver.handled());
+        EXPECT_EQ(text, "Sign in with the link from your browser?");
+        EXPECT_EQ(informative, "You are signed in as <b>me@b.co</b>. The link may belong to another account.");
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(account->calls, QString(answer) == "Sign in" ? Names{"Login"} : Names{}) << answer;
+    }
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF
