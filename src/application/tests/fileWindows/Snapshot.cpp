@@ -7,10 +7,7 @@
 // places it. A failed step or any QML warning fails the run.
 #include "FileWindowsHarness.h"
 
-#include <TestSupport/Sandbox.h>
-
-#include <glog/logging.h>
-#include <gtest/gtest.h>
+#include <TestSupport/ReviewProgram.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,14 +15,13 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace {
 
 using namespace Zarvel::PDF::Testing;
 
-bool Failed() { return testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed(); }
+bool Failed() { return Zarvel::Test::ReviewFailed(); }
 
 // The QML warnings of the run; printed, and an empty picture when there were any.
 QImage Checked(const Zarvel::Test::QmlMessageGuard& messages, const QImage& image) {
@@ -147,19 +143,7 @@ int Run(const QCommandLineParser& parser) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The review grab runs on the display with OpenGL, so that the graphical effects draw; the
-    // sandbox would otherwise choose the tests' offscreen software scene.
-    for (const char* variable : {"QT_QPA_PLATFORM", "QT_QUICK_BACKEND"})
-        if (std::getenv(variable) == nullptr)
-            ::setenv(variable, "", 1);
-    Zarvel::Test::Sandbox::Enter();
-    for (const char* variable : {"QT_QPA_PLATFORM", "QT_QUICK_BACKEND"})
-        if (*std::getenv(variable) == '\0')
-            ::unsetenv(variable);
-    ::setenv("QSG_RENDER_LOOP", "basic", 0);
-    FLAGS_logtostderr = true;
-    google::InitGoogleLogging(argv[0]);
-    testing::InitGoogleTest(&argc, argv);
+    Zarvel::Test::EnterReviewProgram(argc, argv);
     int result = 0;
     {
         QApplication app(argc, argv);
@@ -187,7 +171,6 @@ int main(int argc, char** argv) {
     // The scenes report their failures through gtest's assertions, some only as they close.
     if (result == 0 && Failed())
         result = 1;
-    google::ShutdownGoogleLogging();
-    Zarvel::Test::Sandbox::Leave();
+    Zarvel::Test::LeaveReviewProgram();
     return result;
 }
