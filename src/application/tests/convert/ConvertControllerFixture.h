@@ -82,9 +82,11 @@ public:
     Zarvel::Test::TempDir dir;
 };
 
-class ControllerTest : public ::testing::Test {
-protected:
-    ControllerTest() {
+// The conversion controller over scripted converters, a merger and interactions; shared by the
+// controller tests and the convert window's QML tests and review snapshots.
+class ConverterRig {
+public:
+    ConverterRig() {
         statistics->SetFilesCount(3);
         controller = std::make_unique<ConverterController>(registry, statistics, remote, images, merger);
         controller->SetInteractions(interactions);
@@ -143,5 +145,7 @@ protected:
     std::shared_ptr<ScriptedInteractions> interactions = std::make_shared<ScriptedInteractions>();
     std::unique_ptr<ConverterController> controller;
 };
+
+class ControllerTest : public ::testing::Test, public ConverterRig {};
 
 }  // namespace Zarvel::PDF::Convertation::Testing

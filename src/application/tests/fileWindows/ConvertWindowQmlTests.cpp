@@ -1,10 +1,7 @@
-#include "ConvertControllerFixture.h"
 #include "FileWindowsHarness.h"
 
 #include <Foliandra/QML/FilesListModel.h>
-#include <Foliandra/UI/ConvertWindowController.h>
 #include <Foliandra/Utils/Conversions.h>
-#include <TestSupport/PdfFixtures.h>
 
 #include <QJSValue>
 #include <QQmlContext>
@@ -18,90 +15,15 @@ using PDF::Testing::Find;
 using PDF::Testing::Grab;
 using PDF::Testing::Visible;
 
-// The real controller; its window here is only the QML, so showing does nothing.
-class QmlOnlyController : public UI::ConvertWindowController {
-public:
-    using ConvertWindowController::ConvertWindowController;
-    void ShowWindow(QWidget*) {}
-    void ShowWindowAndAppendFiles(const QList<QUrl>&, QWidget*) {}
-    void ShowWindowAndAppendTempFile(const QUrl&, QWidget*) {}
-};
-
 // ConvertWindow.qml over the convert window controller and the conversion controller with
-// scripted converters. The test relays the window's requests as the widget host does.
-class ConvertWindowQmlTest : public ControllerTest {
+// scripted converters.
+class ConvertWindowQmlTest : public ::testing::Test, public PDF::Testing::ConvertWindowScene {
 protected:
-    void SetUp() override {
-        windowController->SetInteractions(interactions);
-        interactions->folderAnswer = out;
-        root.reset(qobject_cast<QQuickItem*>(engine.create(
-            QUrl("qrc:/components/ConvertWindow.qml"),
-            {{"convertWindowWidget", QVariant::fromValue<QObject*>(&host)},
-             {"windowController", QVariant::fromValue<QObject*>(windowController.get())},
-             {"convertationStatisticsController", QVariant::fromValue<QObject*>(statistics.get())}})));
-        ASSERT_NE(root, nullptr);
-        window = Zarvel::Test::ShowInWindow(root.get(), {838, 646});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
+    void SetUp() override { ASSERT_TRUE(Show()); }
 
-    QUrl Pdf(const QString& name) {
-        const QString path = dir.filePath("in/" + name);
-        QDir().mkpath(dir.filePath("in"));
-        EXPECT_TRUE(Zarvel::Test::Fixtures::WriteNumberedPdf(path.toStdString(), 1));
-        return QUrl::fromLocalFile(path);
-    }
-    QQuickItem* Item(const char* name) { return Find(root.get(), name); }
-    bool Enabled(const char* name) {
-        QQuickItem* item = Item(name);
-        return item != nullptr && item->isEnabled();
-    }
-    void Click(const char* name) { QTest::mouseClick(window.get(), Qt::LeftButton, {}, Centre(Item(name))); }
-
-    // Drops the files on the window and hands them on, as the widget host does.
-    void Drop(const QList<QUrl>& files) {
-        QSignalSpy dropped(root.get(), SIGNAL(appendFilesByDragRequested(QVariant)));
-        ASSERT_TRUE(DragFiles(window.get(), {400, 300}, files, true));
-        ASSERT_EQ(dropped.count(), 1);
-        windowController->AppendFilesByDrag(Util::VariantToUrlList(dropped.at(0).at(0)));
-    }
-    // Convert, the folder dialog answered with out, and the conversion controller's start.
-    void StartConversion() {
-        QSignalSpy convert(root.get(), SIGNAL(convertFilesRequested(bool)));
-        Click("convertButton");
-        ASSERT_EQ(convert.count(), 1);
-        windowController->ConvertFiles(convert.at(0).at(0).toBool());
-        ASSERT_TRUE(windowController->IsConvertationRunning());
-        // The request reaches the converters through the event loop.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !images->tasks.empty() || !remote->tasks.empty(); }, 2000));
-    }
-    QQuickWindow* Progress() {
-        return qobject_cast<QQuickWindow*>(Item("progressLoader")->property("item").value<QObject*>());
-    }
-    void ClickInProgress(const char* name) {
-        QQuickWindow* progress = Progress();
-        ASSERT_NE(progress, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(progress));
-        QTest::mouseClick(progress, Qt::LeftButton, {}, Centre(Find(progress, name)));
-    }
-    void FinishAll() {
-        for (auto* converter : {images.get(), remote.get()}) {
-            for (const auto& task : converter->tasks)
-                Finish(*converter, task.source);
-            converter->tasks.clear();
-        }
-    }
     static QString Call(QObject* object, const char* function) {
         return object->property(function).value<QJSValue>().call().toString();
     }
-
-    Zarvel::Test::QmlMessageGuard messages;
-    Zarvel::Test::QmlTestEngine engine;
-    QObject host;
-    std::unique_ptr<QmlOnlyController> windowController = std::make_unique<QmlOnlyController>(
-        nullptr, std::shared_ptr<ConverterController>(controller.get(), [](ConverterController*) {}), nullptr,
-        statistics);
-    std::unique_ptr<QQuickItem> root;
-    std::unique_ptr<QQuickWindow> window;
 };
 
 TEST_F(ConvertWindowQmlTest, EveryWindowFileLoads) {
@@ -290,17 +212,14 @@ TEST_F(ConvertWindowQmlTest, AnErrorDuringProgressShowsThereAndClosingItEndsTheW
 }
 
 TEST_F(ConvertWindowQmlTest, AnErrorOverTheWindowShowsFileNamesAsWritten) {
-    engine.redirect("ErrorDialog.qml", QUrl("qrc:/components/ErrorDialog.qml"));
     const QString name = "<b>x&amp;<i> and a name long enough to be shortened.pdf";
-    windowController->AppendFilesByDrag({Input(name)});  // not a PDF inside: it cannot be added
-    QQuickWindow* dialog = host.findChild<QQuickWindow*>();
+    QQuickWindow* dialog = ShowAddError(name);
     ASSERT_NE(dialog, nullptr);
     QQuickItem* description = Find(dialog, "description");
     ASSERT_NE(description, nullptr);
     EXPECT_EQ(description->property("text").toString(),
               "Cannot add file: " + QString(name.left(30) + "...pdf").toHtmlEscaped() +
                   ".<br>File possibly may be broken.");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     Grab(dialog->contentItem(), "convert_error_dialog.png");
     // The escaped text reads as the name itself.
     std::unique_ptr<QObject> probe(engine.createFromText(

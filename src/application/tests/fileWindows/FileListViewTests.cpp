@@ -1,7 +1,5 @@
 #include "FileWindowsHarness.h"
 
-#include <Foliandra/QML/FilesListModel.h>
-
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -11,27 +9,12 @@ namespace Zarvel::PDF::Testing {
 namespace {
 
 // The list inside the merge window, over a files list model of files that need not exist.
-class FileListViewTest : public ::testing::Test {
+class FileListViewTest : public ::testing::Test, public MergeWindowScene {
 protected:
     void Show(int rows) {
         for (int i = 0; i < rows; ++i)
             model.append(QUrl::fromLocalFile(QString("/nowhere/%1.pdf").arg(QChar('a' + i))));
-        root.reset(qobject_cast<QQuickItem*>(engine.create(
-            QUrl("qrc:/components/MergeWindow.qml"), {{"filesListModel", QVariant::fromValue<QObject*>(&model)}})));
-        ASSERT_NE(root, nullptr);
-        window = Zarvel::Test::ShowInWindow(root.get(), {838, 562});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        list = Find(root.get(), "fileList");
-        content = Find(root.get(), "content");
-    }
-    // The rows in the order they are shown.
-    std::vector<QQuickItem*> Rows() const {
-        std::vector<QQuickItem*> rows;
-        for (QQuickItem* item : content->childItems())
-            if (item->property("isFileListViewItem").toBool())
-                rows.push_back(item);
-        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
-        return rows;
+        ASSERT_TRUE(MergeWindowScene::Show());
     }
     QStringList Shown() const {
         QStringList names;
@@ -52,14 +35,6 @@ protected:
         QCoreApplication::sendEvent(window.get(), &wheel);
     }
     double Top() const { return -content->y(); }
-
-    Zarvel::Test::QmlMessageGuard messages;
-    Zarvel::Test::QmlTestEngine engine;
-    QML::FilesListModel model;
-    std::unique_ptr<QQuickItem> root;
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem* list = nullptr;
-    QQuickItem* content = nullptr;
 };
 
 TEST_F(FileListViewTest, HoldingARowAndMovingItOntoTheNextSwapsThem) {

@@ -1,75 +1,105 @@
 #pragma once
 
+// The convert and merge windows' QML in their states, shared by the offscreen tests and the
+// review snapshot program. Failures are reported through gtest's assertions.
+#include "ConvertControllerFixture.h"
+
+#include <Foliandra/QML/FilesListModel.h>
+#include <Foliandra/UI/ConvertWindowController.h>
 #include <QmlTestSupport/QmlTestKit.h>
+#include <TestSupport/TempDir.h>
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDragEnterEvent>
-#include <QDir>
-#include <QDropEvent>
-#include <QMimeData>
+#include <QImage>
 #include <QQuickItem>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
-#include <QTest>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
 
 namespace Zarvel::PDF::Testing {
 
-inline QQuickItem* Find(QObject* root, const char* name) {
-    QQuickItem* item = root ? root->findChild<QQuickItem*>(name) : nullptr;
-    EXPECT_NE(item, nullptr) << name;
-    return item;
-}
-
-inline bool Visible(QObject* root, const char* name) {
-    QQuickItem* item = Find(root, name);
-    return item != nullptr && item->isVisible();
-}
-
-inline QPoint Centre(QQuickItem* item) {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
+QQuickItem* Find(QObject* root, const char* name);
+bool Visible(QObject* root, const char* name);
+QPoint Centre(QQuickItem* item);
 
 // What the file manager does: a drag of these files enters at the point; when it was
 // accepted and drop is set, they are dropped there.
-inline bool DragFiles(QQuickWindow* window, const QPoint& at, const QList<QUrl>& urls, bool drop) {
-    QMimeData mime;
-    mime.setUrls(urls);
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &enter);
-    const bool accepted = enter.isAccepted();
-    if (accepted && drop) {
-        QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &dropEvent);
-    } else {
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(window, &leave);
-    }
-    return accepted;
-}
+bool DragFiles(QQuickWindow* window, const QPoint& at, const QList<QUrl>& urls, bool drop);
 
 // Press and hold on a row, then move the mouse in small steps to the point, as a hand does.
-inline void PressAndDrag(QQuickWindow* window, QQuickItem* row, const QPoint& to, int steps = 12) {
-    const QPoint from = Centre(row);
-    QTest::mousePress(window, Qt::LeftButton, {}, from);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row->property("held").toBool(); }, 2000));
-    for (int i = 1; i <= steps; ++i) {
-        QTest::mouseMove(window, from + (to - from) * i / steps);
-        QCoreApplication::processEvents();
-    }
-}
+void PressAndDrag(QQuickWindow* window, QQuickItem* row, const QPoint& to, int steps = 12);
 
-// Saves a picture of the item into the review folder (the window's own grab draws nothing
-// offscreen; an item grab does).
-inline void Grab(QQuickItem* item, const QString& name) {
-    QDir().mkpath(FOLIANDRA_REVIEW_FOLDER);
-    const QSharedPointer<QQuickItemGrabResult> shot = item->grabToImage();
-    ASSERT_NE(shot, nullptr);
-    bool ready = false;
-    QObject::connect(shot.data(), &QQuickItemGrabResult::ready, [&ready] { ready = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready; }));
-    EXPECT_TRUE(shot->image().save(QString(FOLIANDRA_REVIEW_FOLDER) + "/" + name)) << name.toStdString();
-}
+// A picture of the item (the window's own grab draws nothing offscreen; an item grab does).
+QImage GrabImage(QQuickItem* item);
+// Saves a picture of the item into the tests' review folder.
+void Grab(QQuickItem* item, const QString& name);
+
+// The real controller; its window here is only the QML, so showing does nothing.
+class QmlOnlyConvertWindowController : public UI::ConvertWindowController {
+public:
+    using ConvertWindowController::ConvertWindowController;
+    void ShowWindow(QWidget*) {}
+    void ShowWindowAndAppendFiles(const QList<QUrl>&, QWidget*) {}
+    void ShowWindowAndAppendTempFile(const QUrl&, QWidget*) {}
+};
+
+// ConvertWindow.qml over the convert window controller and the conversion controller with
+// scripted converters, so that a conversion holds still until FinishAll. It relays the window's
+// requests as the widget host does.
+class ConvertWindowScene : public Convertation::Testing::ConverterRig {
+public:
+    // Creates the window at its size and shows it; false when it did not load.
+    bool Show();
+
+    QUrl Pdf(const QString& name);
+    QQuickItem* Item(const char* name);
+    bool Enabled(const char* name);
+    void Click(const char* name);
+    // Drops the files on the window and hands them on.
+    void Drop(const QList<QUrl>& files);
+    // Convert, the folder dialog answered with out, until the converters hold their tasks.
+    void StartConversion();
+    QQuickWindow* Progress();
+    void ClickInProgress(const char* name);
+    void FinishAll();
+    // A file of that name that cannot be added, dropped with the real ErrorDialog in place;
+    // the dialog, shown.
+    QQuickWindow* ShowAddError(const QString& name);
+
+    Zarvel::Test::QmlMessageGuard messages;
+    Zarvel::Test::QmlTestEngine engine;
+    QObject host;
+    std::unique_ptr<QmlOnlyConvertWindowController> windowController =
+        std::make_unique<QmlOnlyConvertWindowController>(
+            nullptr,
+            std::shared_ptr<Convertation::ConverterController>(controller.get(),
+                                                               [](Convertation::ConverterController*) {}),
+            nullptr, statistics);
+    std::unique_ptr<QQuickItem> root;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+// MergeWindow.qml over a files list model.
+class MergeWindowScene {
+public:
+    bool Show();
+    // A file of that size in the scene's folder.
+    QUrl File(const QString& name, int kilobytes = 1);
+    QPoint At(const char* name);
+    // The rows of the list in the order they are shown.
+    std::vector<QQuickItem*> Rows() const;
+
+    Zarvel::Test::TempDir dir;
+    Zarvel::Test::QmlMessageGuard messages;
+    Zarvel::Test::QmlTestEngine engine;
+    QML::FilesListModel model;
+    std::unique_ptr<QQuickItem> root;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* list = nullptr;
+    QQuickItem* content = nullptr;
+};
 
 }  // namespace Zarvel::PDF::Testing

@@ -1,34 +1,15 @@
 #include "FileWindowsHarness.h"
 
-#include <Foliandra/QML/FilesListModel.h>
 #include <Foliandra/Utils/Conversions.h>
-#include <TestSupport/TempDir.h>
 
 #include <QSignalSpy>
 
 namespace Zarvel::PDF::Testing {
 namespace {
 
-class MergeWindowQmlTest : public ::testing::Test {
+class MergeWindowQmlTest : public ::testing::Test, public MergeWindowScene {
 protected:
-    void SetUp() override {
-        root.reset(qobject_cast<QQuickItem*>(engine.create(
-            QUrl("qrc:/components/MergeWindow.qml"), {{"filesListModel", QVariant::fromValue<QObject*>(&model)}})));
-        ASSERT_NE(root, nullptr);
-        window = Zarvel::Test::ShowInWindow(root.get(), {838, 562});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    QUrl File(const QString& name, int kilobytes = 1) {
-        return QUrl::fromLocalFile(dir.writeFile(name, QByteArray(kilobytes * 1024, 'x')));
-    }
-    QPoint At(const char* name) { return Centre(Find(root.get(), name)); }
-
-    Zarvel::Test::TempDir dir;
-    Zarvel::Test::QmlMessageGuard messages;
-    Zarvel::Test::QmlTestEngine engine;
-    QML::FilesListModel model;
-    std::unique_ptr<QQuickItem> root;
-    std::unique_ptr<QQuickWindow> window;
+    void SetUp() override { ASSERT_TRUE(Show()); }
 };
 
 TEST_F(MergeWindowQmlTest, EmptyAndListStatesFollowTheModel) {

@@ -17,10 +17,7 @@
 #include <Foliandra/View/PageItem.h>
 #include <Foliandra/View/PageListItem.h>
 #include <Foliandra/View/TextTransformItem.h>
-#include <TestSupport/Sandbox.h>
-
-#include <glog/logging.h>
-#include <gtest/gtest.h>
+#include <TestSupport/ReviewProgram.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -29,7 +26,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -323,20 +319,7 @@ int Run(const QCommandLineParser& parser) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The review grab runs on the display with OpenGL, so that the graphical effects draw; the
-    // sandbox would otherwise choose the tests' offscreen software scene.
-    for (const char* variable : {"QT_QPA_PLATFORM", "QT_QUICK_BACKEND"})
-        if (std::getenv(variable) == nullptr)
-            ::setenv(variable, "", 1);
-    Zarvel::Test::Sandbox::Enter();
-    for (const char* variable : {"QT_QPA_PLATFORM", "QT_QUICK_BACKEND"})
-        if (*std::getenv(variable) == '\0')
-            ::unsetenv(variable);
-    // The product draws its QML in a QQuickWidget, on the GUI thread; so does the basic loop.
-    ::setenv("QSG_RENDER_LOOP", "basic", 0);
-    FLAGS_logtostderr = true;
-    google::InitGoogleLogging(argv[0]);
-    testing::InitGoogleTest(&argc, argv);
+    Zarvel::Test::EnterReviewProgram(argc, argv);
     int result = 0;
     {
         QApplication app(argc, argv);
@@ -353,9 +336,8 @@ int main(int argc, char** argv) {
         result = Run(parser);
     }
     // The harness reports its own failures through gtest's assertions.
-    if (testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed())
+    if (Zarvel::Test::ReviewFailed())
         result = 1;
-    google::ShutdownGoogleLogging();
-    Zarvel::Test::Sandbox::Leave();
+    Zarvel::Test::LeaveReviewProgram();
     return result;
 }
