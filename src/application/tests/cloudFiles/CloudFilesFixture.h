@@ -104,11 +104,11 @@ private:
     Zarvel::Test::ModalDialogDriver driver_;
 };
 
-// The controller over the real cloud files manager and the real cloud manager, whose protocol
-// the test completes by hand. The files manager keeps its records in memory.
-class CloudFilesTest : public ::testing::Test {
+// The real cloud manager over a protocol of the test's, the real cloud files manager over a
+// store in memory, and the controller over both.
+class CloudStackTest : public ::testing::Test {
 protected:
-    CloudFilesTest() {
+    void MakeStack(const std::shared_ptr<Cloud::ICloudProtocol>& protocol) {
         manager = std::make_shared<Cloud::ZarvelCloudManager>(protocol, std::make_shared<Md5HashCalculator>(),
                                                               std::make_shared<FSOnIOTypes>(), settings);
         files = std::make_shared<Cloud::ZarvelCloudFilesManager>(storage, std::make_shared<FSOnIOTypes>(),
@@ -116,6 +116,20 @@ protected:
         controller = std::make_shared<CloudFilesController>(files, manager, settings, std::make_shared<FSOnIOTypes>(),
                                                             std::make_shared<Md5HashCalculator>());
     }
+
+    std::shared_ptr<Cloud::Testing::FixedCloudSettings> settings =
+        std::make_shared<Cloud::Testing::FixedCloudSettings>();
+    std::shared_ptr<Cloud::Testing::RecordingCloudStorage> storage =
+        std::make_shared<Cloud::Testing::RecordingCloudStorage>();
+    std::shared_ptr<Cloud::ZarvelCloudManager> manager;
+    std::shared_ptr<Cloud::ZarvelCloudFilesManager> files;
+    std::shared_ptr<CloudFilesController> controller;
+};
+
+// The stack over a protocol that the test completes by hand.
+class CloudFilesTest : public CloudStackTest {
+protected:
+    CloudFilesTest() { MakeStack(protocol); }
 
     QString LocalPath(const QString& name) const { return QDir(local).filePath(name); }
 
@@ -172,13 +186,6 @@ protected:
     Zarvel::Test::TempDir localDir;
     QString local = localDir.path();
     std::shared_ptr<DownloadingProtocol> protocol = std::make_shared<DownloadingProtocol>();
-    std::shared_ptr<Cloud::Testing::FixedCloudSettings> settings =
-        std::make_shared<Cloud::Testing::FixedCloudSettings>();
-    std::shared_ptr<Cloud::Testing::RecordingCloudStorage> storage =
-        std::make_shared<Cloud::Testing::RecordingCloudStorage>();
-    std::shared_ptr<Cloud::ZarvelCloudManager> manager;
-    std::shared_ptr<Cloud::ZarvelCloudFilesManager> files;
-    std::shared_ptr<CloudFilesController> controller;
 };
 
 }  // namespace Zarvel::PDF::Testing

@@ -26,20 +26,14 @@ QByteArray Bytes(const QString& path) {
 
 // The whole cloud stack against a WebDAV server in this process, signed in by the account's
 // token, wired as the program wires it.
-class ScenarioTest : public ::testing::Test {
+class ScenarioTest : public CloudStackTest {
 protected:
     ScenarioTest() {
         EXPECT_TRUE(server.Start());
         server.PutFile("pdf/one.pdf", "%PDF-1.4 one");
         server.PutFile("pdf/two.pdf", "%PDF-1.4 two");
         const Social::OAuth2::AuthInfo auth{"UNUSED", "UNUSED", "UNUSED", "UNUSED", QString(), QString()};
-        auto protocol = std::make_shared<Cloud::ZarvelCloudProtocolProxy>(auth, server.BaseUrl().toStdString());
-        manager = std::make_shared<Cloud::ZarvelCloudManager>(protocol, std::make_shared<Md5HashCalculator>(),
-                                                              std::make_shared<FSOnIOTypes>(), settings);
-        files = std::make_shared<Cloud::ZarvelCloudFilesManager>(storage, std::make_shared<FSOnIOTypes>(),
-                                                                 std::make_shared<Md5HashCalculator>());
-        controller = std::make_shared<CloudFilesController>(files, manager, settings, std::make_shared<FSOnIOTypes>(),
-                                                            std::make_shared<Md5HashCalculator>());
+        MakeStack(std::make_shared<Cloud::ZarvelCloudProtocolProxy>(auth, server.BaseUrl().toStdString()));
         account->token = server.Token().toStdString();
         account->email = "user@example.com";
         webServices = std::make_shared<ZarvelWebServicesController>(account, manager);
@@ -67,14 +61,7 @@ protected:
 
     const Zarvel::Test::TrustInThisProcess trust;
     Zarvel::Test::WebDavServer server;
-    std::shared_ptr<Cloud::Testing::FixedCloudSettings> settings =
-        std::make_shared<Cloud::Testing::FixedCloudSettings>();
-    std::shared_ptr<Cloud::Testing::RecordingCloudStorage> storage =
-        std::make_shared<Cloud::Testing::RecordingCloudStorage>();
     std::shared_ptr<RecordingAccount> account = std::make_shared<RecordingAccount>();
-    std::shared_ptr<Cloud::ZarvelCloudManager> manager;
-    std::shared_ptr<Cloud::ZarvelCloudFilesManager> files;
-    std::shared_ptr<CloudFilesController> controller;
     std::shared_ptr<ZarvelWebServicesController> webServices;
 };
 
