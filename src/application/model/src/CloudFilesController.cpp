@@ -140,7 +140,7 @@ struct CloudFilesController::Impl {
     }
 
     void overwriteOrSaveCopy(const std::shared_ptr<FileInfo>& record, bool reopen);
-    bool saveCopy(const std::shared_ptr<FileInfo>& record, bool reopen);
+    void saveCopy(const std::shared_ptr<FileInfo>& record, bool reopen);
 };
 
 CloudFilesController::CloudFilesController(const std::shared_ptr<AbstractFileManager>& files,
@@ -433,7 +433,7 @@ void CloudFilesController::Impl::overwriteOrSaveCopy(const std::shared_ptr<FileI
     }
 }
 
-bool CloudFilesController::Impl::saveCopy(const std::shared_ptr<FileInfo>& record, bool reopen) {
+void CloudFilesController::Impl::saveCopy(const std::shared_ptr<FileInfo>& record, bool reopen) {
     const QString local = ToQString(record->GetPath());
     const ioPath own = fileSystem->GetCanonicalPath(record->GetPath());
     QString copy;
@@ -441,7 +441,7 @@ bool CloudFilesController::Impl::saveCopy(const std::shared_ptr<FileInfo>& recor
         copy = QFileDialog::getSaveFileName(nullptr, Text("Save File As..."), MakeCopyFileName(local),
                                             Text("PDF documents (*.pdf)"), nullptr, QFileDialog::DontConfirmOverwrite);
         if (copy.isEmpty()) {
-            return false;
+            return;
         }
         if (copy == local || (!own.empty() && fileSystem->GetCanonicalPath(ToIoPath(copy)) == own)) {
             continue;
@@ -454,7 +454,7 @@ bool CloudFilesController::Impl::saveCopy(const std::shared_ptr<FileInfo>& recor
     }
     if (!QFile::copy(local, copy)) {
         ShowWarning(Text("The copy could not be written."));
-        return false;
+        return;
     }
     if (reopen) {
         emit self->CloseFile(local);
@@ -463,7 +463,6 @@ bool CloudFilesController::Impl::saveCopy(const std::shared_ptr<FileInfo>& recor
     self->uploadFiles({QUrl::fromLocalFile(copy)});
     // The document itself takes the cloud version.
     download(record);
-    return true;
 }
 
 }  // namespace Zarvel::PDF
