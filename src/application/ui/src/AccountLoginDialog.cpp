@@ -173,6 +173,7 @@ void AccountLoginDialog::Impl::BuildWidgets() {
     const auto label = [this](const char* name) {
         auto* widget = new QLabel(dialog);
         widget->setObjectName(name);
+        widget->setTextFormat(Qt::PlainText);
         return widget;
     };
     title = label("dialogTitleLabel");

@@ -2,6 +2,7 @@
 
 #include <Foliandra/UI/TightLayout.h>
 
+#include <QtUtils/StyleHint.h>
 #include <QtUtils/Widgets.h>
 
 #include <QCoreApplication>
@@ -28,12 +29,16 @@ AccountLogoutDialog::AccountLogoutDialog(QWidget* parent) : QDialog(parent), d(s
     d->title->setObjectName("dialogTitleLabel");
     d->message = new QLabel(this);
     d->message->setObjectName("messageLabel");
+    d->title->setTextFormat(Qt::PlainText);
+    d->message->setTextFormat(Qt::PlainText);
     d->buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     d->buttons->setObjectName("buttonsBox");
     d->ok = d->buttons->button(QDialogButtonBox::Ok);
     d->ok->setObjectName("okButton");
     d->cancel = d->buttons->button(QDialogButtonBox::Cancel);
     d->cancel->setObjectName("cancelButton");
+    Zarvel::Util::applyStyleHint(d->ok, "okButton");
+    Zarvel::Util::applyStyleHint(d->cancel, "cancelButton");
 
     auto* layout = Tight(new QVBoxLayout(this));
     Zarvel::Util::installLayoutController(layout, this);
