@@ -21,6 +21,8 @@ Popup {
 
     function roundToHundredths(value) { return Math.round(value * 100) / 100 }
 
+    // A loader sizes only items: the popup takes the loader's width itself.
+    width: parent ? parent.width : 296
     modal: true
     Overlay.modal: Rectangle { color: "transparent" }
     topPadding: 24

@@ -13,6 +13,8 @@ Popup {
 
     readonly property string fontFamily: "Verdana"
 
+    // A loader sizes only items: the popup takes the loader's width itself.
+    width: parent ? parent.width : 296
     modal: true
     Overlay.modal: Rectangle { color: "transparent" }
     topPadding: 24

@@ -180,8 +180,8 @@ void AccountLoginDialog::Impl::BuildWidgets() {
     message = label("messageLabel");
     message->setWordWrap(true);
     infoHint = label("infoHintLabel");
-    infoHint->setWordWrap(true);
     inputError = label("inputErrorLabel");
+    inputError->setWordWrap(true);
     inputErrorIcon = label("inputErrorIconLabel");
 
     switchMode = new QPushButton(dialog);
@@ -263,6 +263,8 @@ void AccountLoginDialog::Impl::ApplyMode() {
     title->setText(Tr(look.title));
     message->setText(show(message, look.message));
     infoHint->setText(show(infoHint, look.hint));
+    // Only the long hint of the reset modes, which has the row to itself, may wrap.
+    infoHint->setWordWrap(look.switchText == nullptr);
     switchMode->setText(show(switchMode, look.switchText));
     email->setVisible(look.showEdits);
     passwordFrame->setVisible(look.showPassword);

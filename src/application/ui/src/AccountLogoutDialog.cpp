@@ -31,7 +31,10 @@ AccountLogoutDialog::AccountLogoutDialog(QWidget* parent) : QDialog(parent), d(s
     d->message->setObjectName("messageLabel");
     d->title->setTextFormat(Qt::PlainText);
     d->message->setTextFormat(Qt::PlainText);
-    d->buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // The frame gives the buttons their room: a button box takes no margins from a style sheet.
+    auto* buttonFrame = new Zarvel::Util::MFrame(this);
+    buttonFrame->setObjectName("buttonFrame");
+    d->buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, buttonFrame);
     d->buttons->setObjectName("buttonsBox");
     d->ok = d->buttons->button(QDialogButtonBox::Ok);
     d->ok->setObjectName("okButton");
@@ -39,13 +42,17 @@ AccountLogoutDialog::AccountLogoutDialog(QWidget* parent) : QDialog(parent), d(s
     d->cancel->setObjectName("cancelButton");
     Zarvel::Util::applyStyleHint(d->ok, "okButton");
     Zarvel::Util::applyStyleHint(d->cancel, "cancelButton");
+    // The desktop style's button icons do not belong to the product's look.
+    d->ok->setIcon({});
+    d->cancel->setIcon({});
 
     auto* layout = Tight(new QVBoxLayout(this));
     Zarvel::Util::installLayoutController(layout, this);
     Zarvel::Util::installLayoutController(d->buttons);
     layout->addWidget(d->title);
     layout->addWidget(d->message);
-    layout->addWidget(d->buttons);
+    Tight(new QVBoxLayout(buttonFrame))->addWidget(d->buttons);
+    layout->addWidget(buttonFrame);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(d->ok, &QPushButton::clicked, this, &QDialog::accept);
