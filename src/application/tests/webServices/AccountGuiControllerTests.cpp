@@ -1,9 +1,8 @@
 // The account as QML sees it, over the real web services controller; its notices driven for real.
-#include "WebServicesFixture.h"
+#include "AccountGuiFixture.h"
 
-#include <Foliandra/WebServicesController/AccountGuiController.h>
-
-#include <Customization/ILinksManager.h>
+#include <Foliandra/UI/AccountLoginDialog.h>
+#include <Foliandra/UI/AccountLogoutDialog.h>
 #include <TestSupport/ModalDialogDriver.h>
 #include <TestSupport/UrlRecorder.h>
 
@@ -22,23 +21,8 @@ namespace {
 using Testing::Names;
 using Zarvel::Test::ModalDialogDriver;
 
-class Links : public App::ILinksManager {
-public:
-    QString GetUrl(URLKeys key) const override { return QStringLiteral("test://link/%1").arg(int(key)); }
-    void OpenUrl(const QString&) const override {}
-};
-
-class AccountGuiTest : public Testing::WebServicesTest {
+class AccountGuiTest : public Testing::AccountGuiFixture {
 protected:
-    AccountGuiTest() {
-        account->token = "T";
-        account->email = "me@b.co";
-        Make();
-        gui = std::make_unique<AccountGuiController>(controller, settings, std::make_shared<Links>());
-    }
-    ~AccountGuiTest() override { gui.reset(); }
-
-    void Quota(qint64 used, qint64 limit) { emit controller->RetrievingUserQuotaFinished(used, limit); }
     // Runs `show` and answers the notice it should open; gives the notice's title and message.
     std::pair<QString, QString> Notice(const std::function<void()>& show) {
         ModalDialogDriver driver;
@@ -52,8 +36,6 @@ protected:
         EXPECT_TRUE(driver.handled());
         return texts;
     }
-
-    std::unique_ptr<AccountGuiController> gui;
 };
 
 constexpr qint64 kGiB = qint64(1) << 30;
@@ -172,6 +154,54 @@ TEST_F(AccountGuiTest, TheUserAnswersTheSignInLinkQuestion) {
         EXPECT_EQ(informative, "You are signed in as <b>me@b.co</b>. The link may belong to another account.");
         EXPECT_EQ(format, Qt::PlainText);
         EXPECT_EQ(account->calls, QString(answer) == "Sign in" ? Names{"Login"} : Names{}) << answer;
+    }
+}
+
+TEST_F(AccountGuiTest, OnlyTheLogoutDialogsOkSignsOut) {
+    struct Row {
+        const char* name;
+        std::function<void(QDialog*)> answer;
+        Names calls;
+    };
+    const std::vector<Row> rows{
+        {"Logout", [](QDialog* d) { d->findChild<QPushButton*>("okButton")->click(); }, {"Logout"}},
+        {"Cancel", [](QDialog* d) { d->findChild<QPushButton*>("cancelButton")->click(); }, {}},
+        {"closed", [](QDialog* d) { d->close(); }, {}},
+    };
+    for (const Row& row : rows) {
+        account->calls.clear();
+        ModalDialogDriver driver;
+        QString title, ok;
+        driver.onNext([&](QWidget* widget) {
+            auto* dialog = qobject_cast<UI::AccountLogoutDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->findChild<QLabel*>("dialogTitleLabel")->text();
+            ok = dialog->findChild<QPushButton*>("okButton")->text();
+            row.answer(dialog);
+        });
+        QMetaObject::invokeMethod(gui.get(), "showAccountLogoutDialog");
+        EXPECT_TRUE(driver.handled()) << row.name;
+        EXPECT_EQ(title, "Logout and disable syncing?");
+        EXPECT_EQ(ok, "Logout");
+        EXPECT_EQ(account->calls, row.calls) << row.name;
+    }
+}
+
+TEST_F(AccountGuiTest, TheLoginDialogOpensInRegistrationOnlyForZero) {
+    using Mode = UI::AccountLoginDialog::DialogMode;
+    for (const auto& [mode, expected] : std::vector<std::pair<int, Mode>>{
+             {0, Mode::Registration}, {1, Mode::Login}, {5, Mode::Login}}) {
+        ModalDialogDriver driver;
+        Mode shown = Mode::LoginSuccess;
+        driver.onNext([&](QWidget* widget) {
+            auto* dialog = qobject_cast<UI::AccountLoginDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->GetMode();
+            dialog->reject();
+        });
+        QMetaObject::invokeMethod(gui.get(), "showAccountLoginDialog", Q_ARG(int, mode));
+        EXPECT_TRUE(driver.handled());
+        EXPECT_EQ(shown, expected) << mode;
     }
 }
 
