@@ -16,6 +16,16 @@
 
 namespace Zarvel::PDF::Testing {
 
+CloudHostCustomization::CloudHostCustomization()
+    : App::CustomizationManager(ioPath(Constants::kCustomizationFile)) {}
+
+std::string CloudHostCustomization::GetValue(const std::string& key, const std::string& defaultValue) const {
+    if (key == "Links/ZARVEL_CLOUD_HOST_URL" && !host.empty()) {
+        return host;
+    }
+    return App::CustomizationManager::GetValue(key, defaultValue);
+}
+
 ProgramTest::ProgramTest() {
     tracker = new Zarvel::Test::RecordingTracker;
     trackerHandle = tracker;
@@ -25,7 +35,7 @@ ProgramTest::ProgramTest() {
 ProgramTest::~ProgramTest() { program.reset(); }
 
 bool ProgramTest::Start(const QStringList& arguments) {
-    auto customization = std::make_shared<App::CustomizationManager>(ioPath(Constants::kCustomizationFile));
+    customization = std::make_shared<CloudHostCustomization>();
     {
         const auto application = std::make_shared<App::ApplicationSettingsManager>(customization);
         App::ProductSettingsManager(customization, application).SetBool("sendStatistics", true);

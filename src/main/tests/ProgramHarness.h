@@ -20,6 +20,15 @@
 
 namespace Zarvel::PDF::Testing {
 
+// The built-in customization, except for the cloud host once a test sets one: a test's server
+// listens only once the application object exists, after the customization has been read.
+class CloudHostCustomization : public App::CustomizationManager {
+public:
+    CloudHostCustomization();
+    std::string GetValue(const std::string& key, const std::string& defaultValue = {}) const override;
+    std::string host;
+};
+
 // One composed program per test process, over the test's sandbox, with a recording tracker
 // and usage statistics allowed so that every statistics event can be seen.
 class ProgramTest : public ::testing::Test {
@@ -34,7 +43,8 @@ protected:
     // Builds the program with these arguments after the program's path; false when it ended
     // as a second instance.
     bool Start(const QStringList& arguments = {});
-    // Runs in Start once the application object is made, before the rest is composed.
+    // Runs in Start once the application object is made, before the rest is composed; a
+    // loopback cloud server can be started and named in `customization` here.
     virtual void BeforeCompose() {}
     ProgramParts& P() { return program->Parts(); }
     UI::ApplicationWindow* Window() const;
@@ -42,6 +52,7 @@ protected:
     QString WritePdf(const QString& name, int pages = 3) const;
 
     Zarvel::Test::RecordingTracker* tracker = nullptr;
+    std::shared_ptr<CloudHostCustomization> customization;
     std::unique_ptr<Program> program;
 
 private:
