@@ -1,13 +1,10 @@
 // The avatar's two popups over the real account GUI controller and size converter, loaded as the
 // start page loads them.
-#include "WebServicesFixture.h"
+#include "AccountGuiFixture.h"
 
 #include <Foliandra/UI/AccountLoginDialog.h>
 #include <Foliandra/UI/AccountLogoutDialog.h>
 #include <Foliandra/Utils/FileUtils.h>
-#include <Foliandra/WebServicesController/AccountGuiController.h>
-
-#include <Customization/ILinksManager.h>
 #include <QmlTestSupport/QmlTestKit.h>
 #include <TestSupport/ModalDialogDriver.h>
 #include <TestSupport/UrlRecorder.h>
@@ -30,25 +27,8 @@ namespace {
 using Testing::Names;
 using Zarvel::Test::ModalDialogDriver;
 
-class Links : public App::ILinksManager {
-public:
-    QString GetUrl(URLKeys key) const override { return QStringLiteral("formtest://link/%1").arg(int(key)); }
-    void OpenUrl(const QString&) const override {}
-};
-
-class AccountFormTest : public Testing::WebServicesTest {
+class AccountFormTest : public Testing::AccountGuiFixture {
 protected:
-    AccountFormTest() {
-        account->token = "T";
-        account->email = "me@b.co";
-        Make();
-        gui = std::make_unique<AccountGuiController>(controller, settings, std::make_shared<Links>());
-    }
-    ~AccountFormTest() override {
-        window.reset();
-        root.reset();
-        gui.reset();
-    }
 
     // Loads the form into a loader under a stand-in avatar and opens it once shown, as the start
     // page does.
@@ -84,12 +64,10 @@ protected:
     }
     QString Text(const char* name) const { return Find(name)->property("text").toString(); }
     bool Visible(const char* name) const { return Find(name)->property("visible").toBool(); }
-    void Quota(qint64 used, qint64 limit) { emit controller->RetrievingUserQuotaFinished(used, limit); }
 
     Zarvel::Test::QmlMessageGuard messages;
     Zarvel::Test::QmlTestEngine engine;
     Util::SizeConverterUtils sizes;
-    std::unique_ptr<AccountGuiController> gui;
     std::unique_ptr<QQuickItem> root;
     std::unique_ptr<QQuickWindow> window;
 };
@@ -177,7 +155,7 @@ TEST_F(AccountFormTest, EachEntryClosesThePopupAndCallsTheController) {
         SCOPED_TRACE(row.entry);
         account->calls.clear();
         QObject* popup = Load(row.form);
-        Zarvel::Test::UrlRecorder urls("formtest");
+        Zarvel::Test::UrlRecorder urls("test");
         ModalDialogDriver driver;
         if (row.onDialog) {
             driver.onNext(row.onDialog);
@@ -186,7 +164,7 @@ TEST_F(AccountFormTest, EachEntryClosesThePopupAndCallsTheController) {
         EXPECT_EQ(driver.handled(), row.onDialog != nullptr);
         EXPECT_FALSE(popup->property("visible").toBool()) << "closed first";
         EXPECT_EQ(account->calls, row.calls);
-        EXPECT_EQ(urls.urls(), row.linkOpened ? QList<QUrl>{QUrl("formtest://link/47")} : QList<QUrl>{});
+        EXPECT_EQ(urls.urls(), row.linkOpened ? QList<QUrl>{QUrl("test://link/47")} : QList<QUrl>{});
     }
 }
 

@@ -3,6 +3,7 @@
 #include "WebServicesFixture.h"
 
 #include <Foliandra/UI/AccountLoginDialog.h>
+#include <Foliandra/UI/AccountLogoutDialog.h>
 #include <Foliandra/UI/GraphicsWaitEffect.h>
 
 #include <gtest/gtest.h>
@@ -343,18 +344,22 @@ TEST_F(LoginDialogTest, SuccessModesCloseWithOk) {
     }
 }
 
-// Brackets every text, so a test sees which texts were translated again.
+// Brackets every text of one context, so a test sees which texts were translated again.
 class BracketTranslator : public QTranslator {
 public:
+    explicit BracketTranslator(QString context) : m_context(std::move(context)) {}
     bool isEmpty() const override { return false; }
     QString translate(const char* context, const char* source, const char*, int) const override {
-        return QString(context) == "AccountLoginDialog" ? QString("[%1]").arg(source) : QString();
+        return m_context == context ? QString("[%1]").arg(source) : QString();
     }
+
+private:
+    QString m_context;
 };
 
 TEST_F(LoginDialogTest, ALanguageChangeTranslatesAgain) {
     Open(Mode::LoginError);
-    BracketTranslator translator;
+    BracketTranslator translator("AccountLoginDialog");
     QCoreApplication::installTranslator(&translator);
     QCoreApplication::processEvents();
     EXPECT_EQ(Label("dialogTitleLabel")->text(), "[Login to account]");
@@ -367,6 +372,24 @@ TEST_F(LoginDialogTest, ALanguageChangeTranslatesAgain) {
     QCoreApplication::removeTranslator(&translator);
     QCoreApplication::processEvents();
     EXPECT_EQ(Label("dialogTitleLabel")->text(), "Login to account");
+}
+
+TEST(LogoutDialogTest, ALanguageChangeTranslatesAllFourTextsAgain) {
+    AccountLogoutDialog dialog;
+    BracketTranslator translator("AccountLogoutDialog");
+    QCoreApplication::installTranslator(&translator);
+    // The button box renames its standard buttons on the same event; the dialog names them last.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const auto text = [&](const char* name) {
+        QWidget* widget = dialog.findChild<QWidget*>(name);
+        return widget ? widget->property("text").toString() : QString();
+    };
+    EXPECT_EQ(text("dialogTitleLabel"), "[Logout and disable syncing?]");
+    EXPECT_EQ(text("messageLabel"), "[Document editing and syncing will become unavailable.]");
+    EXPECT_EQ(text("okButton"), "[Logout]");
+    EXPECT_EQ(text("cancelButton"), "[Cancel]");
+    QCoreApplication::removeTranslator(&translator);
 }
 
 }  // namespace

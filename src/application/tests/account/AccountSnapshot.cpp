@@ -2,14 +2,11 @@
 //   xvfb-run -a -s "-screen 0 1280x900x24" build/bin/FoliandraAccountSnapshot OUT
 // Prefix QT_SCALE_FACTOR=2 for the @2x look. The states are reached by keys and clicks, over a
 // recording account and the real web services and account GUI controllers.
-#include "WebServicesFixture.h"
+#include "AccountGuiFixture.h"
 
 #include <Foliandra/UI/AccountLoginDialog.h>
 #include <Foliandra/UI/AccountLogoutDialog.h>
 #include <Foliandra/Utils/FileUtils.h>
-#include <Foliandra/WebServicesController/AccountGuiController.h>
-
-#include <Customization/ILinksManager.h>
 #include <QmlTestSupport/QmlTestKit.h>
 #include <TestSupport/ReviewProgram.h>
 
@@ -31,24 +28,15 @@ namespace {
 
 using Mode = UI::AccountLoginDialog::DialogMode;
 
-class Links : public App::ILinksManager {
-public:
-    QString GetUrl(URLKeys) const override { return {}; }
-    void OpenUrl(const QString&) const override {}
-};
-
 // The test fixture's parts, outside a test.
-class Scene : public Testing::WebServicesTest {
+class Scene : public Testing::AccountGuiFixture {
 public:
-    explicit Scene(const QString& folder) : folder(folder) {
-        account->token = "T";
-        account->email = "jane.doe@example.org";
-        Make();
-        gui = std::make_unique<AccountGuiController>(controller, settings, std::make_shared<Links>());
-    }
+    explicit Scene(const QString& folder) : folder(folder) { account->email = "jane.doe@example.org"; }
     void TestBody() override {}
     using WebServicesTest::account;
     using WebServicesTest::controller;
+    using AccountGuiFixture::gui;
+    using AccountGuiFixture::Quota;
     using WebServicesTest::settings;
 
     bool Dialog(const QString& name, Mode mode, const std::function<void(UI::AccountLoginDialog&)>& steps) {
@@ -79,15 +67,21 @@ public:
              {"sizeConverterUtils", QVariant::fromValue<QObject*>(&sizes)}},
             QUrl("qrc:/components/Snapshot.qml"))));
         if (!root) {
+            std::fprintf(stderr, "%s: the popup's scene did not load\n", qPrintable(name));
             return false;
         }
         auto window = Zarvel::Test::ShowInWindow(root.get(), {360, 600});
         if (!QTest::qWaitForWindowExposed(window.get())) {
+            std::fprintf(stderr, "%s: the window was not shown\n", qPrintable(name));
             return false;
         }
         QMetaObject::invokeMethod(root->property("form").value<QObject*>(), "open");
         QTest::qWait(300);
-        return window->grabWindow().save(folder + "/" + name + ".png");
+        const QImage image = window->grabWindow();
+        if (image.isNull()) {
+            std::fprintf(stderr, "%s: the window could not be grabbed\n", qPrintable(name));
+        }
+        return image.save(folder + "/" + name + ".png");
     }
     // Runs code that opens a modal window, grabs that window and closes it.
     bool Modal(const QString& name, const std::function<void()>& open) {
@@ -108,11 +102,9 @@ public:
         open();
         return saved;
     }
-    void Quota(qint64 used, qint64 limit) { emit controller->RetrievingUserQuotaFinished(used, limit); }
 
     QString folder;
     Util::SizeConverterUtils sizes;
-    std::unique_ptr<AccountGuiController> gui;
 };
 
 template <typename T>

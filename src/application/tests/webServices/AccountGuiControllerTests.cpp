@@ -1,11 +1,8 @@
 // The account as QML sees it, over the real web services controller; its notices driven for real.
-#include "WebServicesFixture.h"
+#include "AccountGuiFixture.h"
 
 #include <Foliandra/UI/AccountLoginDialog.h>
 #include <Foliandra/UI/AccountLogoutDialog.h>
-#include <Foliandra/WebServicesController/AccountGuiController.h>
-
-#include <Customization/ILinksManager.h>
 #include <TestSupport/ModalDialogDriver.h>
 #include <TestSupport/UrlRecorder.h>
 
@@ -24,23 +21,8 @@ namespace {
 using Testing::Names;
 using Zarvel::Test::ModalDialogDriver;
 
-class Links : public App::ILinksManager {
-public:
-    QString GetUrl(URLKeys key) const override { return QStringLiteral("test://link/%1").arg(int(key)); }
-    void OpenUrl(const QString&) const override {}
-};
-
-class AccountGuiTest : public Testing::WebServicesTest {
+class AccountGuiTest : public Testing::AccountGuiFixture {
 protected:
-    AccountGuiTest() {
-        account->token = "T";
-        account->email = "me@b.co";
-        Make();
-        gui = std::make_unique<AccountGuiController>(controller, settings, std::make_shared<Links>());
-    }
-    ~AccountGuiTest() override { gui.reset(); }
-
-    void Quota(qint64 used, qint64 limit) { emit controller->RetrievingUserQuotaFinished(used, limit); }
     // Runs `show` and answers the notice it should open; gives the notice's title and message.
     std::pair<QString, QString> Notice(const std::function<void()>& show) {
         ModalDialogDriver driver;
@@ -54,8 +36,6 @@ protected:
         EXPECT_TRUE(driver.handled());
         return texts;
     }
-
-    std::unique_ptr<AccountGuiController> gui;
 };
 
 constexpr qint64 kGiB = qint64(1) << 30;

@@ -26,8 +26,9 @@ using Mode = AccountLoginDialog::DialogMode;
 
 QString Tr(const char* text) { return QCoreApplication::translate("AccountLoginDialog", text); }
 
-const char* const kInvalidEmail = QT_TRANSLATE_NOOP("AccountLoginDialog", "Invalid email address format");
-const char* const kInvalidPassword = QT_TRANSLATE_NOOP("AccountLoginDialog", "Invalid password format");
+// The texts below are the source texts of the context; Tr translates them where they are shown.
+const char* const kInvalidEmail = "Invalid email address format";
+const char* const kInvalidPassword = "Invalid password format";
 
 // What one mode shows; a null text leaves its widget hidden.
 struct ModeLook {
@@ -42,20 +43,19 @@ struct ModeLook {
     const char* mainText;
 };
 
-#define T(text) QT_TRANSLATE_NOOP("AccountLoginDialog", text)
-const char* const kRegistrationTitle = T("Zarvel account registration");
-const char* const kLoginTitle = T("Login to account");
-const char* const kResetTitle = T("Password restoration");
-const char* const kSuccessTitle = T("Check mail");
-const char* const kRegistrationHint = T("Have account?");
-const char* const kLoginHint = T("Don't you have account?");
-const char* const kResetHint = T("You will receive email with instructions to this email.");
-const char* const kToLogin = T("Login");
-const char* const kToRegistration = T("Sign in");
-const char* const kCreate = T("Create");
-const char* const kOk = T("Ok");
-const char* const kLoginAction = T("Login");
-const char* const kSendInstruction = T("Send instruction");
+const char* const kRegistrationTitle = "Zarvel account registration";
+const char* const kLoginTitle = "Login to account";
+const char* const kResetTitle = "Password restoration";
+const char* const kSuccessTitle = "Check mail";
+const char* const kRegistrationHint = "Have account?";
+const char* const kLoginHint = "Don't you have account?";
+const char* const kResetHint = "You will receive email with instructions to this email.";
+const char* const kToLogin = "Login";
+const char* const kToRegistration = "Sign in";
+const char* const kCreate = "Create";
+const char* const kOk = "Ok";
+const char* const kLoginAction = "Login";
+const char* const kSendInstruction = "Send instruction";
 
 ModeLook LookOf(Mode mode) {
     switch (mode) {
@@ -63,29 +63,28 @@ ModeLook LookOf(Mode mode) {
         return {kRegistrationTitle, nullptr, kRegistrationHint, kToLogin, true, true, false, nullptr, kCreate};
     case Mode::RegistrationError:
         return {kRegistrationTitle, nullptr, kRegistrationHint, kToLogin, true, true, false,
-                T("This email is already in use or an error has occurred"), kCreate};
+                "This email is already in use or an error has occurred", kCreate};
     case Mode::RegistrationSuccess:
-        return {kSuccessTitle, T("email sent, check your mail and go to the link to confirm email"), nullptr, nullptr,
+        return {kSuccessTitle, "email sent, check your mail and go to the link to confirm email", nullptr, nullptr,
                 false, false, false, nullptr, kOk};
     case Mode::Login:
         return {kLoginTitle, nullptr, kLoginHint, kToRegistration, true, true, true, nullptr, kLoginAction};
     case Mode::LoginError:
         return {kLoginTitle, nullptr, kLoginHint, kToRegistration, true, true, true,
-                T("User not found, or email or password was entered invalid"), kLoginAction};
+                "User not found, or email or password was entered invalid", kLoginAction};
     case Mode::LoginSuccess:
         return {kSuccessTitle, nullptr, nullptr, nullptr, false, false, false, nullptr, kOk};
     case Mode::ResetPassword:
         return {kResetTitle, nullptr, kResetHint, nullptr, true, false, false, nullptr, kSendInstruction};
     case Mode::ResetPasswordError:
         return {kResetTitle, nullptr, kResetHint, nullptr, true, false, false,
-                T("Account with the email address not found"), kSendInstruction};
+                "Account with the email address not found", kSendInstruction};
     case Mode::ResetPasswordSuccess:
-        return {kSuccessTitle, T("email sent, check your mail and go to the link for password reset"), nullptr,
+        return {kSuccessTitle, "email sent, check your mail and go to the link for password reset", nullptr,
                 nullptr, false, false, false, nullptr, kOk};
     }
     return {};
 }
-#undef T
 
 // The request the dialog waits for; a result signal counts only for its own request.
 enum class Request { None, Login, Register, ResetPassword };
