@@ -24,6 +24,7 @@
 
 using namespace Zarvel;
 using namespace Zarvel::PDF;
+using Zarvel::PDF::Testing::ExpectEveryEffect;
 using Zarvel::PDF::Testing::ProgramTest;
 
 namespace {
@@ -123,11 +124,7 @@ TEST_F(SignedInCloudDocumentsTest, EveryCloudSignalReachesItsReceiver) {
     int uploadsAtNotice = -1;
     int rowsBeforeRefresh = -1;
 
-    const struct {
-        const char* connection;
-        std::function<void()> emitSignal;
-        std::function<bool()> effect;
-    } rows[] = {
+    ExpectEveryEffect({
         {"20 RetrieveFilesListFromCloudRequested -> RetrieveFilesList",
          [&] { emit p.gui->RetrieveFilesListFromCloudRequested(); }, [&] { return listed.count() == 1; }},
         {"21 RetrievingFilesListFinished -> AddFiles", [&] {}, [&] { return CloudRows() == 2; }},
@@ -169,11 +166,7 @@ TEST_F(SignedInCloudDocumentsTest, EveryCloudSignalReachesItsReceiver) {
          [&] { return cloudSignedOut.count() == 1 && signedInCloud.count() == 2 && CloudRows() == rowsBeforeRefresh; }},
         {"22 AccountLoggedOut -> AddFiles({})", [&] { webServices->Logout(); },
          [&] { return CloudRows() == 0 && p.cloudFiles->FilesCount() == 0; }},
-    };
-    for (const auto& row : rows) {
-        row.emitSignal();
-        EXPECT_TRUE(RunUntil(row.effect, 20000)) << row.connection;
-    }
+    });
     EXPECT_TRUE(driver.handled());
     EXPECT_GT(rowsBeforeRefresh, 0);
 }

@@ -68,6 +68,13 @@ QString ProgramTest::WritePdf(const QString& name, int pages) const {
     return path;
 }
 
+void ExpectEveryEffect(const std::vector<ConnectionRow>& rows) {
+    for (const ConnectionRow& row : rows) {
+        row.emitSignal();
+        EXPECT_TRUE(ProgramTest::RunUntil(row.effect, 20000)) << row.connection;
+    }
+}
+
 QString DoxentaProgram() { return QStringLiteral(FOLVANE_DOXENTA_PROGRAM); }
 
 void UseProgramFolder(const QString& folder, const QStringList& entries) {

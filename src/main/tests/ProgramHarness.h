@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,6 +63,16 @@ private:
     std::vector<char*> argumentPointers;
     int argc = 0;
 };
+
+// One connection of the main program: its sender's signal and the receiver's effect.
+struct ConnectionRow {
+    const char* connection;
+    std::function<void()> emitSignal;
+    std::function<bool()> effect;
+};
+// Emits each row's signal in turn and waits for its effect. Generous: an earlier row may leave
+// the GUI thread busy (the default-application query).
+void ExpectEveryEffect(const std::vector<ConnectionRow>& rows);
 
 // The built program, as a second start would run it.
 QString DoxentaProgram();
