@@ -16,6 +16,7 @@
 
 using namespace Zarvel;
 using namespace Zarvel::PDF;
+using Zarvel::PDF::Testing::ExpectEveryEffect;
 using Zarvel::PDF::Testing::ProgramTest;
 
 namespace {
@@ -57,11 +58,7 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
     const int recentAtStart = RecentCount();
     std::future<bool> handOver;
 
-    const struct {
-        const char* connection;
-        std::function<void()> emitSignal;
-        std::function<bool()> effect;
-    } rows[] = {
+    ExpectEveryEffect({
         {"1 aboutToQuit -> TrackAppExit",
          [&] { QMetaObject::invokeMethod(app, "aboutToQuit", Qt::DirectConnection); },
          [&] { return Sent("APP_EXIT"); }},
@@ -127,12 +124,7 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
          [&] { return !Window()->isMinimized(); }},
         {"30 AllWindowsClosed -> handleClosingProgram", [&] { emit p.windows->AllWindowsClosed(); },
          [&] { return p.lifetime->isQuitting(); }},
-    };
-    for (const auto& row : rows) {
-        row.emitSignal();
-        // Generous: an earlier row may leave the GUI thread busy (the default-application query).
-        EXPECT_TRUE(RunUntil(row.effect, 20000)) << row.connection;
-    }
+    });
     EXPECT_EQ(openRequests.last().at(1).toString(), "CONTEXT") << "the pipe's path opens as from the context menu";
 }
 

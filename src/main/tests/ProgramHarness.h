@@ -14,11 +14,21 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace Zarvel::PDF::Testing {
+
+// The built-in customization, except for the cloud host once a test sets one: a test's server
+// listens only once the application object exists, after the customization has been read.
+class CloudHostCustomization : public App::CustomizationManager {
+public:
+    CloudHostCustomization();
+    std::string GetValue(const std::string& key, const std::string& defaultValue = {}) const override;
+    std::string host;
+};
 
 // One composed program per test process, over the test's sandbox, with a recording tracker
 // and usage statistics allowed so that every statistics event can be seen.
@@ -34,7 +44,8 @@ protected:
     // Builds the program with these arguments after the program's path; false when it ended
     // as a second instance.
     bool Start(const QStringList& arguments = {});
-    // Runs in Start once the application object is made, before the rest is composed.
+    // Runs in Start once the application object is made, before the rest is composed; a
+    // loopback cloud server can be started and named in `customization` here.
     virtual void BeforeCompose() {}
     ProgramParts& P() { return program->Parts(); }
     UI::ApplicationWindow* Window() const;
@@ -42,6 +53,7 @@ protected:
     QString WritePdf(const QString& name, int pages = 3) const;
 
     Zarvel::Test::RecordingTracker* tracker = nullptr;
+    std::shared_ptr<CloudHostCustomization> customization;
     std::unique_ptr<Program> program;
 
 private:
@@ -51,6 +63,16 @@ private:
     std::vector<char*> argumentPointers;
     int argc = 0;
 };
+
+// One connection of the main program: its sender's signal and the receiver's effect.
+struct ConnectionRow {
+    const char* connection;
+    std::function<void()> emitSignal;
+    std::function<bool()> effect;
+};
+// Emits each row's signal in turn and waits for its effect. Generous: an earlier row may leave
+// the GUI thread busy (the default-application query).
+void ExpectEveryEffect(const std::vector<ConnectionRow>& rows);
 
 // The built program, as a second start would run it.
 QString DoxentaProgram();
