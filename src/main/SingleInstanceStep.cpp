@@ -14,7 +14,9 @@ bool BecomeSingleInstance(App::SingleInstance& guard, const QString& instanceId,
                           const QStringList& arguments, const App::PeerCheck& peerCheck) {
     if (guard.isOtherInstanceRunning()) {
         LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Other instance of Zarvel Doxenta is already exists";
-        if (arguments.size() == 2) {
+        // A start by the link forwarding program names no file: the running instance would try
+        // to open the option as a path.
+        if (arguments.size() == 2 && !arguments.last().startsWith(QLatin1String(Constants::kIpcStartArgumentPrefix))) {
             LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Try to pass arguments to existing instance";
             App::SendToRunningInstance(pipeName, arguments.last(), Constants::kSecondInstanceTimeoutMs, peerCheck);
             LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Exiting from second instance";
