@@ -33,9 +33,6 @@ inline constexpr int kSecondInstanceTimeoutMs = 30000;
 // The wait for another instance: first this, then, when it fails, the long one.
 inline constexpr int kFirstInstanceWaitMs = 1000;
 inline constexpr int kFirstInstanceLongWaitMs = 100000;
-// The link forwarding program starts the program with an argument beginning with this; it is
-// never handed over.
-inline constexpr char kIpcStartArgumentPrefix[] = "--ipc-started-for-action=";
 
 inline constexpr char kDefaultQmlUri[] = "com.zarvel.doxenta";
 inline constexpr int kStartupFilePostDelayMs = 0;
