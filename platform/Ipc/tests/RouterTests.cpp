@@ -1,11 +1,15 @@
+#include <AppUtils/Logging.h>
 #include <IpcTest/RouterProcess.h>
 #include <IpcTest/TestPeers.h>
 #include <Ipc/LocalSockets.h>
 #include <TestSupport/LogCapture.h>
+#include <TestSupport/Sandbox.h>
 
 #include "Wire.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -83,8 +87,8 @@ bool StillRoutes(TestPeer& a, TestPeer& b, const std::string& mark) {
 }
 
 TEST(RouterTest, PeersJoinAndTasksReachTheAddresseeWithTheSenderStamped) {
-    RouterProcess router;
-    ASSERT_TRUE(router.Serving());
+    auto router = std::make_unique<RouterProcess>();
+    ASSERT_TRUE(router->Serving());
     TestPeer a("a");
     EXPECT_TRUE(a.Peer().IsConnected());
     EXPECT_EQ(a.Peer().Identity(), "a");
@@ -94,10 +98,10 @@ TEST(RouterTest, PeersJoinAndTasksReachTheAddresseeWithTheSenderStamped) {
     EXPECT_EQ(a.WaitFor(Constants::kOnNewApplication).values, std::vector<std::string>{"b"})
         << "a join is announced to the others";
 
-    a.Call("b", "Echo", {"hello"}, "zarvel_linkora_0.2.0_linkora");
+    a.Call("b", "Echo", {"value-not-for-logs"}, "zarvel_linkora_0.2.0_linkora");
     const Received echo = b.WaitFor("Echo");
     EXPECT_EQ(echo.sender, "a") << "the router stamps the sender it knows";
-    EXPECT_EQ(echo.values, std::vector<std::string>{"hello"});
+    EXPECT_EQ(echo.values, std::vector<std::string>{"value-not-for-logs"});
     EXPECT_NE(echo.thread, std::this_thread::get_id()) << "invokers run on the peer's thread";
 
     TestPeer c("c.longer-id_2");
@@ -109,6 +113,12 @@ TEST(RouterTest, PeersJoinAndTasksReachTheAddresseeWithTheSenderStamped) {
     ASSERT_EQ(members.values.size(), 1u);
     EXPECT_EQ(members.values[0], "a,b,c.longer-id_2");
     EXPECT_EQ(members.types, std::vector<std::string>{Constants::kStdStringType});
+
+    router.reset();
+    const QDir logs(QString::fromStdString(Zarvel::App::LogFolder("RouterApplication")));
+    EXPECT_FALSE(logs.entryList({QStringLiteral("RouterApplication*")}, QDir::Files).isEmpty())
+        << "the router logs under its own name";
+    EXPECT_FALSE(Zarvel::Test::Sandbox::AnyFileHolds("value-not-for-logs")) << "no task value reaches a log";
 }
 
 TEST(RouterTest, TasksThatAreNotRoutedGoNowhere) {
@@ -272,6 +282,21 @@ TEST(RouterTest, PeersOfAnotherUserAreRefusedOnBothSides) {
     a.Call("b", "Echo", {"secret-value"});
     EXPECT_EQ(sendLog.count(google::GLOG_WARNING, "not joined"), 1);
     EXPECT_FALSE(sendLog.contains("secret-value"));
+}
+
+TEST(RouterTest, TheRouterKeepsNoMorePeersThanItsLimit) {
+    RouterOptions options;
+    options.maxPeers = 2;
+    InProcessRouter router(options);
+    ASSERT_TRUE(router.Listening());
+    TestPeer a("a");
+    TestPeer b("b");
+    ASSERT_TRUE(b.Peer().IsConnected());
+    LogCapture log;
+    TestPeer c("c", TestPeer::DefaultFunctions(), Zarvel::Test::PeerOptionsWithWait(300ms));
+    EXPECT_FALSE(c.Peer().IsConnected());
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "2 peers already")) << log.dump();
+    EXPECT_TRUE(StillRoutes(a, b, "at the limit"));
 }
 
 TEST(RouterTest, APeerRejoinsAfterTheRouterCameBack) {
