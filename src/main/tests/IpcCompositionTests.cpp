@@ -2,7 +2,7 @@
 // starts in the test's sandbox.
 #include "ProgramHarness.h"
 
-#include "IpcTestPeers.h"
+#include "LinkoraCalls.h"
 
 #include <AppUtils/SingleInstance.h>
 #include <Ipc/AppManager.h>
@@ -11,7 +11,9 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,7 +40,8 @@ TEST_F(IpcCompositionTest, AfterStartUpTheControllersPeerIsAmongTheRoutersMember
     ASSERT_TRUE(Start());
     ASSERT_TRUE(P().ipc);
     TestPeer linkora(Ipc::Constants::kLinkoraPeerId);
-    EXPECT_TRUE(linkora.WaitForMember(DoxentaId(), 30000)) << "the controller started the router and joined it";
+    EXPECT_TRUE(Zarvel::Test::WaitForMember(linkora, DoxentaId(), std::chrono::seconds(30)))
+        << "the controller started the router program and joined it";
 }
 
 TEST_F(IpcCompositionTest, AThrowingFactoryIsLoggedAndStartUpCompletesWithoutTheController) {
@@ -65,6 +68,9 @@ TEST_F(IpcCompositionTest, TheControllerGoesAfterResoraAndBeforeTheSingleInstanc
         order.push_back(resources.expired() ? "ipc, Resora gone" : "ipc, Resora still there");
     });
     QObject::connect(P().singleInstance.get(), &QObject::destroyed, [&] { order.push_back("singleInstance"); });
+    // Closed as a user would, so that the windows let go of what they hold first.
+    QTimer::singleShot(0, Window(), [this] { Window()->close(); });
+    EXPECT_EQ(program->Exec(), 0);
     program.reset();
     EXPECT_EQ(order, (std::vector<std::string>{"ipc, Resora gone", "singleInstance"}));
 }

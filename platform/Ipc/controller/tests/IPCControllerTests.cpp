@@ -1,4 +1,4 @@
-#include "IpcTestPeers.h"
+#include "LinkoraCalls.h"
 
 #include <IpcController/IPCController.h>
 
@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -24,7 +25,8 @@
 using Controller = Zarvel::IPCController::IPCController;
 using Zarvel::Test::LogCapture;
 using Zarvel::Test::TestPeer;
-using Zarvel::Test::TestRouter;
+using Zarvel::Test::InProcessRouter;
+using Zarvel::Test::SendMagicLink;
 namespace Ipc = Zarvel::UniqueIPC;
 
 namespace {
@@ -64,9 +66,14 @@ protected:
         });
     }
 
-    std::unique_ptr<Controller> MakeJoinedController(const TestRouter& router) {
+    bool Joined(InProcessRouter& router) const {
+        const std::vector<std::string> members = router.Router().Members();
+        return std::find(members.begin(), members.end(), doxentaId) != members.end();
+    }
+
+    std::unique_ptr<Controller> MakeJoinedController(InProcessRouter& router) {
         auto controller = std::make_unique<Controller>(customization);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return router.HasMember(doxentaId); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Joined(router); }, 10000));
         return controller;
     }
 
@@ -89,24 +96,24 @@ TEST_F(ControllerTest, OnlyLinkorasSignInLinkIsEmittedOnceOnTheGuiThreadUnchange
         const std::lock_guard<std::mutex> lock(routedMutex);
         routedSenders.push_back(task.GetSender());
     };
-    TestRouter router(options);
+    InProcessRouter router(options);
     ASSERT_TRUE(router.Listening());
     auto controller = MakeJoinedController(router);
     Record(*controller);
     TestPeer linkora(Ipc::Constants::kLinkoraPeerId);
     TestPeer other("zarvel_other_peer");
-    ASSERT_TRUE(linkora.IsConnected() && other.IsConnected());
+    ASSERT_TRUE(linkora.Peer().IsConnected() && other.Peer().IsConnected());
     LogCapture log;
 
     const std::string link = "magiclink/?code=ABC&näme=x y";
-    linkora.SendText(doxentaId, Ipc::Constants::kMagicLinkAction, link);
+    SendMagicLink(linkora, doxentaId, link);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !links.isEmpty(); }, 10000));
     EXPECT_EQ(links, QStringList{QString::fromStdString(link)});
     EXPECT_EQ(onGuiThread, std::vector<bool>{true});
     EXPECT_EQ(log.count(google::GLOG_INFO, "sign-in link received"), 1) << log.dump();
 
     // The same task from another peer, even one that claims to be Linkora: the router stamps it.
-    other.SendText(doxentaId, Ipc::Constants::kMagicLinkAction, "magiclink/?code=EVIL", Ipc::Constants::kLinkoraPeerId);
+    SendMagicLink(other, doxentaId, "magiclink/?code=EVIL", Ipc::Constants::kLinkoraPeerId);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const std::lock_guard<std::mutex> lock(routedMutex);
@@ -114,7 +121,7 @@ TEST_F(ControllerTest, OnlyLinkorasSignInLinkIsEmittedOnceOnTheGuiThreadUnchange
         },
         10000));
     EXPECT_EQ(routedSenders.back(), "zarvel_other_peer");
-    linkora.SendText(doxentaId, Ipc::Constants::kMagicLinkAction, "magiclink/?code=DEF");
+    SendMagicLink(linkora, doxentaId, "magiclink/?code=DEF");
     ASSERT_TRUE(QTest::qWaitFor([&] { return links.size() == 2; }, 10000));
     EXPECT_EQ(links.last(), "magiclink/?code=DEF") << "nothing came from the other peer in between";
     EXPECT_EQ(log.count(google::GLOG_WARNING, "zarvel_other_peer"), 1) << log.dump();
@@ -125,26 +132,26 @@ TEST_F(ControllerTest, AControllerMadeWithoutARouterJoinsOnceOneAppears) {
     LogCapture log;
     Controller controller(customization);  // returns at once: no wait for a router
     Record(controller);
-    TestRouter router;
+    InProcessRouter router;
     ASSERT_TRUE(router.Listening());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return router.HasMember(doxentaId); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Joined(router); }, 10000));
     TestPeer linkora(Ipc::Constants::kLinkoraPeerId);
-    linkora.SendText(doxentaId, Ipc::Constants::kMagicLinkAction, "magiclink/?code=ABC");
+    SendMagicLink(linkora, doxentaId, "magiclink/?code=ABC");
     EXPECT_TRUE(QTest::qWaitFor([&] { return links.size() == 1; }, 10000));
 }
 
 TEST_F(ControllerTest, AfterItsDestructionNothingIsEmittedAndItsPeerHasLeft) {
-    TestRouter router;
+    InProcessRouter router;
     ASSERT_TRUE(router.Listening());
     auto controller = MakeJoinedController(router);
     Record(*controller);
     TestPeer linkora(Ipc::Constants::kLinkoraPeerId);
     WaitableLogCapture log;
-    linkora.SendText(doxentaId, Ipc::Constants::kMagicLinkAction, "magiclink/?code=ABC");
+    SendMagicLink(linkora, doxentaId, "magiclink/?code=ABC");
     // Received and posted to the GUI thread, which has not run since.
     ASSERT_TRUE(log.WaitFor("sign-in link received", std::chrono::seconds(10))) << log.dump();
     controller.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !router.HasMember(doxentaId); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Joined(router); }, 10000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(links.isEmpty());
 }
