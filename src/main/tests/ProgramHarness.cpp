@@ -58,6 +58,19 @@ QString ProgramTest::WritePdf(const QString& name, int pages) const {
     return path;
 }
 
+RecordingAccount::RecordingAccount(std::function<void()> onDestroyed) : onDestroyed(std::move(onDestroyed)) {}
+
+RecordingAccount::~RecordingAccount() {
+    if (onDestroyed) {
+        onDestroyed();
+    }
+}
+
+void RecordingAccount::Login(std::unique_ptr<LoginInfo> info) {
+    const auto* byCode = dynamic_cast<const LoginByOTP*>(info.get());
+    codes.push_back(byCode ? byCode->code : "not by code");
+}
+
 QString DoxentaProgram() { return QStringLiteral(FOLVANE_DOXENTA_PROGRAM); }
 
 void UseProgramFolder(const QString& folder, const QStringList& entries) {

@@ -14,7 +14,9 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,32 @@ private:
     std::vector<QByteArray> argumentBytes;
     std::vector<char*> argumentPointers;
     int argc = 0;
+};
+
+// Signed out for good; keeps the one-time codes it is asked to sign in with, and tells when it
+// goes.
+class RecordingAccount : public Web::IAccount {
+public:
+    explicit RecordingAccount(std::function<void()> onDestroyed = {});
+    ~RecordingAccount() override;
+
+    void RegisterEventHandler(Web::IAccountObserver*) override {}
+    void UnregisterEventHandler(Web::IAccountObserver*) override {}
+    void Login(std::unique_ptr<LoginInfo> info) override;
+    void Register(RegistrationInfo) override {}
+    void Logout() override {}
+    void ResetPassword(const std::string&) override {}
+    void ResetPassword() override {}
+    void RequestProfileInfo() override {}
+    void RequestMagicLink(const std::string&, bool) override {}
+    bool IsLoggedIn() const override { return false; }
+    std::string GetEmail() const override { return {}; }
+    std::string GetToken() const override { return {}; }
+
+    std::vector<std::string> codes;
+
+private:
+    std::function<void()> onDestroyed;
 };
 
 // The built program, as a second start would run it.
