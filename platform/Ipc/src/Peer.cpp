@@ -188,7 +188,8 @@ private:
 
     // Reads tasks until the connection ends or the peer stops; invokers run here.
     void Serve(Socket::Fd connection) {
-        bool reading = true;
+        // Frames that came with the hello reply are already waiting.
+        bool reading = DeliverPending();
         while (reading && Socket::WaitReadable(connection.Get(), wake_.Get(), -1)) {
             char buffer[16384];
             const ssize_t n = ::recv(connection.Get(), buffer, sizeof(buffer), 0);
@@ -196,11 +197,7 @@ private:
                 break;
             }
             reader_.Append(buffer, static_cast<std::size_t>(n));
-            std::string payload;
-            for (auto result = reader_.Next(payload); reading && result != Wire::FrameReader::Result::NeedMore;
-                 result = reader_.Next(payload)) {
-                reading = result == Wire::FrameReader::Result::Payload && Deliver(payload);
-            }
+            reading = DeliverPending();
         }
         {
             std::lock_guard<std::mutex> lock(sendMutex_);
@@ -216,7 +213,26 @@ private:
         }
     }
 
-    // False when the frame is not a valid task: the connection then closes.
+    // False when a frame is too large or no valid task: the connection then closes.
+    bool DeliverPending() {
+        std::string payload;
+        for (;;) {
+            switch (reader_.Next(payload)) {
+                case Wire::FrameReader::Result::NeedMore:
+                    return true;
+                case Wire::FrameReader::Result::TooLarge:
+                    LOG(WARNING) << "Zarvel::UniqueIPC::Peer: " << id_
+                                 << " got a frame over the size limit; closing the connection";
+                    return false;
+                case Wire::FrameReader::Result::Payload:
+                    if (!Deliver(payload)) {
+                        return false;
+                    }
+                    break;
+            }
+        }
+    }
+
     bool Deliver(const std::string& payload) {
         const std::optional<Task> task = Wire::ParseTask(payload);
         if (!task) {

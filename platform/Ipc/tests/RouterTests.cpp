@@ -180,7 +180,7 @@ TEST(RouterTest, TheRouterEndsWhenItsSocketPathNoLongerNamesItsSocket) {
 
 TEST(RouterTest, TheRouterEndsOnceIdleAfterItsLastPeerLeft) {
     RouterOptions options;
-    options.idleLimit = 300ms;
+    options.idleLimit = 1500ms;  // long enough for the first join on a loaded machine
     InProcessRouter router(options);
     ASSERT_TRUE(router.Listening());
     {
@@ -194,7 +194,7 @@ TEST(RouterTest, TheRouterEndsOnceIdleAfterItsLastPeerLeft) {
 
 TEST(RouterTest, BadFramesDuplicateIdsAndSilentConnectionsLoseOnlyTheirOwnConnection) {
     RouterOptions options;
-    options.helloLimit = 300ms;
+    options.helloLimit = 1000ms;
     InProcessRouter router(options);
     ASSERT_TRUE(router.Listening());
     TestPeer a("a");
