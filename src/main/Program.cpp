@@ -96,9 +96,15 @@ void ComposeCore(ProgramParts& p, int& argc, char** argv) {
     app.setWindowIcon(QIcon(QString::fromStdString(p.customization->GetApplicationIconFilename())));
 }
 
-// The cloud storage client. Without a token it sends nothing: its list timer only asks for a
-// sign-in.
+// The account, the cloud storage client and the controllers that show them. Without a token the
+// cloud sends nothing: its list timer only asks for a sign-in. Without an account (its maker
+// failed) nothing that signs in is made, and QML sees none of their names.
 void ComposeCloud(ProgramParts& p) {
+    try {
+        p.account = MakeAccount(p.links, p.customization);
+    } catch (const std::exception& error) {
+        LOG(ERROR) << "Signing in is unavailable: " << error.what();
+    }
     p.cloudAccountSettings = p.settingsController->GetCloudAccountSetting();
     {
         auto protocol = CreateCloudProtocolProxy(p.links, p.model);
@@ -106,9 +112,54 @@ void ComposeCloud(ProgramParts& p) {
         p.cloudManager = std::make_shared<Cloud::ZarvelCloudManager>(std::move(protocol), files.hash,
                                                                      files.fileSystem, p.cloudAccountSettings);
     }
+    if (p.account) {
+        p.webServices = std::make_shared<ZarvelWebServicesController>(p.account, p.cloudManager);
+    }
     p.cloudStorage = std::make_shared<Cloud::CloudStorageInfo>();
-    const FileServices files = NewFileServices();
-    p.cloudFiles = std::make_shared<Cloud::ZarvelCloudFilesManager>(p.cloudStorage, files.fileSystem, files.hash);
+    {
+        const FileServices files = NewFileServices();
+        p.cloudFiles = std::make_shared<Cloud::ZarvelCloudFilesManager>(p.cloudStorage, files.fileSystem, files.hash);
+    }
+    if (p.account) {
+        const FileServices files = NewFileServices();
+        p.cloudFilesController =
+            std::make_shared<CloudFilesController>(p.cloudFiles, p.cloudManager,
+                                                   p.settingsController->GetCloudAccountSetting(), files.fileSystem,
+                                                   files.hash);
+        p.accountGui = std::make_unique<AccountGuiController>(p.webServices, p.cloudAccountSettings, p.links);
+    }
+}
+
+// The connections of the cloud list and the account, once the recent files exist.
+void ConnectCloud(ProgramParts& p) {
+    if (!p.webServices) {
+        return;
+    }
+    ZarvelWebServicesController* webServices = p.webServices.get();
+    CloudFilesController* cloudFiles = p.cloudFilesController.get();
+    AccountGuiController* accountGui = p.accountGui.get();
+    ModelController* model = p.model.get();
+    QObject::connect(p.gui.get(), &GuiController::RetrieveFilesListFromCloudRequested, webServices,
+                     &ZarvelWebServicesController::RetrieveFilesList);
+    QObject::connect(webServices, &ZarvelWebServicesController::RetrievingFilesListFinished, cloudFiles,
+                     &CloudFilesController::AddFiles);
+    // Only the user's sign-out empties the list: a token refresh signs the cloud out too.
+    QObject::connect(webServices, &ZarvelWebServicesController::AccountLoggedOut, cloudFiles,
+                     [cloudFiles] { cloudFiles->AddFiles({}); });
+    QObject::connect(cloudFiles, &CloudFilesController::OpenFile, model,
+                     qOverload<const QString&>(&ModelController::OpenDocument));
+    QObject::connect(cloudFiles, &CloudFilesController::CloseFile, model, &ModelController::CloseDocument);
+    QObject::connect(cloudFiles, &CloudFilesController::UploadStarted, p.recentFiles.get(),
+                     &RecentFilesController::OnUploadStarted);
+    // The hint comes before the saved document goes to the cloud.
+    QObject::connect(model, &ModelController::DocumentSaved, accountGui,
+                     &AccountGuiController::ShowAutosyncInfoDialogIfNeed);
+    QObject::connect(model, &ModelController::DocumentSaved, cloudFiles, &CloudFilesController::FileSaved);
+    // Sign-in links forwarded by the link forwarding program; without the controller none arrive.
+    if (p.ipc) {
+        QObject::connect(p.ipc.get(), &IIPCController::HandleMagicLink, webServices,
+                         &ZarvelWebServicesController::HandleMagicLink);
+    }
 }
 
 // The document services and the controllers of the user interface, with their connections.
@@ -149,11 +200,6 @@ void ComposeControllers(ProgramParts& p) {
     p.model = std::make_shared<ModelController>(p.lookAndFeel, p.documentRegistry, p.settingsController, p.gsHelper,
                                                 p.fontFactory, p.presentation, p.fileOpened, p.textOperations,
                                                 p.imageOperations);
-    try {
-        p.account = MakeAccount(p.links, p.customization);
-    } catch (const std::exception& error) {
-        LOG(ERROR) << "Signing in is unavailable: " << error.what();
-    }
     ComposeCloud(p);
     ModelController* model = p.model.get();
     Statistics::StatisticsController* statistics = p.statistics.get();
@@ -192,6 +238,7 @@ void ComposeControllers(ProgramParts& p) {
     QObject::connect(gui, &GuiController::RemoveRecentFilesRequested, recent,
                      qOverload<const QStringList&>(&RecentFilesController::RemoveFromRecent));
     QObject::connect(gui, &GuiController::RenameRecentFilesRequested, recent, &RecentFilesController::RenameRecentFiles);
+    ConnectCloud(p);
 
     p.guiLogs = std::make_shared<QML::GuiLogsController>();
     // Starts no program and makes no LibreOffice profile: a machine without LibreOffice or
@@ -202,18 +249,7 @@ void ComposeControllers(ProgramParts& p) {
 // The QML engine with its root context, the windows and the single-instance listener.
 void ComposeWindows(ProgramParts& p) {
     p.engine = std::make_unique<QQmlApplicationEngine>();
-    RootContextServices services;
-    services.gui = p.gui.get();
-    services.recentFiles = p.recentFiles.get();
-    services.model = p.model.get();
-    services.statistics = p.statistics.get();
-    services.settings = p.settingsController.get();
-    services.guiLogs = p.guiLogs.get();
-    services.convertation = p.converter.get();
-    services.customization = p.customization;
-    services.application = p.applicationController.get();
-    services.app = p.app.get();
-    SetRootContextProperties(*p.engine, services);
+    SetRootContextProperties(*p.engine, RootContextServicesOf(p));
 
     p.mergeWindow = std::make_shared<UI::MergeWindowController>(p.engine.get(), p.model, p.documentRegistry,
                                                                 p.settingsController, p.statistics);

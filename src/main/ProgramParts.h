@@ -16,6 +16,7 @@
 #include <Foliandra/GettingStarted/GettingStartedWorker.h>
 #include <Foliandra/GuiController/GuiController.h>
 #include <Foliandra/Logs/GuiLogsController.h>
+#include <Foliandra/Model/CloudFilesController.h>
 #include <Foliandra/Model/ConvertController.h>
 #include <Foliandra/Model/FilesModel.h>
 #include <Foliandra/Model/ModelController.h>
@@ -30,6 +31,8 @@
 #include <Foliandra/Statistics/ConvertationStatisticsController.h>
 #include <Foliandra/Statistics/StatisticProviders.h>
 #include <Foliandra/Statistics/StatisticsController.h>
+#include <Foliandra/WebServicesController/AccountGuiController.h>
+#include <Foliandra/WebServicesController/ZarvelWebServicesController.h>
 #include <Foliandra/Model/WindowsController.h>
 #include <Foliandra/UI/ConvertWindowController.h>
 #include <Foliandra/UI/MergeWindowController.h>
@@ -91,8 +94,12 @@ struct ProgramParts {
     std::shared_ptr<Web::IAccount> account;  // empty when signing in is unavailable
     std::shared_ptr<Settings::ICloudAccountSettings> cloudAccountSettings;
     std::shared_ptr<Cloud::ZarvelCloudManager> cloudManager;
+    std::shared_ptr<ZarvelWebServicesController> webServices;  // empty without an account
     std::shared_ptr<Cloud::CloudStorageInfo> cloudStorage;
     std::shared_ptr<Cloud::ZarvelCloudFilesManager> cloudFiles;
+    // The three below are empty without an account.
+    std::shared_ptr<CloudFilesController> cloudFilesController;
+    std::unique_ptr<AccountGuiController> accountGui;
 
     std::shared_ptr<AbstractFileManager> recentDocuments;
     std::shared_ptr<ProxyRecentFiles> proxyRecentFiles;

@@ -16,10 +16,32 @@
 using namespace Zarvel;
 using namespace Zarvel::PDF;
 using Zarvel::PDF::Testing::ProgramTest;
-using Zarvel::PDF::Testing::RecordingAccount;
 using Zarvel::Test::LogCapture;
 
 namespace {
+
+// Signed out for good; tells when it goes.
+class RecordingAccount : public Web::IAccount {
+public:
+    explicit RecordingAccount(std::function<void()> onDestroyed) : onDestroyed(std::move(onDestroyed)) {}
+    ~RecordingAccount() override { onDestroyed(); }
+
+    void RegisterEventHandler(Web::IAccountObserver*) override {}
+    void UnregisterEventHandler(Web::IAccountObserver*) override {}
+    void Login(std::unique_ptr<LoginInfo>) override {}
+    void Register(RegistrationInfo) override {}
+    void Logout() override {}
+    void ResetPassword(const std::string&) override {}
+    void ResetPassword() override {}
+    void RequestProfileInfo() override {}
+    void RequestMagicLink(const std::string&, bool) override {}
+    bool IsLoggedIn() const override { return false; }
+    std::string GetEmail() const override { return {}; }
+    std::string GetToken() const override { return {}; }
+
+private:
+    std::function<void()> onDestroyed;
+};
 
 class AccountCompositionTest : public ProgramTest {};
 

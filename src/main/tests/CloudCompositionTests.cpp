@@ -1,4 +1,3 @@
-#include "Constants.h"
 #include "ProgramHarness.h"
 
 #include <Docfila/FileInfo.h>
@@ -84,23 +83,9 @@ TEST_F(CloudCompositionTest, TheRecentListShowsACloudDocument) {
     EXPECT_EQ(P().proxyRecentFiles->GetDocumentState(0), FileInfo::Download);
 }
 
-// The built-in customization, except for the cloud host: the test's server listens only once
-// the application object exists, after the customization has been read.
-class CloudHostCustomization : public App::CustomizationManager {
-public:
-    CloudHostCustomization() : App::CustomizationManager(ioPath(Constants::kCustomizationFile)) {}
-    std::string GetValue(const std::string& key, const std::string& defaultValue = {}) const override {
-        if (key == "Links/ZARVEL_CLOUD_HOST_URL" && !host.empty()) {
-            return host;
-        }
-        return App::CustomizationManager::GetValue(key, defaultValue);
-    }
-    std::string host;
-};
-
 // The main window's close warning asks the cloud manager anew each time.
 TEST_F(CloudCompositionTest, TheSyncTestIsTrueWhileADownloadRuns) {
-    auto customization = std::make_shared<CloudHostCustomization>();
+    customization = std::make_shared<Testing::CloudHostCustomization>();
     int argc = 1;
     char name[] = "Doxenta";
     char* argv[] = {name, nullptr};

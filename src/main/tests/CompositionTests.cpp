@@ -91,7 +91,10 @@ TEST_F(CompositionTest, TestModeGoesAfterTheSettingsAndBeforeTheExtensionManager
     EXPECT_GT(productOwners, 0) << "the application object's context still holds them";
 }
 
-TEST_F(CompositionTest, ANewTabSeesTheRootContextNamesAndNotThoseOfLaterSubsystems) {
+// The cloud's and the account's names, which exist only with an account.
+const char* const kCloudNames[] = {"cloudFilesModel", "cloudFilesController", "accountGuiController"};
+
+TEST_F(CompositionTest, ANewTabSeesEveryRootContextName) {
     ASSERT_TRUE(Start());
     QQmlContext* context = FirstTabContext(Window());
     ASSERT_NE(context, nullptr);
@@ -101,8 +104,8 @@ TEST_F(CompositionTest, ANewTabSeesTheRootContextNamesAndNotThoseOfLaterSubsyste
                              "customizationManager", "windowsController", "convertationController"}) {
         EXPECT_EQ(TypeOf(context, name), "object") << name;
     }
-    for (const char* name : {"cloudFilesModel", "cloudFilesController", "accountGuiController"}) {
-        EXPECT_EQ(TypeOf(context, name), "undefined") << name;
+    for (const char* name : kCloudNames) {
+        EXPECT_EQ(TypeOf(context, name), "object") << name;
     }
 }
 
@@ -277,14 +280,14 @@ TEST_F(CompositionTest, EachFileConsumerHoldsItsOwnHashAndFileSystemUntilItGoes)
     });
     ASSERT_TRUE(Start());
     SetFileServicesWatcher(nullptr);
-    ASSERT_EQ(made.size(), 8u)
-        << "the cloud manager, the cloud files, the recent-documents manager and the recent files controller";
+    ASSERT_EQ(made.size(), 10u) << "the cloud manager, the cloud files, the cloud files controller, "
+                                   "the recent-documents manager and the recent files controller";
     std::set<const void*> distinct;
     for (const auto& object : made) {
         EXPECT_FALSE(object.expired()) << "held by its consumer";
         distinct.insert(object.lock().get());
     }
-    EXPECT_EQ(distinct.size(), 8u);
+    EXPECT_EQ(distinct.size(), 10u);
     const std::weak_ptr<AbstractFileManager> manager = P().recentDocuments;
     const std::weak_ptr<RecentFilesController> controller = P().recentFiles;
     program.reset();
@@ -417,10 +420,24 @@ TEST_F(CompositionTest, AnAccountThatCannotBeMadeLeavesSigningInOut) {
     SetAccountMaker(nullptr);
     ASSERT_TRUE(started);
     EXPECT_FALSE(P().account);
+    EXPECT_FALSE(P().webServices || P().accountGui) << "nothing that signs in";
     EXPECT_EQ(log.count(google::GLOG_ERROR, "Signing in is unavailable: no account service here"), 1) << log.dump();
+    EXPECT_EQ(log.count(google::GLOG_ERROR), 1) << log.dump();
+    QQmlContext* context = FirstTabContext(Window());
+    ASSERT_NE(context, nullptr);
+    for (const char* name : kCloudNames) {
+        EXPECT_EQ(TypeOf(context, name), "undefined") << name;
+    }
+    // The start page's cloud list request reaches nobody.
+    QSignalSpy required(P().cloudManager.get(), &Cloud::AbstractCloudManager::AuthorizationRequired);
+    emit P().gui->RetrieveFilesListFromCloudRequested();
+    EXPECT_EQ(required.count(), 0);
+
+    const QString path = WritePdf("still opens.pdf");
     QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
-    P().model->OpenDocument(WritePdf("still opens.pdf"));
+    P().model->OpenDocument(path);
     EXPECT_TRUE(opened.count() > 0 || opened.wait(10000));
+    emit P().model->DocumentSaved(ioPath(path.toStdString()));  // reaches nobody either
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ProgramHarness.h"
 
 #include "LinkoraCalls.h"
+#include "RecordingAccount.h"
 
 #include <AppUtils/SingleInstance.h>
 #include <Ipc/AppManager.h>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -43,6 +45,36 @@ TEST_F(IpcCompositionTest, AfterStartUpTheControllersPeerIsAmongTheRoutersMember
     EXPECT_TRUE(Zarvel::Test::WaitForMember(linkora, DoxentaId(), std::chrono::seconds(30)))
         << "the controller started the router program and joined it";
 }
+
+// A sign-in link forwarded by the link forwarding program, answered by the user.
+class SignInLinkTest : public IpcCompositionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SignInLinkTest, ALinkFromLinkoraSignsInByItsCodeOnlyWhenTheUserAgrees) {
+    const bool signIn = GetParam();
+    const auto account = std::make_shared<Testing::RecordingAccount>();
+    SetAccountMaker([account](const auto&, const auto&) { return account; });
+    const bool started = Start();
+    SetAccountMaker(nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(P().ipc && P().webServices);
+    int asked = 0;
+    P().webServices->SetSignInLinkConfirmation([&asked, signIn](const QString&) {
+        ++asked;
+        return signIn;
+    });
+    TestPeer linkora(Ipc::Constants::kLinkoraPeerId);
+    ASSERT_TRUE(Zarvel::Test::WaitForMember(linkora, DoxentaId(), std::chrono::seconds(30)));
+
+    Zarvel::Test::SendMagicLink(linkora, DoxentaId(), "magiclink/?code=ABC");
+    ASSERT_TRUE(RunUntil([&] { return asked == 1; }));
+    EXPECT_EQ(std::count(account->calls.begin(), account->calls.end(), "Login"), signIn ? 1 : 0);
+    EXPECT_EQ(account->lastCode, signIn ? "ABC" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SignInLinkTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& answer) {
+                             return answer.param ? "SignIn" : "Cancel";
+                         });
 
 TEST_F(IpcCompositionTest, AThrowingFactoryIsLoggedAndStartUpCompletesWithoutTheController) {
     SetIpcControllerMaker([](const auto&) -> std::shared_ptr<IIPCController> {

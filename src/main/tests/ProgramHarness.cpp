@@ -16,6 +16,16 @@
 
 namespace Zarvel::PDF::Testing {
 
+CloudHostCustomization::CloudHostCustomization()
+    : App::CustomizationManager(ioPath(Constants::kCustomizationFile)) {}
+
+std::string CloudHostCustomization::GetValue(const std::string& key, const std::string& defaultValue) const {
+    if (key == "Links/ZARVEL_CLOUD_HOST_URL" && !host.empty()) {
+        return host;
+    }
+    return App::CustomizationManager::GetValue(key, defaultValue);
+}
+
 ProgramTest::ProgramTest() {
     tracker = new Zarvel::Test::RecordingTracker;
     trackerHandle = tracker;
@@ -25,7 +35,7 @@ ProgramTest::ProgramTest() {
 ProgramTest::~ProgramTest() { program.reset(); }
 
 bool ProgramTest::Start(const QStringList& arguments) {
-    auto customization = std::make_shared<App::CustomizationManager>(ioPath(Constants::kCustomizationFile));
+    customization = std::make_shared<CloudHostCustomization>();
     {
         const auto application = std::make_shared<App::ApplicationSettingsManager>(customization);
         App::ProductSettingsManager(customization, application).SetBool("sendStatistics", true);
@@ -56,19 +66,6 @@ QString ProgramTest::WritePdf(const QString& name, int pages) const {
     const QString path = folder + "/" + name;
     EXPECT_TRUE(Zarvel::Test::Fixtures::WriteNumberedPdf(path.toStdString(), pages)) << path.toStdString();
     return path;
-}
-
-RecordingAccount::RecordingAccount(std::function<void()> onDestroyed) : onDestroyed(std::move(onDestroyed)) {}
-
-RecordingAccount::~RecordingAccount() {
-    if (onDestroyed) {
-        onDestroyed();
-    }
-}
-
-void RecordingAccount::Login(std::unique_ptr<LoginInfo> info) {
-    const auto* byCode = dynamic_cast<const LoginByOTP*>(info.get());
-    codes.push_back(byCode ? byCode->code : "not by code");
 }
 
 QString DoxentaProgram() { return QStringLiteral(FOLVANE_DOXENTA_PROGRAM); }

@@ -14,13 +14,20 @@
 #include <QByteArray>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
-#include <string>
 #include <optional>
 #include <vector>
 
 namespace Zarvel::PDF::Testing {
+
+// The built-in customization, except for the cloud host once a test sets one: a test's server
+// listens only once the application object exists, after the customization has been read.
+class CloudHostCustomization : public App::CustomizationManager {
+public:
+    CloudHostCustomization();
+    std::string GetValue(const std::string& key, const std::string& defaultValue = {}) const override;
+    std::string host;
+};
 
 // One composed program per test process, over the test's sandbox, with a recording tracker
 // and usage statistics allowed so that every statistics event can be seen.
@@ -36,7 +43,8 @@ protected:
     // Builds the program with these arguments after the program's path; false when it ended
     // as a second instance.
     bool Start(const QStringList& arguments = {});
-    // Runs in Start once the application object is made, before the rest is composed.
+    // Runs in Start once the application object is made, before the rest is composed; a
+    // loopback cloud server can be started and named in `customization` here.
     virtual void BeforeCompose() {}
     ProgramParts& P() { return program->Parts(); }
     UI::ApplicationWindow* Window() const;
@@ -44,6 +52,7 @@ protected:
     QString WritePdf(const QString& name, int pages = 3) const;
 
     Zarvel::Test::RecordingTracker* tracker = nullptr;
+    std::shared_ptr<CloudHostCustomization> customization;
     std::unique_ptr<Program> program;
 
 private:
@@ -52,32 +61,6 @@ private:
     std::vector<QByteArray> argumentBytes;
     std::vector<char*> argumentPointers;
     int argc = 0;
-};
-
-// Signed out for good; keeps the one-time codes it is asked to sign in with, and tells when it
-// goes.
-class RecordingAccount : public Web::IAccount {
-public:
-    explicit RecordingAccount(std::function<void()> onDestroyed = {});
-    ~RecordingAccount() override;
-
-    void RegisterEventHandler(Web::IAccountObserver*) override {}
-    void UnregisterEventHandler(Web::IAccountObserver*) override {}
-    void Login(std::unique_ptr<LoginInfo> info) override;
-    void Register(RegistrationInfo) override {}
-    void Logout() override {}
-    void ResetPassword(const std::string&) override {}
-    void ResetPassword() override {}
-    void RequestProfileInfo() override {}
-    void RequestMagicLink(const std::string&, bool) override {}
-    bool IsLoggedIn() const override { return false; }
-    std::string GetEmail() const override { return {}; }
-    std::string GetToken() const override { return {}; }
-
-    std::vector<std::string> codes;
-
-private:
-    std::function<void()> onDestroyed;
 };
 
 // The built program, as a second start would run it.

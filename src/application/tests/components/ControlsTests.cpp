@@ -1,3 +1,4 @@
+#include <Foliandra/WebServicesController/AccountGuiController.h>
 #include <QmlTestSupport/QmlTestKit.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQml/qqml.h>
 
 namespace Zarvel::PDF::QML {
 namespace {
@@ -163,6 +165,9 @@ TEST_F(ControlsTest, LoaderAnimatesOnlyWhileVisible) {
 TEST(ComponentsTest, EveryQmlFileCompiles) {
     Zarvel::Test::QmlMessageGuard messages;
     Zarvel::Test::QmlTestEngine engine;
+    // The account forms import the account's enumerations, which its controller registers.
+    qmlRegisterUncreatableType<AccountGuiController>("com.zarvel.qmlaccount", 1, 0, "AccountGuiController",
+                                                     "Enums for AccountGuiController");
     QStringList files;
     QDirIterator it(":/components", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -1,6 +1,8 @@
 // The account as QML sees it, over the real web services controller; its notices driven for real.
 #include "WebServicesFixture.h"
 
+#include <Foliandra/UI/AccountLoginDialog.h>
+#include <Foliandra/UI/AccountLogoutDialog.h>
 #include <Foliandra/WebServicesController/AccountGuiController.h>
 
 #include <Customization/ILinksManager.h>
@@ -172,6 +174,54 @@ TEST_F(AccountGuiTest, TheUserAnswersTheSignInLinkQuestion) {
         EXPECT_EQ(informative, "You are signed in as <b>me@b.co</b>. The link may belong to another account.");
         EXPECT_EQ(format, Qt::PlainText);
         EXPECT_EQ(account->calls, QString(answer) == "Sign in" ? Names{"Login"} : Names{}) << answer;
+    }
+}
+
+TEST_F(AccountGuiTest, OnlyTheLogoutDialogsOkSignsOut) {
+    struct Row {
+        const char* name;
+        std::function<void(QDialog*)> answer;
+        Names calls;
+    };
+    const std::vector<Row> rows{
+        {"Logout", [](QDialog* d) { d->findChild<QPushButton*>("okButton")->click(); }, {"Logout"}},
+        {"Cancel", [](QDialog* d) { d->findChild<QPushButton*>("cancelButton")->click(); }, {}},
+        {"closed", [](QDialog* d) { d->close(); }, {}},
+    };
+    for (const Row& row : rows) {
+        account->calls.clear();
+        ModalDialogDriver driver;
+        QString title, ok;
+        driver.onNext([&](QWidget* widget) {
+            auto* dialog = qobject_cast<UI::AccountLogoutDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->findChild<QLabel*>("dialogTitleLabel")->text();
+            ok = dialog->findChild<QPushButton*>("okButton")->text();
+            row.answer(dialog);
+        });
+        QMetaObject::invokeMethod(gui.get(), "showAccountLogoutDialog");
+        EXPECT_TRUE(driver.handled()) << row.name;
+        EXPECT_EQ(title, "Logout and disable syncing?");
+        EXPECT_EQ(ok, "Logout");
+        EXPECT_EQ(account->calls, row.calls) << row.name;
+    }
+}
+
+TEST_F(AccountGuiTest, TheLoginDialogOpensInRegistrationOnlyForZero) {
+    using Mode = UI::AccountLoginDialog::DialogMode;
+    for (const auto& [mode, expected] : std::vector<std::pair<int, Mode>>{
+             {0, Mode::Registration}, {1, Mode::Login}, {5, Mode::Login}}) {
+        ModalDialogDriver driver;
+        Mode shown = Mode::LoginSuccess;
+        driver.onNext([&](QWidget* widget) {
+            auto* dialog = qobject_cast<UI::AccountLoginDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->GetMode();
+            dialog->reject();
+        });
+        QMetaObject::invokeMethod(gui.get(), "showAccountLoginDialog", Q_ARG(int, mode));
+        EXPECT_TRUE(driver.handled());
+        EXPECT_EQ(shown, expected) << mode;
     }
 }
 

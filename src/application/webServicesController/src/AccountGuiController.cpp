@@ -1,6 +1,8 @@
 #include <Foliandra/WebServicesController/AccountGuiController.h>
 
 #include <Foliandra/Settings/ICloudAccountSettings.h>
+#include <Foliandra/UI/AccountLoginDialog.h>
+#include <Foliandra/UI/AccountLogoutDialog.h>
 #include <Foliandra/UI/InfoDialog.h>
 #include <Foliandra/WebServicesController/ZarvelWebServicesController.h>
 
@@ -76,6 +78,19 @@ bool AccountGuiController::AutoSynchronization() const { return m_settings->GetC
 
 void AccountGuiController::openMyAccountLink() {
     QDesktopServices::openUrl(QUrl(m_links->GetUrl(URLKeys::ZARVEL_ACCOUNT_URL), QUrl::TolerantMode));
+}
+
+void AccountGuiController::showAccountLogoutDialog() {
+    UI::AccountLogoutDialog dialog;
+    if (dialog.exec() == QDialog::Accepted) {
+        m_webServices->Logout();
+    }
+}
+
+void AccountGuiController::showAccountLoginDialog(int mode) {
+    UI::AccountLoginDialog dialog(m_webServices, mode == Registration ? UI::AccountLoginDialog::Registration
+                                                                      : UI::AccountLoginDialog::Login);
+    dialog.exec();
 }
 
 void AccountGuiController::showStorageLimitCapacityInfoDialogIfNeed() {

@@ -49,6 +49,10 @@ public:
     bool AutoSynchronization() const;
 
     Q_INVOKABLE void openMyAccountLink();
+    // Asks for sign-out and signs out when the user confirms.
+    Q_INVOKABLE void showAccountLogoutDialog();
+    // A DialogOpenMode: 0 opens the registration, any other value the sign-in.
+    Q_INVOKABLE void showAccountLoginDialog(int mode);
     Q_INVOKABLE void showStorageLimitCapacityInfoDialogIfNeed();
 
     void ShowAutosyncInfoDialogIfNeed();

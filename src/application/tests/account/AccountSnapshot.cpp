@@ -1,0 +1,210 @@
+// Writes the account dialogs and the avatar's popups to PNGs, for review:
+//   xvfb-run -a -s "-screen 0 1280x900x24" build/bin/FoliandraAccountSnapshot OUT
+// Prefix QT_SCALE_FACTOR=2 for the @2x look. The states are reached by keys and clicks, over a
+// recording account and the real web services and account GUI controllers.
+#include "WebServicesFixture.h"
+
+#include <Foliandra/UI/AccountLoginDialog.h>
+#include <Foliandra/UI/AccountLogoutDialog.h>
+#include <Foliandra/Utils/FileUtils.h>
+#include <Foliandra/WebServicesController/AccountGuiController.h>
+
+#include <Customization/ILinksManager.h>
+#include <QmlTestSupport/QmlTestKit.h>
+#include <TestSupport/ReviewProgram.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace Zarvel::PDF {
+namespace {
+
+using Mode = UI::AccountLoginDialog::DialogMode;
+
+class Links : public App::ILinksManager {
+public:
+    QString GetUrl(URLKeys) const override { return {}; }
+    void OpenUrl(const QString&) const override {}
+};
+
+// The test fixture's parts, outside a test.
+class Scene : public Testing::WebServicesTest {
+public:
+    explicit Scene(const QString& folder) : folder(folder) {
+        account->token = "T";
+        account->email = "jane.doe@example.org";
+        Make();
+        gui = std::make_unique<AccountGuiController>(controller, settings, std::make_shared<Links>());
+    }
+    void TestBody() override {}
+    using WebServicesTest::account;
+    using WebServicesTest::controller;
+    using WebServicesTest::settings;
+
+    bool Dialog(const QString& name, Mode mode, const std::function<void(UI::AccountLoginDialog&)>& steps) {
+        UI::AccountLoginDialog dialog(controller, mode);
+        return Shoot(dialog, name, [&] { steps(dialog); });
+    }
+    bool Shoot(QDialog& dialog, const QString& name, const std::function<void()>& steps) {
+        dialog.show();
+        dialog.activateWindow();
+        if (!QTest::qWaitForWindowExposed(&dialog)) {
+            return false;
+        }
+        // Without a window manager the window may never become active by itself.
+        QApplication::setActiveWindow(&dialog);
+        steps();
+        QTest::qWait(200);
+        return dialog.grab().save(folder + "/" + name + ".png");
+    }
+    bool Popup(const QString& name, const char* form) {
+        Zarvel::Test::QmlTestEngine engine;
+        const QByteArray qml = "import QtQuick 2.12\nRectangle { width: 360; height: 600; color: \"#FBFCFF\"\n"
+                               "  property alias form: loader.item\n"
+                               "  Loader { id: loader; x: 32; y: 16; width: 296; source: \"qrc:/components/" +
+                               QByteArray(form) + ".qml\" } }\n";
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(engine.createFromText(
+            qml,
+            {{"accountGuiController", QVariant::fromValue<QObject*>(gui.get())},
+             {"sizeConverterUtils", QVariant::fromValue<QObject*>(&sizes)}},
+            QUrl("qrc:/components/Snapshot.qml"))));
+        if (!root) {
+            return false;
+        }
+        auto window = Zarvel::Test::ShowInWindow(root.get(), {360, 600});
+        if (!QTest::qWaitForWindowExposed(window.get())) {
+            return false;
+        }
+        QMetaObject::invokeMethod(root->property("form").value<QObject*>(), "open");
+        QTest::qWait(300);
+        return window->grabWindow().save(folder + "/" + name + ".png");
+    }
+    // Runs code that opens a modal window, grabs that window and closes it.
+    bool Modal(const QString& name, const std::function<void()>& open) {
+        bool saved = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible()) {
+                return;
+            }
+            poll.stop();
+            QTest::qWait(200);
+            saved = modal->grab().save(folder + "/" + name + ".png");
+            modal->close();
+        });
+        poll.start();
+        open();
+        return saved;
+    }
+    void Quota(qint64 used, qint64 limit) { emit controller->RetrievingUserQuotaFinished(used, limit); }
+
+    QString folder;
+    Util::SizeConverterUtils sizes;
+    std::unique_ptr<AccountGuiController> gui;
+};
+
+template <typename T>
+T* Child(QWidget& dialog, const char* name) {
+    return dialog.findChild<T*>(name);
+}
+
+int Run(const QString& folder) {
+    QFile sheet(":/productStyle.qss");
+    if (!sheet.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "style sheet missing\n");
+        return 1;
+    }
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    QDir().mkpath(folder);
+    Zarvel::Test::QmlMessageGuard messages;
+    Scene scene(folder);
+    bool ok = true;
+    const auto type = [](UI::AccountLoginDialog& d, const char* edit, const char* text) {
+        auto* line = Child<QLineEdit>(d, edit);
+        line->setFocus();
+        QTest::keyClicks(line, text);
+    };
+    ok &= scene.Dialog("login-registration-password-error", Mode::Registration, [&](auto& d) {
+        type(d, "emailEdit", "jane.doe@example.org");
+        type(d, "passwordEdit", "secret");
+        QTest::mouseClick(&d, Qt::LeftButton, {}, QPoint(4, 4));
+    });
+    ok &= scene.Dialog("login-login", Mode::Login, [&](auto& d) { type(d, "emailEdit", "jane.doe@example.org"); });
+    ok &= scene.Dialog("login-login-error", Mode::Login, [&](auto& d) {
+        type(d, "emailEdit", "jane.doe@example.org");
+        type(d, "passwordEdit", "Secret123");
+        QTest::mouseClick(Child<QPushButton>(d, "mainActionButton"), Qt::LeftButton);
+        scene.account->Send([](auto& o) { o.OnRequestFailed(Web::IAccountObserver::Action::Login); });
+        QTest::qWait(50);
+    });
+    ok &= scene.Dialog("login-reset-password", Mode::Login, [&](auto& d) {
+        QTest::mouseClick(Child<QPushButton>(d, "passwordResetButton"), Qt::LeftButton);
+        type(d, "emailEdit", "jane.doe@exa");
+    });
+    ok &= scene.Dialog("login-registration-success", Mode::Registration, [&](auto& d) {
+        type(d, "emailEdit", "jane.doe@example.org");
+        type(d, "passwordEdit", "Secret123");
+        QTest::mouseClick(Child<QPushButton>(d, "mainActionButton"), Qt::LeftButton);
+        scene.account->Send([](auto& o) { o.OnVerificationEmailSent(); });
+        QTest::qWait(50);
+    });
+    ok &= scene.Dialog("login-waiting", Mode::Login, [&](auto& d) {
+        type(d, "emailEdit", "jane.doe@example.org");
+        type(d, "passwordEdit", "Secret123");
+        QTest::mouseClick(Child<QPushButton>(d, "mainActionButton"), Qt::LeftButton);
+    });
+    {
+        UI::AccountLogoutDialog logout;
+        ok &= scene.Shoot(logout, "logout", [] {});
+    }
+
+    ok &= scene.Modal("notice-offline", [&] { scene.gui->ShowInternetConnectionErrorDialog(); });
+    ok &= scene.Modal("question-sign-in-link", [&] { scene.controller->HandleMagicLink("magiclink/?code=ABC"); });
+
+    ok &= scene.Popup("popup-logged-out", "LoggedOutAccountForm");
+    scene.settings->autoSync = true;
+    scene.Quota(1572864, 2147483648LL);
+    ok &= scene.Popup("popup-logged-in", "LoggedInAccountForm");
+    scene.settings->autoSync = false;
+    scene.Quota(5368709120LL - 2097152, 5368709120LL);
+    ok &= scene.Popup("popup-logged-in-storage-full", "LoggedInAccountForm");
+    ok &= scene.Modal("notice-storage-full", [&] { scene.gui->showStorageLimitCapacityInfoDialogIfNeed(); });
+    if (!messages.unexpected().isEmpty()) {
+        std::fprintf(stderr, "QML warnings:\n%s\n", qPrintable(messages.unexpected().join("\n")));
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF
+
+int main(int argc, char** argv) {
+    Zarvel::Test::EnterReviewProgram(argc, argv);
+    int result = 2;
+    {
+        QApplication app(argc, argv);
+        if (app.arguments().size() == 2) {
+            result = Zarvel::PDF::Run(app.arguments().at(1));
+        } else {
+            std::fprintf(stderr, "usage: FoliandraAccountSnapshot OUT\n");
+        }
+    }
+    if (Zarvel::Test::ReviewFailed()) {
+        result = 1;
+    }
+    Zarvel::Test::LeaveReviewProgram();
+    return result;
+}
