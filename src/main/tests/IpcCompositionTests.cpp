@@ -46,6 +46,19 @@ TEST_F(IpcCompositionTest, AfterStartUpTheControllersPeerIsAmongTheRoutersMember
         << "the controller started the router program and joined it";
 }
 
+TEST_F(IpcCompositionTest, AStartByTheLinkForwardingProgramSaysSoAndOpensNothing) {
+    LogCapture log;
+    ASSERT_TRUE(Start({Ipc::Constants::kMagicLinkStartArgument}));
+    QSignalSpy failed(P().model.get(), &ModelController::documentOpenFailed);
+    QSignalSpy errors(P().model.get(), &ModelController::errorDialogRequested);
+    EXPECT_EQ(log.count(google::GLOG_INFO, "started for the IPC action Linkora:magiclink"), 1) << log.dump();
+    EXPECT_TRUE(P().startupFile.isEmpty());
+    EXPECT_TRUE(P().ipc);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(errors.count(), 0);
+}
+
 // A sign-in link forwarded by the link forwarding program, answered by the user.
 class SignInLinkTest : public IpcCompositionTest, public ::testing::WithParamInterface<bool> {};
 
