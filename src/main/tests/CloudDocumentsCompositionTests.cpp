@@ -135,7 +135,7 @@ protected:
 };
 
 // Each connection of the cloud documents, shown once: the sender's signal, the receiver's effect.
-TEST_F(SignedInCloudDocumentsTest, DISABLED_EveryCloudSignalReachesItsReceiver) {
+TEST_F(SignedInCloudDocumentsTest, EveryCloudSignalReachesItsReceiver) {
     const QString local = WritePdf("local.pdf");
     ASSERT_TRUE(Start());
     server->PutFile("pdf/first.pdf", QByteArray(1024, 'a'));
@@ -160,6 +160,7 @@ TEST_F(SignedInCloudDocumentsTest, DISABLED_EveryCloudSignalReachesItsReceiver) 
     };
     Zarvel::Test::ModalDialogDriver driver(20000);
     bool noticeShown = false;
+    int uploadsBefore = -1;
     int uploadsAtNotice = -1;
     int rowsBeforeRefresh = -1;
 
@@ -188,6 +189,7 @@ TEST_F(SignedInCloudDocumentsTest, DISABLED_EveryCloudSignalReachesItsReceiver) 
         {"26 DocumentSaved -> ShowAutosyncInfoDialogIfNeed, before 27 DocumentSaved -> FileSaved",
          [&] {
              p.cloudAccountSettings->SetCloudAutoSync(true);
+             uploadsBefore = uploads.count();
              driver.onNext([&](QWidget* dialog) {
                  noticeShown = qobject_cast<UI::InfoDialog*>(dialog) != nullptr;
                  uploadsAtNotice = uploads.count();
@@ -195,7 +197,10 @@ TEST_F(SignedInCloudDocumentsTest, DISABLED_EveryCloudSignalReachesItsReceiver) 
              });
              emit model->DocumentSaved(ioPath(local.toStdString()));
          },
-         [&] { return noticeShown && uploadsAtNotice == 0 && uploads.count() == 1 && uploaded.count() == 1; }},
+         [&] {
+             return noticeShown && uploadsAtNotice == uploadsBefore && uploads.count() == uploadsBefore + 1 &&
+                    uploaded.count() == 1 && server->Exists("pdf/local.pdf");
+         }},
         {"22 a token refresh signs the cloud out and in, and the list stays",
          [&] {
              rowsBeforeRefresh = CloudRows();

@@ -4,6 +4,7 @@
 #include <Docfila/FileInfo.h>
 #include <Docfila/Md5HashCalculator.h>
 #include <Foliandra/Cloud/CloudStorageInfo.h>
+#include <ZarvelCloudTestSupport/RecordingCloudStorage.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/TempDir.h>
 
@@ -23,38 +24,7 @@ namespace {
 using Zarvel::Test::LogCapture;
 using Zarvel::Test::TempDir;
 
-// A store in memory that counts its writes.
-class RecordingStorage : public ICloudInfoStorage {
-public:
-    AllSettings groups;
-    std::vector<std::string> removed;
-    int sets = 0;
-
-    bool ContainsGroup(const std::string& group) const override { return groups.count(group) > 0; }
-    void RemoveGroup(const std::string& group) override {
-        removed.push_back(group);
-        groups.erase(group);
-    }
-    void Set(const std::string& group, const std::string& key, const std::string& value) override {
-        ++sets;
-        groups[group][key] = value;
-    }
-    bool Contains(const std::string& group, const std::string& key) override {
-        return groups.count(group) > 0 && groups[group].count(key) > 0;
-    }
-    std::string Get(const std::string& group, const std::string& key) override {
-        return Contains(group, key) ? groups[group][key] : std::string();
-    }
-    AllSettings GetAllSettings() override {
-        AllSettings all;
-        for (const auto& [name, group] : groups) {
-            if (name != "com" && !group.empty()) {
-                all[name] = group;
-            }
-        }
-        return all;
-    }
-};
+using RecordingStorage = Testing::RecordingCloudStorage;
 
 FileInfo::CloudInfo Cloud(const std::string& id, const std::string& md5 = "cloudmd5", std::uint64_t size = 10) {
     return FileInfo::CloudInfo(id, id + ".pdf", size, true, QUrl("https://cloud.example/" + QString::fromStdString(id)),
