@@ -86,6 +86,24 @@ bool StillRoutes(TestPeer& a, TestPeer& b, const std::string& mark) {
     return !b.WaitFor([&](const Received& r) { return !r.values.empty() && r.values[0] == mark; }).function.empty();
 }
 
+// Whether `id` is or becomes a member, as `observer` sees it: listed in the answer to its check
+// when it joined first, or announced when it joins later.
+bool SeesMember(TestPeer& observer, const std::string& id) {
+    Task check(TaskDetails::Type::TargetCheck, observer.Peer().Identity(), observer.Peer().Identity(),
+               Constants::kTaskApiVersion);
+    check.SetFunction(Constants::kCheckTargetRunning, {}, {});
+    observer.Peer().Send(check);
+    return !observer
+                .WaitFor([&id](const Received& r) {
+                    if (r.function == Constants::kOnNewApplication) {
+                        return r.values[0] == id;
+                    }
+                    return r.function == Constants::kOnMembersReceived &&
+                           ("," + r.values[0] + ",").find("," + id + ",") != std::string::npos;
+                })
+                .function.empty();
+}
+
 TEST(RouterTest, PeersJoinAndTasksReachTheAddresseeWithTheSenderStamped) {
     auto router = std::make_unique<RouterProcess>();
     ASSERT_TRUE(router->Serving());
@@ -309,16 +327,7 @@ TEST(RouterTest, APeerRejoinsAfterTheRouterCameBack) {
     ASSERT_TRUE(router->Listening());
     TestPeer b("b");
     ASSERT_TRUE(b.Peer().IsConnected());
-    // a joins the new router by itself, before b (it is listed) or after (it is announced).
-    Task check(TaskDetails::Type::TargetCheck, "b", "b", Constants::kTaskApiVersion);
-    check.SetFunction(Constants::kCheckTargetRunning, {}, {});
-    b.Peer().Send(check);
-    EXPECT_FALSE(b.WaitFor([](const Received& r) {
-                       const bool listed = r.function == Constants::kOnMembersReceived &&
-                                           (r.values[0] == "a,b" || r.values[0] == "b,a");
-                       const bool announced = r.function == Constants::kOnNewApplication && r.values[0] == "a";
-                       return listed || announced;
-                   }).function.empty());
+    EXPECT_TRUE(SeesMember(b, "a")) << "a joins the new router by itself";
 }
 
 TEST(PeerTest, CreateRefusesBadIdsAndUnsafeFolders) {
@@ -382,16 +391,14 @@ TEST(PeerTest, TasksOutsideTheLimitsAreDroppedBeforeTheyLeave) {
 }
 
 TEST(PeerTest, CreateWaitsForTheJoinOnlyWhenAsked) {
+    TestPeer quick("quick", TestPeer::DefaultFunctions(), Zarvel::Test::PeerOptionsWithWait(0ms));
+    EXPECT_FALSE(quick.Peer().IsConnected()) << "no router yet, and no wait";
+
     InProcessRouter router;
     ASSERT_TRUE(router.Listening());
     TestPeer waited("waited");
     EXPECT_TRUE(waited.Peer().IsConnected()) << "Create returns once joined";
-
-    TestPeer quick("quick", TestPeer::DefaultFunctions(), Zarvel::Test::PeerOptionsWithWait(0ms));
-    EXPECT_FALSE(waited.WaitFor([](const Received& r) { return r.values == std::vector<std::string>{"quick"}; })
-                     .function.empty())
-        << "a peer made without the wait joins in the background";
-    EXPECT_TRUE(quick.Peer().IsConnected());
+    EXPECT_TRUE(SeesMember(waited, "quick")) << "the peer made without the wait joins in the background";
 }
 
 TEST(DecodingTest, APeerGoesOnServingAfterAValueItCannotRead) {
