@@ -24,19 +24,25 @@ namespace {
 
 class CloudCompositionTest : public ProgramTest {};
 
+// Teardown runs in the reverse order of creation: the account GUI controller, the cloud files
+// controller, the cloud files, their record store, the web services controller, the cloud
+// manager, the account.
 TEST_F(CloudCompositionTest, TheCloudPartsComeAfterTheAccountAndGoBeforeIt) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(P().cloudAccountSettings);
     ASSERT_TRUE(P().cloudManager);
+    ASSERT_TRUE(P().webServices);
     ASSERT_TRUE(P().cloudStorage);
     ASSERT_TRUE(P().cloudFiles);
+    ASSERT_TRUE(P().cloudFilesController);
+    ASSERT_TRUE(P().accountGui);
     EXPECT_EQ(P().cloudAccountSettings, P().settingsController->GetCloudAccountSetting());
 
     std::vector<std::string> order;
     const std::weak_ptr<Cloud::CloudStorageInfo> storage = P().cloudStorage;
     const std::weak_ptr<Web::IAccount> account = P().account;
     bool storageAfterFiles = false;
-    bool storageBeforeManager = false;
+    bool storageBeforeWebServices = false;
     bool accountOutlivesCloud = true;
     const auto watch = [&](QObject* object, const char* name) {
         QObject::connect(object, &QObject::destroyed, [&, name] {
@@ -44,18 +50,23 @@ TEST_F(CloudCompositionTest, TheCloudPartsComeAfterTheAccountAndGoBeforeIt) {
             accountOutlivesCloud = accountOutlivesCloud && !account.expired();
             if (order.back() == "cloudFiles") {
                 storageAfterFiles = !storage.expired();
-            } else if (order.back() == "cloudManager") {
-                storageBeforeManager = storage.expired();
+            } else if (order.back() == "webServices") {
+                storageBeforeWebServices = storage.expired();
             }
         });
     };
     watch(P().recentFiles.get(), "recentFiles");
+    watch(P().accountGui.get(), "accountGui");
+    watch(P().cloudFilesController.get(), "cloudFilesController");
     watch(P().cloudFiles.get(), "cloudFiles");
+    watch(P().webServices.get(), "webServices");
     watch(P().cloudManager.get(), "cloudManager");
     program.reset();
-    EXPECT_EQ(order, (std::vector<std::string>{"recentFiles", "cloudFiles", "cloudManager"}));
-    EXPECT_TRUE(storageAfterFiles && storageBeforeManager) << "the record store goes between its neighbours";
+    EXPECT_EQ(order, (std::vector<std::string>{"recentFiles", "accountGui", "cloudFilesController", "cloudFiles",
+                                               "webServices", "cloudManager"}));
+    EXPECT_TRUE(storageAfterFiles && storageBeforeWebServices) << "the record store goes between its neighbours";
     EXPECT_TRUE(accountOutlivesCloud);
+    EXPECT_TRUE(account.expired()) << "the account goes with the program";
 }
 
 TEST_F(CloudCompositionTest, WithoutATokenNothingIsSentAndNothingFails) {

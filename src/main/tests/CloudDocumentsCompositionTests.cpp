@@ -28,17 +28,6 @@ using Zarvel::PDF::Testing::ProgramTest;
 
 namespace {
 
-// Tells when it goes.
-class WatchedAccount : public Testing::RecordingAccount {
-public:
-    ~WatchedAccount() override {
-        if (onDestroyed) {
-            onDestroyed();
-        }
-    }
-    std::function<void()> onDestroyed;
-};
-
 class CloudDocumentsTest : public ProgramTest {
 protected:
     ~CloudDocumentsTest() override {
@@ -54,7 +43,7 @@ protected:
         customization->host = server->BaseUrl().toStdString();
         // The cloud list changes only when a test asks for it.
         P().applicationSettings->SetBool("autoUpdateCloudFileList", false);
-        auto made = std::make_shared<WatchedAccount>();
+        auto made = std::make_shared<Testing::RecordingAccount>();
         account = made.get();
         account->email = "reader@example.com";
         if (signedIn) {
@@ -67,40 +56,10 @@ protected:
     int CloudRows() { return CloudFiles()->GetModel()->rowCount(); }
 
     bool signedIn = false;
-    WatchedAccount* account = nullptr;
+    Testing::RecordingAccount* account = nullptr;
     const Zarvel::Test::TrustInThisProcess trust;
     std::unique_ptr<Zarvel::Test::WebDavServer> server;
 };
-
-TEST_F(CloudDocumentsTest, TheCloudControllersGoInTheReverseOfTheirCreation) {
-    ASSERT_TRUE(Start());
-    ASSERT_TRUE(P().webServices && P().cloudFilesController && P().accountGui);
-    std::vector<std::string> order;
-    const std::weak_ptr<Cloud::CloudStorageInfo> storage = P().cloudStorage;
-    bool storageOutlivesFiles = false;
-    bool storageGoneBeforeWebServices = false;
-    const auto watch = [&](QObject* object, const char* name) {
-        QObject::connect(object, &QObject::destroyed, [&, name] {
-            order.push_back(name);
-            if (order.back() == "cloudFiles") {
-                storageOutlivesFiles = !storage.expired();
-            } else if (order.back() == "webServices") {
-                storageGoneBeforeWebServices = storage.expired();
-            }
-        });
-    };
-    watch(P().recentFiles.get(), "recentFiles");
-    watch(P().accountGui.get(), "accountGui");
-    watch(P().cloudFilesController.get(), "cloudFilesController");
-    watch(P().cloudFiles.get(), "cloudFiles");
-    watch(P().webServices.get(), "webServices");
-    watch(P().cloudManager.get(), "cloudManager");
-    account->onDestroyed = [&order] { order.push_back("account"); };
-    program.reset();
-    EXPECT_EQ(order, (std::vector<std::string>{"recentFiles", "accountGui", "cloudFilesController", "cloudFiles",
-                                               "webServices", "cloudManager", "account"}));
-    EXPECT_TRUE(storageOutlivesFiles && storageGoneBeforeWebServices) << "the record store goes between them";
-}
 
 // Every new name of the root context is observed by a binding that is evaluated again each time
 // a name is added.
