@@ -12,6 +12,7 @@
 #include <Foliandra/Statistics/StatisticsEnums.h>
 #include <Foundation/Clock.h>
 #include <Foundation/PrivateFiles.h>
+#include <Ipc/IpcConstants.h>
 #include <ZarvelCloud/ZarvelCloudProtocolProxy.h>
 #include <Crashwell/CrashSender.h>
 #include <ProductServices/LaunchTypeProcessor.h>
@@ -154,6 +155,11 @@ void ConnectCloud(ProgramParts& p) {
     QObject::connect(model, &ModelController::DocumentSaved, accountGui,
                      &AccountGuiController::ShowAutosyncInfoDialogIfNeed);
     QObject::connect(model, &ModelController::DocumentSaved, cloudFiles, &CloudFilesController::FileSaved);
+    // Sign-in links forwarded by the link forwarding program; without the controller none arrive.
+    if (p.ipc) {
+        QObject::connect(p.ipc.get(), &IIPCController::HandleMagicLink, webServices,
+                         &ZarvelWebServicesController::HandleMagicLink);
+    }
 }
 
 // The document services and the controllers of the user interface, with their connections.
@@ -271,6 +277,15 @@ void ComposeWindows(ProgramParts& p) {
     p.app->SetOpenFileCallback([controller](const QString& path) { controller->OpenFileFromContextMenu(path); });
 }
 
+// A start by the link forwarding program names its action in place of a file.
+void LogIpcStart(const QStringList& arguments) {
+    const QLatin1String prefix(UniqueIPC::Constants::kStartedForActionPrefix);
+    if (arguments.size() > 1 && arguments.at(1).startsWith(prefix)) {
+        LOG(INFO) << "Zarvel::PDF::Program::Compose: started for the IPC action "
+                  << arguments.at(1).mid(prefix.size()).toStdString();
+    }
+}
+
 }  // namespace
 
 Program::Program(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization)
@@ -292,6 +307,8 @@ bool Program::Compose() {
         return false;
     }
     App::StartLogFile(Constants::kLogFilesKept);
+    LogIpcStart(QCoreApplication::arguments());
+    p.ipc = CreateIpcController(p.customization);
 
     ComposeControllers(p);
     ComposeWindows(p);

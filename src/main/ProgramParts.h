@@ -10,6 +10,7 @@
 #include <Customization/CustomizationManager.h>
 #include <Customization/LinksManager.h>
 #include <Facetta/AbstractFileManager.h>
+#include <Facetta/IIPCController.h>
 #include <Foliandra/App/ApplicationController.h>
 #include <Foliandra/App/DoxentaApplication.h>
 #include <Foliandra/GettingStarted/GettingStartedWorker.h>
@@ -53,8 +54,7 @@
 namespace Zarvel::PDF {
 
 // Everything the program makes, in the order of creation, so that destruction runs in exactly
-// the reverse order. Subsystems that are not built yet (IPC) have no member; what they
-// would receive elsewhere is passed empty.
+// the reverse order.
 struct ProgramParts {
     std::shared_ptr<App::CustomizationManager> customization;
     std::shared_ptr<App::LifetimeManager> lifetime;
@@ -75,6 +75,7 @@ struct ProgramParts {
     QString instanceId;
     QString pipeName;
     std::unique_ptr<App::SingleInstance> singleInstance;
+    std::shared_ptr<IIPCController> ipc;  // empty when it could not be made
 
     std::shared_ptr<Resora> resources;
     std::shared_ptr<Default::GettingStartedWorker> gsHelper;

@@ -5,6 +5,7 @@
 #include <AppUtils/InstanceHandOver.h>
 #include <AppUtils/OtherInstancesHandler.h>
 #include <AppUtils/SingleInstance.h>
+#include <Ipc/IpcConstants.h>
 
 #include <glog/logging.h>
 
@@ -14,7 +15,10 @@ bool BecomeSingleInstance(App::SingleInstance& guard, const QString& instanceId,
                           const QStringList& arguments, const App::PeerCheck& peerCheck) {
     if (guard.isOtherInstanceRunning()) {
         LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Other instance of Zarvel Doxenta is already exists";
-        if (arguments.size() == 2) {
+        // A start by the link forwarding program names no file: the running instance would try
+        // to open the option as a path.
+        const QLatin1String ipcStart(UniqueIPC::Constants::kStartedForActionPrefix);
+        if (arguments.size() == 2 && !arguments.last().startsWith(ipcStart)) {
             LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Try to pass arguments to existing instance";
             App::SendToRunningInstance(pipeName, arguments.last(), Constants::kSecondInstanceTimeoutMs, peerCheck);
             LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Exiting from second instance";

@@ -9,6 +9,7 @@
 #include <Docfila/Md5HashCalculator.h>
 #include <Foliandra/Model/ModelController.h>
 #include <Foundation/AppLocations.h>
+#include <IpcController/IPCController.h>
 #include <QtUtils/SpontaneousDialog.h>
 #include <Recentia/ImagedFileManager.h>
 #include <Customization/ILinksManager.h>
@@ -123,6 +124,31 @@ std::shared_ptr<Web::IAccount> MakeAccount(const std::shared_ptr<const App::ILin
 }
 
 void SetAccountMaker(AccountMaker maker) { CurrentAccountMaker() = std::move(maker); }
+
+namespace {
+
+IpcControllerMaker& CurrentIpcControllerMaker() {
+    static IpcControllerMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+std::shared_ptr<IIPCController> CreateIpcController(const std::shared_ptr<App::ICustomizationManager>& customization) {
+    try {
+        if (CurrentIpcControllerMaker()) {
+            return CurrentIpcControllerMaker()(customization);
+        }
+        return std::make_shared<IPCController::IPCController>(customization);
+    } catch (const std::exception& error) {
+        LOG(ERROR) << "Zarvel::PDF::CreateIpcController: Couldn't create IPCController - " << error.what();
+    } catch (...) {
+        LOG(ERROR) << "Zarvel::PDF::CreateIpcController: Couldn't create IPCController";
+    }
+    return nullptr;
+}
+
+void SetIpcControllerMaker(IpcControllerMaker maker) { CurrentIpcControllerMaker() = std::move(maker); }
 
 std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
     const std::shared_ptr<App::ISettingsManager>& applicationSettings,

@@ -57,6 +57,16 @@ std::shared_ptr<Web::IAccount> MakeAccount(const std::shared_ptr<const App::ILin
                                            const std::shared_ptr<const App::ICustomizationManager>& customization);
 void SetAccountMaker(AccountMaker maker);
 
+class IIPCController;
+
+// The receiving end of links forwarded over the local IPC, or empty when it cannot be made
+// (both logged); the program goes on without it.
+std::shared_ptr<IIPCController> CreateIpcController(const std::shared_ptr<App::ICustomizationManager>& customization);
+// Tests replace what CreateIpcController constructs; an empty function restores it.
+using IpcControllerMaker =
+    std::function<std::shared_ptr<IIPCController>(const std::shared_ptr<App::ICustomizationManager>&)>;
+void SetIpcControllerMaker(IpcControllerMaker maker);
+
 // The application controller's view of the application object; harmless once it is gone.
 class ApplicationProxy : public IApplication {
 public:

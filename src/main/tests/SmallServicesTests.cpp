@@ -4,6 +4,8 @@
 #include <Application/ICrashTracker.h>
 #include <Customization/LinksManager.h>
 #include <Application/LookAndFeel/ILookAndFeelManager.h>
+#include <Facetta/IIPCController.h>
+#include <TestSupport/LogCapture.h>
 #include <TestSupport/SettingsSandbox.h>
 #include <TestSupport/TempDir.h>
 
@@ -16,6 +18,8 @@
 #include <QMainWindow>
 #include <QTest>
 
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 using namespace Zarvel;
@@ -121,6 +125,29 @@ TEST(UpdateCheckerTest, HandsTheModeAndTheFiveServicesToTheUpdateLayer) {
         EXPECT_EQ(call.links, links);
         EXPECT_EQ(call.lookAndFeel, lookAndFeel);
     }
+}
+
+TEST(CreateIpcControllerTest, AFailedConstructionIsLoggedAndGivesNoController) {
+    struct Row {
+        std::function<void()> fail;
+        const char* line;
+    };
+    const Row rows[] = {
+        {[] { throw std::runtime_error("unsafe socket folder"); },
+         "Couldn't create IPCController - unsafe socket folder"},
+        {[] { throw 42; }, "Couldn't create IPCController"},
+    };
+    for (const Row& row : rows) {
+        SetIpcControllerMaker([&row](const auto&) -> std::shared_ptr<IIPCController> {
+            row.fail();
+            return nullptr;
+        });
+        Zarvel::Test::LogCapture log;
+        EXPECT_EQ(CreateIpcController(nullptr), nullptr) << row.line;
+        EXPECT_EQ(log.count(google::GLOG_ERROR), 1) << log.dump();
+        EXPECT_TRUE(log.contains(google::GLOG_ERROR, row.line)) << log.dump();
+    }
+    SetIpcControllerMaker(nullptr);
 }
 
 }  // namespace

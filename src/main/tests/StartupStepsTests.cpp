@@ -87,8 +87,12 @@ TEST_F(SingleInstanceStepTest, APeerOfAnotherUserGetsNothingAndTheStartEndsWithA
     EXPECT_EQ(log.count(google::GLOG_ERROR, "another user"), 1) << log.dump();
 }
 
-TEST_F(SingleInstanceStepTest, NoneOrSeveralArgumentsHandNothingOverAndRaiseTheRunningInstance) {
-    const QStringList starts[] = {{"Doxenta"}, {"Doxenta", "a.pdf", "b.pdf"}};
+// The link forwarding program's start option names no file, so it is never handed over.
+TEST_F(SingleInstanceStepTest, NoneSeveralOrTheIpcStartArgumentHandNothingOverAndRaiseTheRunningInstance) {
+    const QStringList starts[] = {{"Doxenta"},
+                                  {"Doxenta", "a.pdf", "b.pdf"},
+                                  {"Doxenta", "--ipc-started-for-action=Linkora:magiclink"},
+                                  {"Doxenta", "--ipc-started-for-action="}};
     for (const QStringList& arguments : starts) {
         QSignalSpy raised(&running, &App::SingleInstance::ActivationRequested);
         App::SingleInstance second(id);
