@@ -1,0 +1,113 @@
+#pragma once
+
+#include <AppUtils/SingleInstance.h>
+#include <Ipc/Peer.h>
+#include <Ipc/Router.h>
+#include <Ipc/Task.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Zarvel::Test {
+
+// One task as a test saw it.
+struct SeenTask {
+    std::string function;
+    std::string sender;
+    std::string addressee;
+    std::vector<std::string> types;
+    std::vector<std::string> values;
+};
+
+// Tasks seen on another thread, waited for with a time-out.
+class TaskRecord {
+public:
+    void Add(const UniqueIPC::Task& task);
+    std::vector<SeenTask> Tasks() const;
+    // The function names of the tasks that `sender` sent, in order.
+    std::vector<std::string> FunctionsFrom(const std::string& sender) const;
+    // True once `count` tasks were seen; false when the time ran out first.
+    bool WaitFor(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<SeenTask> tasks_;
+};
+
+// The router of the test's sandbox, served on a thread of the test; it records every task
+// that its peers send. Started programs find it and leave it be.
+class TestRouter {
+public:
+    TestRouter();
+    ~TestRouter();
+    TestRouter(const TestRouter&) = delete;
+    TestRouter& operator=(const TestRouter&) = delete;
+
+    bool IsListening() const { return listening_; }
+    const TaskRecord& Sent() const { return sent_; }
+    std::vector<std::string> Members() const;
+
+private:
+    TaskRecord sent_;
+    std::unique_ptr<UniqueIPC::Router> router_;
+    bool listening_ = false;
+    std::thread thread_;
+};
+
+// Stands for a running Doxenta: holds its single-instance lock and joins the router under its
+// connect id, recording the link tasks that reach it.
+class RecordingTarget {
+public:
+    RecordingTarget();
+    ~RecordingTarget();
+
+    bool IsConnected() const;
+    const TaskRecord& Received() const { return received_; }
+
+private:
+    TaskRecord received_;
+    std::unique_ptr<App::SingleInstance> lock_;
+    std::unique_ptr<UniqueIPC::IPeer> peer_;
+};
+
+// The connect id of the target application, as Linkora asks for it.
+std::string TargetConnectId();
+
+// A finished run of a program: its exit code and what it logged.
+struct ProgramRun {
+    int exitCode = -1;
+    bool finished = false;
+    std::vector<std::string> messages;  // glog's lines without their prefixes
+    std::string output;                 // everything written to stderr
+
+    bool Logged(const std::string& message) const;
+    // How many lines begin with `prefix`.
+    int CountStartingWith(const std::string& prefix) const;
+    std::string Dump() const { return output; }
+};
+
+// Starts a program whose glog lines go to its stderr too.
+void StartLogging(QProcess& process, const QString& program, const QStringList& arguments);
+// Waits for the started program to end (killing it after the limit) and collects its run;
+// `earlier` is what was already read of its stderr.
+ProgramRun Finish(QProcess& process, std::chrono::milliseconds limit = std::chrono::seconds(30),
+                  const std::string& earlier = {});
+// Both.
+ProgramRun RunProgram(const QString& program, const QStringList& arguments,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30));
+// Reads the program's stderr into `seen` until a glog line there holds `message`; false when
+// the limit ran out or the program ended first.
+bool WaitForMessage(QProcess& process, const std::string& message, std::string& seen,
+                    std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+}  // namespace Zarvel::Test
