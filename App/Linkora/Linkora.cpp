@@ -15,6 +15,9 @@ namespace Zarvel {
 
 namespace Ipc = UniqueIPC::Constants;
 
+Linkora::Linkora(const std::shared_ptr<App::ICustomizationManager>& customization, const std::string& targetId)
+    : Linkora(customization, targetId, WaitLimits()) {}
+
 Linkora::Linkora(const std::shared_ptr<App::ICustomizationManager>& customization, const std::string& targetId,
                  const WaitLimits& limits)
     : customization_(customization),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Customization/ICustomizationManager.h>
-#include <Ipc/IPeer.h>
+#include <Ipc/Peer.h>
 #include <Ipc/InvokerStorage.h>
 #include <Ipc/Task.h>
 
@@ -28,8 +28,9 @@ public:
     };
 
     // Throws std::exception when the peer cannot be made.
+    Linkora(const std::shared_ptr<App::ICustomizationManager>& customization, const std::string& targetId);
     Linkora(const std::shared_ptr<App::ICustomizationManager>& customization, const std::string& targetId,
-            const WaitLimits& limits = {});
+            const WaitLimits& limits);
     ~Linkora();
     Linkora(const Linkora&) = delete;
     Linkora& operator=(const Linkora&) = delete;

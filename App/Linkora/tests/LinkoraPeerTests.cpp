@@ -40,7 +40,7 @@ class LinkoraPeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // No router program there: only a test's own router serves.
-        Zarvel::Core::AppLocations::GetLocations().SetProgramFolder(ioPath(programs.path().toStdString()));
+        Zarvel::Core::AppLocations::GetLocations().SetProgramFolder(Zarvel::ioPath(programs.path().toStdString()));
     }
     void TearDown() override { Zarvel::Core::AppLocations::GetLocations().SetProgramFolder({}); }
 
@@ -50,7 +50,7 @@ protected:
 
     Zarvel::Test::TempDir programs;
     std::shared_ptr<Zarvel::App::ICustomizationManager> customization =
-        std::make_shared<Zarvel::App::CustomizationManager>(ioPath("settings.ini"));
+        std::make_shared<Zarvel::App::CustomizationManager>(Zarvel::ioPath("settings.ini"));
 };
 
 TEST_F(LinkoraPeerTest, WithoutARouterTheCheckFailsAndSendsNothing) {

@@ -30,7 +30,7 @@ namespace Ipc = Zarvel::UniqueIPC::Constants;
 const std::string kLinkora = Ipc::kLinkoraPeerId;
 
 std::shared_ptr<Zarvel::App::ICustomizationManager> Customization() {
-    return std::make_shared<Zarvel::App::CustomizationManager>(ioPath("settings.ini"));
+    return std::make_shared<Zarvel::App::CustomizationManager>(Zarvel::ioPath("settings.ini"));
 }
 
 // Whether `expected` occur among the messages in this order.
