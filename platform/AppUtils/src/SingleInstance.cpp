@@ -3,11 +3,17 @@
 #include <AppUtils/InstanceHandOver.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 
 #include <glog/logging.h>
+
+#include <signal.h>
+
+#include <cerrno>
 
 namespace Zarvel::App {
 
@@ -27,13 +33,29 @@ QString lockPath(const QString& id) {
     return folder.isEmpty() ? QString() : QDir(folder).filePath(plainName(id) + QStringLiteral(".instance.lock"));
 }
 
+// Whether the process that wrote a lock file still runs, judged as QLockFile judges staleness:
+// the same host, a live pid, and that pid still running the program that took the lock.
+bool lockHolderAlive(qint64 pid, const QString& hostname, const QString& appname) {
+    if (pid <= 0 || (!hostname.isEmpty() && hostname != QSysInfo::machineHostName())) {
+        return false;
+    }
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) {
+        return false;
+    }
+    const QFileInfo running(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (appname.isEmpty() || !running.isSymLink()) {
+        return true;
+    }
+    return QFileInfo(running.symLinkTarget()).fileName() == QFileInfo(appname).fileName();
+}
+
 }  // namespace
 
 struct SingleInstance::Impl {
     QString id;
     QLockFile lock;
     bool locked = false;
-    QLocalServer control;
+    std::unique_ptr<QLocalServer> control;  // only with Kind::WithControlSocket
     PeerCheck peerCheck = IsSameUserPeer;
 
     explicit Impl(const QString& instanceId) : id(instanceId), lock(lockPath(instanceId)) {
@@ -43,11 +65,29 @@ struct SingleInstance::Impl {
 };
 
 SingleInstance::SingleInstance(const QString& id, QObject* parent)
+    : SingleInstance(id, Kind::WithControlSocket, parent) {}
+
+SingleInstance::SingleInstance(const QString& id, Kind kind, QObject* parent)
     : QObject(parent), impl_(std::make_unique<Impl>(id)) {
-    connect(&impl_->control, &QLocalServer::newConnection, this, &SingleInstance::OnControlConnection);
+    if (kind == Kind::WithControlSocket) {
+        impl_->control = std::make_unique<QLocalServer>();
+        connect(impl_->control.get(), &QLocalServer::newConnection, this, &SingleInstance::OnControlConnection);
+    }
     if (impl_->lock.tryLock(0)) {
         OnLocked();
     }
+}
+
+bool SingleInstance::IsHeldByLiveProcess(const QString& id) {
+    const QString path = lockPath(id);
+    if (path.isEmpty()) {
+        return false;
+    }
+    qint64 pid = 0;
+    QString hostname;
+    QString appname;
+    // getLockInfo only reads the file; a lock being written just now reads as not held.
+    return QLockFile(path).getLockInfo(&pid, &hostname, &appname) && lockHolderAlive(pid, hostname, appname);
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -74,11 +114,13 @@ QString SingleInstance::ControlSocketName(const QString& id) {
 void SingleInstance::OnLocked() {
     impl_->locked = true;
     // Holding the lock makes any socket of that name a stale one.
-    ListenForInstances(impl_->control, ControlSocketName(impl_->id));
+    if (impl_->control) {
+        ListenForInstances(*impl_->control, ControlSocketName(impl_->id));
+    }
 }
 
 void SingleInstance::OnControlConnection() {
-    while (QLocalSocket* socket = impl_->control.nextPendingConnection()) {
+    while (QLocalSocket* socket = impl_->control->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!impl_->peerCheck || !impl_->peerCheck(socket->socketDescriptor())) {
             LOG(ERROR) << "Zarvel::App::SingleInstance::OnControlConnection: refused a peer of another user";

@@ -15,8 +15,19 @@ namespace Zarvel::App {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    enum class Kind {
+        WithControlSocket,
+        // The lock alone, for programs without an event loop that nobody may ask to come forward.
+        LockOnly,
+    };
+
     explicit SingleInstance(const QString& id, QObject* parent = nullptr);
+    SingleInstance(const QString& id, Kind kind, QObject* parent = nullptr);
     ~SingleInstance() override;
+
+    // True while a live process holds the lock for `id`. Only reads the lock file, never takes
+    // the lock, so it cannot disturb an instance that is starting.
+    static bool IsHeldByLiveProcess(const QString& id);
 
     // True while a live process other than this guard holds the lock.
     bool isOtherInstanceRunning() const;

@@ -1,0 +1,3 @@
+#include <Ipc/Router.h>
+
+int main() { return Zarvel::UniqueIPC::RouterApplicationMain(); }
