@@ -96,18 +96,13 @@ RecordingTarget::RecordingTarget() {
     lock_ = std::make_unique<App::SingleInstance>(QString::fromStdString(Customization()->GetSingleInstanceId()),
                                                   App::SingleInstance::Kind::LockOnly);
     auto invokers = std::make_shared<UniqueIPC::InvokerStorage>();
-    const std::function<bool(const UniqueIPC::Task&, QString)> magicLink = [this](const UniqueIPC::Task& task,
-                                                                                 const QString&) {
+    const auto record = [this](const UniqueIPC::Task& task, const auto&) {
         received_.Add(task);
         return true;
     };
-    const std::function<bool(const UniqueIPC::Task&, std::string)> backendId =
-        [this](const UniqueIPC::Task& task, const std::string&) {
-            received_.Add(task);
-            return true;
-        };
-    invokers->RegisterFunction(Ipc::kTaskApiVersion, Ipc::kMagicLinkAction, magicLink);
-    invokers->RegisterFunction(Ipc::kTaskApiVersion, Ipc::kBackendIDAction, backendId);
+    invokers->RegisterFunction<const UniqueIPC::Task&, QString>(Ipc::kTaskApiVersion, Ipc::kMagicLinkAction, record);
+    invokers->RegisterFunction<const UniqueIPC::Task&, std::string>(Ipc::kTaskApiVersion, Ipc::kBackendIDAction,
+                                                                    record);
     peer_ = UniqueIPC::Peer::Create(TargetConnectId(), Ipc::kRouterTable, {Ipc::kOfferedApiVersion}, invokers,
                                     Time::Boost::Factory().CreateDurationTimer());
 }
