@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +58,54 @@ TEST(SingleInstanceTest, FirstGuardHoldsTheLockAndTheWaitRuleAnswersAtOnce) {
 
     SingleInstance otherProduct(QStringLiteral("Other"));
     EXPECT_FALSE(otherProduct.isOtherInstanceRunning()) << "ids name separate locks";
+}
+
+TEST(SingleInstanceTest, TheProbeSeesALiveHolderWithoutTakingTheLock) {
+    const QString id = QStringLiteral("Probed");
+    const QString lockFile = QDir(PrivateRuntimeFolder()).filePath(QStringLiteral("Probed.instance.lock"));
+    EXPECT_FALSE(SingleInstance::IsHeldByLiveProcess(id));
+    EXPECT_FALSE(QFileInfo::exists(lockFile)) << "the probe takes nothing";
+
+    {
+        SingleInstance holder(id, SingleInstance::Kind::LockOnly);
+        EXPECT_FALSE(holder.isOtherInstanceRunning());
+        EXPECT_TRUE(SingleInstance::IsHeldByLiveProcess(id));
+        EXPECT_TRUE(SingleInstance::IsHeldByLiveProcess(id)) << "probing twice leaves the holder alone";
+        SingleInstance second(id);
+        EXPECT_TRUE(second.isOtherInstanceRunning());
+    }
+    EXPECT_FALSE(SingleInstance::IsHeldByLiveProcess(id)) << "released with its guard";
+
+    // A lock file left by a process that has ended.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(ended.waitForStarted(5000));
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    QFile stale(lockFile);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(deadPid) + "\nDoxenta\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    EXPECT_FALSE(SingleInstance::IsHeldByLiveProcess(id)) << "a dead holder does not count";
+    SingleInstance taker(id);
+    EXPECT_FALSE(taker.isOtherInstanceRunning()) << "and its lock can still be taken";
+}
+
+TEST(SingleInstanceTest, TheLockOnlyGuardOpensNoControlSocket) {
+    SingleInstance guard(kId, SingleInstance::Kind::LockOnly);
+    ASSERT_FALSE(guard.isOtherInstanceRunning());
+    QLocalSocket socket;
+    socket.connectToServer(SingleInstance::ControlSocketName(kId));
+    EXPECT_FALSE(socket.waitForConnected(1000));
+
+    OtherInstancesHandler handler(kId);
+    handler.SetTimeout(500);
+    handler.processInstances(OtherInstancesHandler::ActivateRunning);
+    EXPECT_FALSE(handler.shouldTerminateApp()) << "nobody can ask it to come forward";
+
+    SingleInstance waiting(kId, SingleInstance::Kind::LockOnly);
+    EXPECT_TRUE(waiting.isOtherInstanceRunning());
+    EXPECT_FALSE(waiting.waitForOtherInstance(50));
 }
 
 TEST(SingleInstanceTest, ActivationRequestReachesTheHolderOnly) {

@@ -1,0 +1,97 @@
+#include <AppUtils/SingleInstance.h>
+#include <Customization/CustomizationManager.h>
+#include <Foundation/AppLocations.h>
+#include <Ipc/AppManager.h>
+#include <Ipc/ApplicationProcess.h>
+#include <Ipc/IpcConstants.h>
+#include <TestSupport/LogCapture.h>
+#include <TestSupport/TempDir.h>
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QSignalSpy>
+
+namespace {
+
+using namespace Zarvel;
+using namespace Zarvel::App;
+using Zarvel::Test::LogCapture;
+using Zarvel::Test::TempDir;
+
+std::shared_ptr<ICustomizationManager> Defaults() {
+    // No such file beside the tests: the built-in values.
+    return std::make_shared<CustomizationManager>(ioPath("no-such-settings.ini"));
+}
+
+// Points the program folder at a test folder while it lives.
+class ProgramFolder {
+public:
+    ProgramFolder() { Core::AppLocations::GetLocations().SetProgramFolder(ioPath(dir_.path().toStdString())); }
+    ~ProgramFolder() { Core::AppLocations::GetLocations().SetProgramFolder(ioPath()); }
+    TempDir& Dir() { return dir_; }
+
+private:
+    TempDir dir_;
+};
+
+TEST(AppManagerTest, TheConnectIdIsTheOrganisationAndTheApplication) {
+    EXPECT_EQ(AppManager::GetCurrentConnectId(Defaults(), QStringLiteral("doxenta")), QStringLiteral("zarvel_doxenta"));
+}
+
+TEST(ApplicationProcessTest, RunningMeansALiveHolderOfTheProgramsLock) {
+    const auto process = ApplicationProcessFactory::createInternalApplicationProcess(
+        Defaults(), UniqueIPC::Constants::kTargetAppId, {});
+    EXPECT_FALSE(process->IsRunning());
+    {
+        SingleInstance doxenta(QString::fromStdString(Defaults()->GetSingleInstanceId()), SingleInstance::Kind::LockOnly);
+        ASSERT_FALSE(doxenta.isOtherInstanceRunning());
+        EXPECT_TRUE(process->IsRunning());
+    }
+    EXPECT_FALSE(process->IsRunning());
+}
+
+TEST(ApplicationProcessTest, StartLaunchesTheProgramBesideUsWithItsArguments) {
+    ProgramFolder folder;
+    const QString done = folder.Dir().filePath(QStringLiteral("arguments"));
+    // Writes its arguments one a line, then renames the file into place in one step.
+    const QString script = folder.Dir().writeFile(
+        QStringLiteral("Doxenta"),
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(done).toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QFileSystemWatcher watcher({folder.Dir().path()});
+    QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
+    const auto process = ApplicationProcessFactory::createInternalApplicationProcess(
+        Defaults(), UniqueIPC::Constants::kTargetAppId,
+        {UniqueIPC::Constants::kMagicLinkStartArgument, "with blank"});
+    ASSERT_TRUE(process->Start());
+    for (QDeadlineTimer deadline(10000); !QFile::exists(done) && !deadline.hasExpired();) {
+        changed.wait(static_cast<int>(deadline.remainingTime()));
+    }
+    QFile arguments(done);
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arguments.readAll(), QByteArray("--ipc-started-for-action=Linkora:magiclink\nwith blank\n"));
+}
+
+TEST(ApplicationProcessTest, AMissingProgramOrAnUnknownIdStartsNothing) {
+    ProgramFolder folder;
+    {
+        LogCapture log;
+        const auto missing = ApplicationProcessFactory::createInternalApplicationProcess(
+            Defaults(), UniqueIPC::Constants::kTargetAppId, {});
+        EXPECT_FALSE(missing->Start());
+        EXPECT_EQ(log.count(google::GLOG_ERROR), 1) << log.dump();
+    }
+    folder.Dir().writeFile(QStringLiteral("Foliandra"), "#!/bin/sh\n");
+    LogCapture log;
+    const auto unknown =
+        ApplicationProcessFactory::createInternalApplicationProcess(Defaults(), "foliandra", {"x"});
+    EXPECT_FALSE(unknown->IsRunning());
+    EXPECT_FALSE(unknown->Start());
+    EXPECT_EQ(log.count(google::GLOG_ERROR, "unknown application foliandra"), 1) << log.dump();
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+#include <AppUtils/Logging.h>
+#include <IpcTest/RouterProcess.h>
+#include <IpcTest/TestPeers.h>
+#include <Ipc/LocalSockets.h>
+#include <TestSupport/LogCapture.h>
+#include <TestSupport/Sandbox.h>
+
+#include "Wire.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using namespace Zarvel::UniqueIPC;
+using namespace std::chrono_literals;
+using Zarvel::Test::InProcessRouter;
+using Zarvel::Test::LogCapture;
+using Zarvel::Test::Received;
+using Zarvel::Test::RouterProcess;
+using Zarvel::Test::TestPeer;
+
+// A connection to the main router socket that speaks raw bytes.
+class RawConnection {
+public:
+    RawConnection() {
+        const std::string path = RouterSocketPath(Constants::kMainRouterName);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~RawConnection() { ::close(fd_); }
+
+    bool Connected() const { return connected_; }
+    void Write(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Joins with a hello and reads the reply.
+    bool Join(const std::string& id) {
+        Write(Wire::HelloFrame(id, {Constants::kOfferedApiVersion}));
+        char reply[256];
+        pollfd fd{fd_, POLLIN, 0};
+        return ::poll(&fd, 1, 10000) == 1 && ::recv(fd_, reply, sizeof(reply), 0) > 4;
+    }
+    // True when the router ends the connection within the limit.
+    bool ClosedByRouter(int limitMs = 10000) {
+        char buffer[4096];
+        for (;;) {
+            pollfd fd{fd_, POLLIN, 0};
+            if (::poll(&fd, 1, limitMs) != 1) {
+                return false;
+            }
+            const ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
+            if (n <= 0) {
+                return true;
+            }
+        }
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+std::string Framed(const std::string& payload) {
+    std::string frame(4, '\0');
+    const auto size = static_cast<std::uint32_t>(payload.size());
+    for (int i = 0; i < 4; ++i) {
+        frame[i] = static_cast<char>((size >> (24 - 8 * i)) & 0xff);
+    }
+    return frame + payload;
+}
+
+// Peer "a" calls "b"; true when the call arrived.
+bool StillRoutes(TestPeer& a, TestPeer& b, const std::string& mark) {
+    a.Call("b", "Echo", {mark});
+    return !b.WaitFor([&](const Received& r) { return !r.values.empty() && r.values[0] == mark; }).function.empty();
+}
+
+TEST(RouterTest, PeersJoinAndTasksReachTheAddresseeWithTheSenderStamped) {
+    auto router = std::make_unique<RouterProcess>();
+    ASSERT_TRUE(router->Serving());
+    TestPeer a("a");
+    EXPECT_TRUE(a.Peer().IsConnected());
+    EXPECT_EQ(a.Peer().Identity(), "a");
+    TestPeer b("b");
+    ASSERT_TRUE(b.Peer().IsConnected());
+
+    EXPECT_EQ(a.WaitFor(Constants::kOnNewApplication).values, std::vector<std::string>{"b"})
+        << "a join is announced to the others";
+
+    a.Call("b", "Echo", {"value-not-for-logs"}, "zarvel_linkora_0.2.0_linkora");
+    const Received echo = b.WaitFor("Echo");
+    EXPECT_EQ(echo.sender, "a") << "the router stamps the sender it knows";
+    EXPECT_EQ(echo.values, std::vector<std::string>{"value-not-for-logs"});
+    EXPECT_NE(echo.thread, std::this_thread::get_id()) << "invokers run on the peer's thread";
+
+    TestPeer c("c.longer-id_2");
+    ASSERT_TRUE(c.Peer().IsConnected());
+    Task check(TaskDetails::Type::TargetCheck, "a", "a", Constants::kTaskApiVersion);
+    check.SetFunction(Constants::kCheckTargetRunning, {}, {});
+    a.Peer().Send(check);
+    const Received members = a.WaitFor(Constants::kOnMembersReceived);
+    ASSERT_EQ(members.values.size(), 1u);
+    EXPECT_EQ(members.values[0], "a,b,c.longer-id_2");
+    EXPECT_EQ(members.types, std::vector<std::string>{Constants::kStdStringType});
+
+    router.reset();
+    const QDir logs(QString::fromStdString(Zarvel::App::LogFolder("RouterApplication")));
+    EXPECT_FALSE(logs.entryList({QStringLiteral("RouterApplication*")}, QDir::Files).isEmpty())
+        << "the router logs under its own name";
+    EXPECT_FALSE(Zarvel::Test::Sandbox::AnyFileHolds("value-not-for-logs")) << "no task value reaches a log";
+}
+
+TEST(RouterTest, TasksThatAreNotRoutedGoNowhere) {
+    RouterProcess router;
+    ASSERT_TRUE(router.Serving());
+    TestPeer a("a");
+    TestPeer b("b");
+    ASSERT_TRUE(b.Peer().IsConnected());
+    for (const int type : {1, 2, 3}) {
+        Task task(static_cast<TaskDetails::Type>(type), "a", "b", Constants::kTaskApiVersion);
+        task.SetFunction("Echo", {Constants::kStdStringType}, {"unrouted"});
+        a.Peer().Send(task);
+    }
+    a.Call("nobody", "Echo", {"lost"});
+    ASSERT_TRUE(StillRoutes(a, b, "routed"));
+    for (const Received& r : b.All()) {
+        EXPECT_TRUE(r.function != "Echo" || r.values[0] == "routed") << r.values[0];
+    }
+}
+
+TEST(RouterTest, ASecondRouterLeavesTheFirstServingAndAStaleSocketIsReplaced) {
+    // A socket file that nobody listens on, as a killed router leaves it.
+    {
+        const std::string path = RouterSocketPath(Constants::kMainRouterName);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+        ASSERT_EQ(::access(path.c_str(), F_OK), 0);
+    }
+    RouterProcess first;
+    ASSERT_TRUE(first.Serving()) << "a stale socket file does not stop a new router";
+    TestPeer a("a");
+    TestPeer b("b");
+    ASSERT_TRUE(b.Peer().IsConnected());
+
+    QProcess second;
+    second.start(RouterProcess::ProgramPath(), QStringList());
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    EXPECT_EQ(first.Process().state(), QProcess::Running);
+    EXPECT_TRUE(a.Peer().IsConnected());
+    EXPECT_TRUE(StillRoutes(a, b, "after the second router"));
+}
+
+TEST(RouterTest, TheRouterEndsWhenItsSocketPathNoLongerNamesItsSocket) {
+    RouterProcess router;
+    ASSERT_TRUE(router.Serving());
+    ASSERT_EQ(::unlink(RouterSocketPath(Constants::kServiceRouterName).c_str()), 0);
+    ASSERT_TRUE(router.Process().waitForFinished(2000)) << "it exits within a second";
+    EXPECT_EQ(router.Process().exitCode(), 0);
+    EXPECT_NE(::access(RouterSocketPath(Constants::kMainRouterName).c_str(), F_OK), 0)
+        << "it removes its other socket";
+}
+
+TEST(RouterTest, TheRouterEndsOnceIdleAfterItsLastPeerLeft) {
+    RouterOptions options;
+    options.idleLimit = 300ms;
+    InProcessRouter router(options);
+    ASSERT_TRUE(router.Listening());
+    {
+        TestPeer a("a");
+        ASSERT_TRUE(a.Peer().IsConnected());
+        EXPECT_EQ(router.Router().Members(), std::vector<std::string>{"a"});
+    }
+    router.Thread().join();  // Run returns by itself
+    EXPECT_TRUE(router.Router().Members().empty());
+}
+
+TEST(RouterTest, BadFramesDuplicateIdsAndSilentConnectionsLoseOnlyTheirOwnConnection) {
+    RouterOptions options;
+    options.helloLimit = 300ms;
+    InProcessRouter router(options);
+    ASSERT_TRUE(router.Listening());
+    TestPeer a("a");
+    TestPeer b("b");
+    ASSERT_TRUE(b.Peer().IsConnected());
+
+    struct Row {
+        const char* what;
+        bool joinFirst;
+        std::string bytes;
+    };
+    std::string oversizedLength("\x00\x01\x00\x01", 4);
+    const Row rows[] = {
+        {"a length over 64 KiB before the hello", false, oversizedLength},
+        {"a length over 64 KiB after joining", true, oversizedLength + std::string(70000, 'x')},
+        {"no JSON", true, Framed("{not json")},
+        {"a task with a field too many",
+         true,
+         Framed(R"({"type":0,"sender":"x","addressee":"b","version":[0,0,0,0,""],"function":"Echo",)"
+                R"("argTypes":[],"argValues":[],"extra":1})")},
+        {"a value list longer than the type list",
+         true,
+         Framed(R"({"type":0,"sender":"x","addressee":"b","version":[0,0,0,0,""],"function":"Echo",)"
+                R"("argTypes":[],"argValues":["v"]})")},
+        {"an unknown type name",
+         true,
+         Framed(R"({"type":0,"sender":"x","addressee":"b","version":[0,0,0,0,""],"function":"Echo",)"
+                R"("argTypes":["int"],"argValues":["1"]})")},
+        {"a function name with a blank",
+         true,
+         Framed(R"({"type":0,"sender":"x","addressee":"b","version":[0,0,0,0,""],"function":"Ec ho",)"
+                R"("argTypes":[],"argValues":[]})")},
+        {"a task before the hello",
+         false,
+         Framed(R"({"type":0,"sender":"x","addressee":"b","version":[0,0,0,0,""],"function":"Echo",)"
+                R"("argTypes":[],"argValues":[]})")},
+        {"no hello at all", false, ""},
+    };
+    int joined = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        LogCapture log;
+        RawConnection raw;
+        ASSERT_TRUE(raw.Connected());
+        if (row.joinFirst) {
+            ASSERT_TRUE(raw.Join("raw" + std::to_string(joined++)));
+        }
+        raw.Write(row.bytes);
+        EXPECT_TRUE(raw.ClosedByRouter());
+        EXPECT_TRUE(StillRoutes(a, b, row.what));
+        EXPECT_EQ(log.count(google::GLOG_WARNING, "Router: closed the connection"), 1) << log.dump();
+        EXPECT_FALSE(log.contains("70000")) << "no value reaches the log";
+    }
+
+    LogCapture log;
+    TestPeer duplicate("b", TestPeer::DefaultFunctions(), Zarvel::Test::PeerOptionsWithWait(300ms));
+    EXPECT_FALSE(duplicate.Peer().IsConnected()) << "a joined id is refused";
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "refused b: already joined")) << log.dump();
+    EXPECT_TRUE(StillRoutes(a, b, "after the duplicate"));
+    EXPECT_EQ(router.Router().Members(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(RouterTest, PeersOfAnotherUserAreRefusedOnBothSides) {
+    {
+        RouterOptions options;
+        options.peerCheck = [](qintptr) { return false; };
+        InProcessRouter router(options);
+        ASSERT_TRUE(router.Listening());
+        LogCapture log;
+        TestPeer a("a", TestPeer::DefaultFunctions(), Zarvel::Test::PeerOptionsWithWait(500ms));
+        EXPECT_FALSE(a.Peer().IsConnected());
+        EXPECT_TRUE(log.contains(google::GLOG_WARNING, "refused a peer of another user")) << log.dump();
+        EXPECT_TRUE(router.Router().Members().empty());
+    }
+    InProcessRouter router;
+    ASSERT_TRUE(router.Listening());
+    LogCapture log;
+    PeerOptions options = Zarvel::Test::PeerOptionsWithWait(500ms);
+    options.routerCheck = [](qintptr) { return false; };
+    TestPeer a("a", TestPeer::DefaultFunctions(), options);
+    EXPECT_FALSE(a.Peer().IsConnected());
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "is of another user")) << log.dump();
+    EXPECT_TRUE(router.Router().Members().empty()) << "the peer never said hello";
+    LogCapture sendLog;
+    a.Call("b", "Echo", {"secret-value"});
+    EXPECT_EQ(sendLog.count(google::GLOG_WARNING, "not joined"), 1);
+    EXPECT_FALSE(sendLog.contains("secret-value"));
+}
+
+TEST(RouterTest, TheRouterKeepsNoMorePeersThanItsLimit) {
+    RouterOptions options;
+    options.maxPeers = 2;
+    InProcessRouter router(options);
+    ASSERT_TRUE(router.Listening());
+    TestPeer a("a");
+    TestPeer b("b");
+    ASSERT_TRUE(b.Peer().IsConnected());
+    LogCapture log;
+    TestPeer c("c", TestPeer::DefaultFunctions(), Zarvel::Test::PeerOptionsWithWait(300ms));
+    EXPECT_FALSE(c.Peer().IsConnected());
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "2 peers already")) << log.dump();
+    EXPECT_TRUE(StillRoutes(a, b, "at the limit"));
+}
+
+TEST(RouterTest, APeerRejoinsAfterTheRouterCameBack) {
+    auto router = std::make_unique<InProcessRouter>();
+    ASSERT_TRUE(router->Listening());
+    TestPeer a("a");
+    ASSERT_TRUE(a.Peer().IsConnected());
+    router.reset();
+    router = std::make_unique<InProcessRouter>();
+    ASSERT_TRUE(router->Listening());
+    TestPeer b("b");
+    ASSERT_TRUE(b.Peer().IsConnected());
+    EXPECT_FALSE(b.WaitFor([](const Received& r) {
+                       return r.function == Constants::kOnNewApplication && r.values == std::vector<std::string>{"a"};
+                   }).function.empty())
+        << "a joins the new router by itself";
+    EXPECT_TRUE(a.Peer().IsConnected());
+}
+
+TEST(PeerTest, CreateRefusesBadIdsAndUnsafeFolders) {
+    const auto create = [](const std::string& id) {
+        return Peer::Create(id, Constants::kRouterTable, {Constants::kOfferedApiVersion},
+                            std::make_shared<InvokerStorage>(), Zarvel::Time::Boost::Factory().CreateDurationTimer(),
+                            Zarvel::Test::PeerOptionsWithWait(0ms));
+    };
+    for (const std::string& id : std::vector<std::string>{"", "a b", "a/b", std::string(129, 'x')}) {
+        EXPECT_THROW(create(id), std::runtime_error) << id;
+    }
+    EXPECT_NO_THROW(create(std::string(128, 'x')));
+
+    const std::string folder = SocketFolder();
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_THROW(create("a"), std::runtime_error) << "open to others";
+    std::filesystem::remove_all(folder);
+    const std::string elsewhere = folder + ".elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+    EXPECT_THROW(create("a"), std::runtime_error) << "a symbolic link";
+    ::unlink(folder.c_str());
+    EXPECT_NO_THROW(create("a")) << "a missing folder is made";
+}
+
+TEST(PeerTest, CreateWaitsForTheJoinOnlyWhenAsked) {
+    InProcessRouter router;
+    ASSERT_TRUE(router.Listening());
+    TestPeer waited("waited");
+    EXPECT_TRUE(waited.Peer().IsConnected()) << "Create returns once joined";
+
+    TestPeer quick("quick", TestPeer::DefaultFunctions(), Zarvel::Test::PeerOptionsWithWait(0ms));
+    EXPECT_FALSE(waited.WaitFor([](const Received& r) { return r.values == std::vector<std::string>{"quick"}; })
+                     .function.empty())
+        << "a peer made without the wait joins in the background";
+    EXPECT_TRUE(quick.Peer().IsConnected());
+}
+
+TEST(DecodingTest, APeerGoesOnServingAfterAValueItCannotRead) {
+    InProcessRouter router;
+    ASSERT_TRUE(router.Listening());
+    auto storage = std::make_shared<InvokerStorage>();
+    std::mutex mutex;
+    std::condition_variable called;
+    std::vector<bool> flags;
+    storage->RegisterFunction<QString, bool, std::string>(Constants::kTaskApiVersion, Constants::kOnQueryResult,
+                                                          [&](QString, bool flag, std::string) {
+                                                              {
+                                                                  std::lock_guard<std::mutex> lock(mutex);
+                                                                  flags.push_back(flag);
+                                                              }
+                                                              called.notify_all();
+                                                              return true;
+                                                          });
+    const auto b = Peer::Create("b", Constants::kRouterTable, {Constants::kOfferedApiVersion}, storage,
+                                Zarvel::Time::Boost::Factory().CreateDurationTimer(), Zarvel::Test::PeerOptionsWithWait());
+    TestPeer a("a");
+    ASSERT_TRUE(b->IsConnected());
+    LogCapture log;
+    a.Call("b", Constants::kOnQueryResult, {"x", "abc", "y"});
+    a.Call("b", Constants::kOnQueryResult, {"x", "99999999999", "y"});
+    a.Call("b", Constants::kOnQueryResult, {"x", "1", "y"});
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(called.wait_for(lock, 10s, [&] { return !flags.empty(); }));
+    EXPECT_EQ(flags, std::vector<bool>{true}) << "only the readable call reached the handler";
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "invalid stoi argument"));
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "stoi argument out of range"));
+    EXPECT_TRUE(b->IsConnected());
+}
+
+}  // namespace
