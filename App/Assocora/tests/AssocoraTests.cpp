@@ -152,6 +152,7 @@ TEST_F(AssocoraTest, LinkoraHandlesTheProductsLinks) {
     const Zarvel::Test::TestRouter router;
     ASSERT_TRUE(router.IsListening());
     const Zarvel::Test::RecordingTarget target;
+    ASSERT_TRUE(target.IsConnected());
     QProcess open;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", ":folvane-test");  // xdg-open asks the scheme's handler only with a display

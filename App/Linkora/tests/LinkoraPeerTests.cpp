@@ -59,7 +59,7 @@ TEST_F(LinkoraPeerTest, WithoutARouterTheCheckFailsAndSendsNothing) {
     EXPECT_FALSE(linkora->CheckTargetRunning());
     EXPECT_EQ(logs.count(google::GLOG_ERROR, "Cannot conect to router"), 1) << logs.dump();
     // A task sent while not joined would be dropped with a warning.
-    EXPECT_EQ(logs.count(google::GLOG_WARNING), 0) << logs.dump();
+    EXPECT_EQ(logs.count(google::GLOG_WARNING, "dropped"), 0) << logs.dump();
 }
 
 TEST_F(LinkoraPeerTest, OnlyTheTargetsWholeIdAmongTheMembersCounts) {

@@ -170,11 +170,13 @@ void Router::Impl::Accept(const Listener& listener) {
 
 void Router::Impl::Read(Connection& connection) {
     char buffer[16384];
+    // A peer that sends and leaves at once: its last frames come with the end of the stream.
+    bool ended = false;
     for (;;) {
         const ssize_t n = ::recv(connection.fd.Get(), buffer, sizeof(buffer), 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            Close(connection, nullptr);
-            return;
+            ended = true;
+            break;
         }
         if (n < 0) {
             break;
@@ -185,6 +187,9 @@ void Router::Impl::Read(Connection& connection) {
     while (!connection.closing) {
         switch (connection.reader.Next(payload)) {
             case Wire::FrameReader::Result::NeedMore:
+                if (ended) {
+                    Close(connection, nullptr);
+                }
                 return;
             case Wire::FrameReader::Result::TooLarge:
                 Close(connection, "a frame over the size limit");
@@ -293,6 +298,11 @@ void Router::Impl::Flush(Connection& connection) {
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        if (n < 0 && errno == EPIPE) {
+            // The peer has left; its reader sees the end after the frames it sent before.
+            connection.output.clear();
             return;
         }
         if (n <= 0) {
