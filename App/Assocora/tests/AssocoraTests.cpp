@@ -1,6 +1,5 @@
 #include "LinkoraTestKit.h"
 
-#include <AppUtils/Logging.h>
 #include <ProductServices/DefaultApp.h>
 #include <TestSupport/TempDir.h>
 #include <WinCompat/Registry.h>
@@ -9,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -57,17 +55,6 @@ QByteArray Contents(const QString& path) {
 
 QString DesktopEntry() { return Zarvel::DefaultApp::DesktopEntryFolder() + "/zarvel-doxenta.desktop"; }
 QString LinkEntry() { return Zarvel::DefaultApp::DesktopEntryFolder() + "/zarvel-linkora.desktop"; }
-
-// Whether one of Linkora's log files holds the text.
-bool LinkoraLogsHold(const QByteArray& text) {
-    QDirIterator files(QString::fromStdString(Zarvel::App::LogFolder("Linkora")), QDir::Files);
-    while (files.hasNext()) {
-        if (Contents(files.next()).contains(text)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 class AssocoraTest : public ::testing::Test {
 protected:
@@ -163,7 +150,7 @@ TEST_F(AssocoraTest, LinkoraHandlesTheProductsLinks) {
     EXPECT_EQ(open.exitCode(), 0) << open.readAllStandardError().toStdString();
     ASSERT_TRUE(target.Received().WaitFor(1));
     EXPECT_EQ(target.Received().Tasks().front().values, std::vector<std::string>{"magiclink/?code=ABC"});
-    EXPECT_TRUE(LinkoraLogsHold("Successfully sent magic link to app"));
+    EXPECT_TRUE(Zarvel::Test::LinkoraLogsHold("Successfully sent magic link to app"));
 }
 
 TEST_F(AssocoraTest, ASecondRunChangesNothing) {

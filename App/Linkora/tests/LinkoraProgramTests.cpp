@@ -4,7 +4,6 @@
 #include "LinkoraTestKit.h"
 
 #include <AppUtils/InstanceHandOver.h>
-#include <AppUtils/Logging.h>
 #include <AppUtils/SingleInstance.h>
 #include <Customization/CustomizationManager.h>
 #include <Ipc/IpcConstants.h>
@@ -14,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLockFile>
 #include <QTest>
@@ -44,18 +42,6 @@ bool InOrder(const std::vector<std::string>& messages, const std::vector<std::st
         ++next;
     }
     return true;
-}
-
-// Whether any of Linkora's log files holds the text.
-bool LinkoraLogsHold(const QByteArray& text) {
-    QDirIterator files(QString::fromStdString(Zarvel::App::LogFolder("Linkora")), QDir::Files);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Whether the process is gone; one that nobody reaps yet counts as gone.
@@ -133,8 +119,8 @@ TEST_F(LinkoraProgramTest, ExitCodesAndTheirLines) {
         }
     }
     EXPECT_TRUE(DoxentaStart().isEmpty()) << "no row starts Doxenta";
-    EXPECT_FALSE(LinkoraLogsHold("ABC"));
-    EXPECT_TRUE(LinkoraLogsHold("Unknown link action: magiclink:1234")) << "the runs have log files";
+    EXPECT_FALSE(Zarvel::Test::LinkoraLogsHold("ABC"));
+    EXPECT_TRUE(Zarvel::Test::LinkoraLogsHold("Unknown link action: magiclink:1234")) << "the runs have log files";
 }
 
 TEST_F(LinkoraProgramTest, ARunningTargetGetsTheLinks) {
@@ -163,7 +149,7 @@ TEST_F(LinkoraProgramTest, ARunningTargetGetsTheLinks) {
     EXPECT_EQ(received[1].types, std::vector<std::string>{"std::string"});
     EXPECT_EQ(received[1].values, std::vector<std::string>{"doxenta://backend.id/x"});
     EXPECT_TRUE(DoxentaStart().isEmpty()) << "the running target is not started again";
-    EXPECT_FALSE(LinkoraLogsHold("ABC"));
+    EXPECT_FALSE(Zarvel::Test::LinkoraLogsHold("ABC"));
 }
 
 TEST_F(LinkoraProgramTest, ASecondLinkoraForwardsItsLinkAfterTheFirst) {
@@ -239,7 +225,7 @@ TEST_F(LinkoraProgramTest, AMagicLinkStartsTheTarget) {
 #endif
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return HasEnded(pid); }, 20000));
-    EXPECT_FALSE(LinkoraLogsHold("ABC"));
+    EXPECT_FALSE(Zarvel::Test::LinkoraLogsHold("ABC"));
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "LinkoraTestKit.h"
 
+#include <AppUtils/Logging.h>
 #include <Customization/CustomizationManager.h>
 #include <Foundation/DurationTimer.h>
 #include <Ipc/AppManager.h>
 #include <Ipc/IpcConstants.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcessEnvironment>
 
 #include <algorithm>
@@ -90,6 +94,17 @@ std::vector<std::string> TestRouter::Members() const { return router_->Members()
 
 std::string TargetConnectId() {
     return App::AppManager::GetCurrentConnectId(Customization(), QString::fromUtf8(Ipc::kTargetAppId)).toStdString();
+}
+
+bool LinkoraLogsHold(const QByteArray& text) {
+    QDirIterator files(QString::fromStdString(App::LogFolder("Linkora")), QDir::Files);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 RecordingTarget::RecordingTarget() {

@@ -83,6 +83,9 @@ private:
 // The connect id of the target application, as Linkora asks for it.
 std::string TargetConnectId();
 
+// Whether one of Linkora's log files in the sandbox holds the text.
+bool LinkoraLogsHold(const QByteArray& text);
+
 // A finished run of a program: its exit code and what it logged.
 struct ProgramRun {
     int exitCode = -1;
