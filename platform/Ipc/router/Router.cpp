@@ -23,6 +23,7 @@
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <set>
 
 namespace Zarvel::UniqueIPC {
 
@@ -71,6 +72,8 @@ struct Router::Impl {
     std::list<Connection> connections;
     Socket::Fd wake = Socket::MakeWake();
     Clock::time_point idleSince = Clock::now();
+
+    std::set<std::string> refusedDuplicates;
 
     mutable std::mutex membersMutex;
     std::vector<std::string> members;  // joined ids, in joining order
@@ -170,33 +173,26 @@ void Router::Impl::Accept(const Listener& listener) {
 
 void Router::Impl::Read(Connection& connection) {
     char buffer[16384];
-    // A peer that sends and leaves at once: its last frames come with the end of the stream.
-    bool ended = false;
-    for (;;) {
+    // Frames are handled chunk by chunk, so a fast writer cannot pile up unread bytes here.
+    while (!connection.closing) {
         const ssize_t n = ::recv(connection.fd.Get(), buffer, sizeof(buffer), 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            ended = true;
-            break;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            return;
         }
-        if (n < 0) {
-            break;
+        if (n <= 0) {
+            Close(connection, nullptr);
+            return;
         }
         connection.reader.Append(buffer, static_cast<std::size_t>(n));
-    }
-    std::string payload;
-    while (!connection.closing) {
-        switch (connection.reader.Next(payload)) {
-            case Wire::FrameReader::Result::NeedMore:
-                if (ended) {
-                    Close(connection, nullptr);
-                }
-                return;
-            case Wire::FrameReader::Result::TooLarge:
+        std::string payload;
+        for (auto result = connection.reader.Next(payload);
+             !connection.closing && result != Wire::FrameReader::Result::NeedMore;
+             result = connection.reader.Next(payload)) {
+            if (result == Wire::FrameReader::Result::TooLarge) {
                 Close(connection, "a frame over the size limit");
-                return;
-            case Wire::FrameReader::Result::Payload:
+            } else {
                 Handle(connection, payload);
-                break;
+            }
         }
     }
 }
@@ -207,7 +203,10 @@ void Router::Impl::Handle(Connection& connection, const std::string& payload) {
         if (!peerId) {
             Close(connection, "a malformed hello");
         } else if (Find(*peerId)) {
-            LOG(WARNING) << "Zarvel::UniqueIPC::Router: refused " << *peerId << ": already joined";
+            // A refused peer tries again and again; one line per id while the other stays joined.
+            if (refusedDuplicates.insert(*peerId).second) {
+                LOG(WARNING) << "Zarvel::UniqueIPC::Router: refused " << *peerId << ": already joined";
+            }
             // Best effort: the connection goes either way.
             const std::string refusal = Wire::HelloReplyFrame(false);
             [[maybe_unused]] const ssize_t sent = ::send(connection.fd.Get(), refusal.data(), refusal.size(),
@@ -301,7 +300,7 @@ void Router::Impl::Flush(Connection& connection) {
             return;
         }
         if (n < 0 && errno == EPIPE) {
-            // The peer has left; its reader sees the end after the frames it sent before.
+            // The peer has left; what it sent before still goes on, and its reader sees the end.
             connection.output.clear();
             return;
         }
@@ -326,6 +325,7 @@ void Router::Impl::Close(Connection& connection, const char* why) {
     if (!connection.peerId.empty()) {
         std::lock_guard<std::mutex> guard(membersMutex);
         members.erase(std::remove(members.begin(), members.end(), connection.peerId), members.end());
+        refusedDuplicates.erase(connection.peerId);
         LOG(INFO) << "Zarvel::UniqueIPC::Router: " << connection.peerId << " left";
     }
 }

@@ -61,7 +61,9 @@ public:
 
     void Send(const Task& task) override {
         if (const std::optional<std::string> fault = Wire::CheckTask(task)) {
-            LOG(WARNING) << "Zarvel::UniqueIPC::Peer::Send: " << task.GetFunctionName().substr(0, Wire::kMaxName)
+            // A name that fails the check could hold anything, so it is not repeated.
+            LOG(WARNING) << "Zarvel::UniqueIPC::Peer::Send: "
+                         << (Wire::IsValidName(task.GetFunctionName()) ? task.GetFunctionName() : std::string("a task"))
                          << " dropped: " << *fault;
             return;
         }
@@ -108,7 +110,7 @@ private:
         }
     }
 
-    // One failure reason is logged once, until the next join.
+    // A round's failure is logged when it differs from the last round's, so retries stay quiet.
     void ReportJoinFailure(const std::string& reason) {
         if (reason != lastFailure_) {
             LOG(WARNING) << "Zarvel::UniqueIPC::Peer: " << id_ << " not joined: " << reason;
@@ -118,27 +120,32 @@ private:
 
     // The first router of the table that takes this peer.
     Socket::Fd Join() {
-        bool anyListening = false;
+        std::string failure;  // the first of this round
+        const auto fail = [&failure](const std::string& reason) {
+            if (failure.empty()) {
+                failure = reason;
+            }
+        };
         for (const std::string& name : routerNames_) {
             Socket::Fd connection = Socket::ConnectTo(folder_ + "/" + name);
             if (!connection) {
                 continue;
             }
-            anyListening = true;
             if (!options_.routerCheck || !options_.routerCheck(connection.Get())) {
-                ReportJoinFailure("the router " + name + " is of another user");
+                fail("the router " + name + " is of another user");
                 continue;
             }
             if (!Socket::SendAll(connection.Get(), Wire::HelloFrame(id_, versions_))) {
+                fail("the router " + name + " closed the connection");
                 continue;
             }
             const std::optional<bool> accepted = AwaitHelloReply(connection.Get());
             if (!accepted) {
-                ReportJoinFailure("the router " + name + " did not answer the hello");
+                fail("the router " + name + " did not answer the hello");
                 continue;
             }
             if (!*accepted) {
-                ReportJoinFailure("the router " + name + " refused the peer id");
+                fail("the router " + name + " refused the peer id");
                 continue;
             }
             {
@@ -154,13 +161,12 @@ private:
             LOG(INFO) << "Zarvel::UniqueIPC::Peer: " << id_ << " joined " << name;
             return connection;
         }
-        if (!anyListening) {
-            ReportJoinFailure("no router listens");
-        }
+        ReportJoinFailure(failure.empty() ? std::string("no router listens") : failure);
         return {};
     }
 
     std::optional<bool> AwaitHelloReply(int fd) {
+        reader_ = Wire::FrameReader();  // each connection starts a fresh stream
         timer_->Restart();
         while (!timer_->HasExpired(kHelloLimit)) {
             const auto left = kHelloLimit - timer_->Elapsed();
@@ -188,7 +194,8 @@ private:
 
     // Reads tasks until the connection ends or the peer stops; invokers run here.
     void Serve(Socket::Fd connection) {
-        bool reading = true;
+        // Frames that came with the hello reply are already waiting.
+        bool reading = DeliverPending();
         while (reading && Socket::WaitReadable(connection.Get(), wake_.Get(), -1)) {
             char buffer[16384];
             const ssize_t n = ::recv(connection.Get(), buffer, sizeof(buffer), 0);
@@ -196,11 +203,7 @@ private:
                 break;
             }
             reader_.Append(buffer, static_cast<std::size_t>(n));
-            std::string payload;
-            for (auto result = reader_.Next(payload); reading && result != Wire::FrameReader::Result::NeedMore;
-                 result = reader_.Next(payload)) {
-                reading = result == Wire::FrameReader::Result::Payload && Deliver(payload);
-            }
+            reading = DeliverPending();
         }
         {
             std::lock_guard<std::mutex> lock(sendMutex_);
@@ -210,13 +213,31 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             joined_ = false;
         }
-        reader_ = Wire::FrameReader();
         if (!Stopping()) {
             LOG(WARNING) << "Zarvel::UniqueIPC::Peer: " << id_ << " lost its router connection";
         }
     }
 
-    // False when the frame is not a valid task: the connection then closes.
+    // False when a frame is too large or no valid task: the connection then closes.
+    bool DeliverPending() {
+        std::string payload;
+        for (;;) {
+            switch (reader_.Next(payload)) {
+                case Wire::FrameReader::Result::NeedMore:
+                    return true;
+                case Wire::FrameReader::Result::TooLarge:
+                    LOG(WARNING) << "Zarvel::UniqueIPC::Peer: " << id_
+                                 << " got a frame over the size limit; closing the connection";
+                    return false;
+                case Wire::FrameReader::Result::Payload:
+                    if (!Deliver(payload)) {
+                        return false;
+                    }
+                    break;
+            }
+        }
+    }
+
     bool Deliver(const std::string& payload) {
         const std::optional<Task> task = Wire::ParseTask(payload);
         if (!task) {

@@ -1,3 +1,4 @@
+#include <Ipc/ArgToString.h>
 #include <Ipc/InvokerStorage.h>
 #include <Ipc/IpcConstants.h>
 #include <TestSupport/LogCapture.h>
@@ -27,6 +28,14 @@ struct Handlers {
         return result;
     }
 };
+
+TEST(ArgToStringTest, WritesValuesAsInvokersReadThem) {
+    EXPECT_EQ(details::ArgToString(QStringLiteral("\u00e9")), "\xc3\xa9");
+    EXPECT_EQ(details::ArgToString(std::string("x y")), "x y");
+    EXPECT_EQ(details::ArgToString("literal"), "literal");
+    EXPECT_EQ(details::ArgToString(true), "1");
+    EXPECT_EQ(details::ArgToString(false), "0");
+}
 
 Task Call(const std::string& function, std::vector<std::string> values) {
     Task task(TaskDetails::Type::Call, "sender", "addressee", Constants::kTaskApiVersion);

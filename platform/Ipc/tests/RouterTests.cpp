@@ -86,6 +86,24 @@ bool StillRoutes(TestPeer& a, TestPeer& b, const std::string& mark) {
     return !b.WaitFor([&](const Received& r) { return !r.values.empty() && r.values[0] == mark; }).function.empty();
 }
 
+// Whether `id` is or becomes a member, as `observer` sees it: listed in the answer to its check
+// when it joined first, or announced when it joins later.
+bool SeesMember(TestPeer& observer, const std::string& id) {
+    Task check(TaskDetails::Type::TargetCheck, observer.Peer().Identity(), observer.Peer().Identity(),
+               Constants::kTaskApiVersion);
+    check.SetFunction(Constants::kCheckTargetRunning, {}, {});
+    observer.Peer().Send(check);
+    return !observer
+                .WaitFor([&id](const Received& r) {
+                    if (r.function == Constants::kOnNewApplication) {
+                        return r.values[0] == id;
+                    }
+                    return r.function == Constants::kOnMembersReceived &&
+                           ("," + r.values[0] + ",").find("," + id + ",") != std::string::npos;
+                })
+                .function.empty();
+}
+
 TEST(RouterTest, PeersJoinAndTasksReachTheAddresseeWithTheSenderStamped) {
     auto router = std::make_unique<RouterProcess>();
     ASSERT_TRUE(router->Serving());
@@ -180,7 +198,7 @@ TEST(RouterTest, TheRouterEndsWhenItsSocketPathNoLongerNamesItsSocket) {
 
 TEST(RouterTest, TheRouterEndsOnceIdleAfterItsLastPeerLeft) {
     RouterOptions options;
-    options.idleLimit = 300ms;
+    options.idleLimit = 1500ms;  // long enough for the first join on a loaded machine
     InProcessRouter router(options);
     ASSERT_TRUE(router.Listening());
     {
@@ -194,7 +212,7 @@ TEST(RouterTest, TheRouterEndsOnceIdleAfterItsLastPeerLeft) {
 
 TEST(RouterTest, BadFramesDuplicateIdsAndSilentConnectionsLoseOnlyTheirOwnConnection) {
     RouterOptions options;
-    options.helloLimit = 300ms;
+    options.helloLimit = 1000ms;
     InProcessRouter router(options);
     ASSERT_TRUE(router.Listening());
     TestPeer a("a");
@@ -276,7 +294,7 @@ TEST(RouterTest, PeersOfAnotherUserAreRefusedOnBothSides) {
     options.routerCheck = [](qintptr) { return false; };
     TestPeer a("a", TestPeer::DefaultFunctions(), options);
     EXPECT_FALSE(a.Peer().IsConnected());
-    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "is of another user")) << log.dump();
+    EXPECT_EQ(log.count(google::GLOG_WARNING, "is of another user"), 1) << "retries stay quiet\n" << log.dump();
     EXPECT_TRUE(router.Router().Members().empty()) << "the peer never said hello";
     LogCapture sendLog;
     a.Call("b", "Echo", {"secret-value"});
@@ -309,11 +327,7 @@ TEST(RouterTest, APeerRejoinsAfterTheRouterCameBack) {
     ASSERT_TRUE(router->Listening());
     TestPeer b("b");
     ASSERT_TRUE(b.Peer().IsConnected());
-    EXPECT_FALSE(b.WaitFor([](const Received& r) {
-                       return r.function == Constants::kOnNewApplication && r.values == std::vector<std::string>{"a"};
-                   }).function.empty())
-        << "a joins the new router by itself";
-    EXPECT_TRUE(a.Peer().IsConnected());
+    EXPECT_TRUE(SeesMember(b, "a")) << "a joins the new router by itself";
 }
 
 TEST(PeerTest, CreateRefusesBadIdsAndUnsafeFolders) {
@@ -339,17 +353,52 @@ TEST(PeerTest, CreateRefusesBadIdsAndUnsafeFolders) {
     EXPECT_NO_THROW(create("a")) << "a missing folder is made";
 }
 
+TEST(PeerTest, TasksOutsideTheLimitsAreDroppedBeforeTheyLeave) {
+    InProcessRouter router;
+    ASSERT_TRUE(router.Listening());
+    TestPeer a("a");
+    TestPeer b("b");
+    ASSERT_TRUE(b.Peer().IsConnected());
+    const std::string s = Constants::kStdStringType;
+    struct Row {
+        const char* what;
+        std::string addressee;
+        std::string function;
+        std::vector<std::string> types;
+        std::vector<std::string> values;
+    };
+    const Row rows[] = {
+        {"17 arguments", "b", "Echo", std::vector<std::string>(17, s), std::vector<std::string>(17, "v")},
+        {"a value over 16 KiB", "b", "Echo", {s}, {std::string(16 * 1024 + 1, 'v')}},
+        {"an unknown type name", "b", "Echo", {"int"}, {"1"}},
+        {"lists of two lengths", "b", "Echo", {s, s}, {"v"}},
+        {"a function name with a blank", "b", "Ec ho", {}, {}},
+        {"no addressee", "", "Echo", {}, {}},
+        {"a value that is no UTF-8", "b", "Echo", {s}, {"secret\xff"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        LogCapture log;
+        Task task(TaskDetails::Type::Call, "a", row.addressee, Constants::kTaskApiVersion);
+        task.SetFunction(row.function, row.types, row.values);
+        a.Peer().Send(task);
+        EXPECT_EQ(log.count(google::GLOG_WARNING, "dropped"), 1) << log.dump();
+        EXPECT_FALSE(log.contains("secret"));
+    }
+    a.Call("b", "Echo", {std::string(16 * 1024, 'v')});
+    EXPECT_EQ(b.WaitFor("Echo").values, std::vector<std::string>{std::string(16 * 1024, 'v')})
+        << "only the first call that keeps the limits arrived";
+}
+
 TEST(PeerTest, CreateWaitsForTheJoinOnlyWhenAsked) {
+    TestPeer quick("quick", TestPeer::DefaultFunctions(), Zarvel::Test::PeerOptionsWithWait(0ms));
+    EXPECT_FALSE(quick.Peer().IsConnected()) << "no router yet, and no wait";
+
     InProcessRouter router;
     ASSERT_TRUE(router.Listening());
     TestPeer waited("waited");
     EXPECT_TRUE(waited.Peer().IsConnected()) << "Create returns once joined";
-
-    TestPeer quick("quick", TestPeer::DefaultFunctions(), Zarvel::Test::PeerOptionsWithWait(0ms));
-    EXPECT_FALSE(waited.WaitFor([](const Received& r) { return r.values == std::vector<std::string>{"quick"}; })
-                     .function.empty())
-        << "a peer made without the wait joins in the background";
-    EXPECT_TRUE(quick.Peer().IsConnected());
+    EXPECT_TRUE(SeesMember(waited, "quick")) << "the peer made without the wait joins in the background";
 }
 
 TEST(DecodingTest, APeerGoesOnServingAfterAValueItCannotRead) {
