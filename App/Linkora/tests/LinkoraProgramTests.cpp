@@ -4,6 +4,7 @@
 #include "LinkoraTestKit.h"
 
 #include <AppUtils/InstanceHandOver.h>
+#include <AppUtils/Logging.h>
 #include <AppUtils/SingleInstance.h>
 #include <Customization/CustomizationManager.h>
 #include <Ipc/IpcConstants.h>
@@ -218,6 +219,21 @@ TEST_F(LinkoraProgramTest, AMagicLinkStartsTheTarget) {
     const ProgramRun run = Zarvel::Test::Finish(process, 30s);
     EXPECT_EQ(run.exitCode, 0) << run.Dump();
     EXPECT_TRUE(run.Logged("Successfully sent magic link to app")) << run.Dump();
+    // Doxenta's log: the start argument, the controller's line, then the web services controller's.
+    const auto doxentaLogHoldsInOrder = [] {
+        const QDir folder(QString::fromStdString(Zarvel::App::LogFolder("Doxenta")));
+        for (const QString& name : folder.entryList(QDir::Files | QDir::NoSymLinks)) {
+            QFile file(folder.filePath(name));
+            const QByteArray log = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            const int started = log.indexOf("started for the IPC action Linkora:magiclink");
+            const int received = log.indexOf("sign-in link received", started);
+            if (started >= 0 && received >= 0 && log.indexOf("Sign-in link received", received) >= 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(doxentaLogHoldsInOrder, 20000));
 #else
     // Without the main program's IPC controller nobody answers: Linkora would wait a minute.
     process.kill();
