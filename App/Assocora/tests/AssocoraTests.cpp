@@ -136,9 +136,9 @@ TEST_F(AssocoraTest, LinkoraHandlesTheProductsLinks) {
     EXPECT_TRUE(entry.contains("\nNoDisplay=true\n")) << entry.toStdString();
 
     // A link opened on the desktop reaches a running Doxenta through Linkora.
-    const Zarvel::Test::TestRouter router;
+    const Zarvel::Test::RecordingRouter router;
     ASSERT_TRUE(router.IsListening());
-    const Zarvel::Test::RecordingTarget target;
+    Zarvel::Test::RecordingTarget target;
     ASSERT_TRUE(target.IsConnected());
     QProcess open;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -148,8 +148,7 @@ TEST_F(AssocoraTest, LinkoraHandlesTheProductsLinks) {
     open.start("xdg-open", {"doxenta://magiclink/?code=ABC"});
     ASSERT_TRUE(open.waitForFinished(30000));
     EXPECT_EQ(open.exitCode(), 0) << open.readAllStandardError().toStdString();
-    ASSERT_TRUE(target.Received().WaitFor(1));
-    EXPECT_EQ(target.Received().Tasks().front().values, std::vector<std::string>{"magiclink/?code=ABC"});
+    EXPECT_EQ(target.WaitForValue("magiclink/?code=ABC").function, "MagicLinkAction");
     EXPECT_TRUE(Zarvel::Test::LinkoraLogsHold("Successfully sent magic link to app"));
 }
 

@@ -4,7 +4,6 @@
 
 #include <Customization/CustomizationManager.h>
 #include <Foundation/AppLocations.h>
-#include <Foundation/DurationTimer.h>
 #include <Ipc/IpcConstants.h>
 #include <Ipc/LocalSockets.h>
 #include <TestSupport/LogCapture.h>
@@ -28,13 +27,7 @@ namespace UniqueIPC = Zarvel::UniqueIPC;
 using Clock = std::chrono::steady_clock;
 
 // Another member of the router's domain, under any id.
-std::unique_ptr<UniqueIPC::IPeer> Join(const std::string& id) {
-    auto peer = UniqueIPC::Peer::Create(id, Ipc::kRouterTable, {Ipc::kOfferedApiVersion},
-                                        std::make_shared<UniqueIPC::InvokerStorage>(),
-                                        Zarvel::Time::Boost::Factory().CreateDurationTimer());
-    EXPECT_TRUE(peer->IsConnected()) << id;
-    return peer;
-}
+using Member = Zarvel::Test::TestPeer;
 
 class LinkoraPeerTest : public ::testing::Test {
 protected:
@@ -63,40 +56,43 @@ TEST_F(LinkoraPeerTest, WithoutARouterTheCheckFailsAndSendsNothing) {
 }
 
 TEST_F(LinkoraPeerTest, OnlyTheTargetsWholeIdAmongTheMembersCounts) {
-    Zarvel::Test::TestRouter router;
+    Zarvel::Test::RecordingRouter router;
     ASSERT_TRUE(router.IsListening());
     const auto linkora = Make();
-    const auto longer = Join(Zarvel::Test::TargetConnectId() + "_helper");
+    Member longer(Zarvel::Test::TargetConnectId() + "_helper");
+    ASSERT_TRUE(longer.Peer().IsConnected());
     EXPECT_FALSE(linkora->CheckTargetRunning()) << "a longer id containing the target's is another peer";
 
-    const auto target = Join(Zarvel::Test::TargetConnectId());
+    Member target(Zarvel::Test::TargetConnectId());
+    ASSERT_TRUE(target.Peer().IsConnected());
     EXPECT_TRUE(linkora->CheckTargetRunning()) << "the target among other ids";
     EXPECT_EQ(router.Sent().FunctionsFrom(Ipc::kLinkoraPeerId),
               (std::vector<std::string>{Ipc::kCheckTargetRunning, Ipc::kCheckTargetRunning}));
-    for (const Zarvel::Test::SeenTask& task : router.Sent().Tasks()) {
+    for (const Zarvel::Test::Received& task : router.Sent().Tasks()) {
         EXPECT_TRUE(task.types.empty() && task.values.empty()) << task.function;
     }
 }
 
 TEST_F(LinkoraPeerTest, OnlyTheExactIdAnnouncesTheTarget) {
-    Zarvel::Test::TestRouter router;
+    Zarvel::Test::RecordingRouter router;
     ASSERT_TRUE(router.IsListening());
     const auto linkora = Make();
     QString other = QString::fromStdString(Zarvel::Test::TargetConnectId());
     other[0] = other[0].toUpper();
-    const auto differentCase = Join(other.toStdString());
+    Member differentCase(other.toStdString());
+    ASSERT_TRUE(differentCase.Peer().IsConnected());
     // The member list comes after the announcement of the join, so that has arrived.
     EXPECT_FALSE(linkora->CheckTargetRunning());
     const auto start = Clock::now();
     EXPECT_FALSE(linkora->WaitForNewApplication());
     EXPECT_GE(Clock::now() - start, 400ms);
 
-    const auto target = Join(Zarvel::Test::TargetConnectId());
+    Member target(Zarvel::Test::TargetConnectId());
     EXPECT_TRUE(linkora->WaitForNewApplication());
 }
 
 TEST_F(LinkoraPeerTest, AMemberListAfterTheLimitStillCountsForTheNextCheck) {
-    Zarvel::Test::TestRouter router;
+    Zarvel::Test::RecordingRouter router;
     ASSERT_TRUE(router.IsListening());
     const auto linkora = Make({2000ms, 1500ms, 400ms});
     EXPECT_FALSE(linkora->CheckTargetRunning());
@@ -110,7 +106,7 @@ TEST_F(LinkoraPeerTest, AMemberListAfterTheLimitStillCountsForTheNextCheck) {
 }
 
 TEST_F(LinkoraPeerTest, TasksAreAddressedByType) {
-    Zarvel::Test::TestRouter router;
+    Zarvel::Test::RecordingRouter router;
     ASSERT_TRUE(router.IsListening());
     const auto linkora = Make();
     const UniqueIPC::Task call = linkora->CreateTask(UniqueIPC::TaskDetails::Type::Call);

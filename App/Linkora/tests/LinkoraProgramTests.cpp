@@ -78,7 +78,7 @@ protected:
         return QTest::qWaitFor([this] { return QFile::exists(programs.filePath("Doxenta.args")); }, 20000);
     }
 
-    Zarvel::Test::TestRouter router;
+    Zarvel::Test::RecordingRouter router;
     Zarvel::Test::TempDir programs;
     QString linkora;
 };
@@ -125,22 +125,22 @@ TEST_F(LinkoraProgramTest, ExitCodesAndTheirLines) {
 }
 
 TEST_F(LinkoraProgramTest, ARunningTargetGetsTheLinks) {
-    const Zarvel::Test::RecordingTarget target;
+    Zarvel::Test::RecordingTarget target;
     ASSERT_TRUE(target.IsConnected());
 
     ProgramRun run = Zarvel::Test::RunProgram(linkora, {"doxenta://magiclink/?code=ABC"});
     EXPECT_EQ(run.exitCode, 0) << run.Dump();
     EXPECT_TRUE(run.Logged("Successfully sent magic link to app")) << run.Dump();
-    ASSERT_TRUE(target.Received().WaitFor(1));
+    EXPECT_EQ(target.WaitForValue("magiclink/?code=ABC").function, "MagicLinkAction");
     EXPECT_EQ(router.Sent().FunctionsFrom(kLinkora),
               (std::vector<std::string>{"CheckTargetRunning", "CheckTargetRunning", "MagicLinkAction"}));
 
     run = Zarvel::Test::RunProgram(linkora, {"doxenta://backend.id/x"});
     EXPECT_EQ(run.exitCode, 0) << run.Dump();
     EXPECT_TRUE(run.Logged("Backend.id request successfully sent to app")) << run.Dump();
-    ASSERT_TRUE(target.Received().WaitFor(2));
+    EXPECT_EQ(target.WaitForValue("doxenta://backend.id/x").function, "BackendIDAction");
 
-    const std::vector<Zarvel::Test::SeenTask> received = target.Received().Tasks();
+    const std::vector<Zarvel::Test::Received> received = target.LinkTasks();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].function, "MagicLinkAction");
     EXPECT_EQ(received[0].sender, kLinkora);
@@ -167,13 +167,13 @@ TEST_F(LinkoraProgramTest, ASecondLinkoraForwardsItsLinkAfterTheFirst) {
     ASSERT_TRUE(Zarvel::Test::WaitForMessage(second, "Other Linkora instance is already running", secondLog));
 
     // The started target comes up: the first sends its link, then the second.
-    const Zarvel::Test::RecordingTarget target;
+    Zarvel::Test::RecordingTarget target;
     const ProgramRun firstRun = Zarvel::Test::Finish(first, 30s, firstLog);
     const ProgramRun secondRun = Zarvel::Test::Finish(second, 30s, secondLog);
     EXPECT_EQ(firstRun.exitCode, 0) << firstRun.Dump();
     EXPECT_EQ(secondRun.exitCode, 0) << secondRun.Dump();
-    ASSERT_TRUE(target.Received().WaitFor(2));
-    const std::vector<Zarvel::Test::SeenTask> received = target.Received().Tasks();
+    EXPECT_FALSE(target.WaitForValue("magiclink/?code=SECOND").function.empty());
+    const std::vector<Zarvel::Test::Received> received = target.LinkTasks();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].values, std::vector<std::string>{"magiclink/?code=FIRST"});
     EXPECT_EQ(received[1].values, std::vector<std::string>{"magiclink/?code=SECOND"});

@@ -2,7 +2,6 @@
 
 #include <AppUtils/Logging.h>
 #include <Customization/CustomizationManager.h>
-#include <Foundation/DurationTimer.h>
 #include <Ipc/AppManager.h>
 #include <Ipc/IpcConstants.h>
 
@@ -13,7 +12,6 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
-#include <functional>
 #include <sstream>
 
 namespace Zarvel::Test {
@@ -45,22 +43,19 @@ std::vector<std::string> MessagesOf(const std::string& output) {
 }  // namespace
 
 void TaskRecord::Add(const UniqueIPC::Task& task) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        tasks_.push_back({task.GetFunctionName(), task.GetSender(), task.GetAddressee(), task.GetArgTypes(),
-                          task.GetArgValues()});
-    }
-    changed_.notify_all();
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.push_back({task.GetFunctionName(), task.GetSender(), task.GetArgTypes(), task.GetArgValues(),
+                      std::this_thread::get_id()});
 }
 
-std::vector<SeenTask> TaskRecord::Tasks() const {
+std::vector<Received> TaskRecord::Tasks() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return tasks_;
 }
 
 std::vector<std::string> TaskRecord::FunctionsFrom(const std::string& sender) const {
     std::vector<std::string> functions;
-    for (const SeenTask& task : Tasks()) {
+    for (const Received& task : Tasks()) {
         if (task.sender == sender) {
             functions.push_back(task.function);
         }
@@ -68,29 +63,11 @@ std::vector<std::string> TaskRecord::FunctionsFrom(const std::string& sender) co
     return functions;
 }
 
-bool TaskRecord::WaitFor(std::size_t count, std::chrono::milliseconds limit) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return tasks_.size() >= count; });
-}
-
-TestRouter::TestRouter() {
+RecordingRouter::RecordingRouter() {
     UniqueIPC::RouterOptions options;
     options.taskObserver = [this](const UniqueIPC::Task& task) { sent_.Add(task); };
-    router_ = std::make_unique<UniqueIPC::Router>(std::move(options));
-    listening_ = router_->Listen() == UniqueIPC::Router::ListenResult::Listening;
-    if (listening_) {
-        thread_ = std::thread([this] { router_->Run(); });
-    }
+    router_ = std::make_unique<InProcessRouter>(std::move(options));
 }
-
-TestRouter::~TestRouter() {
-    router_->Stop();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-}
-
-std::vector<std::string> TestRouter::Members() const { return router_->Members(); }
 
 std::string TargetConnectId() {
     return App::AppManager::GetCurrentConnectId(Customization(), QString::fromUtf8(Ipc::kTargetAppId)).toStdString();
@@ -107,24 +84,22 @@ bool LinkoraLogsHold(const QByteArray& text) {
     return false;
 }
 
-RecordingTarget::RecordingTarget() {
-    lock_ = std::make_unique<App::SingleInstance>(QString::fromStdString(Customization()->GetSingleInstanceId()),
-                                                  App::SingleInstance::Kind::LockOnly);
-    auto invokers = std::make_shared<UniqueIPC::InvokerStorage>();
-    const auto record = [this](const UniqueIPC::Task& task, const auto&) {
-        received_.Add(task);
-        return true;
-    };
-    invokers->RegisterFunction<const UniqueIPC::Task&, QString>(Ipc::kTaskApiVersion, Ipc::kMagicLinkAction, record);
-    invokers->RegisterFunction<const UniqueIPC::Task&, std::string>(Ipc::kTaskApiVersion, Ipc::kBackendIDAction,
-                                                                    record);
-    peer_ = UniqueIPC::Peer::Create(TargetConnectId(), Ipc::kRouterTable, {Ipc::kOfferedApiVersion}, invokers,
-                                    Time::Boost::Factory().CreateDurationTimer());
+RecordingTarget::RecordingTarget()
+    : lock_(QString::fromStdString(Customization()->GetSingleInstanceId()), App::SingleInstance::Kind::LockOnly),
+      peer_(TargetConnectId(), {Ipc::kMagicLinkAction, Ipc::kBackendIDAction, Ipc::kOnNewApplication}) {}
+
+std::vector<Received> RecordingTarget::LinkTasks() {
+    std::vector<Received> tasks = peer_.All();
+    tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
+                               [](const Received& task) { return task.function == Ipc::kOnNewApplication; }),
+                tasks.end());
+    return tasks;
 }
 
-RecordingTarget::~RecordingTarget() { peer_.reset(); }
-
-bool RecordingTarget::IsConnected() const { return peer_->IsConnected(); }
+Received RecordingTarget::WaitForValue(const std::string& value) {
+    return peer_.WaitFor([&](const Received& task) { return task.values == std::vector<std::string>{value}; },
+                         std::chrono::seconds(20));
+}
 
 bool ProgramRun::Logged(const std::string& message) const {
     return std::find(messages.begin(), messages.end(), message) != messages.end();

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <AppUtils/SingleInstance.h>
-#include <Ipc/Peer.h>
-#include <Ipc/Router.h>
+#include <IpcTest/TestPeers.h>
 #include <Ipc/Task.h>
 
 #include <QProcess>
@@ -10,58 +9,38 @@
 #include <QStringList>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Zarvel::Test {
-
-// One task as a test saw it.
-struct SeenTask {
-    std::string function;
-    std::string sender;
-    std::string addressee;
-    std::vector<std::string> types;
-    std::vector<std::string> values;
-};
 
 // Tasks seen on another thread, waited for with a time-out.
 class TaskRecord {
 public:
     void Add(const UniqueIPC::Task& task);
-    std::vector<SeenTask> Tasks() const;
+    std::vector<Received> Tasks() const;
     // The function names of the tasks that `sender` sent, in order.
     std::vector<std::string> FunctionsFrom(const std::string& sender) const;
-    // True once `count` tasks were seen; false when the time ran out first.
-    bool WaitFor(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
 private:
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::vector<SeenTask> tasks_;
+    std::vector<Received> tasks_;
 };
 
 // The router of the test's sandbox, served on a thread of the test; it records every task
 // that its peers send. Started programs find it and leave it be.
-class TestRouter {
+class RecordingRouter {
 public:
-    TestRouter();
-    ~TestRouter();
-    TestRouter(const TestRouter&) = delete;
-    TestRouter& operator=(const TestRouter&) = delete;
+    RecordingRouter();
 
-    bool IsListening() const { return listening_; }
+    bool IsListening() const { return router_->Listening(); }
     const TaskRecord& Sent() const { return sent_; }
-    std::vector<std::string> Members() const;
 
 private:
     TaskRecord sent_;
-    std::unique_ptr<UniqueIPC::Router> router_;
-    bool listening_ = false;
-    std::thread thread_;
+    std::unique_ptr<InProcessRouter> router_;  // after the record it writes to
 };
 
 // Stands for a running Doxenta: holds its single-instance lock and joins the router under its
@@ -69,15 +48,16 @@ private:
 class RecordingTarget {
 public:
     RecordingTarget();
-    ~RecordingTarget();
 
-    bool IsConnected() const;
-    const TaskRecord& Received() const { return received_; }
+    bool IsConnected() { return peer_.Peer().IsConnected(); }
+    // The first link task whose value is `value`; an empty function name when none came in time.
+    Received WaitForValue(const std::string& value);
+    // The link tasks that came, in order.
+    std::vector<Received> LinkTasks();
 
 private:
-    TaskRecord received_;
-    std::unique_ptr<App::SingleInstance> lock_;
-    std::unique_ptr<UniqueIPC::IPeer> peer_;
+    App::SingleInstance lock_;
+    TestPeer peer_;
 };
 
 // The connect id of the target application, as Linkora asks for it.
