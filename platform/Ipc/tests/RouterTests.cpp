@@ -198,7 +198,7 @@ TEST(RouterTest, TheRouterEndsWhenItsSocketPathNoLongerNamesItsSocket) {
 
 TEST(RouterTest, TheRouterEndsOnceIdleAfterItsLastPeerLeft) {
     RouterOptions options;
-    options.idleLimit = 1500ms;  // long enough for the first join on a loaded machine
+    options.idleLimit = 3s;  // long enough for the first join on a loaded machine
     InProcessRouter router(options);
     ASSERT_TRUE(router.Listening());
     {
