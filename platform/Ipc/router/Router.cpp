@@ -233,11 +233,12 @@ void Router::Impl::Handle(Connection& connection, const std::string& payload) {
 
 void Router::Impl::Join(Connection& connection, const std::string& peerId) {
     connection.peerId = peerId;
-    Queue(connection, Wire::HelloReplyFrame(true));
+    // A member before the peer hears it has joined.
     {
         std::lock_guard<std::mutex> guard(membersMutex);
         members.push_back(peerId);
     }
+    Queue(connection, Wire::HelloReplyFrame(true));
     LOG(INFO) << "Zarvel::UniqueIPC::Router: " << peerId << " joined";
     for (Connection& other : connections) {
         if (&other != &connection && !other.peerId.empty() && !other.closing) {
