@@ -1,7 +1,9 @@
 // Registers Doxenta, which lies beside this program, as an application for PDF documents:
 // the registry groups of its programmatic identifier, capabilities and registered-application
-// entry, and the desktop's own entry. Every path comes from this program's own file, never
-// from the command line, so no other "Doxenta" can be registered by a relative start.
+// entry, and the desktop's own entry. Linkora, also beside it, becomes the handler of the
+// product's own "doxenta:" links (sign-in links from the browser). Every path comes from this
+// program's own file, never from the command line, so no other program can be registered by a
+// relative start.
 #include <ProductServices/DefaultApp.h>
 #include <WinCompat/Registry.h>
 
@@ -22,6 +24,9 @@ using Zarvel::WinCompat::Registry;
 const QString kIdentifier = QStringLiteral("Zarvel.Doxenta.22");
 const QString kApplicationName = QStringLiteral("Folvane 2022");
 const QString kProgramFile = QStringLiteral("Doxenta");
+const QString kLinkProgramFile = QStringLiteral("Linkora");
+const QString kLinkEntry = QStringLiteral("zarvel-linkora.desktop");
+const QString kLinkScheme = QStringLiteral("x-scheme-handler/doxenta");
 const QString kDescription = QStringLiteral("Read, edit and convert PDF documents.");
 const QString kExtension = QStringLiteral(".pdf");
 
@@ -39,6 +44,11 @@ constexpr int kToolTimeoutMs = 10000;
 int Fail(const QString& message) {
     std::fprintf(stderr, "Assocora: %s\n", message.toLocal8Bit().constData());
     return 1;
+}
+
+bool IsProgram(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
 }
 
 using Values = std::vector<std::pair<QString, QString>>;
@@ -63,9 +73,11 @@ int main(int argc, char** argv) {
     }
     const QString folder = QFileInfo(self).absolutePath();
     const QString program = QDir(folder).filePath(kProgramFile);
-    const QFileInfo programInfo(program);
-    if (!programInfo.isFile() || !programInfo.isExecutable()) {
-        return Fail(QStringLiteral("no executable %1 beside this program").arg(program));
+    const QString linkProgram = QDir(folder).filePath(kLinkProgramFile);
+    for (const QString& path : {program, linkProgram}) {
+        if (!IsProgram(path)) {
+            return Fail(QStringLiteral("no executable %1 beside this program").arg(path));
+        }
     }
 
     const QString nativeProgram = QDir::toNativeSeparators(program);
@@ -99,6 +111,21 @@ int main(int argc, char** argv) {
     options.iconPath = QDir(folder).filePath(QStringLiteral("resources/icons/doxenta.png"));
     if (!Zarvel::DefaultApp::CreateDefaultAppInstaller(options)->Prepare()) {
         return Fail(QStringLiteral("cannot write the desktop entry in %1").arg(Zarvel::DefaultApp::DesktopEntryFolder()));
+    }
+
+    // The scheme is the product's own, so making Linkora its default overrides no choice of the user.
+    Zarvel::DefaultApp::InstallerOptions linkOptions;
+    linkOptions.desktopFileName = kLinkEntry;
+    linkOptions.programPath = linkProgram;
+    linkOptions.displayName = kApplicationName;
+    linkOptions.mimeType = kLinkScheme;
+    linkOptions.fieldCode = QStringLiteral("%u");
+    const auto linkInstaller = Zarvel::DefaultApp::CreateDefaultAppInstaller(linkOptions);
+    if (!linkInstaller->Prepare()) {
+        return Fail(QStringLiteral("cannot write the desktop entry in %1").arg(Zarvel::DefaultApp::DesktopEntryFolder()));
+    }
+    if (!linkInstaller->SetAsDefault()) {
+        return Fail(QStringLiteral("xdg-mime could not make %1 the handler of %2").arg(kLinkEntry, kLinkScheme));
     }
 
     // Lists the program among the applications that open PDF files.

@@ -1,3 +1,5 @@
+#include "LinkoraTestKit.h"
+
 #include <ProductServices/DefaultApp.h>
 #include <TestSupport/TempDir.h>
 #include <WinCompat/Registry.h>
@@ -52,6 +54,7 @@ QByteArray Contents(const QString& path) {
 }
 
 QString DesktopEntry() { return Zarvel::DefaultApp::DesktopEntryFolder() + "/zarvel-doxenta.desktop"; }
+QString LinkEntry() { return Zarvel::DefaultApp::DesktopEntryFolder() + "/zarvel-linkora.desktop"; }
 
 class AssocoraTest : public ::testing::Test {
 protected:
@@ -119,6 +122,34 @@ TEST_F(AssocoraTest, TheDesktopEntryIsValidListedForPdfAndNotMadeTheDefault) {
     const QString cache = QString::fromUtf8(Contents(Zarvel::DefaultApp::DesktopEntryFolder() + "/mimeinfo.cache"));
     EXPECT_TRUE(cache.contains(QRegExp("\napplication/pdf=([^\n]*;)?zarvel-doxenta.desktop;"))) << cache.toStdString();
     EXPECT_EQ(Tool({"xdg-mime", "query", "default", "application/pdf"}), before);
+}
+
+TEST_F(AssocoraTest, LinkoraHandlesTheProductsLinks) {
+    ASSERT_EQ(RunAssocora(ASSOCORA_PROGRAM).exitCode, 0);
+    EXPECT_EQ(Tool({"xdg-mime", "query", "default", "x-scheme-handler/doxenta"}).trimmed(), "zarvel-linkora.desktop");
+    int valid = -1;
+    const QString report = Tool({"desktop-file-validate", LinkEntry()}, &valid);
+    EXPECT_EQ(valid, 0) << report.toStdString();
+    const QString entry = QString::fromUtf8(Contents(LinkEntry()));
+    EXPECT_TRUE(entry.contains("\nExec=" + kProgramFolder + "/Linkora %u\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("\nMimeType=x-scheme-handler/doxenta;\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("\nNoDisplay=true\n")) << entry.toStdString();
+
+    // A link opened on the desktop reaches a running Doxenta through Linkora.
+    const Zarvel::Test::RecordingRouter router;
+    ASSERT_TRUE(router.IsListening());
+    Zarvel::Test::RecordingTarget target;
+    ASSERT_TRUE(target.IsConnected());
+    QProcess open;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", ":folvane-test");  // xdg-open asks the scheme's handler only with a display
+    environment.insert("BROWSER", "false");
+    open.setProcessEnvironment(environment);
+    open.start("xdg-open", {"doxenta://magiclink/?code=ABC"});
+    ASSERT_TRUE(open.waitForFinished(30000));
+    EXPECT_EQ(open.exitCode(), 0) << open.readAllStandardError().toStdString();
+    EXPECT_EQ(target.WaitForValue("magiclink/?code=ABC").function, "MagicLinkAction");
+    EXPECT_TRUE(Zarvel::Test::LinkoraLogsHold("Successfully sent magic link to app"));
 }
 
 TEST_F(AssocoraTest, ASecondRunChangesNothing) {

@@ -233,11 +233,12 @@ void Router::Impl::Handle(Connection& connection, const std::string& payload) {
 
 void Router::Impl::Join(Connection& connection, const std::string& peerId) {
     connection.peerId = peerId;
-    Queue(connection, Wire::HelloReplyFrame(true));
+    // A member before the peer hears it has joined.
     {
         std::lock_guard<std::mutex> guard(membersMutex);
         members.push_back(peerId);
     }
+    Queue(connection, Wire::HelloReplyFrame(true));
     LOG(INFO) << "Zarvel::UniqueIPC::Router: " << peerId << " joined";
     for (Connection& other : connections) {
         if (&other != &connection && !other.peerId.empty() && !other.closing) {
@@ -297,6 +298,11 @@ void Router::Impl::Flush(Connection& connection) {
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        if (n < 0 && errno == EPIPE) {
+            // The peer has left; what it sent before still goes on, and its reader sees the end.
+            connection.output.clear();
             return;
         }
         if (n <= 0) {

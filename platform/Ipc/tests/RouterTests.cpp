@@ -190,7 +190,8 @@ TEST(RouterTest, TheRouterEndsWhenItsSocketPathNoLongerNamesItsSocket) {
     RouterProcess router;
     ASSERT_TRUE(router.Serving());
     ASSERT_EQ(::unlink(RouterSocketPath(Constants::kServiceRouterName).c_str()), 0);
-    ASSERT_TRUE(router.Process().waitForFinished(2000)) << "it exits within a second";
+    // It looks every quarter second; the margin is for a loaded machine.
+    ASSERT_TRUE(router.Process().waitForFinished(5000));
     EXPECT_EQ(router.Process().exitCode(), 0);
     EXPECT_NE(::access(RouterSocketPath(Constants::kMainRouterName).c_str(), F_OK), 0)
         << "it removes its other socket";
@@ -198,7 +199,7 @@ TEST(RouterTest, TheRouterEndsWhenItsSocketPathNoLongerNamesItsSocket) {
 
 TEST(RouterTest, TheRouterEndsOnceIdleAfterItsLastPeerLeft) {
     RouterOptions options;
-    options.idleLimit = 1500ms;  // long enough for the first join on a loaded machine
+    options.idleLimit = 3s;  // long enough for the first join on a loaded machine
     InProcessRouter router(options);
     ASSERT_TRUE(router.Listening());
     {

@@ -11,10 +11,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace Zarvel::DefaultApp {
 namespace {
-
-const QString kMimeType = QStringLiteral("application/pdf");
 
 // No value of a desktop entry carries control characters.
 bool HasControlCharacters(const QString& text) {
@@ -41,16 +41,16 @@ public:
 
     bool IsDefault() override {
         QByteArray output;
-        return Run({"query", "default", kMimeType}, &output) &&
+        return Run({"query", "default", options_.mimeType}, &output) &&
                QString::fromUtf8(output).trimmed() == options_.desktopFileName;
     }
 
-    bool SetAsDefault() override { return Run({"default", options_.desktopFileName, kMimeType}, nullptr); }
+    bool SetAsDefault() override { return Run({"default", options_.desktopFileName, options_.mimeType}, nullptr); }
 
     bool IsPrepared() override { return QFile::exists(DesktopFilePath()); }
 
     bool Prepare() override {
-        const QString exec = DesktopExecLine(options_.programPath);
+        const QString exec = DesktopExecLine(options_.programPath, options_.fieldCode);
         if (exec.isEmpty()) {
             LOG(ERROR) << "DefaultApp::Prepare: the program path cannot be written into a desktop entry";
             return false;
@@ -67,7 +67,7 @@ public:
         }
         QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
                                        "MimeType=%3;\nTerminal=false\n")
-                            .arg(name, exec, kMimeType);
+                            .arg(name, exec, options_.mimeType);
         if (!options_.iconPath.isEmpty()) {
             if (HasControlCharacters(options_.iconPath)) {
                 LOG(ERROR) << "DefaultApp::Prepare: the icon path cannot be written into a desktop entry";
@@ -113,13 +113,18 @@ private:
 
 }  // namespace
 
-QString DesktopExecLine(const QString& programPath) {
-    if (programPath.isEmpty()) {
+QString DesktopExecLine(const QString& programPath, const QString& fieldCode) {
+    if (programPath.isEmpty() || (fieldCode != QLatin1String("%f") && fieldCode != QLatin1String("%u"))) {
         return {};
     }
     if (HasControlCharacters(programPath)) {
         return {};
     }
+    // A path without reserved characters goes unquoted: xdg-open without a desktop
+    // environment takes the Exec line's first word as it stands, quotes included.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool needsQuotes = std::any_of(programPath.begin(), programPath.end(),
+                                         [](QChar c) { return reserved.contains(c); });
     QString quoted;
     for (const QChar c : programPath) {
         // Inside double quotes, these four are escaped with a backslash.
@@ -131,7 +136,7 @@ QString DesktopExecLine(const QString& programPath) {
     // A value of a desktop entry escapes its backslashes once more; "%" stands for itself as "%%".
     quoted.replace('\\', QStringLiteral("\\\\"));
     quoted.replace('%', QStringLiteral("%%"));
-    return '"' + quoted + QStringLiteral("\" %f");
+    return (needsQuotes ? '"' + quoted + '"' : quoted) + ' ' + fieldCode;
 }
 
 QString DesktopEntryFolder() {

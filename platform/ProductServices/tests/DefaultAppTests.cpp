@@ -107,20 +107,26 @@ TEST_F(DefaultAppTest, ATimeOutIsFalse) {
     EXPECT_FALSE(installer->SetAsDefault());
 }
 
-TEST(DesktopExecLineTest, QuotesAndEscapesThePath) {
+TEST(DesktopExecLineTest, QuotesAndEscapesThePathWhereItMust) {
     const struct {
         const char* path;
+        const char* fieldCode;
         const char* exec;
     } cases[] = {
-        {"/usr/bin/doxenta", R"("/usr/bin/doxenta" %f)"},
-        {"/opt/My App/doxenta", R"("/opt/My App/doxenta" %f)"},
-        {R"(/opt/a"b$c`d\e)", R"("/opt/a\\"b\\$c\\`d\\\\e" %f)"},
-        {"/opt/100%/doxenta", R"("/opt/100%%/doxenta" %f)"},
-        {"/opt/bad\nname", ""},
-        {"", ""},
+        {"/usr/bin/doxenta", "%f", "/usr/bin/doxenta %f"},
+        {"/opt/My App/doxenta", "%f", R"("/opt/My App/doxenta" %f)"},
+        {R"(/opt/a"b$c`d\e)", "%f", R"("/opt/a\\"b\\$c\\`d\\\\e" %f)"},
+        {"/opt/100%/doxenta", "%f", "/opt/100%%/doxenta %f"},
+        {"/opt/a'b/doxenta", "%f", R"("/opt/a'b/doxenta" %f)"},
+        {"/opt/bad\nname", "%f", ""},
+        {"", "%f", ""},
+        {"/opt/My App/Linkora", "%u", R"("/opt/My App/Linkora" %u)"},
+        {"/usr/bin/Linkora", "%u", "/usr/bin/Linkora %u"},
+        {"/usr/bin/doxenta", "%F; rm", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DesktopExecLine(QString::fromUtf8(c.path)), QString::fromUtf8(c.exec)) << c.path;
+        EXPECT_EQ(DesktopExecLine(QString::fromUtf8(c.path), QString::fromUtf8(c.fieldCode)), QString::fromUtf8(c.exec))
+            << c.path << " " << c.fieldCode;
     }
 }
 

@@ -6,8 +6,9 @@
 
 namespace Zarvel::DefaultApp {
 
-// Makes the program the desktop's default application for PDF files. Every answer is false
-// when the desktop's tool fails or does not answer in time.
+// Makes the program the desktop's default application for a MIME type (PDF files unless the
+// options say otherwise). Every answer is false when the desktop's tool fails or does not
+// answer in time.
 class IAppAsDefaultInstaller {
 public:
     virtual ~IAppAsDefaultInstaller() = default;
@@ -31,6 +32,11 @@ struct InstallerOptions {
     bool visible = false;
     // The entry's icon file; none when empty.
     QString iconPath;
+    // The type the entry opens and is made the default for: a MIME type or a URL scheme's
+    // "x-scheme-handler/<scheme>".
+    QString mimeType = QStringLiteral("application/pdf");
+    // What the entry's Exec line passes the program: "%f" a file, "%u" a URL.
+    QString fieldCode = QStringLiteral("%f");
     int timeoutMs = 3000;
 };
 
@@ -40,8 +46,8 @@ QString DesktopEntryFolder();
 // Backed by xdg-mime, run with argument lists.
 std::unique_ptr<IAppAsDefaultInstaller> CreateDefaultAppInstaller(const InstallerOptions& options = {});
 
-// The Exec value of a desktop entry that starts the program with one file: the path quoted
-// and escaped as desktop entries require, then "%f".
-QString DesktopExecLine(const QString& programPath);
+// The Exec value of a desktop entry that starts the program with one file or URL: the path
+// quoted and escaped as desktop entries require, then the field code.
+QString DesktopExecLine(const QString& programPath, const QString& fieldCode = QStringLiteral("%f"));
 
 }  // namespace Zarvel::DefaultApp
