@@ -215,7 +215,6 @@ TEST_F(LinkoraProgramTest, AMagicLinkStartsTheTarget) {
     const QList<QByteArray> arguments = commandLine.readAll().split('\0');
     EXPECT_EQ(arguments.mid(1), (QList<QByteArray>{"--ipc-started-for-action=Linkora:magiclink", ""}));
 
-#ifdef FOLVANE_HAS_IPC_CONTROLLER
     const ProgramRun run = Zarvel::Test::Finish(process, 30s);
     EXPECT_EQ(run.exitCode, 0) << run.Dump();
     EXPECT_TRUE(run.Logged("Successfully sent magic link to app")) << run.Dump();
@@ -234,11 +233,6 @@ TEST_F(LinkoraProgramTest, AMagicLinkStartsTheTarget) {
         return false;
     };
     EXPECT_TRUE(QTest::qWaitFor(doxentaLogHoldsInOrder, 20000));
-#else
-    // Without the main program's IPC controller nobody answers: Linkora would wait a minute.
-    process.kill();
-    process.waitForFinished(10000);
-#endif
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return HasEnded(pid); }, 20000));
     EXPECT_FALSE(Zarvel::Test::LinkoraLogsHold("ABC"));
