@@ -47,15 +47,13 @@ struct DocumentCore::Search {
 
 fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser,
                                            bool keep) {
-    std::lock_guard<std::mutex> lock(docMutex);
-    const auto index = IndexOf(pageObject);
-    if (!doc || !index || closed)
-        return nullptr;
+    PageAccess page(*this, ctx, pageObject);
     Mu::PageTransform toPage;
-    if (!Mu::PageTransformOf(ctx, doc, pageObject, &toPage))
+    if (!page.doc || closed || !Mu::PageTransformOf(ctx, page.doc, pageObject, &toPage))
         return nullptr;
     *toUser = toPage.Inverted();
-    return DisplayListLocked(ctx, pageObject, *index, false, version, keep);
+    *version = page.version;
+    return DisplayList(ctx, page, false, keep);
 }
 
 std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {

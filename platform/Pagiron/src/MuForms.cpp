@@ -292,7 +292,9 @@ void MaskPasswords(fz_context* ctx, pdf_document* doc, int index) {
 
 }  // namespace
 
-void PrepareAppearances(fz_context* ctx, pdf_document* doc) {
+bool PrepareAppearances(fz_context* ctx, pdf_document* doc) {
+    bool masked = false;
+    fz_var(masked);
     fz_try(ctx) {
         if (pdf_array_len(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields")) > 0) {
             const int n = pdf_count_pages(ctx, doc);
@@ -305,12 +307,15 @@ void PrepareAppearances(fz_context* ctx, pdf_document* doc) {
                     mask = pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
                            MaskablePassword(ctx, a, Inherit(ctx, a));
                 }
-                if (mask)
+                if (mask) {
+                    masked = true;
                     MaskPasswords(ctx, doc, i);
+                }
             }
         }
     }
-    fz_catch(ctx) {}
+    fz_catch(ctx) masked = true;  // perhaps half done
+    return masked;
 }
 
 namespace {
