@@ -45,15 +45,17 @@ struct DocumentCore::Search {
     size_t next = 0;  // first page not posted yet
 };
 
-fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser,
-                                           bool keep) {
-    PageAccess page(*this, ctx, pageObject);
+fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint64_t* version,
+                                           Mu::PageTransform* toUser) {
+    std::lock_guard<std::mutex> lock(docMutex);
+    const auto index = IndexOf(pageObject);
+    if (!doc || !index || closed)
+        return nullptr;
     Mu::PageTransform toPage;
-    if (!page.doc || closed || !Mu::PageTransformOf(ctx, page.doc, pageObject, &toPage))
+    if (!Mu::PageTransformOf(ctx, doc, pageObject, &toPage))
         return nullptr;
     *toUser = toPage.Inverted();
-    *version = page.version;
-    return DisplayList(ctx, page, false, keep);
+    return DisplayListLocked(ctx, pageObject, *index, false, version);
 }
 
 std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
@@ -69,17 +71,32 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
     Mu::LogScope scope(id);
     uint64_t version = 0;
     Mu::PageTransform toUser;
-    // The text is kept on its own; a list kept for it too would only crowd out those of the
-    // pages on screen when a search runs through the document.
-    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser, false);
     auto data = std::make_shared<Mu::PageTextData>();
+    bool found = false;
+    fz_display_list* list = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(docMutex);
+        const auto index = IndexOf(pageObject);
+        Mu::PageTransform toPage;
+        if (doc && index && !closed && Mu::PageTransformOf(ctx, doc, pageObject, &toPage)) {
+            toUser = toPage.Inverted();
+            // A page on screen has its list kept; any other is read straight from the page, as
+            // a list built for the text alone costs more than the lock it frees for extraction.
+            list = CachedListLocked(ctx, pageObject, false, &version);
+            if (!list) {
+                CookieScope cookie(*this);
+                found = Mu::ExtractPageText(ctx, doc, *index, toUser, data.get(), cookie.get());
+            }
+        }
+    }
     if (list) {
-        if (!Mu::ExtractText(ctx, list, toUser, data.get()))
-            data = std::make_shared<Mu::PageTextData>();
+        found = Mu::ExtractText(ctx, list, toUser, data.get());
         Mu::DropDisplayList(ctx, list);
     }
+    if (!found)
+        data = std::make_shared<Mu::PageTextData>();
     auto text = std::make_shared<const PageText>(data);
-    if (list) {
+    if (found) {
         std::lock_guard<std::mutex> state(stateMutex);
         PageState& s = StateLocked(pageObject);
         if (s.version == version) {

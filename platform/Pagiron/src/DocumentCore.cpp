@@ -73,7 +73,7 @@ void DrawFormOverlay(QImage& image, const FormOverlay& marks) {
     }
 }
 
-// Open documents of every registry, readers included: MuPDF's caches are shared by all of them.
+// Open documents of every registry: MuPDF's caches are shared by all of them.
 std::atomic<int> openDocuments{0};
 
 // MuPDF's caches outlive a document; once none is open they only hold memory.
@@ -86,20 +86,15 @@ void ReleaseClosedMemory(fz_context* ctx) {
 
 }  // namespace
 
-DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPath path_, Environment environment,
-                           std::shared_ptr<Mu::SharedFile> file_)
+DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPath path_, Environment environment)
     : id(id_), env(std::move(environment)), owner(owner_), path(std::move(path_)), doc(doc_),
-      file(std::move(file_)), forms(std::make_unique<FormEditor>(*this)) {
+      forms(std::make_unique<FormEditor>(*this)) {
     ++openDocuments;
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
     std::lock_guard<std::mutex> lock(docMutex);
-    bool rebuilt = false;
-    RefreshPagesLocked(ctx, true, &rebuilt);
-    const bool masked = Mu::PrepareAppearances(ctx, doc);
-    // A reader would show the file as it is, not the repaired or masked document.
-    if (rebuilt || masked || Mu::Modified(ctx, doc))
-        MarkChangedLocked(ctx);
+    RefreshPagesLocked(ctx, true);
+    Mu::PrepareAppearances(ctx, doc);
     Mu::EnableJournal(ctx, doc);
 }
 
@@ -132,7 +127,6 @@ void DocumentCore::Close() {
     }
     Mu::DropDocument(ctx, doc);
     doc = nullptr;
-    MarkChangedLocked(ctx);  // readers still in use go when they come back
     ReleaseClosedMemory(ctx);
     std::lock_guard<std::mutex> guard(queueMutex);
     queue.clear();
@@ -224,9 +218,9 @@ void DocumentCore::PostToObservers(void (IUndoRedoObserver::*callback)()) {
 
 // ---- Queries ------------------------------------------------------------------------------
 
-bool DocumentCore::RefreshPagesLocked(fz_context* ctx, bool repair, bool* rebuilt) {
+bool DocumentCore::RefreshPagesLocked(fz_context* ctx, bool repair) {
     std::vector<int> found;
-    const bool ok = doc && Mu::PageObjects(ctx, doc, repair, &found, rebuilt);
+    const bool ok = doc && Mu::PageObjects(ctx, doc, repair, &found);
     std::lock_guard<std::mutex> state(stateMutex);
     pages = std::move(found);
     indexes.clear();
@@ -318,134 +312,35 @@ void DocumentCore::TrimListsLocked(fz_context* ctx) {
     }
 }
 
-// Registers a cookie for the length of one MuPDF call, so Close can abort the call.
-class DocumentCore::CookieScope {
-public:
-    explicit CookieScope(DocumentCore& core_) : core(core_), cookie(Mu::NewCookie()) {
-        std::lock_guard<std::mutex> guard(core.cookieMutex);
-        core.cookies.insert(cookie);
-    }
-    ~CookieScope() {
-        {
-            std::lock_guard<std::mutex> guard(core.cookieMutex);
-            core.cookies.erase(cookie);
-        }
-        Mu::DeleteCookie(cookie);
-    }
-    CookieScope(const CookieScope&) = delete;
-    CookieScope& operator=(const CookieScope&) = delete;
-    Mu::Cookie* get() const { return cookie; }
-
-private:
-    DocumentCore& core;
-    Mu::Cookie* const cookie;
-};
-
-DocumentCore::PageAccess::PageAccess(DocumentCore& core_, fz_context* ctx_, int pageObject_)
-    : pageObject(pageObject_), core(core_), ctx(ctx_) {
-    // The page is looked up before the reader is taken: an edit marks the document changed
-    // before it renumbers or versions any page, so what was read matches the file.
-    if (WorkerPool::OnWorker() && core.env.pool->Size() > 1 && LookUp()) {
-        reader = core.TakeReader(ctx);
-        if (reader && Mu::PageObjectAt(ctx, reader, index) == pageObject) {
-            doc = reader;
-            return;
-        }
-        if (reader)
-            core.ReturnReader(ctx, reader);
-        reader = nullptr;
-    }
-    lock = std::unique_lock<std::mutex>(core.docMutex);
-    if (core.doc && !core.closed && LookUp())
-        doc = core.doc;
-}
-
-DocumentCore::PageAccess::~PageAccess() {
-    if (reader)
-        core.ReturnReader(ctx, reader);
-}
-
-bool DocumentCore::PageAccess::LookUp() {
-    std::lock_guard<std::mutex> state(core.stateMutex);
-    auto it = core.indexes.find(pageObject);
-    if (it == core.indexes.end())
-        return false;
-    index = it->second;
-    version = core.StateLocked(pageObject).version;
-    return true;
-}
-
-pdf_document* DocumentCore::TakeReader(fz_context* ctx) {
-    std::shared_ptr<Mu::SharedFile> source;
-    {
-        std::lock_guard<std::mutex> guard(readersMutex);
-        if (!file || closed)
-            return nullptr;
-        if (!idleReaders.empty()) {
-            pdf_document* reader = idleReaders.back();
-            idleReaders.pop_back();
-            return reader;
-        }
-        source = file;
-    }
-    pdf_document* reader = Mu::OpenReader(ctx, source);
-    if (reader)
-        ++openDocuments;
-    return reader;
-}
-
-void DocumentCore::ReturnReader(fz_context* ctx, pdf_document* reader) {
-    {
-        std::lock_guard<std::mutex> guard(readersMutex);
-        if (file && !closed) {
-            idleReaders.push_back(reader);
-            return;
-        }
-    }
-    Mu::DropDocument(ctx, reader);
-    ReleaseClosedMemory(ctx);
-}
-
-void DocumentCore::MarkChangedLocked(fz_context* ctx) {
-    std::vector<pdf_document*> idle;
-    {
-        std::lock_guard<std::mutex> guard(readersMutex);
-        file.reset();
-        idle.swap(idleReaders);
-    }
-    for (pdf_document* reader : idle) {
-        Mu::DropDocument(ctx, reader);
-        ReleaseClosedMemory(ctx);
-    }
-}
-
-fz_display_list* DocumentCore::CachedList(fz_context* ctx, const PageAccess& page, bool print) {
+fz_display_list* DocumentCore::CachedListLocked(fz_context* ctx, int pageObject, bool print, uint64_t* version) {
     std::lock_guard<std::mutex> state(stateMutex);
-    PageState& s = StateLocked(page.pageObject);
+    PageState& s = StateLocked(pageObject);
     const int slot = print ? 1 : 0;
+    *version = s.version;
     s.lastUse = ++useTick;
-    return s.lists[slot] && s.listVersion[slot] == page.version ? Mu::KeepDisplayList(ctx, s.lists[slot]) : nullptr;
+    return s.lists[slot] && s.listVersion[slot] == s.version ? Mu::KeepDisplayList(ctx, s.lists[slot]) : nullptr;
 }
 
-fz_display_list* DocumentCore::DisplayList(fz_context* ctx, const PageAccess& page, bool print, bool keep) {
-    if (fz_display_list* cached = CachedList(ctx, page, print))
+fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print,
+                                                 uint64_t* version) {
+    if (fz_display_list* cached = CachedListLocked(ctx, pageObject, print, version))
         return cached;
     fz_display_list* list = nullptr;
     {
         CookieScope cookie(*this);
-        list = closed ? nullptr : Mu::BuildDisplayList(ctx, page.doc, page.index, print, cookie.get());
+        list = closed ? nullptr : Mu::BuildDisplayList(ctx, doc, index, print, cookie.get());
     }
-    if (!list || !keep)
-        return list;
+    if (!list)
+        return nullptr;
     const int slot = print ? 1 : 0;
     std::lock_guard<std::mutex> state(stateMutex);
-    PageState& s = StateLocked(page.pageObject);
+    PageState& s = StateLocked(pageObject);
     if (s.lists[slot])
         Mu::DropDisplayList(ctx, s.lists[slot]);
     else
         ++cachedLists;
     s.lists[slot] = Mu::KeepDisplayList(ctx, list);
-    s.listVersion[slot] = page.version;
+    s.listVersion[slot] = *version;
     TrimListsLocked(ctx);
     return list;
 }
@@ -462,24 +357,24 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
     uint64_t version = 0;
     FormOverlay marks;
     {
-        PageAccess page(*this, ctx, pageObject);
-        if (!page.doc)
+        std::lock_guard<std::mutex> lock(docMutex);
+        const auto index = IndexOf(pageObject);
+        if (!doc || !index)
             return {};
-        version = page.version;
-        if (type == ViewType::Preview && !(list = CachedList(ctx, page, false))) {
+        if (type == ViewType::Preview && !(list = CachedListLocked(ctx, pageObject, false, &version))) {
             // A thumbnail is drawn once: straight from the page costs less than a list built
-            // for it, and drawing so small holds the document only briefly.
+            // for it, and drawing so small holds the lock only briefly.
             CookieScope cookie(*this);
             image = WhitePageImage(size);
             if (image.isNull())
                 return {};
             if (!closed)
-                Mu::RenderPage(ctx, page.doc, page.index, false, image.width(), image.height(), image.bits(),
+                Mu::RenderPage(ctx, doc, *index, false, image.width(), image.height(), image.bits(),
                                image.bytesPerLine(), cookie.get());
         } else if (!list) {
-            list = DisplayList(ctx, page, type == ViewType::Print);
+            list = DisplayListLocked(ctx, pageObject, *index, type == ViewType::Print, &version);
         }
-        rgb = list && Mu::BlendsInRgb(ctx, page.doc, pageObject);
+        rgb = list && Mu::BlendsInRgb(ctx, doc, pageObject);
         std::lock_guard<std::mutex> state(stateMutex);
         if (type != ViewType::Print && overlay.pageObject == pageObject)
             marks = overlay;
@@ -705,7 +600,6 @@ bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_doc
         std::lock_guard<std::mutex> lock(docMutex);
         if (!doc)
             return false;
-        MarkChangedLocked(ctx);
         const int start = Mu::JournalPosition(ctx, doc);
         ok = mutate(ctx, doc);
         steps = Mu::JournalPosition(ctx, doc) - start;
@@ -846,7 +740,6 @@ bool DocumentCore::Save(SaveKind kind, const ioPath& target) {
         std::lock_guard<std::mutex> lock(docMutex);
         if (!doc)
             return false;
-        MarkChangedLocked(ctx);  // writing may renumber the document's objects
         ok = WriteFileAtomically(destination, mode, [&](const ByteSink& sink) {
             return Mu::Write(ctx, doc, encryption, SinkWrite, const_cast<ByteSink*>(&sink));
         });
@@ -873,7 +766,6 @@ bool DocumentCore::SavePages(const std::vector<unsigned>& requested, const ioPat
     std::lock_guard<std::mutex> lock(docMutex);
     if (!doc)
         return false;
-    MarkChangedLocked(ctx);
     const bool ok = WriteFileAtomically(target, FileMode::KeepOrUmask, [&](const ByteSink& sink) {
         return Mu::WritePages(ctx, doc, selection, SinkWrite, const_cast<ByteSink*>(&sink));
     });
@@ -900,7 +792,6 @@ bool DocumentCore::Travel(const Step& combined, bool undo) {
         fz_context* ctx = Mu::Context();
         Mu::LogScope scope(id);
         std::lock_guard<std::mutex> lock(docMutex);
-        MarkChangedLocked(ctx);
         size_t expected = 0;
         for (size_t i = 0; i < position; ++i)
             expected += static_cast<size_t>(history[i].journalSteps);

@@ -43,10 +43,7 @@ public:
         std::shared_ptr<IFontProviderFactory> fonts;  // null when text cannot be written
     };
 
-    // file, when set, is what doc was opened on: while the document is unchanged, workers read
-    // its pages from documents of their own opened on it.
-    DocumentCore(long long id, pdf_document* doc, bool owner, ioPath path, Environment environment,
-                 std::shared_ptr<Mu::SharedFile> file = nullptr);
+    DocumentCore(long long id, pdf_document* doc, bool owner, ioPath path, Environment environment);
     ~DocumentCore();
     DocumentCore(const DocumentCore&) = delete;
     DocumentCore& operator=(const DocumentCore&) = delete;
@@ -176,9 +173,7 @@ private:
     using Report = std::function<void(IDocumentChangeInformer*)>;
 
     // Runs under the document lock.
-    bool RefreshPagesLocked(fz_context* ctx, bool repair, bool* rebuilt = nullptr);
-    // From now on the document differs from its file: its readers go.
-    void MarkChangedLocked(fz_context* ctx);
+    bool RefreshPagesLocked(fz_context* ctx, bool repair);
     Snapshot TakeSnapshot(const std::set<int>& rotated);
     std::vector<Report> Compare(const Snapshot& before, const Snapshot& after, const Step& step) const;
     void Changed(const Step& step);
@@ -200,19 +195,14 @@ private:
 
     PageState& StateLocked(int pageObject);
     class CookieScope;
-    class PageAccess;
-    // An idle reader, or a new one; null once the document changed or closed.
-    pdf_document* TakeReader(fz_context* ctx);
-    void ReturnReader(fz_context* ctx, pdf_document* reader);
-    // The kept list when it shows the version the page is read in, else null.
-    fz_display_list* CachedList(fz_context* ctx, const PageAccess& page, bool print);
-    // The page's list, built when none is kept; kept for reuse only when keep is set.
-    fz_display_list* DisplayList(fz_context* ctx, const PageAccess& page, bool print, bool keep = true);
+    // The kept list when it shows the page's current version, else null.
+    fz_display_list* CachedListLocked(fz_context* ctx, int pageObject, bool print, uint64_t* version);
+    // The page's list, built and kept for reuse when none is kept.
+    fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version);
     void TrimListsLocked(fz_context* ctx);
     Mu::Geometry GeometryLocked(fz_context* ctx, int pageObject);
     // The view display list and the page transform; null when the page is gone.
-    fz_display_list* ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser,
-                                 bool keep = true);
+    fz_display_list* ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser);
     std::shared_ptr<const std::vector<Mu::LinkArea>> Links(int pageObject);
     bool HasInformer(IDocumentChangeInformer* informer) const;
     bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);
@@ -226,12 +216,6 @@ private:
     // Guards doc and every MuPDF call on it.
     mutable std::mutex docMutex;
     pdf_document* doc;
-
-    // Documents opened on the same file for workers to read pages in, while this one is
-    // unchanged; file is null once it changed.
-    std::mutex readersMutex;
-    std::shared_ptr<Mu::SharedFile> file;
-    std::vector<pdf_document*> idleReaders;
 
     // Guards the page bookkeeping below; taken after docMutex when both are needed.
     mutable std::mutex stateMutex;
@@ -262,29 +246,27 @@ private:
     std::unique_ptr<FormEditor> forms;
 };
 
-// The document a page is read in, held for the length of the access. On a worker of a pool
-// wider than one, while the document is unchanged, that is a reader of the same file, so
-// workers interpret pages side by side; otherwise the main document under docMutex. index and
-// version are the page's in what is read.
-class DocumentCore::PageAccess {
+// Registers a cookie for the length of one MuPDF call, so Close can abort the call.
+class DocumentCore::CookieScope {
 public:
-    PageAccess(DocumentCore& core, fz_context* ctx, int pageObject);
-    ~PageAccess();
-    PageAccess(const PageAccess&) = delete;
-    PageAccess& operator=(const PageAccess&) = delete;
-
-    pdf_document* doc = nullptr;  // null when the page or the document is gone
-    const int pageObject;
-    int index = -1;
-    uint64_t version = 0;
+    explicit CookieScope(DocumentCore& core_) : core(core_), cookie(Mu::NewCookie()) {
+        std::lock_guard<std::mutex> guard(core.cookieMutex);
+        core.cookies.insert(cookie);
+    }
+    ~CookieScope() {
+        {
+            std::lock_guard<std::mutex> guard(core.cookieMutex);
+            core.cookies.erase(cookie);
+        }
+        Mu::DeleteCookie(cookie);
+    }
+    CookieScope(const CookieScope&) = delete;
+    CookieScope& operator=(const CookieScope&) = delete;
+    Mu::Cookie* get() const { return cookie; }
 
 private:
-    bool LookUp();
-
     DocumentCore& core;
-    fz_context* const ctx;
-    std::unique_lock<std::mutex> lock;
-    pdf_document* reader = nullptr;
+    Mu::Cookie* const cookie;
 };
 
 }  // namespace Zarvel::PDF::Core

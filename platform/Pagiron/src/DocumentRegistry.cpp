@@ -54,7 +54,7 @@ public:
 
     bool OnGuiThread(const char* call) const { return CalledOnGuiThread(guiThread, call); }
 
-    long long Add(pdf_document* doc, bool owner, const ioPath& path, std::shared_ptr<Mu::SharedFile> file = nullptr) {
+    long long Add(pdf_document* doc, bool owner, const ioPath& path) {
         const long long id = nextId++;
         if (id > std::numeric_limits<int32_t>::max()) {
             LOG(ERROR) << "No document ids left";
@@ -62,7 +62,7 @@ public:
             return -1;
         }
         DocumentCore::Environment env{guiThread, &poster, &pool, fonts};
-        documents[id] = std::make_shared<DocumentCore>(id, doc, owner, path, env, std::move(file));
+        documents[id] = std::make_shared<DocumentCore>(id, doc, owner, path, env);
         return id;
     }
 
@@ -102,7 +102,7 @@ public:
             LOG(WARNING) << "Cannot open " << path;
             return {-1, false};
         }
-        return {Add(opened.doc, opened.owner, image ? ioPath{} : path, std::move(opened.file)), false};
+        return {Add(opened.doc, opened.owner, image ? ioPath{} : path), false};
     }
 
     const std::shared_ptr<IFontProviderFactory> fonts;

@@ -292,9 +292,7 @@ void MaskPasswords(fz_context* ctx, pdf_document* doc, int index) {
 
 }  // namespace
 
-bool PrepareAppearances(fz_context* ctx, pdf_document* doc) {
-    bool masked = false;
-    fz_var(masked);
+void PrepareAppearances(fz_context* ctx, pdf_document* doc) {
     fz_try(ctx) {
         if (pdf_array_len(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields")) > 0) {
             const int n = pdf_count_pages(ctx, doc);
@@ -307,15 +305,12 @@ bool PrepareAppearances(fz_context* ctx, pdf_document* doc) {
                     mask = pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
                            MaskablePassword(ctx, a, Inherit(ctx, a));
                 }
-                if (mask) {
-                    masked = true;
+                if (mask)
                     MaskPasswords(ctx, doc, i);
-                }
             }
         }
     }
-    fz_catch(ctx) masked = true;  // perhaps half done
-    return masked;
+    fz_catch(ctx) {}
 }
 
 namespace {

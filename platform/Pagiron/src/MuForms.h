@@ -57,8 +57,8 @@ bool SetFieldText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
 bool ToggleWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages);
 
 // Makes star appearances for password fields that have none, which MuPDF would otherwise draw
-// in clear. Called before the journal starts; true when the document was changed.
-bool PrepareAppearances(fz_context* ctx, pdf_document* doc);
+// in clear. Called before the journal starts.
+void PrepareAppearances(fz_context* ctx, pdf_document* doc);
 
 // A text widget laid out as its appearance shows it. Line coordinates are in layout space;
 // toPage maps them to the page's drawing space, whose bounds are pageBounds (x0 y0 x1 y1);

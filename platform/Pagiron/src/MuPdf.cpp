@@ -1,5 +1,6 @@
 #include "MuPdf.h"
 
+#include "MuCookie.h"
 #include "MuForms.h"
 
 extern "C" {
@@ -16,12 +17,8 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -306,83 +303,6 @@ pdf_write_options WriteOptions(Encryption encryption) {
 
 }  // namespace
 
-struct SharedFile {
-    int fd = -1;
-    int64_t size = 0;
-    ~SharedFile() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
-namespace {
-
-std::shared_ptr<SharedFile> OpenSharedFile(const std::string& path) {
-    auto file = std::make_shared<SharedFile>();
-    file->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (file->fd < 0 || fstat(file->fd, &st) != 0)
-        return nullptr;
-    file->size = st.st_size;
-    return file;
-}
-
-// One document's position in a shared file; reads with pread, so readers never disturb each other.
-struct FileCursor {
-    std::shared_ptr<SharedFile> file;
-    int64_t offset = 0;
-    unsigned char buffer[16384];
-};
-
-int NextFromFile(fz_context* ctx, fz_stream* stm, size_t) {
-    auto* cursor = static_cast<FileCursor*>(stm->state);
-    ssize_t n;
-    do
-        n = pread(cursor->file->fd, cursor->buffer, sizeof cursor->buffer, cursor->offset);
-    while (n < 0 && errno == EINTR);
-    if (n < 0)
-        fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", strerror(errno));
-    cursor->offset += n;
-    stm->pos = cursor->offset;
-    stm->rp = cursor->buffer;
-    stm->wp = cursor->buffer + n;
-    return n == 0 ? EOF : *stm->rp++;
-}
-
-// MuPDF turns a seek from the current position into one from the start before it gets here.
-void SeekInFile(fz_context* ctx, fz_stream* stm, int64_t offset, int whence) {
-    auto* cursor = static_cast<FileCursor*>(stm->state);
-    const int64_t target = whence == SEEK_END ? cursor->file->size + offset : offset;
-    if (target < 0)
-        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
-    cursor->offset = target;
-    stm->pos = target;
-    stm->rp = stm->wp = cursor->buffer;
-}
-
-void DropCursor(fz_context*, void* state) { delete static_cast<FileCursor*>(state); }
-
-// A document on the file, its stream its own; may throw (MuPDF).
-pdf_document* OpenOnFile(fz_context* ctx, const std::shared_ptr<SharedFile>& file) {
-    auto* cursor = new (std::nothrow) FileCursor;
-    if (!cursor)
-        fz_throw(ctx, FZ_ERROR_MEMORY, "no memory for a file stream");
-    cursor->file = file;
-    fz_stream* stream = fz_new_stream(ctx, cursor, NextFromFile, DropCursor);  // drops cursor on failure
-    stream->seek = SeekInFile;
-    pdf_document* doc = nullptr;
-    fz_try(ctx) doc = pdf_open_document_with_stream(ctx, stream);
-    fz_always(ctx) fz_drop_stream(ctx, stream);
-    fz_catch(ctx) fz_rethrow(ctx);
-    return doc;
-}
-
-}  // namespace
-
-struct Cookie {
-    fz_cookie cookie{};
-};
-
 bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name) {
     fz_try(ctx) pdf_begin_operation(ctx, doc, name);
     fz_catch(ctx) return false;
@@ -435,18 +355,16 @@ Format SniffFile(fz_context* ctx, const std::string& path) {
 }
 
 OpenResult OpenPdf(fz_context* ctx, const std::string& path, const std::string& password, Opened* out) {
-    std::shared_ptr<SharedFile> file = OpenSharedFile(path);
-    if (!file)
-        return OpenResult::Failed;
     pdf_document* doc = nullptr;
     OpenResult result = OpenResult::Failed;
     bool owner = false;
+    const char* file = path.c_str();
     const char* pw = password.c_str();
     fz_var(doc);
     fz_var(result);
     fz_var(owner);
     fz_try(ctx) {
-        doc = OpenOnFile(ctx, file);
+        doc = pdf_open_document(ctx, file);
         if (!doc->crypt) {
             owner = true;
             result = OpenResult::Opened;
@@ -467,25 +385,7 @@ OpenResult OpenPdf(fz_context* ctx, const std::string& path, const std::string& 
     }
     out->doc = doc;
     out->owner = owner;
-    // Readers of an encrypted file would need its password; those documents are read by one.
-    if (!doc->crypt)
-        out->file = std::move(file);
     return result;
-}
-
-pdf_document* OpenReader(fz_context* ctx, const std::shared_ptr<SharedFile>& file) {
-    pdf_document* doc = nullptr;
-    fz_var(doc);
-    fz_try(ctx) {
-        doc = OpenOnFile(ctx, file);
-        if (doc->crypt)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "the file is encrypted now");
-    }
-    fz_catch(ctx) {
-        DropDocument(ctx, doc);
-        doc = nullptr;
-    }
-    return doc;
 }
 
 OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out) {
@@ -554,46 +454,28 @@ void DropDocument(fz_context* ctx, pdf_document* doc) {
     fz_catch(ctx) {}
 }
 
-bool PageObjects(fz_context* ctx, pdf_document* doc, bool repair, std::vector<int>* pages, bool* rebuilt) {
+bool PageObjects(fz_context* ctx, pdf_document* doc, bool repair, std::vector<int>* pages) {
     std::unordered_set<int> seen;
     std::vector<pdf_obj*> leaves;
     bool ok = false;
-    bool flattened = false;
     fz_var(ok);
-    fz_var(flattened);
     fz_try(ctx) {
         pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
         CollectPages(ctx, root, 0, &seen, &leaves);
         bool consistent = !repair || pdf_count_pages(ctx, doc) == static_cast<int>(leaves.size());
         for (size_t i = 0; repair && consistent && i < leaves.size(); ++i)
             consistent = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, static_cast<int>(i))) == pdf_to_num(ctx, leaves[i]);
-        if (!consistent && repair && root) {
-            flattened = true;
+        if (!consistent && repair && root)
             RebuildFlatTree(ctx, doc, leaves);
-        }
         ok = consistent || repair;
     }
     fz_catch(ctx) ok = false;
-    if (rebuilt)
-        *rebuilt = flattened;
     pages->clear();
     if (!ok)
         return false;
     for (pdf_obj* leaf : leaves)
         pages->push_back(pdf_to_num(ctx, leaf));
     return true;
-}
-
-int PageObjectAt(fz_context* ctx, pdf_document* doc, int index) {
-    int num = 0;
-    fz_var(num);
-    fz_try(ctx) num = pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, index));
-    fz_catch(ctx) num = 0;
-    return num;
-}
-
-bool Modified(fz_context* ctx, pdf_document* doc) {
-    return pdf_has_unsaved_changes(ctx, doc) || pdf_was_repaired(ctx, doc);
 }
 
 Geometry PageGeometry(fz_context* ctx, pdf_document* doc, int pageObject) {

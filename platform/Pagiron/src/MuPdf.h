@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,14 +39,9 @@ private:
 
 enum class OpenResult { Opened, NeedsPassword, Failed };
 
-// A PDF file held open for reading: every document opened on it reads the same bytes, whatever
-// happens to its path afterwards.
-struct SharedFile;
-
 struct Opened {
     pdf_document* doc = nullptr;
     bool owner = false;  // authenticated with the owner password, or not encrypted
-    std::shared_ptr<SharedFile> file;  // set for an unencrypted PDF; more readers may open on it
 };
 
 // What a file holds, by its first bytes: a PDF header anywhere in the first kilobyte, or the
@@ -58,19 +52,12 @@ Format SniffFile(fz_context* ctx, const std::string& path);
 OpenResult OpenPdf(fz_context* ctx, const std::string& path, const std::string& password, Opened* out);
 // One page per image (per frame for TIFF); the document has no file.
 OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out);
-// Another document on the file, to read pages from on another thread; null on failure.
-pdf_document* OpenReader(fz_context* ctx, const std::shared_ptr<SharedFile>& file);
 pdf_document* CreateEmpty(fz_context* ctx);
 void DropDocument(fz_context* ctx, pdf_document* doc);
 
 // Object numbers of the pages reachable in the page tree, in order. When MuPDF's own count
-// disagrees the tree is rebuilt flat, so page numbers and objects agree; rebuilt tells so.
-bool PageObjects(fz_context* ctx, pdf_document* doc, bool repair, std::vector<int>* pages, bool* rebuilt = nullptr);
-// Whether the document differs from its file: changed since it was opened, or repaired.
-bool Modified(fz_context* ctx, pdf_document* doc);
-
-// Object number of the page at index; 0 when there is none.
-int PageObjectAt(fz_context* ctx, pdf_document* doc, int index);
+// disagrees the tree is rebuilt flat, so page numbers and objects agree.
+bool PageObjects(fz_context* ctx, pdf_document* doc, bool repair, std::vector<int>* pages);
 
 struct Geometry {
     int rotation = 0;

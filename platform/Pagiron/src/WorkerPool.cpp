@@ -1,11 +1,6 @@
 #include "WorkerPool.h"
 
 namespace Zarvel::PDF::Core {
-namespace {
-thread_local bool onWorker = false;
-}  // namespace
-
-bool WorkerPool::OnWorker() { return onWorker; }
 
 WorkerPool::WorkerPool(unsigned count) {
     for (unsigned i = 0; i < count; ++i)
@@ -34,7 +29,6 @@ void WorkerPool::Submit(std::function<void()> job) {
 }
 
 void WorkerPool::Run() {
-    onWorker = true;
     for (;;) {
         std::function<void()> job;
         {

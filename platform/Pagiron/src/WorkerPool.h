@@ -19,8 +19,6 @@ public:
 
     void Submit(std::function<void()> job);
     unsigned Size() const { return static_cast<unsigned>(threads.size()); }
-    // Whether the calling thread is a worker of some pool.
-    static bool OnWorker();
 
 private:
     void Run();
