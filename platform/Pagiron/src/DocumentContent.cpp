@@ -34,15 +34,12 @@ bool Covers(const TransformMatrix& m, double x, double y) {
 
 }  // namespace
 
-// One search: pages are searched in parallel, and their reports posted strictly in order.
+// One search: its pages are searched in order by one worker, and their reports posted as they come.
 struct DocumentCore::Search {
     long long id = 0;
     std::wstring query;
     std::vector<int> pages;  // page objects in report order
     std::atomic<bool> stopped{false};
-    std::mutex mutex;
-    std::vector<std::optional<std::pair<std::vector<SearchResultInfo>, std::shared_ptr<const PageText>>>> done;
-    size_t next = 0;  // first page not posted yet
 };
 
 fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint64_t* version,
@@ -155,38 +152,32 @@ long long DocumentCore::StartSearch(int firstPage, const std::wstring& query) {
     }
     if (search->pages.empty())
         return searchId;
-    search->done.resize(search->pages.size());
     searches[searchId] = search;
+    // One job, not one per page: every page is interpreted under the document lock, so workers
+    // sharing a search would only wait for one another, and the others stay free for drawing.
     std::weak_ptr<DocumentCore> weak = weak_from_this();
-    for (size_t k = 0; k < search->pages.size(); ++k)
-        env.pool->Submit([weak, search, k] {
+    env.pool->Submit([weak, search] {
+        for (const int object : search->pages) {
             auto core = weak.lock();
             if (!core || core->closed || search->stopped)
                 return;
-            auto text = core->Text(search->pages[k]);
-            auto hits = text->Find(search->query);
-            std::lock_guard<std::mutex> guard(search->mutex);
-            search->done[k].emplace(std::move(hits), std::move(text));
-            for (; search->next < search->done.size() && search->done[search->next]; ++search->next) {
-                const int object = search->pages[search->next];
-                auto found = std::move(*search->done[search->next]);
-                search->done[search->next].reset();
-                DocumentCore* d = core.get();
-                core->Post([d, search, object, found = std::move(found)] {
-                    const auto index = d->IndexOf(object);
-                    if (!index || !d->searches.count(search->id))
-                        return;
-                    const std::shared_ptr<ITextObject> text = std::const_pointer_cast<PageText>(found.second);
-                    const auto receivers = d->informers;
-                    for (const auto& receiver : receivers)
-                        if (!d->closed && d->searches.count(search->id) && d->HasInformer(receiver.first))
-                            receiver.first->OnSearchedDataFound(search->id, static_cast<unsigned>(*index), found.first,
-                                                                text);
-                });
-            }
-            if (search->next == search->done.size())
-                core->Post([d = core.get(), searchId = search->id] { d->searches.erase(searchId); });
-        });
+            std::shared_ptr<const PageText> text = core->Text(object);
+            std::vector<SearchResultInfo> hits = text->Find(search->query);
+            DocumentCore* d = core.get();
+            core->Post([d, search, object, hits = std::move(hits), text = std::move(text)] {
+                const auto index = d->IndexOf(object);
+                if (!index || !d->searches.count(search->id))
+                    return;
+                const std::shared_ptr<ITextObject> shown = std::const_pointer_cast<PageText>(text);
+                const auto receivers = d->informers;
+                for (const auto& receiver : receivers)
+                    if (!d->closed && d->searches.count(search->id) && d->HasInformer(receiver.first))
+                        receiver.first->OnSearchedDataFound(search->id, static_cast<unsigned>(*index), hits, shown);
+            });
+        }
+        if (auto core = weak.lock())
+            core->Post([d = core.get(), searchId = search->id] { d->searches.erase(searchId); });
+    });
     return searchId;
 }
 
