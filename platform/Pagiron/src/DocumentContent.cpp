@@ -34,19 +34,16 @@ bool Covers(const TransformMatrix& m, double x, double y) {
 
 }  // namespace
 
-// One search: pages are searched in parallel, and their reports posted strictly in order.
+// One search: its pages are searched in order by one worker, and their reports posted as they come.
 struct DocumentCore::Search {
     long long id = 0;
     std::wstring query;
     std::vector<int> pages;  // page objects in report order
     std::atomic<bool> stopped{false};
-    std::mutex mutex;
-    std::vector<std::optional<std::pair<std::vector<SearchResultInfo>, std::shared_ptr<const PageText>>>> done;
-    size_t next = 0;  // first page not posted yet
 };
 
-fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser,
-                                           bool keep) {
+fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint64_t* version,
+                                           Mu::PageTransform* toUser) {
     std::lock_guard<std::mutex> lock(docMutex);
     const auto index = IndexOf(pageObject);
     if (!doc || !index || closed)
@@ -55,7 +52,7 @@ fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint
     if (!Mu::PageTransformOf(ctx, doc, pageObject, &toPage))
         return nullptr;
     *toUser = toPage.Inverted();
-    return DisplayListLocked(ctx, pageObject, *index, false, version, keep);
+    return DisplayListLocked(ctx, pageObject, *index, false, version);
 }
 
 std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
@@ -71,17 +68,32 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
     Mu::LogScope scope(id);
     uint64_t version = 0;
     Mu::PageTransform toUser;
-    // The text is kept on its own; a list kept for it too would only crowd out those of the
-    // pages on screen when a search runs through the document.
-    fz_display_list* list = ContentList(ctx, pageObject, &version, &toUser, false);
     auto data = std::make_shared<Mu::PageTextData>();
+    bool found = false;
+    fz_display_list* list = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(docMutex);
+        const auto index = IndexOf(pageObject);
+        Mu::PageTransform toPage;
+        if (doc && index && !closed && Mu::PageTransformOf(ctx, doc, pageObject, &toPage)) {
+            toUser = toPage.Inverted();
+            // A page on screen has its list kept; any other is read straight from the page, as
+            // a list built for the text alone costs more than the lock it frees for extraction.
+            list = CachedListLocked(ctx, pageObject, false, &version);
+            if (!list) {
+                CookieScope cookie(*this);
+                found = Mu::ExtractPageText(ctx, doc, *index, toUser, data.get(), cookie.get());
+            }
+        }
+    }
     if (list) {
-        if (!Mu::ExtractText(ctx, list, toUser, data.get()))
-            data = std::make_shared<Mu::PageTextData>();
+        found = Mu::ExtractText(ctx, list, toUser, data.get());
         Mu::DropDisplayList(ctx, list);
     }
+    if (!found)
+        data = std::make_shared<Mu::PageTextData>();
     auto text = std::make_shared<const PageText>(data);
-    if (list) {
+    if (found) {
         std::lock_guard<std::mutex> state(stateMutex);
         PageState& s = StateLocked(pageObject);
         if (s.version == version) {
@@ -140,38 +152,32 @@ long long DocumentCore::StartSearch(int firstPage, const std::wstring& query) {
     }
     if (search->pages.empty())
         return searchId;
-    search->done.resize(search->pages.size());
     searches[searchId] = search;
+    // One job, not one per page: every page is interpreted under the document lock, so workers
+    // sharing a search would only wait for one another, and the others stay free for drawing.
     std::weak_ptr<DocumentCore> weak = weak_from_this();
-    for (size_t k = 0; k < search->pages.size(); ++k)
-        env.pool->Submit([weak, search, k] {
+    env.pool->Submit([weak, search] {
+        for (const int object : search->pages) {
             auto core = weak.lock();
             if (!core || core->closed || search->stopped)
                 return;
-            auto text = core->Text(search->pages[k]);
-            auto hits = text->Find(search->query);
-            std::lock_guard<std::mutex> guard(search->mutex);
-            search->done[k].emplace(std::move(hits), std::move(text));
-            for (; search->next < search->done.size() && search->done[search->next]; ++search->next) {
-                const int object = search->pages[search->next];
-                auto found = std::move(*search->done[search->next]);
-                search->done[search->next].reset();
-                DocumentCore* d = core.get();
-                core->Post([d, search, object, found = std::move(found)] {
-                    const auto index = d->IndexOf(object);
-                    if (!index || !d->searches.count(search->id))
-                        return;
-                    const std::shared_ptr<ITextObject> text = std::const_pointer_cast<PageText>(found.second);
-                    const auto receivers = d->informers;
-                    for (const auto& receiver : receivers)
-                        if (!d->closed && d->searches.count(search->id) && d->HasInformer(receiver.first))
-                            receiver.first->OnSearchedDataFound(search->id, static_cast<unsigned>(*index), found.first,
-                                                                text);
-                });
-            }
-            if (search->next == search->done.size())
-                core->Post([d = core.get(), searchId = search->id] { d->searches.erase(searchId); });
-        });
+            std::shared_ptr<const PageText> text = core->Text(object);
+            std::vector<SearchResultInfo> hits = text->Find(search->query);
+            DocumentCore* d = core.get();
+            core->Post([d, search, object, hits = std::move(hits), text = std::move(text)] {
+                const auto index = d->IndexOf(object);
+                if (!index || !d->searches.count(search->id))
+                    return;
+                const std::shared_ptr<ITextObject> shown = std::const_pointer_cast<PageText>(text);
+                const auto receivers = d->informers;
+                for (const auto& receiver : receivers)
+                    if (!d->closed && d->searches.count(search->id) && d->HasInformer(receiver.first))
+                        receiver.first->OnSearchedDataFound(search->id, static_cast<unsigned>(*index), hits, shown);
+            });
+        }
+        if (auto core = weak.lock())
+            core->Post([d = core.get(), searchId = search->id] { d->searches.erase(searchId); });
+    });
     return searchId;
 }
 

@@ -312,29 +312,6 @@ void DocumentCore::TrimListsLocked(fz_context* ctx) {
     }
 }
 
-// Registers a cookie for the length of one MuPDF call, so Close can abort the call.
-class DocumentCore::CookieScope {
-public:
-    explicit CookieScope(DocumentCore& core_) : core(core_), cookie(Mu::NewCookie()) {
-        std::lock_guard<std::mutex> guard(core.cookieMutex);
-        core.cookies.insert(cookie);
-    }
-    ~CookieScope() {
-        {
-            std::lock_guard<std::mutex> guard(core.cookieMutex);
-            core.cookies.erase(cookie);
-        }
-        Mu::DeleteCookie(cookie);
-    }
-    CookieScope(const CookieScope&) = delete;
-    CookieScope& operator=(const CookieScope&) = delete;
-    Mu::Cookie* get() const { return cookie; }
-
-private:
-    DocumentCore& core;
-    Mu::Cookie* const cookie;
-};
-
 fz_display_list* DocumentCore::CachedListLocked(fz_context* ctx, int pageObject, bool print, uint64_t* version) {
     std::lock_guard<std::mutex> state(stateMutex);
     PageState& s = StateLocked(pageObject);
@@ -345,7 +322,7 @@ fz_display_list* DocumentCore::CachedListLocked(fz_context* ctx, int pageObject,
 }
 
 fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print,
-                                                 uint64_t* version, bool keep) {
+                                                 uint64_t* version) {
     if (fz_display_list* cached = CachedListLocked(ctx, pageObject, print, version))
         return cached;
     fz_display_list* list = nullptr;
@@ -353,8 +330,8 @@ fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject
         CookieScope cookie(*this);
         list = closed ? nullptr : Mu::BuildDisplayList(ctx, doc, index, print, cookie.get());
     }
-    if (!list || !keep)
-        return list;
+    if (!list)
+        return nullptr;
     const int slot = print ? 1 : 0;
     std::lock_guard<std::mutex> state(stateMutex);
     PageState& s = StateLocked(pageObject);

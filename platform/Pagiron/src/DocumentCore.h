@@ -197,14 +197,12 @@ private:
     class CookieScope;
     // The kept list when it shows the page's current version, else null.
     fz_display_list* CachedListLocked(fz_context* ctx, int pageObject, bool print, uint64_t* version);
-    // The page's list, built when none is kept; kept for reuse only when keep is set.
-    fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version,
-                                       bool keep = true);
+    // The page's list, built and kept for reuse when none is kept.
+    fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version);
     void TrimListsLocked(fz_context* ctx);
     Mu::Geometry GeometryLocked(fz_context* ctx, int pageObject);
     // The view display list and the page transform; null when the page is gone.
-    fz_display_list* ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser,
-                                 bool keep = true);
+    fz_display_list* ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser);
     std::shared_ptr<const std::vector<Mu::LinkArea>> Links(int pageObject);
     bool HasInformer(IDocumentChangeInformer* informer) const;
     bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);
@@ -246,6 +244,29 @@ private:
     long long searchSerial = 0;
     std::map<long long, std::shared_ptr<Search>> searches;
     std::unique_ptr<FormEditor> forms;
+};
+
+// Registers a cookie for the length of one MuPDF call, so Close can abort the call.
+class DocumentCore::CookieScope {
+public:
+    explicit CookieScope(DocumentCore& core_) : core(core_), cookie(Mu::NewCookie()) {
+        std::lock_guard<std::mutex> guard(core.cookieMutex);
+        core.cookies.insert(cookie);
+    }
+    ~CookieScope() {
+        {
+            std::lock_guard<std::mutex> guard(core.cookieMutex);
+            core.cookies.erase(cookie);
+        }
+        Mu::DeleteCookie(cookie);
+    }
+    CookieScope(const CookieScope&) = delete;
+    CookieScope& operator=(const CookieScope&) = delete;
+    Mu::Cookie* get() const { return cookie; }
+
+private:
+    DocumentCore& core;
+    Mu::Cookie* const cookie;
 };
 
 }  // namespace Zarvel::PDF::Core

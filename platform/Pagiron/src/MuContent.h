@@ -17,6 +17,8 @@ struct pdf_document;
 
 namespace Zarvel::PDF::Core::Mu {
 
+struct Cookie;
+
 // Maps PDF user space to MuPDF's page space (y down, rotation applied) and back.
 struct PageTransform {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;  // MuPDF's order: x' = a·x + c·y + e
@@ -58,6 +60,9 @@ struct PageTextData {
 
 // The structured text of a display list in MuPDF's page space, mapped back by toUser.
 bool ExtractText(fz_context* ctx, fz_display_list* list, const PageTransform& toUser, PageTextData* out);
+// The same straight from the page, for a page read once: no list is built for it.
+bool ExtractPageText(fz_context* ctx, pdf_document* doc, int pageIndex, const PageTransform& toUser,
+                     PageTextData* out, Cookie* cookie);
 
 // Glyphs filled with an opacity below 1, by their origin in user space; the structured text
 // does not keep the opacity.

@@ -1,5 +1,6 @@
 #include "MuPdf.h"
 
+#include "MuCookie.h"
 #include "MuForms.h"
 
 extern "C" {
@@ -301,10 +302,6 @@ pdf_write_options WriteOptions(Encryption encryption) {
 }
 
 }  // namespace
-
-struct Cookie {
-    fz_cookie cookie{};
-};
 
 bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name) {
     fz_try(ctx) pdf_begin_operation(ctx, doc, name);

@@ -1,4 +1,5 @@
 #include "MuContent.h"
+#include "MuCookie.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -96,80 +97,118 @@ bool PageTransformOf(fz_context* ctx, pdf_document* doc, int pageObject, PageTra
     return ok;
 }
 
-bool ExtractText(fz_context* ctx, fz_display_list* list, const PageTransform& toUser, PageTextData* out) {
-    // Filled only after the one call that may throw, so no C++ object is skipped by a throw.
+namespace {
+
+// The lines and characters of MuPDF's structured text, mapped back to user space; throws nothing.
+void Collect(fz_context* ctx, fz_stext_page* text, const PageTransform& toUser, PageTextData* out) {
     std::unordered_map<fz_font*, int> fonts;
-    fz_stext_page* text = nullptr;
-    bool ok = false;
-    fz_var(text);
-    fz_var(ok);
-    fz_try(ctx) {
-        fz_stext_options options{};
-        options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
-        text = fz_new_stext_page_from_display_list(ctx, list, &options);
-        size_t lineCount = 0;
-        for (fz_stext_block* block = text->first_block; block; block = block->next)
-            if (block->type == FZ_STEXT_BLOCK_TEXT)
-                for (fz_stext_line* line = block->u.t.first_line; line; line = line->next)
-                    ++lineCount;
-        out->lines.reserve(lineCount);
-        fz_font* lastFont = nullptr;
-        int lastIndex = -1;
-        for (fz_stext_block* block = text->first_block; block; block = block->next) {
-            if (block->type != FZ_STEXT_BLOCK_TEXT)
+    size_t lineCount = 0;
+    for (fz_stext_block* block = text->first_block; block; block = block->next)
+        if (block->type == FZ_STEXT_BLOCK_TEXT)
+            for (fz_stext_line* line = block->u.t.first_line; line; line = line->next)
+                ++lineCount;
+    out->lines.reserve(lineCount);
+    fz_font* lastFont = nullptr;
+    int lastIndex = -1;
+    for (fz_stext_block* block = text->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+            if (!line->first_char)
                 continue;
-            for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
-                if (!line->first_char)
-                    continue;
-                TextLine& l = out->lines.emplace_back();
-                // The direction is a vector; only the linear part of the transform applies.
-                const double dx = toUser.a * line->dir.x + toUser.c * line->dir.y;
-                const double dy = toUser.b * line->dir.x + toUser.d * line->dir.y;
-                const double length = std::hypot(dx, dy);
-                if (length > 0) {
-                    l.dirX = dx / length;
-                    l.dirY = dy / length;
-                }
-                l.bounds = {INFINITY, -INFINITY, -INFINITY, INFINITY};
-                size_t charCount = 0;
-                for (fz_stext_char* ch = line->first_char; ch; ch = ch->next)
-                    ++charCount;
-                l.chars.reserve(charCount);
-                for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
-                    TextChar& c = l.chars.emplace_back();
-                    c.code = ch->c < 0 ? 0xFFFD : static_cast<uint32_t>(ch->c);
-                    c.box = BoundsOf(toUser, ch->quad);
-                    toUser.Map(ch->origin.x, ch->origin.y, &c.originX, &c.originY);
-                    c.size = ch->size;
-                    c.rgb = static_cast<uint32_t>(ch->color) & 0xFFFFFFu;
-                    // Runs of one font are the rule: the map is asked only when it changes.
-                    if (ch->font != lastFont || lastIndex < 0) {
-                        auto [it, added] = fonts.emplace(ch->font, static_cast<int>(out->fonts.size()));
-                        if (added) {
-                            FontInfo info;
-                            if (ch->font) {
-                                const char* name = fz_font_name(ctx, ch->font);
-                                info.name = name ? name : "";
-                                info.bold = fz_font_is_bold(ctx, ch->font) != 0;
-                                info.italic = fz_font_is_italic(ctx, ch->font) != 0;
-                            }
-                            out->fonts.push_back(info);
+            TextLine& l = out->lines.emplace_back();
+            // The direction is a vector; only the linear part of the transform applies.
+            const double dx = toUser.a * line->dir.x + toUser.c * line->dir.y;
+            const double dy = toUser.b * line->dir.x + toUser.d * line->dir.y;
+            const double length = std::hypot(dx, dy);
+            if (length > 0) {
+                l.dirX = dx / length;
+                l.dirY = dy / length;
+            }
+            l.bounds = {INFINITY, -INFINITY, -INFINITY, INFINITY};
+            size_t charCount = 0;
+            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next)
+                ++charCount;
+            l.chars.reserve(charCount);
+            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+                TextChar& c = l.chars.emplace_back();
+                c.code = ch->c < 0 ? 0xFFFD : static_cast<uint32_t>(ch->c);
+                c.box = BoundsOf(toUser, ch->quad);
+                toUser.Map(ch->origin.x, ch->origin.y, &c.originX, &c.originY);
+                c.size = ch->size;
+                c.rgb = static_cast<uint32_t>(ch->color) & 0xFFFFFFu;
+                // Runs of one font are the rule: the map is asked only when it changes.
+                if (ch->font != lastFont || lastIndex < 0) {
+                    auto [it, added] = fonts.emplace(ch->font, static_cast<int>(out->fonts.size()));
+                    if (added) {
+                        FontInfo info;
+                        if (ch->font) {
+                            const char* name = fz_font_name(ctx, ch->font);
+                            info.name = name ? name : "";
+                            info.bold = fz_font_is_bold(ctx, ch->font) != 0;
+                            info.italic = fz_font_is_italic(ctx, ch->font) != 0;
                         }
-                        lastFont = ch->font;
-                        lastIndex = it->second;
+                        out->fonts.push_back(info);
                     }
-                    c.font = lastIndex;
-                    l.bounds.left = std::min(l.bounds.left, c.box.left);
-                    l.bounds.right = std::max(l.bounds.right, c.box.right);
-                    l.bounds.top = std::max(l.bounds.top, c.box.top);
-                    l.bounds.bottom = std::min(l.bounds.bottom, c.box.bottom);
+                    lastFont = ch->font;
+                    lastIndex = it->second;
                 }
+                c.font = lastIndex;
+                l.bounds.left = std::min(l.bounds.left, c.box.left);
+                l.bounds.right = std::max(l.bounds.right, c.box.right);
+                l.bounds.top = std::max(l.bounds.top, c.box.top);
+                l.bounds.bottom = std::min(l.bounds.bottom, c.box.bottom);
             }
         }
+    }
+}
+
+fz_stext_options TextOptions() {
+    fz_stext_options options{};
+    options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
+    return options;
+}
+
+}  // namespace
+
+bool ExtractText(fz_context* ctx, fz_display_list* list, const PageTransform& toUser, PageTextData* out) {
+    const fz_stext_options options = TextOptions();
+    fz_stext_page* text = nullptr;
+    fz_var(text);
+    fz_try(ctx) text = fz_new_stext_page_from_display_list(ctx, list, &options);
+    fz_catch(ctx) return false;
+    Collect(ctx, text, toUser, out);
+    fz_drop_stext_page(ctx, text);
+    return true;
+}
+
+bool ExtractPageText(fz_context* ctx, pdf_document* doc, int pageIndex, const PageTransform& toUser,
+                     PageTextData* out, Cookie* cookie) {
+    const fz_stext_options options = TextOptions();
+    pdf_page* page = nullptr;
+    fz_stext_page* text = nullptr;
+    fz_device* device = nullptr;
+    bool ok = false;
+    fz_var(page);
+    fz_var(text);
+    fz_var(device);
+    fz_var(ok);
+    fz_try(ctx) {
+        page = pdf_load_page(ctx, doc, pageIndex);
+        text = fz_new_stext_page(ctx, pdf_bound_page(ctx, page));
+        device = fz_new_stext_device(ctx, text, &options);
+        pdf_run_page_with_usage(ctx, page, device, fz_identity, "View", &cookie->cookie);
+        fz_close_device(ctx, device);
         ok = true;
     }
-    fz_always(ctx) fz_drop_stext_page(ctx, text);
+    fz_always(ctx) {
+        fz_drop_device(ctx, device);
+        fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    }
     fz_catch(ctx) ok = false;
+    if (ok)
+        Collect(ctx, text, toUser, out);
+    fz_drop_stext_page(ctx, text);
     return ok;
 }
 

@@ -142,6 +142,46 @@ TEST_F(EngineTest, PooledAnswersEqualImagesDrawnOnTheCallingThread) {
     view->RemoveChangeInformer(&informer);
 }
 
+// Workers of a pool read the pages of an unchanged document from documents of their own on the
+// file as it was opened, even once another file took its name; after an edit they read the
+// edited document.
+TEST_F(EngineTest, PooledWorkersReadTheDocumentAsOpenedUntilItChanges) {
+    const std::string coded = Path("replaced.pdf");
+    const std::string other = Path("other.pdf");
+    ASSERT_TRUE(WriteNumberCodedPdf(coded, std::vector<PageSpec>(8, PageSpec{300, 400, 0})));
+    Core::RegistryOptions options;
+    options.renderThreads = 3;
+    Core::DocumentRegistry pooled(nullptr, options);
+    const long long id = pooled.Open(coded).first;
+    auto view = pooled.GetView(id);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(WriteNumberCodedPdf(other, std::vector<PageSpec>(2, PageSpec{200, 200, 0})));
+    ASSERT_EQ(std::rename(other.c_str(), coded.c_str()), 0);
+    RecordingInformer informer;
+    view->AddChangeInformer(&informer);
+
+    // Page index → the number it must show; -1 for the blank page.
+    auto expectPooled = [&](const std::vector<int>& expected) {
+        Settle();  // the reports of an edit come first
+        informer.images.clear();
+        informer.events.clear();
+        for (size_t i = 0; i < expected.size(); ++i)
+            for (ViewType type : {ViewType::Page, ViewType::Preview})
+                view->GetPage(static_cast<int>(i))->RequestImage(QSizeF(150, 200), type);
+        ASSERT_TRUE(WaitFor([&] { return informer.images.size() == 2 * expected.size(); }, 30000));
+        ASSERT_EQ(informer.events.size(), informer.images.size());
+        for (size_t k = 0; k < informer.events.size(); ++k) {
+            const int index = std::stoi(informer.events[k].substr(std::string("image ").size()));
+            SCOPED_TRACE(informer.events[k]);
+            EXPECT_EQ(ReadPageNumber(informer.images[k]), expected[static_cast<size_t>(index)]);
+        }
+    };
+    expectPooled({0, 1, 2, 3, 4, 5, 6, 7});
+    pooled.GetController(id)->InsertBlankPage(0, QSizeF(300, 400));
+    expectPooled({-1, 0, 1, 2, 3, 4, 5, 6, 7});
+    view->RemoveChangeInformer(&informer);
+}
+
 TEST_F(EngineTest, CancelledAndSupersededRequestsGetNoAnswer) {
     auto view = registry->GetView(OpenOk(Numbered(2)));
     RecordingInformer informer;
