@@ -401,7 +401,9 @@ TEST_F(ProcessTest, FiftyStartsAtOnceOpenFiftyTabs) {
                            [](const auto& start) { return start->state() == QProcess::NotRunning; });
     }, 240000));
     for (const auto& start : starts) {
-        EXPECT_EQ(start->exitCode(), 1) << start->readAllStandardError().toStdString();
+        // Status and error tell a crash or a failed start from a real exit 0.
+        EXPECT_EQ(start->exitCode(), 1) << "status " << start->exitStatus() << ", error " << start->error()
+                                        << ": " << start->readAllStandardError().toStdString();
     }
     ASSERT_TRUE(RunUntil([&] { return Window()->GetOpenedDocumentIds().size() == 50; }, 120000))
         << Window()->GetOpenedDocumentIds().size();
