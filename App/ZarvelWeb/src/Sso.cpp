@@ -52,7 +52,8 @@ Request::Parameter Referer() { return {Request::Parameter::Kind::Header, "Refere
 }  // namespace
 
 struct Sso::Impl : Detail::SsoQueue<Action, std::size(kRoutes)> {
-    explicit Impl(const std::string& baseUrl) : SsoQueue(baseUrl, kRoutes) {}
+    explicit Impl(const std::string& baseUrl)
+        : SsoQueue(baseUrl, kRoutes, Time::ClockFactory().GetSystemClock()) {}
 
     void OnSuccess(std::uint64_t id, Action action, const DataStore& data) override {
         switch (action) {

@@ -28,9 +28,10 @@ struct SsoRoute {
 template <class Action, std::size_t N>
 class SsoQueue : public RequestsQueue<Action, ISsoObserver>, public JWTValidatorWrapper<ISsoObserver> {
 public:
-    SsoQueue(const std::string& baseUrl, const SsoRoute<Action> (&routes)[N])
+    SsoQueue(const std::string& baseUrl, const SsoRoute<Action> (&routes)[N],
+             const std::shared_ptr<Time::ISystemClock>& clock)
         : RequestsQueue<Action, ISsoObserver>(baseUrl),
-          JWTValidatorWrapper<ISsoObserver>(this, Time::ClockFactory().GetSystemClock()),
+          JWTValidatorWrapper<ISsoObserver>(this, clock),
           routes(routes) {}
 
     const SsoRoute<Action>& RouteOf(Action action) const { return FindRow(routes, action); }

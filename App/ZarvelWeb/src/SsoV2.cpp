@@ -55,7 +55,8 @@ const char* ToString(ISsoObserver::Action action) {
 }
 
 struct SsoV2::Impl : Detail::SsoQueue<Action, std::size(kRoutes)> {
-    explicit Impl(const std::string& baseUrl) : SsoQueue(baseUrl, kRoutes) {}
+    Impl(const std::string& baseUrl, std::shared_ptr<Time::ISystemClock> clock)
+        : SsoQueue(baseUrl, kRoutes, std::move(clock)) {}
 
     void OnSuccess(std::uint64_t id, Action action, const DataStore& data) override {
         switch (action) {
@@ -77,7 +78,10 @@ struct SsoV2::Impl : Detail::SsoQueue<Action, std::size(kRoutes)> {
     }
 };
 
-SsoV2::SsoV2(const std::string& baseUrl) : impl(std::make_shared<Impl>(baseUrl)) {}
+SsoV2::SsoV2(const std::string& baseUrl) : SsoV2(baseUrl, Time::ClockFactory().GetSystemClock()) {}
+
+SsoV2::SsoV2(const std::string& baseUrl, std::shared_ptr<Time::ISystemClock> clock)
+    : impl(std::make_shared<Impl>(baseUrl, std::move(clock))) {}
 
 SsoV2::~SsoV2() = default;
 

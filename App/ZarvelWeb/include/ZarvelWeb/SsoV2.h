@@ -3,6 +3,8 @@
 #include <ZarvelWeb/RequestsQueue.h>
 #include <ZarvelWeb/Utils.h>
 
+#include <Foundation/Clock.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +50,8 @@ const char* ToString(ISsoObserver::Action action);
 class SsoV2 {
 public:
     explicit SsoV2(const std::string& baseUrl);
+    // Tokens are checked against the given clock (the account's).
+    SsoV2(const std::string& baseUrl, std::shared_ptr<Time::ISystemClock> clock);
     virtual ~SsoV2();
     SsoV2(const SsoV2&) = delete;
     SsoV2& operator=(const SsoV2&) = delete;

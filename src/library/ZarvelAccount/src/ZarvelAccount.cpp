@@ -53,7 +53,7 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
     Impl(const App::ILinksManager& links, std::unique_ptr<App::ISecureStorage> store,
          std::shared_ptr<Time::ISystemClock> clock)
         : secureStorage(std::move(store)),
-          sso(links.GetUrl(URLKeys::SSO_HOST_URL).toStdString()),
+          sso(links.GetUrl(URLKeys::SSO_HOST_URL).toStdString(), clock),
           clock(std::move(clock)) {
         sso.RegisterObserver(this);
         refreshTimer.setSingleShot(true);
