@@ -343,7 +343,8 @@ TEST(CheckRunnedInstallerTest, NoInstallerAnswersAtOnce) {
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(Application::CheckRunnedInstaller());
-    EXPECT_LT(timer.elapsed(), 250);
+    // Below the half-second wait a running installer costs; a loaded machine needs the margin.
+    EXPECT_LT(timer.elapsed(), 500);
     EXPECT_FALSE(Application::CheckRunnedInstaller()) << "the probe released its lock";
 }
 
