@@ -785,6 +785,48 @@ TEST_F(CloudProtocolTest, FaultsEndInError) {
     }
 }
 
+// A server that sends more than it listed, never stops, or trickles its bytes cannot hold a
+// request open or fill the disk: the request ends in Error having read little, and leaves nothing.
+TEST_F(CloudProtocolTest, EndlessOversizedAndTricklingRepliesEndInError) {
+    enum class Call { List, Download };
+    const struct {
+        const char* name;
+        Call call;
+        QByteArray method;
+        Fault fault;
+    } rows[] = {
+        {"an endless checksum read", Call::List, "GET", Fault::Of(FaultKind::Endless)},
+        {"a checksum read longer than listed", Call::List, "GET", Fault::Of(FaultKind::Oversized)},
+        {"a trickled checksum read", Call::List, "GET", Fault::Trickle(100)},
+        {"a trickled listing", Call::List, "PROPFIND", Fault::Trickle(100)},
+        {"an endless download", Call::Download, "GET", Fault::Of(FaultKind::Endless)},
+        {"a download longer than listed", Call::Download, "GET", Fault::Of(FaultKind::Oversized)},
+        {"a trickled download", Call::Download, "GET", Fault::Trickle(100)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        World w;
+        w.server.PutFile(QStringLiteral("pdf/report.pdf"), kReport);
+        ASSERT_TRUE(w.SignIn());
+        QString id;
+        if (row.call == Call::Download) {
+            id = w.IdOf(QStringLiteral("report.pdf"));
+        }
+        const QByteArray path = row.method == "PROPFIND" ? "/dav/pdf/" : "/dav/pdf/report.pdf";
+        w.server.Inject(row.method, path, row.fault);
+        // Each trickled byte comes well inside the inactivity time-out.
+        Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(400));
+        if (row.call == Call::List) {
+            EXPECT_EQ(Harness::List(*w.protocol), RequestResult::Error);
+        } else {
+            EXPECT_EQ(Harness::Download(*w.protocol, id, w.folder.filePath("d/report.pdf")), RequestResult::Error);
+            EXPECT_EQ(w.LocalEntries("d"), QStringList());
+        }
+        EXPECT_LT(w.server.StreamedBytes(), 8 * 1024 * 1024);
+        Core::TransportPolicy::SetTransferTimeout(Core::TransportPolicy::kDefaultTransferTimeout);
+    }
+}
+
 TEST_F(CloudProtocolTest, CertificatesAreChecked) {
     {
         World trusted;

@@ -54,14 +54,20 @@ QString LogFailure(const char* text) {
     return QString::fromLatin1(text);
 }
 
-// A name that cannot take the download out of its folder: no separators, no control
-// characters, at most kMaxFileNameBytes of UTF-8 with the suffix kept.
+// Marks that reorder how a name shows (U+202E makes "fdp.exe" show as "exe.pdf").
+bool IsBidiControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// A name that cannot take the download out of its folder or disguise itself: no separators,
+// no control or bidirectional characters, at most kMaxFileNameBytes of UTF-8 with the suffix kept.
 QString SafeName(const QString& cloudName) {
     QString name;
     for (const QChar c : cloudName) {
         if (c == '/' || c == '\\') {
             name += '_';
-        } else if (c.category() != QChar::Other_Control) {
+        } else if (c.category() != QChar::Other_Control && !IsBidiControl(c)) {
             name += c;
         }
     }

@@ -96,7 +96,11 @@ private:
 
 class ManagerTest : public ::testing::Test {
 protected:
-    ManagerTest() { make(); }
+    // The preview cache is process-wide: each case starts with it empty.
+    ManagerTest() {
+        QDir(ZarvelCloudManager::PreviewFolder()).removeRecursively();
+        make();
+    }
 
     void make() {
         manager.reset();
@@ -487,7 +491,11 @@ TEST_F(ManagerTest, DownloadsStayInsideTheFolderAndKeepUnrelatedFiles) {
         const char* cloudName;
         const char* local;
     } names[] = {{"../x.pdf", ".._x.pdf"}, {"a/b.pdf", "a_b.pdf"}, {"", "document.pdf"},
-                 {"..", "document.pdf"}, {"c\\d\n.pdf", "c_d.pdf"}};
+                 {"..", "document.pdf"}, {"c\\d\n.pdf", "c_d.pdf"},
+                 // Bidirectional controls would show "fdp.exe" as "exe.pdf" and the like.
+                 {"report\u202Efdp.exe", "reportfdp.exe"},
+                 {"\u2066a\u2069\u200E\u200F\u061C\u202A\u202B\u202C\u202D\u2067\u2068.pdf", "a.pdf"},
+                 {"\u202E", "document.pdf"}};
     for (const auto& row : names) {
         manager->Download(Record(row.cloudName, row.cloudName), folder + "/");
         EXPECT_EQ(protocol->calls.back().fields.value(ZarvelCloudProtocol::FILE_NAME),
