@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -21,6 +22,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -65,6 +67,8 @@ constexpr qint64 kReadBufferBytes = 1024 * 1024;
 constexpr qint64 kMaxUnknownBodyBytes = 2LL * 1024 * 1024 * 1024;
 // The slowest transfer a request's overall deadline allows for its expected bytes.
 constexpr qint64 kMinBytesPerSecond = 64 * 1024;
+// How long the end of the client waits for clean-up requests still on their way.
+constexpr int kCleanupWaitMs = 2000;
 
 const QString kPreviewFolder = QStringLiteral(".previews");
 
@@ -248,6 +252,31 @@ public:
                 operation->cleanup();
             }
         }
+        AwaitDetached();
+    }
+
+    // The network manager ends with this object and would abort what it still carries: a
+    // clean-up DELETE gets a short while to arrive.
+    void AwaitDetached() {
+        const auto running = [this] {
+            return std::any_of(detached.begin(), detached.end(),
+                               [](const QPointer<QNetworkReply>& reply) { return reply && !reply->isFinished(); });
+        };
+        if (!running()) {
+            return;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(kCleanupWaitMs, &loop, &QEventLoop::quit);
+        for (const QPointer<QNetworkReply>& reply : detached) {
+            if (reply) {
+                QObject::connect(reply, &QNetworkReply::finished, &loop, [&loop, running] {
+                    if (!running()) {
+                        loop.quit();
+                    }
+                });
+            }
+        }
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
     // ---- operations ------------------------------------------------------------------------
@@ -428,6 +457,8 @@ public:
     void SendDetached(const QByteArray& token, Request request) {
         QNetworkReply* reply = Issue(token, std::move(request));
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        detached.erase(std::remove(detached.begin(), detached.end(), nullptr), detached.end());
+        detached.emplace_back(reply);
     }
 
     // PROPFIND; `then` gets the members, or nullopt with the status when it failed.
@@ -664,6 +695,7 @@ public:
     bool loggedIn = false;
     qint64 nextId = 1;
     std::map<qint64, std::unique_ptr<Operation>> operations;
+    std::vector<QPointer<QNetworkReply>> detached;  // sent by SendDetached, possibly still running
     QHash<QString, Entry> entries;
     QHash<QString, QString> localCopies;                  // id -> file this run uploaded or downloaded
     QHash<QString, std::pair<QString, QImage>> previews;  // id -> validator, image
@@ -949,9 +981,15 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
         }
     };
     auto meter = std::make_shared<ProgressMeter>(progress, id);
-    auto fail = [&d, id, state, completion] {
+    auto fail = [&d, id, state, token, completion] {
         d.operations.at(id)->cleanup = nullptr;
         ZarvelCloudSharingResult result = state->result;
+        if (state->cloudId.isEmpty() && state->created) {
+            // Whatever the server calls it, the new resource is where the PUT put it: it goes
+            // again from there, and the caller has nothing left to remove.
+            d.SendDetached(token, Impl::Request{"DELETE", state->url});
+            state->created = false;
+        }
         if (state->cloudId.isEmpty() && !state->created) {
             result = ZarvelCloudSharingResult{};
             result.lifetime = kLifetime;
@@ -1031,8 +1069,6 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
             if (reply.Ok()) {
                 state->created = state->cloudId.isEmpty();
                 if (state->created) {
-                    // Named from now on, so that a later failure tells the caller what to remove.
-                    state->result.id = QStringLiteral("path:") + state->name;
                     state->result.name = state->name;
                 }
                 finish();

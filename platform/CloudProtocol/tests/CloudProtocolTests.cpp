@@ -561,6 +561,57 @@ TEST_F(CloudProtocolTest, ACancelledUploadTakesBackOnlyWhatItCreated) {
     }
 }
 
+// A new document whose read-back fails after its PUT is taken back by the URL the PUT made,
+// whether or not the server names its resources; the caller is left nothing to remove.
+TEST_F(CloudProtocolTest, ANewUploadThatFailsAfterItsPutLeavesNoCopy) {
+    for (const bool resourceIds : {true, false}) {
+        SCOPED_TRACE(resourceIds ? "with resource-id" : "without resource-id");
+        World w;
+        w.server.Options().resourceId = resourceIds;
+        ASSERT_TRUE(w.SignIn());
+        Social::ZarvelCloudSharingResult shared;
+        shared.id = QStringLiteral("unset");
+        const QString local = w.Local("report.pdf", "%PDF-1.4 mine\n");
+        auto tracker = std::make_shared<Harness::Tracker>();
+        const qint64 started = w.protocol->uploadFile(
+            local, Harness::UploadFields(),
+            [tracker, &shared](qint64, RequestResult r, const Social::ZarvelCloudSharingResult& result) {
+                shared = result;
+                tracker->Done(r);
+            },
+            [&w](qint64, int) {
+                // Once the body is on its way, the read-back that follows fails.
+                w.server.Inject("PROPFIND", "/dav/pdf/report.pdf", Fault::Status(500));
+            });
+        ASSERT_GE(started, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tracker->completions == 1; }, 20000));
+        EXPECT_EQ(tracker->result, RequestResult::Error);
+        EXPECT_EQ(w.server.Count("PUT", "/dav/pdf/report.pdf"), 1);
+        EXPECT_TRUE(shared.id.isEmpty()) << shared.id.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.server.Exists("pdf/report.pdf"); }, 20000))
+            << "a second copy stays in the cloud";
+    }
+}
+
+// At the end of the client, a clean-up DELETE still gets to the server.
+TEST_F(CloudProtocolTest, TheCleanUpOfAnUnfinishedNewUploadArrivesWhenTheClientEnds) {
+    World w;
+    ASSERT_TRUE(w.SignIn());
+    auto tracker = std::make_shared<Harness::Tracker>();
+    const qint64 started = w.protocol->uploadFile(
+        w.Local("report.pdf", "%PDF-1.4 mine\n"), Harness::UploadFields(),
+        [tracker](qint64, RequestResult r, const Social::ZarvelCloudSharingResult&) { tracker->Done(r); },
+        [&w](qint64, int) { w.server.Inject("PROPFIND", "/dav/pdf/report.pdf", Fault::Delay(10000)); });
+    ASSERT_GE(started, 0);
+    // The PUT has made the document; its read-back is held up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.server.Exists("pdf/report.pdf") && w.server.Count("PROPFIND") >= 2; },
+                                20000));
+    w.protocol.reset();
+    EXPECT_EQ(w.server.Count("DELETE", "/dav/pdf/report.pdf"), 1);
+    EXPECT_FALSE(w.server.Exists("pdf/report.pdf"));
+    EXPECT_EQ(tracker->completions, 0);
+}
+
 TEST_F(CloudProtocolTest, AListHoldsTheDocumentsOfTheAppCollectionOnly) {
     for (const bool resourceIds : {true, false}) {
         SCOPED_TRACE(resourceIds ? "with resource-id" : "without resource-id");

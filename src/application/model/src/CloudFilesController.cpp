@@ -112,13 +112,14 @@ struct CloudFilesController::Impl {
         }
     }
 
-    // The open-after mark stays, so a later download of the document still opens it. The stored
-    // record keeps its local side and only stops showing as syncing.
+    // A download that did not finish opens nothing later. The stored record keeps its local side
+    // and only stops showing as syncing.
     void onDownloadEnded(const std::shared_ptr<const FileInfo>& record) {
         if (!record) {
             return;
         }
         downloads.remove(IdOf(*record));
+        openAfterDownload.remove(IdOf(*record));
         auto stored = files->GetFileInfo(IdOf(*record));
         if (stored && stored->IsSyncingInProgress()) {
             stored->SetIsSyncingInProgress(false);
@@ -276,7 +277,11 @@ void CloudFilesController::FileSaved(const ioPath& path) {
     if (record->GetCloudStatus() == FileInfo::Upload) {
         d->uploadRecord(record);
     } else if (record->GetCloudStatus() == FileInfo::Error) {
-        d->overwriteOrSaveCopy(record, true);
+        // The save is still on the stack: the box, and the close and reopen that "Save as copy"
+        // brings, wait until it has returned, so that nothing destroys the model under it.
+        Impl* impl = d.get();
+        QMetaObject::invokeMethod(
+            this, [impl, record] { impl->overwriteOrSaveCopy(record, true); }, Qt::QueuedConnection);
     }
 }
 
@@ -308,8 +313,11 @@ void CloudFilesController::openFiles(QStringList ids) {
             emit OpenFile(ToQString(record->GetPath()));
             continue;
         }
-        d->openAfterDownload.insert(id);
         d->download(record);
+        // Marked only once the download has started: one refused at once opens nothing later.
+        if (d->downloads.contains(id)) {
+            d->openAfterDownload.insert(id);
+        }
     }
 }
 

@@ -209,6 +209,12 @@ TEST_F(ConflictTest, SaveAsCopyKeepsTheEditsInANewDocumentAndFetchesTheCloudVers
         auto c2 = QObject::connect(controller.get(), &CloudFilesController::OpenFile, [&] { order.push_back("open"); });
         DialogScript script({Press(QMessageBox::Save), Choose(Copy())});
         row.raise(*controller);
+        if (row.reopen) {
+            // The save that raised it is still running then: nothing may close its document.
+            EXPECT_EQ(script.Done(), 0u) << "the box opened inside the save";
+            EXPECT_TRUE(order.empty());
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.Done() == 2u; }, 5000));
         QObject::disconnect(c1);
         QObject::disconnect(c2);
         ASSERT_EQ(script.Done(), 2u) << row.name;
