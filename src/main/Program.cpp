@@ -149,6 +149,17 @@ void ConnectCloud(ProgramParts& p) {
     QObject::connect(cloudFiles, &CloudFilesController::OpenFile, model,
                      qOverload<const QString&>(&ModelController::OpenDocument));
     QObject::connect(cloudFiles, &CloudFilesController::CloseFile, model, &ModelController::CloseDocument);
+    // A cloud control used while signed out asks for the sign-in; the action waits for it, and goes
+    // when the dialog closes without one. Queued: the dialog does not open inside the QML call.
+    QObject::connect(
+        cloudFiles, &CloudFilesController::SignInRequired, accountGui,
+        [accountGui, cloudFiles] {
+            accountGui->showAccountLoginDialog(AccountGuiController::Login);
+            if (!accountGui->IsLoggedIn()) {
+                cloudFiles->DropActionAwaitingSignIn();
+            }
+        },
+        Qt::QueuedConnection);
     QObject::connect(cloudFiles, &CloudFilesController::UploadStarted, p.recentFiles.get(),
                      &RecentFilesController::OnUploadStarted);
     // The hint comes before the saved document goes to the cloud.

@@ -6,6 +6,7 @@
 #include <Application/LookAndFeel/LookAndFeelManager.h>
 #include <Diskwell/FSOnIOTypes.h>
 #include <Foliandra/App/DoxentaApplication.h>
+#include <Docfila/CachingHashCalculator.h>
 #include <Docfila/Md5HashCalculator.h>
 #include <Foliandra/Model/ModelController.h>
 #include <Foundation/AppLocations.h>
@@ -95,7 +96,9 @@ std::function<void(const FileServices&)>& FileServicesWatcher() {
 }  // namespace
 
 FileServices NewFileServices() {
-    FileServices services{std::make_shared<Md5HashCalculator>(), std::make_shared<FSOnIOTypes>()};
+    // One cache for the program: every list refresh asks for the hashes of all local copies.
+    static const auto hashes = std::make_shared<CachingHashCalculator>(std::make_shared<Md5HashCalculator>());
+    FileServices services{hashes, std::make_shared<FSOnIOTypes>()};
     if (FileServicesWatcher()) {
         FileServicesWatcher()(services);
     }

@@ -202,16 +202,26 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
 
     // Comes first for every reply: the request leaves the pending ones and, if it was current,
     // is the one the callbacks that follow belong to.
-    void HandleRequestFinished(std::uint64_t id, bool success) override {
+    void HandleRequestFinished(std::uint64_t id, bool /*success*/) override {
         inHand.reset();
         const auto found = pendingActions.find(id);
         if (found == pendingActions.end()) {
             return;  // sent before a sign-in or sign-out that made it stale, or never ours
         }
         inHand.emplace(id, found->second);
+        // A failure is reported by the callback that follows, which tells whether any reply came.
         pendingActions.erase(found);
-        if (!success) {
-            ReportFailure(inHand->second, id);
+    }
+
+    void HandleUnauthorized(std::uint64_t id, const std::string&) override { ReportFailureInHand(id); }
+
+    void OnRegistrationRejected(std::uint64_t id, const std::string&) override { ReportFailureInHand(id); }
+
+    void ReportFailureInHand(std::uint64_t id) {
+        if (const Pending* pending = InHand(id)) {
+            const Pending failed = *pending;
+            inHand.reset();
+            ReportFailure(failed, id);
         }
     }
 
@@ -304,13 +314,16 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
         if (!pending) {
             return;
         }
-        const bool refresh = pending->action == SsoAction::TokenRefresh;
+        const Pending failed = *pending;
         inHand.reset();
+        // No reply at all: the connection error comes first, so that a form waiting for the
+        // request can tell it from a refusal.
         if (error.code == 0) {
             observers.Notify(&IAccountObserver::OnConnectionError);
-            if (refresh) {
-                RetryRefresh();
-            }
+        }
+        ReportFailure(failed, id);
+        if (error.code == 0 && failed.action == SsoAction::TokenRefresh) {
+            RetryRefresh();
         }
     }
 

@@ -211,7 +211,7 @@ TEST_F(AccountTest, AFailedLogInLeavesTheSignInAsItWas) {
         QTest::qWait(50);
         std::vector<std::string> expected{"failed 0"};
         if (row.connectionError) {
-            expected.push_back("connectionError");
+            expected.insert(expected.begin(), "connectionError");
         }
         EXPECT_EQ(recorder.events.lines, expected);
         EXPECT_EQ(log.count(google::GLOG_ERROR, "Zarvel::PDF::Web::ZarvelAccount::Impl::HandleRequestFinished: "), 1)

@@ -10,8 +10,10 @@
 #include <Foundation/PrivateFiles.h>
 #include <Indexa/NextAvailableIndex.h>
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
@@ -353,9 +355,19 @@ struct ZarvelCloudManager::Impl {
             QStringLiteral("%1_%2.png").arg(QString::fromLatin1(hash), Text(FileInfo::previewSizetoString(size))));
     }
 
+    // Written only when its bytes change: each list refresh fetches every preview again.
     static bool savePreview(const QPixmap& image, const QString& file) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+            return false;
+        }
+        QFile existing(file);
+        if (existing.size() == png.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == png) {
+            return true;
+        }
         QSaveFile out(file);
-        return !image.isNull() && out.open(QIODevice::WriteOnly) && image.save(&out, "PNG") && out.commit();
+        return out.open(QIODevice::WriteOnly) && out.write(png) == png.size() && out.commit();
     }
 };
 

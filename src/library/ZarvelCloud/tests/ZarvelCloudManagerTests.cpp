@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace Zarvel::PDF::Cloud {
@@ -443,10 +444,21 @@ TEST_F(ManagerTest, APreviewIsSavedInThePrivateFolderUnderAHashedName) {
     const auto record = Record("../../etc/evil");
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    for (int round = 0; round < 2; ++round) {
+    // The file of each round: the same preview again leaves the file as it was.
+    const auto inodeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    std::vector<ino_t> written;
+    for (const QColor color : {Qt::blue, Qt::blue, Qt::red}) {
+        image.fill(color);
         manager->RetrieveFilePreview(record, FileInfo::Small, QSize(40, 40));
         protocol->finishPreview(protocol->lastId("retrievePreview"), RequestResult::Success, QPixmap::fromImage(image));
+        written.push_back(inodeOf(QString::fromStdString(
+            record->GetCloudInfo()->GetPreviewPathBySize(FileInfo::Small).utf8string())));
     }
+    EXPECT_EQ(written[1], written[0]) << "an unchanged preview is not written again";
+    EXPECT_NE(written[2], written[1]) << "a changed one is";
     const QString folder = ZarvelCloudManager::PreviewFolder();
     const QString expected = QDir(folder).filePath(
         QString::fromLatin1(QCryptographicHash::hash("../../etc/evil", QCryptographicHash::Sha1).toHex()) +

@@ -1,0 +1,77 @@
+#include <Docfila/CachingHashCalculator.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+
+namespace Zarvel::PDF {
+
+namespace {
+
+struct Stamp {
+    long long size = -1;
+    long long seconds = 0;
+    long long nanoseconds = 0;
+    bool operator==(const Stamp& other) const {
+        return size == other.size && seconds == other.seconds && nanoseconds == other.nanoseconds;
+    }
+};
+
+// Follows links, as the hash does: a link's hash is its target's.
+bool StampOf(const std::string& path, Stamp& stamp) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    stamp = {static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+             static_cast<long long>(st.st_mtim.tv_nsec)};
+    return true;
+}
+
+}  // namespace
+
+struct CachingHashCalculator::Impl {
+    struct Known {
+        Stamp stamp;
+        std::string hash;
+    };
+
+    std::shared_ptr<IHashCalculator> hasher;
+    std::mutex mutex;
+    std::map<std::string, Known> known;
+};
+
+CachingHashCalculator::CachingHashCalculator(std::shared_ptr<IHashCalculator> hasher)
+    : impl(std::make_unique<Impl>()) {
+    impl->hasher = std::move(hasher);
+}
+
+CachingHashCalculator::~CachingHashCalculator() = default;
+
+std::string CachingHashCalculator::GetHash(const ioPath& path) {
+    const std::string key = path.utf8string();
+    Stamp before;
+    if (!StampOf(key, before)) {
+        const std::lock_guard<std::mutex> lock(impl->mutex);
+        impl->known.erase(key);
+        return impl->hasher->GetHash(path);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(impl->mutex);
+        const auto found = impl->known.find(key);
+        if (found != impl->known.end() && found->second.stamp == before) {
+            return found->second.hash;
+        }
+    }
+    std::string hash = impl->hasher->GetHash(path);
+    // A file written while it was read is hashed again next time.
+    Stamp after;
+    if (!hash.empty() && StampOf(key, after) && after == before) {
+        const std::lock_guard<std::mutex> lock(impl->mutex);
+        impl->known[key] = {before, hash};
+    }
+    return hash;
+}
+
+}  // namespace Zarvel::PDF
