@@ -34,6 +34,7 @@
 #include <memory>
 
 using namespace Zarvel::PDF;
+using Zarvel::ioPath;
 using Zarvel::Social::RequestResult;
 
 namespace {
