@@ -119,6 +119,15 @@ void ComposeCloud(ProgramParts& p) {
     {
         const FileServices files = NewFileServices();
         p.cloudFiles = std::make_shared<Cloud::ZarvelCloudFilesManager>(p.cloudStorage, files.fileSystem, files.hash);
+        // The first list refresh hashes every local copy: read them in the background meanwhile.
+        std::vector<ioPath> local;
+        for (int row = 0; row < p.cloudFiles->FilesCount(); ++row) {
+            const auto record = p.cloudFiles->GetFileInfo(p.cloudFiles->GetDocumentId(row));
+            if (record && !record->GetPath().empty()) {
+                local.push_back(record->GetPath());
+            }
+        }
+        PrefetchHashes(std::move(local));
     }
     if (p.account) {
         const FileServices files = NewFileServices();

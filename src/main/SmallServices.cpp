@@ -95,10 +95,20 @@ std::function<void(const FileServices&)>& FileServicesWatcher() {
 
 }  // namespace
 
-FileServices NewFileServices() {
-    // One cache for the program: every list refresh asks for the hashes of all local copies.
+namespace {
+
+// One cache for the program: every list refresh asks for the hashes of all local copies.
+const std::shared_ptr<CachingHashCalculator>& SharedHashes() {
     static const auto hashes = std::make_shared<CachingHashCalculator>(std::make_shared<Md5HashCalculator>());
-    FileServices services{hashes, std::make_shared<FSOnIOTypes>()};
+    return hashes;
+}
+
+}  // namespace
+
+void PrefetchHashes(std::vector<ioPath> paths) { SharedHashes()->Prefetch(std::move(paths)); }
+
+FileServices NewFileServices() {
+    FileServices services{SharedHashes(), std::make_shared<FSOnIOTypes>()};
     if (FileServicesWatcher()) {
         FileServicesWatcher()(services);
     }

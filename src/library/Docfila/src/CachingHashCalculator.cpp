@@ -1,5 +1,7 @@
 #include <Docfila/CachingHashCalculator.h>
 
+#include <QThreadPool>
+
 #include <sys/stat.h>
 
 #include <map>
@@ -72,6 +74,18 @@ std::string CachingHashCalculator::GetHash(const ioPath& path) {
         impl->known[key] = {before, hash};
     }
     return hash;
+}
+
+void CachingHashCalculator::Prefetch(std::vector<ioPath> paths) {
+    if (paths.empty()) {
+        return;
+    }
+    // The pool ends before the application: `this` is kept alive by the lambda's own copy.
+    QThreadPool::globalInstance()->start([self = shared_from_this(), paths = std::move(paths)] {
+        for (const ioPath& path : paths) {
+            self->GetHash(path);
+        }
+    });
 }
 
 }  // namespace Zarvel::PDF

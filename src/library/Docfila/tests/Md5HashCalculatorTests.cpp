@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -49,12 +50,17 @@ TEST(CachingHashCalculator, ReadsAFileAgainOnlyWhenItsSizeOrTimeChanged) {
     TempDir dir;
     const std::string path = dir.writeFile("doc.pdf", "first").toStdString();
     auto counting = std::make_shared<CountingHasher>();
-    CachingHashCalculator cache(counting);
+    const auto shared = std::make_shared<CachingHashCalculator>(counting);
+    CachingHashCalculator& cache = *shared;
     const auto setTime = [&](long seconds) {
         const struct utimbuf times {seconds, seconds};
         ASSERT_EQ(::utime(path.c_str(), &times), 0);
     };
     setTime(1000);
+    // Read in the background first; the call after that finds the hash known.
+    shared->Prefetch({ioPath(path)});
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(counting->reads, 1);
     const std::string first = cache.GetHash(ioPath(path));
     EXPECT_EQ(first, Md5HashCalculator().GetHash(ioPath(path)));
     const struct {

@@ -3,18 +3,22 @@
 #include <Docfila/IHashCalculator.h>
 
 #include <memory>
+#include <vector>
 
 namespace Zarvel::PDF {
 
 // Remembers each file's hash with the size and modification time it was computed for, and
 // reads the file again only when one of them has changed (or the file is gone). Safe to call
-// from several threads.
-class CachingHashCalculator : public IHashCalculator {
+// from several threads. Made with std::make_shared (Prefetch shares it with the pool).
+class CachingHashCalculator : public IHashCalculator,
+                              public std::enable_shared_from_this<CachingHashCalculator> {
 public:
     explicit CachingHashCalculator(std::shared_ptr<IHashCalculator> hasher);
     ~CachingHashCalculator() override;
 
     std::string GetHash(const ioPath& path) override;
+    // Hashes the files in the global thread pool, so that later calls find them known.
+    void Prefetch(std::vector<ioPath> paths);
 
 private:
     struct Impl;
