@@ -97,18 +97,19 @@ std::function<void(const FileServices&)>& FileServicesWatcher() {
 
 namespace {
 
-// One cache for the program: every list refresh asks for the hashes of all local copies.
-const std::shared_ptr<CachingHashCalculator>& SharedHashes() {
-    static const auto hashes = std::make_shared<CachingHashCalculator>(std::make_shared<Md5HashCalculator>());
+// The hashes the program remembers, which every consumer's calculator shares: each list refresh
+// asks for the hashes of all local copies.
+CachingHashCalculator& RememberedHashes() {
+    static CachingHashCalculator hashes(std::make_shared<Md5HashCalculator>());
     return hashes;
 }
 
 }  // namespace
 
-void PrefetchHashes(std::vector<ioPath> paths) { SharedHashes()->Prefetch(std::move(paths)); }
+void PrefetchHashes(std::vector<ioPath> paths) { RememberedHashes().Prefetch(std::move(paths)); }
 
 FileServices NewFileServices() {
-    FileServices services{SharedHashes(), std::make_shared<FSOnIOTypes>()};
+    FileServices services{RememberedHashes().Share(), std::make_shared<FSOnIOTypes>()};
     if (FileServicesWatcher()) {
         FileServicesWatcher()(services);
     }

@@ -969,6 +969,11 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
     auto state = std::make_shared<UploadState>();
     state->localPath = localPath;
     state->mime = fields.value(FILE_MIME_TYPE, QStringLiteral("application/octet-stream"));
+    // The caller's hash (kept with the file's size and time) spares reading the file once more.
+    if (const QByteArray given = fields.value(MD5_HASH).toLower().toLatin1();
+        given.size() == 32 && QByteArray::fromHex(given).toHex() == given) {
+        state->md5 = QString::fromLatin1(given);
+    }
     state->cloudId = fields.value(ID);
     state->result.isPrivate = true;
     state->result.lifetime = kLifetime;
@@ -1051,12 +1056,15 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
                                                                                         const QByteArray& value) {
         auto file = new QFile(state->localPath);
         QCryptographicHash hash(QCryptographicHash::Md5);
-        if (!file->open(QIODevice::ReadOnly) || !hash.addData(file) || !file->seek(0)) {
+        const bool known = !state->md5.isEmpty();
+        if (!file->open(QIODevice::ReadOnly) || (!known && (!hash.addData(file) || !file->seek(0)))) {
             delete file;
             fail();
             return;
         }
-        state->md5 = QString::fromLatin1(hash.result().toHex());
+        if (!known) {
+            state->md5 = QString::fromLatin1(hash.result().toHex());
+        }
         Impl::Request request{"PUT", state->url};
         request.headers = {{"Content-Type", state->mime.toUtf8()}};
         if (!condition.isEmpty()) {

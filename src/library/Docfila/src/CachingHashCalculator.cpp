@@ -39,51 +39,59 @@ struct CachingHashCalculator::Impl {
         std::string hash;
     };
 
+    std::string GetHash(const ioPath& path) {
+        const std::string key = path.utf8string();
+        Stamp before;
+        if (!StampOf(key, before)) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            known.erase(key);
+            return hasher->GetHash(path);
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            const auto found = known.find(key);
+            if (found != known.end() && found->second.stamp == before) {
+                return found->second.hash;
+            }
+        }
+        std::string hash = hasher->GetHash(path);
+        // A file written while it was read is hashed again next time.
+        Stamp after;
+        if (!hash.empty() && StampOf(key, after) && after == before) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            known[key] = {before, hash};
+        }
+        return hash;
+    }
+
     std::shared_ptr<IHashCalculator> hasher;
     std::mutex mutex;
     std::map<std::string, Known> known;
 };
 
 CachingHashCalculator::CachingHashCalculator(std::shared_ptr<IHashCalculator> hasher)
-    : impl(std::make_unique<Impl>()) {
+    : impl(std::make_shared<Impl>()) {
     impl->hasher = std::move(hasher);
 }
 
+CachingHashCalculator::CachingHashCalculator(std::shared_ptr<Impl> impl) : impl(std::move(impl)) {}
+
 CachingHashCalculator::~CachingHashCalculator() = default;
 
-std::string CachingHashCalculator::GetHash(const ioPath& path) {
-    const std::string key = path.utf8string();
-    Stamp before;
-    if (!StampOf(key, before)) {
-        const std::lock_guard<std::mutex> lock(impl->mutex);
-        impl->known.erase(key);
-        return impl->hasher->GetHash(path);
-    }
-    {
-        const std::lock_guard<std::mutex> lock(impl->mutex);
-        const auto found = impl->known.find(key);
-        if (found != impl->known.end() && found->second.stamp == before) {
-            return found->second.hash;
-        }
-    }
-    std::string hash = impl->hasher->GetHash(path);
-    // A file written while it was read is hashed again next time.
-    Stamp after;
-    if (!hash.empty() && StampOf(key, after) && after == before) {
-        const std::lock_guard<std::mutex> lock(impl->mutex);
-        impl->known[key] = {before, hash};
-    }
-    return hash;
+std::string CachingHashCalculator::GetHash(const ioPath& path) { return impl->GetHash(path); }
+
+std::shared_ptr<CachingHashCalculator> CachingHashCalculator::Share() const {
+    return std::shared_ptr<CachingHashCalculator>(new CachingHashCalculator(impl));
 }
 
 void CachingHashCalculator::Prefetch(std::vector<ioPath> paths) {
     if (paths.empty()) {
         return;
     }
-    // The pool ends before the application: `this` is kept alive by the lambda's own copy.
-    QThreadPool::globalInstance()->start([self = shared_from_this(), paths = std::move(paths)] {
+    // The pool holds the remembered hashes for as long as it works on them.
+    QThreadPool::globalInstance()->start([impl = impl, paths = std::move(paths)] {
         for (const ioPath& path : paths) {
-            self->GetHash(path);
+            impl->GetHash(path);
         }
     });
 }

@@ -50,8 +50,10 @@ TEST(CachingHashCalculator, ReadsAFileAgainOnlyWhenItsSizeOrTimeChanged) {
     TempDir dir;
     const std::string path = dir.writeFile("doc.pdf", "first").toStdString();
     auto counting = std::make_shared<CountingHasher>();
-    const auto shared = std::make_shared<CachingHashCalculator>(counting);
-    CachingHashCalculator& cache = *shared;
+    CachingHashCalculator original(counting);
+    // Calculators shared from one know what each of them learnt.
+    const auto shared = original.Share();
+    const auto cache = original.Share();
     const auto setTime = [&](long seconds) {
         const struct utimbuf times {seconds, seconds};
         ASSERT_EQ(::utime(path.c_str(), &times), 0);
@@ -61,7 +63,7 @@ TEST(CachingHashCalculator, ReadsAFileAgainOnlyWhenItsSizeOrTimeChanged) {
     shared->Prefetch({ioPath(path)});
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(counting->reads, 1);
-    const std::string first = cache.GetHash(ioPath(path));
+    const std::string first = cache->GetHash(ioPath(path));
     EXPECT_EQ(first, Md5HashCalculator().GetHash(ioPath(path)));
     const struct {
         const char* name;
@@ -86,7 +88,7 @@ TEST(CachingHashCalculator, ReadsAFileAgainOnlyWhenItsSizeOrTimeChanged) {
     };
     for (const auto& step : steps) {
         step.change();
-        const std::string hash = cache.GetHash(ioPath(path));
+        const std::string hash = cache->GetHash(ioPath(path));
         EXPECT_EQ(counting->reads, step.reads) << step.name;
         if (step.reads > 1 && QFile::exists(QString::fromStdString(path))) {
             EXPECT_EQ(hash, Md5HashCalculator().GetHash(ioPath(path))) << step.name;
