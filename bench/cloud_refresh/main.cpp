@@ -6,7 +6,8 @@
 //   cloud_refresh [--documents N] [--megabytes M] [--rounds R]
 //
 // Prints the longest event of each refresh, with the hash of every local copy read each time
-// (as before the hash cache) and with the program's cache of hashes.
+// (as before the hash cache), with the cache of hashes, and with the cache filled in the
+// background first, as the program does at start.
 #include <ZarvelCloudTestSupport/FakeCloudProtocol.h>
 #include <ZarvelCloudTestSupport/FixedCloudSettings.h>
 #include <ZarvelCloudTestSupport/RecordingCloudStorage.h>
@@ -26,12 +27,14 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace Zarvel::PDF;
 using Zarvel::ioPath;
@@ -148,5 +151,14 @@ int main(int argc, char** argv) {
     Run("every hash read again", std::make_shared<Md5HashCalculator>(), paths, listed, options.rounds);
     Run("hashes cached", std::make_shared<CachingHashCalculator>(std::make_shared<Md5HashCalculator>()), paths,
         listed, options.rounds);
+    // As the program starts: the local copies are read in the background before the first refresh.
+    const auto prefetched = std::make_shared<CachingHashCalculator>(std::make_shared<Md5HashCalculator>());
+    std::vector<ioPath> local;
+    for (const QString& path : paths) {
+        local.emplace_back(path.toStdString());
+    }
+    prefetched->Prefetch(std::move(local));
+    QThreadPool::globalInstance()->waitForDone();
+    Run("hashes read at start", prefetched, paths, listed, options.rounds);
     return 0;
 }
