@@ -119,6 +119,15 @@ void ComposeCloud(ProgramParts& p) {
     {
         const FileServices files = NewFileServices();
         p.cloudFiles = std::make_shared<Cloud::ZarvelCloudFilesManager>(p.cloudStorage, files.fileSystem, files.hash);
+        // The first list refresh hashes every local copy: read them in the background meanwhile.
+        std::vector<ioPath> local;
+        for (int row = 0; row < p.cloudFiles->FilesCount(); ++row) {
+            const auto record = p.cloudFiles->GetFileInfo(p.cloudFiles->GetDocumentId(row));
+            if (record && !record->GetPath().empty()) {
+                local.push_back(record->GetPath());
+            }
+        }
+        PrefetchHashes(std::move(local));
     }
     if (p.account) {
         const FileServices files = NewFileServices();
@@ -149,6 +158,17 @@ void ConnectCloud(ProgramParts& p) {
     QObject::connect(cloudFiles, &CloudFilesController::OpenFile, model,
                      qOverload<const QString&>(&ModelController::OpenDocument));
     QObject::connect(cloudFiles, &CloudFilesController::CloseFile, model, &ModelController::CloseDocument);
+    // A cloud control used while signed out asks for the sign-in; the action waits for it, and goes
+    // when the dialog closes without one. Queued: the dialog does not open inside the QML call.
+    QObject::connect(
+        cloudFiles, &CloudFilesController::SignInRequired, accountGui,
+        [accountGui, cloudFiles] {
+            accountGui->showAccountLoginDialog(AccountGuiController::Login);
+            if (!accountGui->IsLoggedIn()) {
+                cloudFiles->DropActionAwaitingSignIn();
+            }
+        },
+        Qt::QueuedConnection);
     QObject::connect(cloudFiles, &CloudFilesController::UploadStarted, p.recentFiles.get(),
                      &RecentFilesController::OnUploadStarted);
     // The hint comes before the saved document goes to the cloud.

@@ -6,6 +6,7 @@
 #include <Application/LookAndFeel/LookAndFeelManager.h>
 #include <Diskwell/FSOnIOTypes.h>
 #include <Foliandra/App/DoxentaApplication.h>
+#include <Docfila/CachingHashCalculator.h>
 #include <Docfila/Md5HashCalculator.h>
 #include <Foliandra/Model/ModelController.h>
 #include <Foundation/AppLocations.h>
@@ -94,8 +95,21 @@ std::function<void(const FileServices&)>& FileServicesWatcher() {
 
 }  // namespace
 
+namespace {
+
+// The hashes the program remembers, which every consumer's calculator shares: each list refresh
+// asks for the hashes of all local copies.
+CachingHashCalculator& RememberedHashes() {
+    static CachingHashCalculator hashes(std::make_shared<Md5HashCalculator>());
+    return hashes;
+}
+
+}  // namespace
+
+void PrefetchHashes(std::vector<ioPath> paths) { RememberedHashes().Prefetch(std::move(paths)); }
+
 FileServices NewFileServices() {
-    FileServices services{std::make_shared<Md5HashCalculator>(), std::make_shared<FSOnIOTypes>()};
+    FileServices services{RememberedHashes().Share(), std::make_shared<FSOnIOTypes>()};
     if (FileServicesWatcher()) {
         FileServicesWatcher()(services);
     }

@@ -4,6 +4,7 @@
 
 #include <Foliandra/App/IApplication.h>
 #include <Foliandra/Statistics/ICrashTracker.h>
+#include <Foundation/ioPath.h>
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <vector>
 
 namespace Zarvel::App {
 class ICrashTracker;
@@ -47,6 +49,8 @@ struct FileServices {
     std::shared_ptr<IFileSystem> fileSystem;
 };
 FileServices NewFileServices();
+// Reads the files' hashes into the program's cache off the GUI thread.
+void PrefetchHashes(std::vector<ioPath> paths);
 // Tests watch every pair that is made; an empty function stops watching.
 void SetFileServicesWatcher(std::function<void(const FileServices&)> watcher);
 

@@ -48,6 +48,10 @@ std::unique_ptr<ISecureStorage> CreateSecureStorage(const std::string&) {
     const ioPath folder = Core::AppLocations::GetLocations().GetProgramFolder();
     const std::string tried = (folder / Vaultmere::FileName()).utf8string();
     try {
+        // Nothing is loaded from a folder that depends on the working directory.
+        if (folder.utf8string().empty() || folder.utf8string().front() != '/') {
+            throw std::runtime_error("the program folder is not an absolute path");
+        }
         // Both exports must be there before anything relies on the store.
         Core::DyLib probe;
         if (probe.Open(tried)) {
@@ -135,6 +139,14 @@ bool SecureStorageWrapper::WritePieces(const std::string& key, const std::string
 
 bool SecureStorageWrapper::Set(const char* key, const std::string& value) {
     const std::string logical(key);
+    if (value.size() > kPieceSize * kMaxPieces) {
+        // More pieces than Get reads back: refused, and not kept in memory either, so that the
+        // caller does not rely on a value that the next run would not find.
+        refused.erase(logical);
+        LOG(ERROR) << "The value for \"" << logical << "\" is longer than " << kPieceSize * kMaxPieces
+                   << " bytes and is not stored";
+        return false;
+    }
     const int oldCount = value.empty() ? ReadCount(logical) : 0;
     if (WritePieces(logical, value, oldCount)) {
         refused.erase(logical);

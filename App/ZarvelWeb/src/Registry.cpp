@@ -67,15 +67,17 @@ protected:
         MakeBearerHeader(parameters, token);
     }
 
-    void OnSuccess(std::uint64_t id, Action action, const DataStore& result) override {
-        const char* const member = action == Action::ListEntries ? "entries" : "entry";
-        const DataStore* found = result.Find(member);
+    static const DataStore* Payload(Action action, const DataStore& result) {
+        const DataStore* found = result.Find(action == Action::ListEntries ? "entries" : "entry");
         const int wanted = action == Action::ListEntries ? DataStore::Array : DataStore::Object;
-        if (!found || found->GetType() != wanted) {
-            // A success that lacks its payload cannot be reported as one.
-            OnError(id, action, *replyInHand, DataStore("Malformed result"));
-            return;
-        }
+        return found && found->GetType() == wanted ? found : nullptr;
+    }
+
+    // A success that lacks its payload cannot be reported as one.
+    bool HasPayload(Action action, const DataStore& result) override { return Payload(action, result) != nullptr; }
+
+    void OnSuccess(std::uint64_t id, Action action, const DataStore& result) override {
+        const DataStore* found = Payload(action, result);
         switch (action) {
         case Action::ListEntries: {
             std::vector<Entry> entries;

@@ -222,7 +222,9 @@ void RequestManager::Impl::Watch(QNetworkReply* reply, std::uint64_t id, const R
             if (!requester) {
                 return;
             }
-            requester->OnReply(request, Reply{id, error, reportedStatus, errorName, new DataInput(body)});
+            const std::string contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString().toStdString();
+            requester->OnReply(request,
+                               Reply{id, error, reportedStatus, errorName, new DataInput(body), contentType});
         },
         Qt::DirectConnection);
 }

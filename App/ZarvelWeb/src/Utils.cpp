@@ -154,12 +154,16 @@ void MakeBearerHeader(std::vector<Request::Parameter>& parameters, const std::st
     parameters.push_back({Request::Parameter::Kind::Header, "Authorization", "Bearer " + token});
 }
 
-std::string LogSafeBody(const std::string& body) {
-    std::string text = body;
+std::string LogSafeBody(const std::string& body, const std::string& contentType) {
+    std::string text;
     try {
         text = JsonSerializer::Serialize(Redacted(JsonSerializer::Deserialize(body)));
     } catch (...) {
-        // Not JSON: shown as it came, within the length limit.
+        std::string type;
+        for (const char c : contentType.substr(0, 100)) {
+            type += c >= 0x20 && c < 0x7f ? c : '?';
+        }
+        return "(" + std::to_string(body.size()) + " bytes that are not JSON, content type \"" + type + "\")";
     }
     if (text.size() > kMaxLoggedBody) {
         text.resize(kMaxLoggedBody);

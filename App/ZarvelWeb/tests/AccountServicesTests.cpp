@@ -175,7 +175,7 @@ TEST_F(RegistryTest, SendsJsonRpcCallsWithOwnIdsAndFreshParameters) {
          R"({"error":{"code":-32602,"message":"Invalid params"}})", "r-failed %1 0 200|Invalid params |OK"},
         {"malformed", [&] { return registry.ListEntries(token, "", ""); }, "POST", "/", bearer, false,
          R"({"jsonrpc":"2.0","id":"5","method":"listEntries","params":{}})", 200, R"({"result":{"entry":{}}})",
-         "r-failed %1 0 200|Malformed result|OK", true},
+         "r-failed %1 0 200|Malformed result|OK"},
         {"unauthorized", [&] { return registry.CreateEntry(token, "", "", "v"); }, "POST", "/", bearer, false,
          R"({"jsonrpc":"2.0","id":"6","method":"createEntry","params":{"value":"v"}})", 401,
          R"({"error":{"message":"stale"}})", "unauthorized %1 stale "},

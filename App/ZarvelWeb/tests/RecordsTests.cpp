@@ -140,8 +140,25 @@ TEST(LogSafeBodyTest, HidesSecretsAtAnyDepthAndCapsTheLength) {
                           R"("password":5,"message":"m"})"),
               R"({"Token":"***","x":{"refresh_token":"***","list":[{"CODE":"***"}]},"accessToken":"***",)"
               R"("password":5,"message":"m"})");
-    EXPECT_EQ(LogSafeBody(std::string(5000, 'x')).size(), 1024u);
-    EXPECT_EQ(LogSafeBody("<html>"), "<html>");
+    const std::string longJson = R"({"message":")" + std::string(5000, 'x') + R"("})";
+    EXPECT_EQ(LogSafeBody(longJson).size(), 1024u);
+}
+
+// Whatever does not parse may hold a secret in any form: only its size and type are logged.
+TEST(LogSafeBodyTest, ABodyThatIsNotJsonIsNeverShown) {
+    const struct {
+        std::string body;
+        std::string contentType;
+        std::string logged;
+    } rows[] = {
+        {R"({"success":false,"token":"tk-secret"} trailing)", "application/json",
+         R"((46 bytes that are not JSON, content type "application/json"))"},
+        {"{\"token\":\"tk-secret\xff\"}", "", R"((22 bytes that are not JSON, content type ""))"},
+        {"<html>tk-secret</html>", "text/html\r\nX: 1", R"((22 bytes that are not JSON, content type "text/html??X: 1"))"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(LogSafeBody(row.body, row.contentType), row.logged) << row.body;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -21,7 +22,9 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -58,6 +61,14 @@ constexpr int kMaxIdBytes = 512;
 constexpr int kMaxNameTries = 1000;
 constexpr int kParallelHashes = 2;
 constexpr int kLifetime = std::numeric_limits<int>::max();
+// What a reply may hold in Qt's buffer before its bytes are taken.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// A body of unknown size (no listed size, no Content-Length) stops here.
+constexpr qint64 kMaxUnknownBodyBytes = 2LL * 1024 * 1024 * 1024;
+// The slowest transfer a request's overall deadline allows for its expected bytes.
+constexpr qint64 kMinBytesPerSecond = 64 * 1024;
+// How long the end of the client waits for clean-up requests still on their way.
+constexpr int kCleanupWaitMs = 2000;
 
 const QString kPreviewFolder = QStringLiteral(".previews");
 
@@ -127,6 +138,32 @@ qint64 SaturatingAdd(qint64 a, qint64 b) {
     return a > std::numeric_limits<qint64>::max() - b ? std::numeric_limits<qint64>::max() : a + b;
 }
 
+// The most body bytes a GET may bring: the expected size (or else the announced length) with a
+// margin for a copy that grew since it was listed.
+qint64 BodyLimit(qint64 expected, qint64 contentLength) {
+    const qint64 size = expected > 0 ? expected : contentLength;
+    return size > 0 ? SaturatingAdd(size, size / 4 + 64 * 1024) : kMaxUnknownBodyBytes;
+}
+
+// Whether a body that has brought `received` bytes so far stays within its limit.
+bool WithinLimit(QNetworkReply* reply, qint64 received, qint64 expected) {
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const qint64 limit = BodyLimit(expected, length);
+    if (received <= limit && length <= limit) {
+        return true;
+    }
+    LOG(WARNING) << "ZarvelCloudProtocol: the body of " << reply->url().path().toStdString()
+                 << " is larger than the " << limit << " bytes expected";
+    return false;
+}
+
+// However slowly a server answers, a request ends by this time: twice the inactivity time-out
+// plus its expected bytes at the slowest rate allowed.
+std::chrono::milliseconds Deadline(qint64 expectedBytes) {
+    const qint64 transfer = qMax<qint64>(0, expectedBytes) / kMinBytesPerSecond * 1000;
+    return 2 * Core::TransportPolicy::TransferTimeout() + std::chrono::milliseconds(transfer);
+}
+
 // 0-100 that never falls.
 class ProgressMeter {
 public:
@@ -157,6 +194,7 @@ public:
         QUrl url;
         QString name;
         QString validator;
+        qint64 size = 0;  // as listed; 0 when unknown
     };
 
     struct Operation {
@@ -192,6 +230,7 @@ public:
         QByteArray body;
         QIODevice* upload = nullptr;  // owned by the reply once sent
         qint64 cap = 0;               // most bytes of body kept; 0 drops the body
+        qint64 expectedBytes = 0;     // sent or received; scales the overall deadline
         // Takes the body as it arrives instead; false stops the transfer.
         std::function<bool(QNetworkReply*, const QByteArray&)> sink;
         std::function<void(qint64, qint64)> uploadProgress;
@@ -213,6 +252,31 @@ public:
                 operation->cleanup();
             }
         }
+        AwaitDetached();
+    }
+
+    // The network manager ends with this object and would abort what it still carries: a
+    // clean-up DELETE gets a short while to arrive.
+    void AwaitDetached() {
+        const auto running = [this] {
+            return std::any_of(detached.begin(), detached.end(),
+                               [](const QPointer<QNetworkReply>& reply) { return reply && !reply->isFinished(); });
+        };
+        if (!running()) {
+            return;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(kCleanupWaitMs, &loop, &QEventLoop::quit);
+        for (const QPointer<QNetworkReply>& reply : detached) {
+            if (reply) {
+                QObject::connect(reply, &QNetworkReply::finished, &loop, [&loop, running] {
+                    if (!running()) {
+                        loop.quit();
+                    }
+                });
+            }
+        }
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
     // ---- operations ------------------------------------------------------------------------
@@ -319,6 +383,14 @@ public:
         if (request.upload) {
             request.upload->setParent(reply);
         }
+        reply->setReadBufferSize(kReadBufferBytes);
+        // The inactivity time-out alone lets a server that trickles bytes hold a request for ever.
+        const auto deadline = Deadline(SaturatingAdd(request.expectedBytes, request.body.size()));
+        QTimer::singleShot(deadline, reply, [reply, deadline] {
+            LOG(WARNING) << "ZarvelCloudProtocol: " << reply->url().path().toStdString() << " ran past its deadline of "
+                         << deadline.count() << " ms";
+            reply->abort();
+        });
         return reply;
     }
 
@@ -385,6 +457,8 @@ public:
     void SendDetached(const QByteArray& token, Request request) {
         QNetworkReply* reply = Issue(token, std::move(request));
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        detached.erase(std::remove(detached.begin(), detached.end(), nullptr), detached.end());
+        detached.emplace_back(reply);
     }
 
     // PROPFIND; `then` gets the members, or nullopt with the status when it failed.
@@ -433,7 +507,7 @@ public:
     }
 
     void Remember(const QString& id, const DavMember& member, const QString& name) {
-        entries[id] = Entry{member.url, name, member.Validator()};
+        entries[id] = Entry{member.url, name, member.Validator(), member.size.value_or(0)};
     }
 
     void Forget(const QString& id) {
@@ -522,8 +596,15 @@ public:
         const auto [index, member] = hashing->queue.takeFirst();
         ++hashing->running;
         auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Md5);
+        auto received = std::make_shared<qint64>(0);
+        const qint64 expected = member.size.value_or(0);
         Request request{"GET", member.url};
-        request.sink = [hash](QNetworkReply*, const QByteArray& data) {
+        request.expectedBytes = expected;
+        request.sink = [hash, received, expected](QNetworkReply* reply, const QByteArray& data) {
+            *received += data.size();
+            if (!WithinLimit(reply, *received, expected)) {
+                return false;
+            }
             hash->addData(data);
             return true;
         };
@@ -614,6 +695,7 @@ public:
     bool loggedIn = false;
     qint64 nextId = 1;
     std::map<qint64, std::unique_ptr<Operation>> operations;
+    std::vector<QPointer<QNetworkReply>> detached;  // sent by SendDetached, possibly still running
     QHash<QString, Entry> entries;
     QHash<QString, QString> localCopies;                  // id -> file this run uploaded or downloaded
     QHash<QString, std::pair<QString, QImage>> previews;  // id -> validator, image
@@ -748,7 +830,7 @@ qint64 ZarvelCloudProtocol::downloadFile(const FileFieldData& data, FileAbility:
                                          Progress&& progress) {
     const QString target = data.fields.value(FILE_NAME);
     const QString cloudId = data.fields.value(ID);
-    const qint64 expectedSize = data.fields.value(FILE_SIZE).toLongLong();
+    const qint64 askedSize = data.fields.value(FILE_SIZE).toLongLong();
     if (target.isEmpty() || !QDir::isAbsolutePath(target) || cloudId.isEmpty() || !impl_->Ready()) {
         return -1;
     }
@@ -789,7 +871,7 @@ qint64 ZarvelCloudProtocol::downloadFile(const FileFieldData& data, FileAbility:
     auto fail = [&d, id, completion] { d.Fail(id, [id, completion] { completion(id, RequestResult::Error); }); };
     d.Resolve(
         id, cloudId,
-        [&d, id, cloudId, target, native, temporary, expectedSize, completion, progress,
+        [&d, id, cloudId, target, native, temporary, askedSize, completion, progress,
          fail](const Impl::Entry& entry) {
             if (!temporary->open()) {
                 fail();
@@ -798,10 +880,13 @@ qint64 ZarvelCloudProtocol::downloadFile(const FileFieldData& data, FileAbility:
             auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Md5);
             auto meter = std::make_shared<ProgressMeter>(progress, id);
             auto received = std::make_shared<qint64>(0);
+            const qint64 expectedSize = askedSize > 0 ? askedSize : entry.size;
             Impl::Request request{"GET", entry.url};
+            request.expectedBytes = expectedSize;
             request.sink = [temporary, hash, meter, received, expectedSize](QNetworkReply* reply,
                                                                             const QByteArray& chunk) {
-                if (temporary->write(chunk) != chunk.size()) {
+                if (!WithinLimit(reply, *received + chunk.size(), expectedSize) ||
+                    temporary->write(chunk) != chunk.size()) {
                     return false;
                 }
                 hash->addData(chunk);
@@ -884,6 +969,11 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
     auto state = std::make_shared<UploadState>();
     state->localPath = localPath;
     state->mime = fields.value(FILE_MIME_TYPE, QStringLiteral("application/octet-stream"));
+    // The caller's hash (kept with the file's size and time) spares reading the file once more.
+    if (const QByteArray given = fields.value(MD5_HASH).toLower().toLatin1();
+        given.size() == 32 && QByteArray::fromHex(given).toHex() == given) {
+        state->md5 = QString::fromLatin1(given);
+    }
     state->cloudId = fields.value(ID);
     state->result.isPrivate = true;
     state->result.lifetime = kLifetime;
@@ -896,9 +986,15 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
         }
     };
     auto meter = std::make_shared<ProgressMeter>(progress, id);
-    auto fail = [&d, id, state, completion] {
+    auto fail = [&d, id, state, token, completion] {
         d.operations.at(id)->cleanup = nullptr;
         ZarvelCloudSharingResult result = state->result;
+        if (state->cloudId.isEmpty() && state->created) {
+            // Whatever the server calls it, the new resource is where the PUT put it: it goes
+            // again from there, and the caller has nothing left to remove.
+            d.SendDetached(token, Impl::Request{"DELETE", state->url});
+            state->created = false;
+        }
         if (state->cloudId.isEmpty() && !state->created) {
             result = ZarvelCloudSharingResult{};
             result.lifetime = kLifetime;
@@ -960,25 +1056,27 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
                                                                                         const QByteArray& value) {
         auto file = new QFile(state->localPath);
         QCryptographicHash hash(QCryptographicHash::Md5);
-        if (!file->open(QIODevice::ReadOnly) || !hash.addData(file) || !file->seek(0)) {
+        const bool known = !state->md5.isEmpty();
+        if (!file->open(QIODevice::ReadOnly) || (!known && (!hash.addData(file) || !file->seek(0)))) {
             delete file;
             fail();
             return;
         }
-        state->md5 = QString::fromLatin1(hash.result().toHex());
+        if (!known) {
+            state->md5 = QString::fromLatin1(hash.result().toHex());
+        }
         Impl::Request request{"PUT", state->url};
         request.headers = {{"Content-Type", state->mime.toUtf8()}};
         if (!condition.isEmpty()) {
             request.headers.append({condition, value});
         }
         request.upload = file;
+        request.expectedBytes = file->size();
         request.uploadProgress = [meter](qint64 sent, qint64 total) { meter->Report(sent, total); };
         d.Send(id, std::move(request), [state, finish, fail, findName = weakFindName.lock()](const Impl::Reply& reply) {
             if (reply.Ok()) {
                 state->created = state->cloudId.isEmpty();
                 if (state->created) {
-                    // Named from now on, so that a later failure tells the caller what to remove.
-                    state->result.id = QStringLiteral("path:") + state->name;
                     state->result.name = state->name;
                 }
                 finish();

@@ -561,6 +561,57 @@ TEST_F(CloudProtocolTest, ACancelledUploadTakesBackOnlyWhatItCreated) {
     }
 }
 
+// A new document whose read-back fails after its PUT is taken back by the URL the PUT made,
+// whether or not the server names its resources; the caller is left nothing to remove.
+TEST_F(CloudProtocolTest, ANewUploadThatFailsAfterItsPutLeavesNoCopy) {
+    for (const bool resourceIds : {true, false}) {
+        SCOPED_TRACE(resourceIds ? "with resource-id" : "without resource-id");
+        World w;
+        w.server.Options().resourceId = resourceIds;
+        ASSERT_TRUE(w.SignIn());
+        Social::ZarvelCloudSharingResult shared;
+        shared.id = QStringLiteral("unset");
+        const QString local = w.Local("report.pdf", "%PDF-1.4 mine\n");
+        auto tracker = std::make_shared<Harness::Tracker>();
+        const qint64 started = w.protocol->uploadFile(
+            local, Harness::UploadFields(),
+            [tracker, &shared](qint64, RequestResult r, const Social::ZarvelCloudSharingResult& result) {
+                shared = result;
+                tracker->Done(r);
+            },
+            [&w](qint64, int) {
+                // Once the body is on its way, the read-back that follows fails.
+                w.server.Inject("PROPFIND", "/dav/pdf/report.pdf", Fault::Status(500));
+            });
+        ASSERT_GE(started, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tracker->completions == 1; }, 20000));
+        EXPECT_EQ(tracker->result, RequestResult::Error);
+        EXPECT_EQ(w.server.Count("PUT", "/dav/pdf/report.pdf"), 1);
+        EXPECT_TRUE(shared.id.isEmpty()) << shared.id.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.server.Exists("pdf/report.pdf"); }, 20000))
+            << "a second copy stays in the cloud";
+    }
+}
+
+// At the end of the client, a clean-up DELETE still gets to the server.
+TEST_F(CloudProtocolTest, TheCleanUpOfAnUnfinishedNewUploadArrivesWhenTheClientEnds) {
+    World w;
+    ASSERT_TRUE(w.SignIn());
+    auto tracker = std::make_shared<Harness::Tracker>();
+    const qint64 started = w.protocol->uploadFile(
+        w.Local("report.pdf", "%PDF-1.4 mine\n"), Harness::UploadFields(),
+        [tracker](qint64, RequestResult r, const Social::ZarvelCloudSharingResult&) { tracker->Done(r); },
+        [&w](qint64, int) { w.server.Inject("PROPFIND", "/dav/pdf/report.pdf", Fault::Delay(10000)); });
+    ASSERT_GE(started, 0);
+    // The PUT has made the document; its read-back is held up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.server.Exists("pdf/report.pdf") && w.server.Count("PROPFIND") >= 2; },
+                                20000));
+    w.protocol.reset();
+    EXPECT_EQ(w.server.Count("DELETE", "/dav/pdf/report.pdf"), 1);
+    EXPECT_FALSE(w.server.Exists("pdf/report.pdf"));
+    EXPECT_EQ(tracker->completions, 0);
+}
+
 TEST_F(CloudProtocolTest, AListHoldsTheDocumentsOfTheAppCollectionOnly) {
     for (const bool resourceIds : {true, false}) {
         SCOPED_TRACE(resourceIds ? "with resource-id" : "without resource-id");
@@ -782,6 +833,48 @@ TEST_F(CloudProtocolTest, FaultsEndInError) {
             EXPECT_FALSE(request.hasHeader("Authorization")) << request.target.data();
         }
         EXPECT_TRUE(w.rendered.isEmpty());
+    }
+}
+
+// A server that sends more than it listed, never stops, or trickles its bytes cannot hold a
+// request open or fill the disk: the request ends in Error having read little, and leaves nothing.
+TEST_F(CloudProtocolTest, EndlessOversizedAndTricklingRepliesEndInError) {
+    enum class Call { List, Download };
+    const struct {
+        const char* name;
+        Call call;
+        QByteArray method;
+        Fault fault;
+    } rows[] = {
+        {"an endless checksum read", Call::List, "GET", Fault::Of(FaultKind::Endless)},
+        {"a checksum read longer than listed", Call::List, "GET", Fault::Of(FaultKind::Oversized)},
+        {"a trickled checksum read", Call::List, "GET", Fault::Trickle(100)},
+        {"a trickled listing", Call::List, "PROPFIND", Fault::Trickle(100)},
+        {"an endless download", Call::Download, "GET", Fault::Of(FaultKind::Endless)},
+        {"a download longer than listed", Call::Download, "GET", Fault::Of(FaultKind::Oversized)},
+        {"a trickled download", Call::Download, "GET", Fault::Trickle(100)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        World w;
+        w.server.PutFile(QStringLiteral("pdf/report.pdf"), kReport);
+        ASSERT_TRUE(w.SignIn());
+        QString id;
+        if (row.call == Call::Download) {
+            id = w.IdOf(QStringLiteral("report.pdf"));
+        }
+        const QByteArray path = row.method == "PROPFIND" ? "/dav/pdf/" : "/dav/pdf/report.pdf";
+        w.server.Inject(row.method, path, row.fault);
+        // Each trickled byte comes well inside the inactivity time-out.
+        Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(400));
+        if (row.call == Call::List) {
+            EXPECT_EQ(Harness::List(*w.protocol), RequestResult::Error);
+        } else {
+            EXPECT_EQ(Harness::Download(*w.protocol, id, w.folder.filePath("d/report.pdf")), RequestResult::Error);
+            EXPECT_EQ(w.LocalEntries("d"), QStringList());
+        }
+        EXPECT_LT(w.server.StreamedBytes(), 8 * 1024 * 1024);
+        Core::TransportPolicy::SetTransferTimeout(Core::TransportPolicy::kDefaultTransferTimeout);
     }
 }
 

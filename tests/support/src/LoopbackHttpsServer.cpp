@@ -143,6 +143,10 @@ private:
             busy_ = true;
             Stream(script);
             return;
+        case Behaviour::Trickle:
+            busy_ = true;
+            Trickle(script);
+            return;
         case Behaviour::HoldHalfBody:
         case Behaviour::CloseMidBody: {
             busy_ = true;
@@ -197,6 +201,26 @@ private:
                 sent_ += kChunk;
                 server_->streamed_ += kChunk;
             }
+        });
+        pump->start();
+    }
+
+    void Trickle(const Script& script) {
+        socket_->write(Head(script, "Content-Length: " + QByteArray::number(script.body.size()) + "\r\n"));
+        auto* pump = new QTimer(this);
+        pump->setInterval(qMax(1, script.delayMs));
+        connect(pump, &QTimer::timeout, this, [this, pump, body = script.body, next = 0]() mutable {
+            if (socket_->state() != QAbstractSocket::ConnectedState) {
+                pump->stop();
+                return;
+            }
+            if (next >= body.size()) {
+                pump->stop();
+                busy_ = false;
+                ReadRequests();
+                return;
+            }
+            socket_->write(body.mid(next++, 1));
         });
         pump->start();
     }

@@ -45,9 +45,27 @@ void ModalDialogDriver::onNext(Action action) {
     timer_.start();
 }
 
+namespace {
+
+// The active modal widget, or else any visible modal top-level: a box opened while another
+// window has the focus (or with no window manager to activate it) is not the active one.
+QWidget* VisibleModal() {
+    if (QWidget* active = QApplication::activeModalWidget(); active && active->isVisible()) {
+        return active;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->isModal()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void ModalDialogDriver::poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->isVisible()) {
+    QWidget* modal = VisibleModal();
+    if (modal) {
         timer_.stop();
         handled_ = true;
         Action action = std::move(action_);

@@ -212,6 +212,12 @@ Script WebDavServer::Handle(const Recorded& request) {
         script.behaviour = Behaviour::HoldHalfBody;
     } else if (injected && injected->kind == FaultKind::CloseMidBody) {
         script.behaviour = Behaviour::CloseMidBody;
+    } else if (injected && (injected->kind == FaultKind::Endless || injected->kind == FaultKind::Oversized)) {
+        script.behaviour = Behaviour::StreamOversized;
+        script.withContentLength = injected->kind == FaultKind::Oversized;
+    } else if (injected && injected->kind == FaultKind::Trickle) {
+        script.behaviour = Behaviour::Trickle;
+        script.delayMs = injected->delayMs;
     }
     return script;
 }

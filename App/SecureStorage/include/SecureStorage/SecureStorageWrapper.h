@@ -60,7 +60,8 @@ public:
     std::string Get(const char* key) const;
     std::string Get(const std::string& key) const;
     // An empty value erases. False when the store refused a write: the old value, the new
-    // one or "" is then what the store holds, never a mix of them.
+    // one or "" is then what the store holds, never a mix of them. A value of more than
+    // kMaxPieces pieces is refused before anything is written, and not kept.
     bool Set(const char* key, const std::string& value);
 
     static constexpr std::size_t kPieceSize = 254;

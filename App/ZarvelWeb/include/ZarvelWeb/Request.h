@@ -40,6 +40,7 @@ struct Reply {
     int statusCode = 0;    // HTTP status; 0 when no HTTP response arrived
     std::string errorName;
     boost::intrusive_ptr<Core::IDataInput> body;  // the whole body, possibly empty
+    std::string contentType;                      // as the server named it; empty without a reply
 };
 
 class IRequester {

@@ -101,7 +101,11 @@ public:
             const Reply*& held;
             ~Release() { held = nullptr; }
         } release{replyInHand};
-        const ParsedReply parsed = ParseReply(reply.body, reply.statusCode);
+        ParsedReply parsed = ParseReply(reply.body, reply.statusCode);
+        // The verdict is settled before it is announced.
+        if (parsed.success && !HasPayload(action, parsed.data)) {
+            parsed = {false, Core::DataStore("Malformed result")};
+        }
         this->Notify(&IRequestObserver::HandleRequestFinished, requestId, parsed.success);
         if (parsed.success) {
             OnSuccess(requestId, action, parsed.data);
@@ -109,7 +113,7 @@ public:
         }
         OnError(requestId, action, reply, parsed.data);
         if (VLOG_IS_ON(30) && reply.body) {
-            VLOG(30) << "Parse reply error:\n" << LogSafeBody(Core::ReadAll(*reply.body));
+            VLOG(30) << "Parse reply error:\n" << LogSafeBody(Core::ReadAll(*reply.body), reply.contentType);
         }
     }
 
@@ -120,6 +124,8 @@ protected:
     virtual void PrepareRequest(RequestManager&, Action, std::string& /*url*/, Core::DataStore& /*body*/,
                                 std::vector<Request::Parameter>& /*parameters*/) {}
     virtual void PrepareBody(Core::DataStore& /*body*/) {}
+    // Whether a success carries what the action needs; a success without it is a failure.
+    virtual bool HasPayload(Action, const Core::DataStore& /*data*/) { return true; }
     virtual ParsedReply ParseReply(const boost::intrusive_ptr<Core::IDataInput>& body, int statusCode) {
         return ParseEnvelopeReply(body, statusCode);
     }

@@ -70,8 +70,9 @@ const std::string& ReadStringMember(const Core::DataStore& tree, const char* key
 bool ReadBoolMember(const Core::DataStore& tree, const char* key, bool fallback);
 void MakeBearerHeader(std::vector<Request::Parameter>& parameters, const std::string& token);
 
-// A reply body fit for a log: at most 1024 bytes, and in JSON the texts of members that
-// carry secrets replaced by "***".
-std::string LogSafeBody(const std::string& body);
+// A reply body fit for a log: JSON of at most 1024 bytes with the texts of members that carry
+// secrets replaced by "***". A body that is not JSON may hold anything: only its size and
+// content type are given.
+std::string LogSafeBody(const std::string& body, const std::string& contentType = {});
 
 }  // namespace Zarvel::App::Web

@@ -27,7 +27,9 @@
 #include <QSet>
 #include <QThread>
 
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace Zarvel::PDF {
 
@@ -62,6 +64,26 @@ struct CloudFilesController::Impl {
     QSet<QString> openAfterDownload;
     QString requesting;              // the id whose Download call runs right now
     bool settlingDownload = false;   // updates from a download's end start no new download
+    bool userAsked = false;          // a call of the user's runs
+    bool signInAsked = false;        // and the cloud said it needs a sign-in
+    std::function<void()> afterSignIn;
+
+    // Runs a call the user asked for. Signed out, the cloud only asks for a sign-in: the user is
+    // asked, and the call runs again once the cloud is signed in.
+    void asUser(std::function<void()> call) {
+        if (userAsked) {
+            call();
+            return;
+        }
+        userAsked = true;
+        signInAsked = false;
+        call();
+        userAsked = false;
+        if (signInAsked) {
+            afterSignIn = std::move(call);
+            emit self->SignInRequired();
+        }
+    }
 
     bool autoSync() const { return settings->GetCloudAutoSync(); }
 
@@ -112,13 +134,14 @@ struct CloudFilesController::Impl {
         }
     }
 
-    // The open-after mark stays, so a later download of the document still opens it. The stored
-    // record keeps its local side and only stops showing as syncing.
+    // A download that did not finish opens nothing later. The stored record keeps its local side
+    // and only stops showing as syncing.
     void onDownloadEnded(const std::shared_ptr<const FileInfo>& record) {
         if (!record) {
             return;
         }
         downloads.remove(IdOf(*record));
+        openAfterDownload.remove(IdOf(*record));
         auto stored = files->GetFileInfo(IdOf(*record));
         if (stored && stored->IsSyncingInProgress()) {
             stored->SetIsSyncingInProgress(false);
@@ -182,6 +205,14 @@ CloudFilesController::CloudFilesController(const std::shared_ptr<AbstractFileMan
                     impl->files->Remove(record);
                 }
             });
+    connect(manager, &AbstractCloudManager::AuthorizationRequired, this, [impl] {
+        impl->signInAsked = impl->signInAsked || impl->userAsked;
+    });
+    connect(manager, &AbstractCloudManager::AuthorizationCompleted, this, [impl] {
+        if (auto call = std::exchange(impl->afterSignIn, nullptr)) {
+            impl->asUser(std::move(call));
+        }
+    });
     connect(manager, &AbstractCloudManager::UploadingStarted, this, &CloudFilesController::UploadStarted);
     connect(manager, &AbstractCloudManager::UploadingProgressValueChanged, this,
             &CloudFilesController::uploadProgressValueUpdated);
@@ -276,7 +307,11 @@ void CloudFilesController::FileSaved(const ioPath& path) {
     if (record->GetCloudStatus() == FileInfo::Upload) {
         d->uploadRecord(record);
     } else if (record->GetCloudStatus() == FileInfo::Error) {
-        d->overwriteOrSaveCopy(record, true);
+        // The save is still on the stack: the box, and the close and reopen that "Save as copy"
+        // brings, wait until it has returned, so that nothing destroys the model under it.
+        Impl* impl = d.get();
+        QMetaObject::invokeMethod(
+            this, [impl, record] { impl->overwriteOrSaveCopy(record, true); }, Qt::QueuedConnection);
     }
 }
 
@@ -308,8 +343,11 @@ void CloudFilesController::openFiles(QStringList ids) {
             emit OpenFile(ToQString(record->GetPath()));
             continue;
         }
-        d->openAfterDownload.insert(id);
         d->download(record);
+        // Marked only once the download has started: one refused at once opens nothing later.
+        if (d->downloads.contains(id)) {
+            d->openAfterDownload.insert(id);
+        }
     }
 }
 
@@ -326,7 +364,13 @@ void CloudFilesController::removeFiles(QStringList ids) {
     }
 }
 
+void CloudFilesController::DropActionAwaitingSignIn() { d->afterSignIn = nullptr; }
+
 void CloudFilesController::uploadFiles(QList<QUrl> urls) {
+    if (!d->userAsked) {
+        d->asUser([this, urls] { uploadFiles(urls); });
+        return;
+    }
     for (const QUrl& url : urls) {
         const ioPath file = ToIoPath(url.toLocalFile());
         const ioPath canonical = d->fileSystem->GetCanonicalPath(file);
@@ -357,6 +401,10 @@ void CloudFilesController::downloadFiles(QStringList ids) {
 }
 
 void CloudFilesController::syncFiles(const QStringList& ids) {
+    if (!d->userAsked) {
+        d->asUser([this, ids] { syncFiles(ids); });
+        return;
+    }
     QList<QUrl> uploads;
     QStringList downloads;
     QStringList conflicts;

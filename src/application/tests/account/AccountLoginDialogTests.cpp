@@ -274,9 +274,21 @@ TEST_F(LoginDialogTest, AResultCountsOnlyForItsPendingRequest) {
          [](auto& o) { o.OnRequestFailed(Action::Register); }, Mode::RegistrationError},
         {"no confirmation mail", Mode::Registration, registration, [](auto& o) { o.OnPasswordResetEmailSent(); },
          [](auto& o) { o.OnRequestFailed(Action::VerifyEmailRequest); }, Mode::RegistrationError},
+        // No reply is no verdict: the form stays as it was, usable, and only the offline notice
+        // speaks (the account reports the failure after the connection error).
         {"offline during a registration", Mode::Registration, registration,
-         [](auto& o) { o.OnRequestFailed(Action::Login); }, [](auto& o) { o.OnConnectionError(); },
-         Mode::RegistrationError},
+         [](auto& o) { o.OnRequestFailed(Action::Login); },
+         [](auto& o) {
+             o.OnConnectionError();
+             o.OnRequestFailed(Action::Register);
+         },
+         Mode::Registration},
+        {"offline during a sign-in", Mode::Login, registration, [](auto& o) { o.OnRequestFailed(Action::Register); },
+         [](auto& o) {
+             o.OnConnectionError();
+             o.OnRequestFailed(Action::Login);
+         },
+         Mode::Login},
         {"reset mail sent", Mode::ResetPassword, reset, [](auto& o) { o.OnVerificationEmailSent(); },
          [](auto& o) { o.OnPasswordResetEmailSent(); }, Mode::ResetPasswordSuccess},
         {"reset failed", Mode::ResetPassword, reset, [](auto& o) { o.OnRequestFailed(Action::Login); },

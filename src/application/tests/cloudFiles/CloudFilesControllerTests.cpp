@@ -75,7 +75,7 @@ TEST_F(ControllerTest, WithoutALocalCopyItDownloadsOnceAndOpensWhenDone) {
     EXPECT_EQ(State("doc"), FileInfo::Synced);
 }
 
-TEST_F(ControllerTest, AFailedOrCancelledDownloadLeavesTheDocumentToDownloadAndOpensLater) {
+TEST_F(ControllerTest, AFailedOrCancelledDownloadLeavesTheDocumentToDownloadAndOpensNothingLater) {
     for (const RequestResult result : {RequestResult::Canceled, RequestResult::Error}) {
         controller->AddFiles({});
         AddRecord("doc", "bytes");
@@ -89,27 +89,71 @@ TEST_F(ControllerTest, AFailedOrCancelledDownloadLeavesTheDocumentToDownloadAndO
         controller->downloadFiles({"doc"});
         ASSERT_EQ(Downloads(), before + 2) << "no mark is left behind";
         protocol->FinishLastDownload(RequestResult::Success, "bytes");
-        EXPECT_EQ(opened.count(), 1) << "the open asked for before still happens";
+        EXPECT_EQ(opened.count(), 0) << "the open that failed is not remembered";
     }
 }
 
 TEST_F(ControllerTest, ADownloadThatDoesNotStartLeavesNoMark) {
     AddRecord("doc", "bytes");
+    QSignalSpy opened(controller.get(), &CloudFilesController::OpenFile);
     protocol->signedIn = false;
     controller->openFiles({"doc"});
     EXPECT_EQ(Downloads(), 0u);
 
     protocol->signedIn = true;
     protocol->refused.insert("downloadFile");
-    controller->downloadFiles({"doc"});
+    controller->openFiles({"doc"});
     EXPECT_EQ(State("doc"), FileInfo::Download) << "failed at once, not Syncing";
 
+    // Neither open that did not start makes a later download open the document.
     protocol->refused.clear();
-    QSignalSpy opened(controller.get(), &CloudFilesController::OpenFile);
-    controller->openFiles({"doc"});
-    ASSERT_EQ(Downloads(), 1u) << "once signed in, the next open downloads";
+    controller->downloadFiles({"doc"});
+    ASSERT_EQ(Downloads(), 1u);
     protocol->FinishLastDownload(RequestResult::Success, "bytes");
-    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.count(), 0);
+
+    controller->openFiles({"doc"});
+    EXPECT_EQ(opened.count(), 1) << "the local copy opens at once";
+}
+
+// Signed out, the user's upload or synchronisation asks for a sign-in and runs once the cloud
+// is signed in; one that the user dropped, or a save's own upload, asks nothing.
+TEST_F(ControllerTest, SignedOutTheUsersCloudActionsWaitForASignIn) {
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> act;
+        bool dropped;
+    } rows[] = {
+        {"upload", [&](const QString& path) { controller->uploadFiles({QUrl::fromLocalFile(path)}); }, false},
+        {"sync of a recent file", [&](const QString& path) { controller->syncFiles({path}); }, false},
+        {"upload, dialog closed", [&](const QString& path) { controller->uploadFiles({QUrl::fromLocalFile(path)}); },
+         true},
+    };
+    QString path;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        path = LocalPath(QString::fromLatin1(row.name).replace(' ', '_') + ".pdf");
+        WriteFile(path, "%PDF-1.4 mine");
+        protocol->calls.clear();
+        protocol->signedIn = false;
+        QSignalSpy asked(controller.get(), &CloudFilesController::SignInRequired);
+        row.act(path);
+        EXPECT_EQ(asked.count(), 1);
+        EXPECT_TRUE(UploadPaths().empty());
+        if (row.dropped) {
+            controller->DropActionAwaitingSignIn();
+        }
+        protocol->signedIn = true;
+        manager->Authorization("token");
+        protocol->finishAuth(protocol->lastId("auth"), RequestResult::Success);
+        EXPECT_EQ(UploadPaths(), row.dropped ? std::vector<QString>{} : std::vector<QString>{path});
+        EXPECT_EQ(asked.count(), 1);
+    }
+    settings->autoSync = true;
+    protocol->signedIn = false;
+    QSignalSpy asked(controller.get(), &CloudFilesController::SignInRequired);
+    controller->FileSaved(ioPath(path.toStdString()));
+    EXPECT_EQ(asked.count(), 0) << "only what the user asked for prompts";
 }
 
 TEST_F(ControllerTest, ADownloadNotAskedForChangesNothing) {

@@ -1,5 +1,8 @@
 #include "CloudFilesFixture.h"
 
+#include "../pagesModel/Harness.h"
+
+#include <TestSupport/PdfFixtures.h>
 #include <TestSupport/TempDir.h>
 
 #include <QAbstractButton>
@@ -209,6 +212,12 @@ TEST_F(ConflictTest, SaveAsCopyKeepsTheEditsInANewDocumentAndFetchesTheCloudVers
         auto c2 = QObject::connect(controller.get(), &CloudFilesController::OpenFile, [&] { order.push_back("open"); });
         DialogScript script({Press(QMessageBox::Save), Choose(Copy())});
         row.raise(*controller);
+        if (row.reopen) {
+            // The save that raised it is still running then: nothing may close its document.
+            EXPECT_EQ(script.Done(), 0u) << "the box opened inside the save";
+            EXPECT_TRUE(order.empty());
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.Done() == 2u; }, 5000));
         QObject::disconnect(c1);
         QObject::disconnect(c2);
         ASSERT_EQ(script.Done(), 2u) << row.name;
@@ -230,6 +239,39 @@ TEST_F(ConflictTest, SaveAsCopyKeepsTheEditsInANewDocumentAndFetchesTheCloudVers
         EXPECT_EQ(protocol->callsOf("downloadFile").at(0).fields.value(Social::ZarvelCloudProtocol::ID), "doc");
         protocol->FinishLastDownload(RequestResult::Canceled);
     }
+}
+
+// A real save that meets the conflict: the box waits until the save has returned, so "Save as
+// copy" closes the document (here its model goes at once) without pulling it from under the save.
+TEST_F(ConflictTest, SaveAsCopyAfterARealSaveClosesTheDocumentOnlyOnceTheSaveHasReturned) {
+    const std::string path = LocalPath("doc.pdf").toStdString();
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteNumberCodedPdf(path, {{300, 400, 0}, {310, 400, 0}}));
+    settings->autoSync = true;
+    const auto registry = MakeRegistry();
+    std::unique_ptr<PagesModel> model = OpenModel(registry, path);
+    bool saving = false;
+    bool closedWhileSaving = false;
+    QObject::connect(model.get(), &PagesModel::DocumentSaved, controller.get(), &CloudFilesController::FileSaved);
+    QObject::connect(controller.get(), &CloudFilesController::CloseFile, [&] {
+        closedWhileSaving = saving;
+        model.reset();
+    });
+    QSignalSpy opened(controller.get(), &CloudFilesController::OpenFile);
+    DialogScript script({Press(QMessageBox::Save), Choose(Copy())});
+    model->RotatePagesRequested({0}, true);
+    Settle();
+    saving = true;
+    EXPECT_TRUE(model->SaveDocument());
+    saving = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() == 2u; }, 5000));
+    EXPECT_FALSE(closedWhileSaving);
+    EXPECT_EQ(model, nullptr) << "closed";
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), Copy());
+    QFile copy(Copy());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().startsWith("%PDF")) << "the saved document";
+    EXPECT_EQ(UploadPaths(), (std::vector<QString>{Copy()}));
 }
 
 TEST_F(ConflictTest, TheSaveDialogAsksAgainForItsOwnPathAndForAnExistingFile) {

@@ -451,11 +451,14 @@ void AccountLoginDialog::Impl::OnResult(Request request, Mode result) {
 }
 
 void AccountLoginDialog::Impl::OnConnectionError() {
-    // Some failed requests send no result of their own; the dialog must not stay disabled.
+    // No reply says nothing of the e-mail or the password: the offline notice alone speaks, and
+    // the form stays as it was, ready to send again. The failure that follows is not this one's.
     if (pending == Request::None) {
         return;
     }
-    OnResult(pending, ErrorModeOf(pending));
+    pending = Request::None;
+    StopWaiting();
+    UpdateMainActionButton();
 }
 
 void AccountLoginDialog::Impl::ConnectResults() {

@@ -1,8 +1,17 @@
+#include <Docfila/CachingHashCalculator.h>
 #include <Docfila/Md5HashCalculator.h>
 
 #include <TestSupport/TempDir.h>
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QThreadPool>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <utime.h>
 
 namespace Zarvel::PDF {
 namespace {
@@ -24,6 +33,66 @@ TEST(Md5HashCalculator, HashesFilesAndGivesEmptyForWhatCannotBeRead) {
     Md5HashCalculator calculator;
     for (const auto& c : cases) {
         EXPECT_EQ(calculator.GetHash(c.path), c.expected) << c.path;
+    }
+}
+
+// Counts the reads of the real hasher.
+struct CountingHasher : IHashCalculator {
+    std::string GetHash(const ioPath& path) override {
+        ++reads;
+        return Md5HashCalculator().GetHash(path);
+    }
+    int reads = 0;
+};
+
+// The file is read again only when its size or modification time moved, or it was gone.
+TEST(CachingHashCalculator, ReadsAFileAgainOnlyWhenItsSizeOrTimeChanged) {
+    TempDir dir;
+    const std::string path = dir.writeFile("doc.pdf", "first").toStdString();
+    auto counting = std::make_shared<CountingHasher>();
+    CachingHashCalculator original(counting);
+    // Calculators shared from one know what each of them learnt.
+    const auto shared = original.Share();
+    const auto cache = original.Share();
+    const auto setTime = [&](long seconds) {
+        const struct utimbuf times {seconds, seconds};
+        ASSERT_EQ(::utime(path.c_str(), &times), 0);
+    };
+    setTime(1000);
+    // Read in the background first; the call after that finds the hash known.
+    shared->Prefetch({ioPath(path)});
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(counting->reads, 1);
+    const std::string first = cache->GetHash(ioPath(path));
+    EXPECT_EQ(first, Md5HashCalculator().GetHash(ioPath(path)));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int reads;
+    } steps[] = {
+        {"unchanged", [] {}, 1},
+        {"same size and time, other bytes (not seen, as intended)", [&] {
+             dir.writeFile("doc.pdf", "firsT");
+             setTime(1000);
+         }, 1},
+        {"touched", [&] { setTime(2000); }, 2},
+        {"other size, same time", [&] {
+             dir.writeFile("doc.pdf", "longer");
+             setTime(2000);
+         }, 3},
+        {"removed", [&] { QFile::remove(QString::fromStdString(path)); }, 4},
+        {"back with its old size and time", [&] {
+             dir.writeFile("doc.pdf", "longer");
+             setTime(2000);
+         }, 5},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const std::string hash = cache->GetHash(ioPath(path));
+        EXPECT_EQ(counting->reads, step.reads) << step.name;
+        if (step.reads > 1 && QFile::exists(QString::fromStdString(path))) {
+            EXPECT_EQ(hash, Md5HashCalculator().GetHash(ioPath(path))) << step.name;
+        }
     }
 }
 

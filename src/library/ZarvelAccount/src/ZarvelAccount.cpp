@@ -14,9 +14,10 @@
 #include <QTimer>
 
 #include <climits>
+#include <algorithm>
 #include <exception>
 #include <map>
-#include <set>
+#include <optional>
 
 namespace Zarvel::PDF::Web {
 
@@ -42,6 +43,15 @@ int RefreshIntervalMs(std::chrono::microseconds remaining) {
     return static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, INT_MAX));
 }
 
+std::chrono::seconds RefreshRetryDelay(int failures) {
+    constexpr std::chrono::seconds kFirst{30};
+    constexpr std::chrono::seconds kLongest{15 * 60};
+    if (failures <= 0) {
+        return kFirst;
+    }
+    return failures >= 5 ? kLongest : std::min(kLongest, kFirst * (1 << failures));
+}
+
 struct ZarvelAccount::Impl : QObject, StubISsoObserver {
     // What a request in flight asked for, and the e-mail it signs in with.
     struct Pending {
@@ -51,14 +61,16 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
     };
 
     Impl(const App::ILinksManager& links, std::unique_ptr<App::ISecureStorage> store,
-         std::shared_ptr<Time::ISystemClock> clock)
+         std::shared_ptr<Time::ISystemClock> clock, std::chrono::milliseconds recheck)
         : secureStorage(std::move(store)),
           sso(links.GetUrl(URLKeys::SSO_HOST_URL).toStdString(), clock),
-          clock(std::move(clock)) {
+          clock(std::move(clock)),
+          recheckInterval(recheck) {
         sso.RegisterObserver(this);
+        tokenExpiry = ReadExpiry(secureStorage.Get(kToken));
         refreshTimer.setSingleShot(true);
         QObject::connect(&refreshTimer, &QTimer::timeout, this, [this] { OnTimer(); });
-        if (GetTokenExpiry() > this->clock->Now()) {
+        if (tokenExpiry > this->clock->Now()) {
             ArmRefreshTimer();
         } else {
             RefreshToken();
@@ -67,9 +79,8 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
 
     ~Impl() override { sso.UnregisterObserver(this); }
 
-    // The "exp" of the stored token; the epoch when there is none or it cannot be read.
-    TimePoint GetTokenExpiry() const {
-        const std::string token = secureStorage.Get(kToken);
+    // The "exp" of a token; the epoch when there is none or it cannot be read.
+    static TimePoint ReadExpiry(const std::string& token) {
         if (token.empty()) {
             return TimePoint();
         }
@@ -83,30 +94,76 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
         return TimePoint();
     }
 
-    void ArmRefreshTimer() {
-        const auto remaining = GetTokenExpiry() - clock->Now();
-        if (remaining.count() <= 0) {
-            return;
-        }
+    // Fires at the expiry, and meanwhile every recheckInterval: timers count monotonic time, so
+    // a wall clock that jumps or a machine that slept is noticed at the next check.
+    void ArmRefreshTimer(TimePoint due) {
+        const auto remaining = due - clock->Now();
         refreshTimer.stop();
-        refreshTimer.start(RefreshIntervalMs(remaining));
+        refreshTimer.start(std::min(RefreshIntervalMs(remaining), static_cast<int>(recheckInterval.count())));
     }
 
-    // A long-lived token fires the timer before it runs out: wait again.
+    void ArmRefreshTimer() {
+        if (tokenExpiry > clock->Now()) {
+            ArmRefreshTimer(tokenExpiry);
+        }
+    }
+
     void OnTimer() {
-        if (GetTokenExpiry() > clock->Now()) {
+        const TimePoint now = clock->Now();
+        if (tokenExpiry > now) {
             ArmRefreshTimer();
+        } else if (retryAt && *retryAt > now) {
+            ArmRefreshTimer(*retryAt);
         } else {
             RefreshToken();
         }
     }
 
+    static bool IsTokenRequest(const Pending& pending) {
+        return pending.action == SsoAction::Login || pending.action == SsoAction::Register ||
+               pending.action == SsoAction::TokenRefresh || pending.emailFromProfile;
+    }
+
+    bool TokenRequestPending() const {
+        return std::any_of(pendingActions.begin(), pendingActions.end(),
+                           [](const auto& entry) { return IsTokenRequest(entry.second); });
+    }
+
+    // A new sign-in or a sign-out: replies to earlier token requests store nothing and report nothing.
+    void DropTokenRequests() {
+        for (auto entry = pendingActions.begin(); entry != pendingActions.end();) {
+            entry = IsTokenRequest(entry->second) ? pendingActions.erase(entry) : std::next(entry);
+        }
+        retryAt.reset();
+        retries = 0;
+    }
+
     void RefreshToken() {
+        if (TokenRequestPending()) {
+            // Its reply brings tokens or leaves the sign-in as it was: look again later.
+            refreshTimer.start(static_cast<int>(recheckInterval.count()));
+            return;
+        }
+        retryAt.reset();
         observers.Notify(&IAccountObserver::OnTokenRefreshStarted);
         const std::string refresh = secureStorage.Get(kRefreshToken);
         if (!refresh.empty()) {
             Record(sso.TokenRefresh(refresh), {SsoAction::TokenRefresh, {}});
         }
+    }
+
+    // A refresh that got no answer is tried again later while its refresh token lasts; one the
+    // server refused leaves the user signed out.
+    void RetryRefresh() {
+        const std::string refresh = secureStorage.Get(kRefreshToken);
+        const TimePoint refreshExpiry = ReadExpiry(refresh);  // the epoch when it is no JWT
+        if (refresh.empty() || (refreshExpiry != TimePoint() && refreshExpiry <= clock->Now())) {
+            return;
+        }
+        const auto delay = RefreshRetryDelay(retries++);
+        LOG(WARNING) << "The token refresh got no answer; trying again in " << delay.count() << " s";
+        retryAt = clock->Now() + std::chrono::duration_cast<Time::IClock::duration>(delay);
+        ArmRefreshTimer(*retryAt);
     }
 
     void Record(std::uint64_t id, Pending pending) {
@@ -115,19 +172,17 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
         }
     }
 
-    bool IsLoggedIn() const { return GetTokenExpiry() > clock->Now(); }
+    bool IsLoggedIn() const { return tokenExpiry > clock->Now(); }
 
-    // The failure report of a recorded request; its entry goes.
-    void ReportFailure(std::uint64_t id) {
-        const auto found = pendingActions.find(id);
-        if (found == pendingActions.end()) {
-            return;
-        }
-        const SsoAction action = found->second.action;
-        pendingActions.erase(found);
+    // The request whose reply is being handled, when it is one of ours still current.
+    const Pending* InHand(std::uint64_t id) const {
+        return inHand && inHand->first == id ? &inHand->second : nullptr;
+    }
+
+    void ReportFailure(const Pending& pending, std::uint64_t id) {
         LOG(ERROR) << "Zarvel::PDF::Web::ZarvelAccount::Impl::HandleRequestFinished: " << id << " for operation "
-                   << App::Web::ToString(action) << " failed";
-        switch (action) {
+                   << App::Web::ToString(pending.action) << " failed";
+        switch (pending.action) {
         case SsoAction::Login:
             observers.Notify(&IAccountObserver::OnRequestFailed, IAccountObserver::Action::Login);
             break;
@@ -145,27 +200,63 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
         }
     }
 
-    void HandleRequestFinished(std::uint64_t id, bool success) override {
-        if (success) {
-            forgotten.erase(id);
-        } else {
-            ReportFailure(id);
+    // Comes first for every reply: the request leaves the pending ones and, if it was current,
+    // is the one the callbacks that follow belong to.
+    void HandleRequestFinished(std::uint64_t id, bool /*success*/) override {
+        inHand.reset();
+        const auto found = pendingActions.find(id);
+        if (found == pendingActions.end()) {
+            return;  // sent before a sign-in or sign-out that made it stale, or never ours
+        }
+        inHand.emplace(id, found->second);
+        // A failure is reported by the callback that follows, which tells whether any reply came.
+        pendingActions.erase(found);
+    }
+
+    void HandleUnauthorized(std::uint64_t id, const std::string&) override { ReportFailureInHand(id); }
+
+    void OnRegistrationRejected(std::uint64_t id, const std::string&) override { ReportFailureInHand(id); }
+
+    void ReportFailureInHand(std::uint64_t id) {
+        if (const Pending* pending = InHand(id)) {
+            const Pending failed = *pending;
+            inHand.reset();
+            ReportFailure(failed, id);
         }
     }
 
-    void OnTokensReceived(std::uint64_t id, const std::string& token, const std::string& refresh) override {
-        const auto found = pendingActions.find(id);
-        if (found == pendingActions.end()) {
-            return;  // sent before a log-out, or never ours
-        }
-        if (token.empty()) {
-            ReportFailure(id);  // a reply without a usable token changes nothing
-            return;
-        }
-        const Pending pending = found->second;
-        pendingActions.erase(found);
+    // Stores the pair. False, with the earlier pair put back, when the store cannot hold it: a
+    // sign-in that would be gone at the next read is not reported as made.
+    bool StoreTokens(const std::string& token, const std::string& refresh) {
+        const std::string oldToken = secureStorage.Get(kToken);
+        const std::string oldRefresh = secureStorage.Get(kRefreshToken);
         secureStorage.Set(kToken, token);
         secureStorage.Set(kRefreshToken, refresh);
+        // A store that refuses keeps the value for this session, which is still a sign-in.
+        if (secureStorage.Get(kToken) == token && secureStorage.Get(kRefreshToken) == refresh) {
+            tokenExpiry = ReadExpiry(token);
+            return true;
+        }
+        LOG(ERROR) << "The secure store cannot hold the new sign-in; it is not kept";
+        secureStorage.Set(kToken, oldToken);
+        secureStorage.Set(kRefreshToken, oldRefresh);
+        tokenExpiry = ReadExpiry(secureStorage.Get(kToken));
+        return false;
+    }
+
+    void OnTokensReceived(std::uint64_t id, const std::string& token, const std::string& refresh) override {
+        const Pending* found = InHand(id);
+        if (!found) {
+            return;
+        }
+        const Pending pending = *found;
+        inHand.reset();
+        if (token.empty() || !StoreTokens(token, refresh)) {
+            ReportFailure(pending, id);  // a reply without a usable token changes nothing
+            return;
+        }
+        retries = 0;
+        retryAt.reset();
         switch (pending.action) {
         case SsoAction::Login:
             secureStorage.Set(kLoginId, pending.email);
@@ -194,7 +285,10 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
     }
 
     void OnActionSucceeded(std::uint64_t id, SsoAction action) override {
-        pendingActions.erase(id);
+        if (!InHand(id)) {
+            return;
+        }
+        inHand.reset();
         if (action == SsoAction::VerifyEmailRequest) {
             observers.Notify(&IAccountObserver::OnVerificationEmailSent);
         } else if (action == SsoAction::PasswordResetRequest) {
@@ -203,28 +297,46 @@ struct ZarvelAccount::Impl : QObject, StubISsoObserver {
     }
 
     void OnProfileReceived(std::uint64_t id, SsoAction, const App::Web::UserInfo& info) override {
-        if (const auto found = pendingActions.find(id); found != pendingActions.end()) {
-            if (found->second.emailFromProfile) {
-                secureStorage.Set(kLoginId, info.email);
-            }
-            pendingActions.erase(found);
+        const Pending* pending = InHand(id);
+        if (!pending) {
+            return;
         }
+        if (pending->emailFromProfile) {
+            secureStorage.Set(kLoginId, info.email);
+        }
+        inHand.reset();
         observers.Notify(&IAccountObserver::OnProfileReceived,
                          ProfileUserInfo{info.username, info.email, info.profile.pictureUrl});
     }
 
     void OnActionFailed(std::uint64_t id, SsoAction, const App::Web::ErrorInfo& error) override {
-        if (forgotten.erase(id) == 0 && error.code == 0) {
+        const Pending* pending = InHand(id);
+        if (!pending) {
+            return;
+        }
+        const Pending failed = *pending;
+        inHand.reset();
+        // No reply at all: the connection error comes first, so that a form waiting for the
+        // request can tell it from a refusal.
+        if (error.code == 0) {
             observers.Notify(&IAccountObserver::OnConnectionError);
+        }
+        ReportFailure(failed, id);
+        if (error.code == 0 && failed.action == SsoAction::TokenRefresh) {
+            RetryRefresh();
         }
     }
 
     App::SecureStorageWrapper secureStorage;
     App::Web::SsoV2 sso;
     std::map<std::uint64_t, Pending> pendingActions;
-    std::set<std::uint64_t> forgotten;  // in flight at a log-out: their failures are not reported
+    std::optional<std::pair<std::uint64_t, Pending>> inHand;
     Core::EventHandlerList<IAccountObserver, Core::SyncExecutePolicy> observers;
     std::shared_ptr<Time::ISystemClock> clock;
+    const std::chrono::milliseconds recheckInterval;
+    TimePoint tokenExpiry;
+    std::optional<TimePoint> retryAt;  // of a refresh that got no answer
+    int retries = 0;
     QTimer refreshTimer;
 };
 
@@ -235,8 +347,9 @@ ZarvelAccount::ZarvelAccount(const std::shared_ptr<const App::ILinksManager>& li
 
 ZarvelAccount::ZarvelAccount(const std::shared_ptr<const App::ILinksManager>& links,
                              const std::shared_ptr<const App::ICustomizationManager>&,
-                             std::unique_ptr<App::ISecureStorage> store, std::shared_ptr<Time::ISystemClock> clock)
-    : impl(std::make_unique<Impl>(*links, std::move(store), std::move(clock))) {}
+                             std::unique_ptr<App::ISecureStorage> store, std::shared_ptr<Time::ISystemClock> clock,
+                             std::chrono::milliseconds recheckInterval)
+    : impl(std::make_unique<Impl>(*links, std::move(store), std::move(clock), recheckInterval)) {}
 
 ZarvelAccount::~ZarvelAccount() = default;
 
@@ -247,17 +360,20 @@ void ZarvelAccount::UnregisterEventHandler(IAccountObserver* observer) {
 }
 
 void ZarvelAccount::Login(std::unique_ptr<LoginInfo> info) {
+    if (!dynamic_cast<const LoginByEmail*>(info.get()) && !dynamic_cast<const LoginByOTP*>(info.get())) {
+        throw std::exception();
+    }
+    impl->DropTokenRequests();
     if (const auto* byEmail = dynamic_cast<const LoginByEmail*>(info.get())) {
         impl->Record(impl->sso.LoginByEmailAndPassword(byEmail->email, byEmail->password),
                      {SsoAction::Login, byEmail->email});
     } else if (const auto* byCode = dynamic_cast<const LoginByOTP*>(info.get())) {
         impl->Record(impl->sso.TokenGenerate(byCode->code), {SsoAction::Login, {}});
-    } else {
-        throw std::exception();
     }
 }
 
 void ZarvelAccount::Register(RegistrationInfo info) {
+    impl->DropTokenRequests();
     const std::uint64_t id = info.country.empty() ? impl->sso.Register(info.email, info.password, info.locale)
                                                   : impl->sso.Register(info.email, info.password, info.country,
                                                                        info.language);
@@ -268,12 +384,12 @@ void ZarvelAccount::Logout() {
     impl->secureStorage.Set(kLoginId, "");
     impl->secureStorage.Set(kToken, "");
     impl->secureStorage.Set(kRefreshToken, "");
+    impl->tokenExpiry = TimePoint();
     impl->refreshTimer.stop();
-    // Replies still on their way change nothing now, and their failures stay unreported.
-    for (const auto& entry : impl->pendingActions) {
-        impl->forgotten.insert(entry.first);
-    }
+    impl->DropTokenRequests();
+    // Replies still on their way change nothing now, and none reaches an observer.
     impl->pendingActions.clear();
+    impl->inHand.reset();
     impl->observers.Notify(&IAccountObserver::OnLoggedOut);
 }
 
@@ -289,12 +405,12 @@ void ZarvelAccount::ResetPassword() {
 
 void ZarvelAccount::RequestProfileInfo() {
     if (impl->IsLoggedIn()) {
-        impl->sso.ProfileRequest(impl->secureStorage.Get(kToken));
+        impl->Record(impl->sso.ProfileRequest(impl->secureStorage.Get(kToken)), {SsoAction::Profile, {}});
     }
 }
 
 void ZarvelAccount::RequestMagicLink(const std::string& email, bool registration) {
-    impl->sso.RequestMagicLink(email, kScheme, registration);
+    impl->Record(impl->sso.RequestMagicLink(email, kScheme, registration), {SsoAction::MagicLinkRequest, {}});
 }
 
 bool ZarvelAccount::IsLoggedIn() const { return impl->IsLoggedIn(); }

@@ -76,11 +76,15 @@ QByteArray TokenReply(const std::string& token, const std::string& refresh) {
 
 class AccountTest : public WebTest {
 protected:
-    std::unique_ptr<ZarvelAccount> Make(const std::string& url = {}) {
+    std::unique_ptr<ZarvelAccount> Make(const std::string& url = {},
+                                        std::chrono::milliseconds recheck = ZarvelAccount::kRecheckInterval) {
         return std::make_unique<ZarvelAccount>(
             std::make_shared<Links>(url.empty() ? server.BaseUrl() : QString::fromStdString(url)),
             std::make_shared<App::CustomizationManager>(ioPath("missing.ini")),
-            std::make_unique<MemoryStore>(entries), clock);
+            std::make_unique<MemoryStore>(entries), clock, recheck);
+    }
+    std::string Stored(const std::string& key) const {
+        return App::SecureStorageWrapper(std::make_unique<MemoryStore>(entries)).Get(key);
     }
     void Store(const std::string& key, const std::string& value) {
         App::SecureStorageWrapper(std::make_unique<MemoryStore>(entries)).Set(key.c_str(), value);
@@ -192,6 +196,8 @@ TEST_F(AccountTest, AFailedLogInLeavesTheSignInAsItWas) {
         {"500 without verdict", {500, {}, R"({"message":"down"})", Behaviour::Answer, 0, true}, false},
         {"empty token", {200, {}, R"({"success":true,"data":{"token":"","refresh_token":"r"}})", Behaviour::Answer, 0, true}, false},
         {"oversized", {200, {}, {}, Behaviour::StreamOversized, 0, true}, false},
+        {"a token too long for the store", {200, {}, TokenReply(std::string(20000, 't'), "r"), Behaviour::Answer, 0, true},
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -205,7 +211,7 @@ TEST_F(AccountTest, AFailedLogInLeavesTheSignInAsItWas) {
         QTest::qWait(50);
         std::vector<std::string> expected{"failed 0"};
         if (row.connectionError) {
-            expected.push_back("connectionError");
+            expected.insert(expected.begin(), "connectionError");
         }
         EXPECT_EQ(recorder.events.lines, expected);
         EXPECT_EQ(log.count(google::GLOG_ERROR, "Zarvel::PDF::Web::ZarvelAccount::Impl::HandleRequestFinished: "), 1)
@@ -305,6 +311,158 @@ TEST_F(AccountTest, RegistersAndAsksForTheVerificationMail) {
                                       R"("registration":false})"));
     account->UnregisterEventHandler(&recorder);
     ExpectNoSecretIn(log, {token, "rt-1", "n@example.test", "m@example.test"});
+}
+
+// A sign-in makes every earlier token request stale: a slow refresh of the account that was
+// signed in before cannot pair its tokens with the new address.
+TEST_F(AccountTest, OnlyTheNewestSignInStoresTokens) {
+    const std::string tokenB = TokenAt(3600);
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<IAccount::LoginInfo>()> login;
+    } rows[] = {
+        {"by e-mail", [] { return std::make_unique<IAccount::LoginByEmail>("b@example.test", "pw"); }},
+        {"by code", [] { return std::make_unique<IAccount::LoginByOTP>("otc-b"); }},
+    };
+    server.On("POST", "/v2/jwt/refresh",
+              {200, {}, TokenReply(TokenAt(7200), "rt-a2"), Behaviour::AnswerAfterDelay, 300, true});
+    server.OnJson("POST", "/v2/auth/login", 200, TokenReply(tokenB, "rt-b"));
+    server.OnJson("GET", "/jwt/generate", 200, TokenReply(tokenB, "rt-b"));
+    server.OnJson("GET", "/v2/auth/profile", 200, R"({"success":true,"data":{"email":"b@example.test"}})");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Store("login_id", "a@example.test");
+        Store("sso_tkn", TokenAt(-1));
+        Store("sso_tkn_rfrsh", "rt-a");
+        const std::size_t sent = server.Requests().size();
+        auto account = Make();  // refreshes A's expired token
+        AccountRecorder recorder;
+        account->RegisterEventHandler(&recorder);
+        ASSERT_TRUE(WaitForRequests(sent + 1));
+        account->Login(row.login());
+        ASSERT_TRUE(recorder.events.Wait(1)) << recorder.events.Joined();
+        QTest::qWait(500);  // the refresh answers meanwhile
+        EXPECT_EQ(recorder.events.lines.front(), "loggedIn");
+        EXPECT_EQ(std::count(recorder.events.lines.begin(), recorder.events.lines.end(), "refreshed"), 0);
+        EXPECT_EQ(account->GetEmail(), "b@example.test");
+        EXPECT_EQ(account->GetToken(), tokenB);
+        EXPECT_EQ(Stored("sso_tkn_rfrsh"), "rt-b");
+        account->UnregisterEventHandler(&recorder);
+    }
+}
+
+// After a sign-out no reply of an earlier request reaches an observer, whatever it asked for.
+TEST_F(AccountTest, ASignOutIsFinal) {
+    Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(200));
+    const struct {
+        const char* name;
+        QByteArray method;
+        QByteArray path;
+        LoopbackHttpsServer::Script script;
+        std::function<void(IAccount&)> start;
+    } rows[] = {
+        {"a late profile", "GET", "/v2/auth/profile",
+         {200, {}, R"({"success":true,"data":{"email":"a@example.test"}})", Behaviour::AnswerAfterDelay, 100, true},
+         [](IAccount& account) { account.RequestProfileInfo(); }},
+        {"a profile that times out", "GET", "/v2/auth/profile", {200, {}, {}, Behaviour::NeverAnswer, 0, true},
+         [](IAccount& account) { account.RequestProfileInfo(); }},
+        {"a magic link that times out", "POST", "/v2/auth/magic-link", {200, {}, {}, Behaviour::NeverAnswer, 0, true},
+         [](IAccount& account) { account.RequestMagicLink("a@example.test", false); }},
+        {"a refused password reset", "POST", "/v2/auth/password-reset-request",
+         {500, {}, R"({"success":false})", Behaviour::AnswerAfterDelay, 100, true},
+         [](IAccount& account) { account.ResetPassword(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.On(row.method, row.path, row.script);
+        Store("login_id", "a@example.test");
+        Store("sso_tkn", TokenAt(3600));
+        Store("sso_tkn_rfrsh", "rt-0");
+        auto account = Make();
+        AccountRecorder recorder;
+        account->RegisterEventHandler(&recorder);
+        const std::size_t sent = server.Requests().size();
+        row.start(*account);
+        ASSERT_TRUE(WaitForRequests(sent + 1));
+        account->Logout();
+        QTest::qWait(500);  // the replies and the time-outs come in this time
+        EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"loggedOut"}));
+        account->UnregisterEventHandler(&recorder);
+    }
+    Core::TransportPolicy::SetTransferTimeout(Core::TransportPolicy::kDefaultTransferTimeout);
+}
+
+// The timers count monotonic time; a wall clock that jumps (or a machine that slept) is seen at
+// the next check and an expired token is refreshed then, not when the old timer runs out.
+TEST_F(AccountTest, AClockThatJumpsAheadRefreshesAtTheNextCheck) {
+    server.OnJson("POST", "/v2/jwt/refresh", 200, TokenReply(TokenAt(7200), "rt-new"));
+    Store("sso_tkn", TokenAt(2));
+    Store("sso_tkn_rfrsh", "rt-old");
+    auto account = Make({}, std::chrono::milliseconds(50));
+    AccountRecorder recorder;
+    account->RegisterEventHandler(&recorder);
+    EXPECT_TRUE(account->IsLoggedIn());
+    clock->Advance(std::chrono::hours(1));
+    EXPECT_FALSE(account->IsLoggedIn());
+    ASSERT_TRUE(recorder.events.Wait(2, 1500)) << "refreshed only when the 2 s timer ran out";
+    EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"refreshStarted", "refreshed"}));
+    EXPECT_TRUE(account->IsLoggedIn());
+    account->UnregisterEventHandler(&recorder);
+}
+
+TEST_F(AccountTest, ARefreshThatGotNoAnswerIsTriedAgainWithBackOff) {
+    EXPECT_EQ(RefreshRetryDelay(0), std::chrono::seconds(30));
+    EXPECT_EQ(RefreshRetryDelay(1), std::chrono::seconds(60));
+    EXPECT_EQ(RefreshRetryDelay(4), std::chrono::seconds(480));
+    EXPECT_EQ(RefreshRetryDelay(5), std::chrono::minutes(15));
+    EXPECT_EQ(RefreshRetryDelay(40), std::chrono::minutes(15));
+
+    Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(200));
+    const LoopbackHttpsServer::Script silent{200, {}, {}, Behaviour::NeverAnswer, 0, true};
+    server.On("POST", "/v2/jwt/refresh", silent);
+    Store("sso_tkn", TokenAt(-1));
+    Store("sso_tkn_rfrsh", "rt-0");
+    auto account = Make({}, std::chrono::milliseconds(20));
+    AccountRecorder recorder;
+    account->RegisterEventHandler(&recorder);
+    ASSERT_TRUE(recorder.events.Wait(1));
+    EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"connectionError"}));
+    // Nothing before the back-off has passed on the account's clock; one try when it has.
+    const struct {
+        std::chrono::seconds advance;
+        int tries;
+    } steps[] = {{std::chrono::seconds(29), 1}, {std::chrono::seconds(2), 2},
+                 {std::chrono::seconds(31), 2}, {std::chrono::seconds(30), 3}};
+    for (const auto& step : steps) {
+        clock->Advance(step.advance);
+        if (Count("/v2/jwt/refresh") < step.tries) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Count("/v2/jwt/refresh") == step.tries; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.lines.back() == "connectionError"; }, 5000));
+        } else {
+            QTest::qWait(100);
+        }
+        EXPECT_EQ(Count("/v2/jwt/refresh"), step.tries) << step.advance.count();
+    }
+    server.OnJson("POST", "/v2/jwt/refresh", 200, TokenReply(TokenAt(3600), "rt-1"));
+    recorder.events.lines.clear();
+    clock->Advance(std::chrono::minutes(2));
+    ASSERT_TRUE(recorder.events.Wait(2)) << recorder.events.Joined();
+    EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"refreshStarted", "refreshed"}));
+    EXPECT_TRUE(account->IsLoggedIn());
+    account->UnregisterEventHandler(&recorder);
+    account.reset();
+
+    // A refresh token the server refused is not sent again.
+    server.OnJson("POST", "/v2/jwt/refresh", 400, R"({"success":false,"error":"invalid refresh token"})");
+    Store("sso_tkn", TokenAt(-1));
+    const int before = Count("/v2/jwt/refresh");
+    auto refused = Make({}, std::chrono::milliseconds(20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count("/v2/jwt/refresh") == before + 1; }, 5000));
+    clock->Advance(std::chrono::hours(1));
+    QTest::qWait(100);
+    EXPECT_EQ(Count("/v2/jwt/refresh"), before + 1);
+    EXPECT_FALSE(refused->IsLoggedIn());
+    Core::TransportPolicy::SetTransferTimeout(Core::TransportPolicy::kDefaultTransferTimeout);
 }
 
 }  // namespace

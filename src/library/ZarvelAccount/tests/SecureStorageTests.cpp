@@ -127,6 +127,19 @@ TEST_F(WrapperTest, ARefusedWriteKeepsTheValueForTheSessionOnly) {
     EXPECT_EQ(wrapper->Get("sso_tkn"), "changed") << "no copy in memory after a stored write";
 }
 
+// Get reads at most kMaxPieces pieces, so Set never reports a longer value stored.
+TEST_F(WrapperTest, AValueLongerThanGetReadsIsRefusedBeforeAnyWrite) {
+    const std::size_t most = SecureStorageWrapper::kPieceSize * SecureStorageWrapper::kMaxPieces;
+    EXPECT_TRUE(wrapper->Set("k", std::string(most, 'a')));
+    EXPECT_EQ(wrapper->Get("k"), std::string(most, 'a'));
+    Writes().clear();
+    LogCapture log;
+    EXPECT_FALSE(wrapper->Set("k", std::string(most + 1, 'b')));
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(wrapper->Get("k"), std::string(most, 'a')) << "the stored value stays, no copy in memory";
+    EXPECT_EQ(log.count(google::GLOG_ERROR, "\"k\""), 1) << log.dump();
+}
+
 TEST(StorageKeyTest, ShortensKeysOf32BytesAndMore) {
     const std::string a27(27, 'a'), a28(28, 'a');
     EXPECT_EQ(MakeStorageKey(a27 + "_cnt"), a27 + "_cnt");
@@ -208,6 +221,14 @@ TEST(VaultmereLoadingTest, NothingIsLoadedFromAnEmptyOrRelativeFolder) {
     ASSERT_TRUE(QDir::setCurrent(work.path()));
     for (const char* folder : {"", "relative/dir"}) {
         EXPECT_EQ(ErrorOf([&] { CreateVaultmere(ioPath(folder), 1); }), "Failed to locate Vaultmere.dll") << folder;
+    }
+    EXPECT_FALSE(QFile::exists(marker)) << "a module was loaded";
+
+    // Nor is the store's probe of the plug-in fooled by a relative program folder.
+    for (const char* folder : {"relative/dir", "."}) {
+        Core::AppLocations::GetLocations().SetProgramFolder(ioPath(folder));
+        std::string value;
+        EXPECT_FALSE(CreateSecureStorage("Org_Product")->GetString("k", value)) << folder << ": the stub";
     }
     EXPECT_FALSE(QFile::exists(marker)) << "a module was loaded";
 

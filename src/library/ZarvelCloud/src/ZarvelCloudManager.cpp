@@ -10,8 +10,10 @@
 #include <Foundation/PrivateFiles.h>
 #include <Indexa/NextAvailableIndex.h>
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
@@ -54,14 +56,20 @@ QString LogFailure(const char* text) {
     return QString::fromLatin1(text);
 }
 
-// A name that cannot take the download out of its folder: no separators, no control
-// characters, at most kMaxFileNameBytes of UTF-8 with the suffix kept.
+// Marks that reorder how a name shows (U+202E makes "fdp.exe" show as "exe.pdf").
+bool IsBidiControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// A name that cannot take the download out of its folder or disguise itself: no separators,
+// no control or bidirectional characters, at most kMaxFileNameBytes of UTF-8 with the suffix kept.
 QString SafeName(const QString& cloudName) {
     QString name;
     for (const QChar c : cloudName) {
         if (c == '/' || c == '\\') {
             name += '_';
-        } else if (c.category() != QChar::Other_Control) {
+        } else if (c.category() != QChar::Other_Control && !IsBidiControl(c)) {
             name += c;
         }
     }
@@ -347,9 +355,19 @@ struct ZarvelCloudManager::Impl {
             QStringLiteral("%1_%2.png").arg(QString::fromLatin1(hash), Text(FileInfo::previewSizetoString(size))));
     }
 
+    // Written only when its bytes change: each list refresh fetches every preview again.
     static bool savePreview(const QPixmap& image, const QString& file) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+            return false;
+        }
+        QFile existing(file);
+        if (existing.size() == png.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == png) {
+            return true;
+        }
         QSaveFile out(file);
-        return !image.isNull() && out.open(QIODevice::WriteOnly) && image.save(&out, "PNG") && out.commit();
+        return out.open(QIODevice::WriteOnly) && out.write(png) == png.size() && out.commit();
     }
 };
 

@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace Zarvel::PDF::Cloud {
@@ -96,7 +97,11 @@ private:
 
 class ManagerTest : public ::testing::Test {
 protected:
-    ManagerTest() { make(); }
+    // The preview cache is process-wide: each case starts with it empty.
+    ManagerTest() {
+        QDir(ZarvelCloudManager::PreviewFolder()).removeRecursively();
+        make();
+    }
 
     void make() {
         manager.reset();
@@ -439,10 +444,21 @@ TEST_F(ManagerTest, APreviewIsSavedInThePrivateFolderUnderAHashedName) {
     const auto record = Record("../../etc/evil");
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    for (int round = 0; round < 2; ++round) {
+    // The file of each round: the same preview again leaves the file as it was.
+    const auto inodeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    std::vector<ino_t> written;
+    for (const QColor color : {Qt::blue, Qt::blue, Qt::red}) {
+        image.fill(color);
         manager->RetrieveFilePreview(record, FileInfo::Small, QSize(40, 40));
         protocol->finishPreview(protocol->lastId("retrievePreview"), RequestResult::Success, QPixmap::fromImage(image));
+        written.push_back(inodeOf(QString::fromStdString(
+            record->GetCloudInfo()->GetPreviewPathBySize(FileInfo::Small).utf8string())));
     }
+    EXPECT_EQ(written[1], written[0]) << "an unchanged preview is not written again";
+    EXPECT_NE(written[2], written[1]) << "a changed one is";
     const QString folder = ZarvelCloudManager::PreviewFolder();
     const QString expected = QDir(folder).filePath(
         QString::fromLatin1(QCryptographicHash::hash("../../etc/evil", QCryptographicHash::Sha1).toHex()) +
@@ -487,7 +503,11 @@ TEST_F(ManagerTest, DownloadsStayInsideTheFolderAndKeepUnrelatedFiles) {
         const char* cloudName;
         const char* local;
     } names[] = {{"../x.pdf", ".._x.pdf"}, {"a/b.pdf", "a_b.pdf"}, {"", "document.pdf"},
-                 {"..", "document.pdf"}, {"c\\d\n.pdf", "c_d.pdf"}};
+                 {"..", "document.pdf"}, {"c\\d\n.pdf", "c_d.pdf"},
+                 // Bidirectional controls would show "fdp.exe" as "exe.pdf" and the like.
+                 {"report\u202Efdp.exe", "reportfdp.exe"},
+                 {"\u2066a\u2069\u200E\u200F\u061C\u202A\u202B\u202C\u202D\u2067\u2068.pdf", "a.pdf"},
+                 {"\u202E", "document.pdf"}};
     for (const auto& row : names) {
         manager->Download(Record(row.cloudName, row.cloudName), folder + "/");
         EXPECT_EQ(protocol->calls.back().fields.value(ZarvelCloudProtocol::FILE_NAME),

@@ -31,6 +31,7 @@ public:
         StreamOversized,    // 100 MB of body, with or without Content-Length
         HoldHalfBody,       // the head and half the body, the rest at ReleaseHeld()
         CloseMidBody,       // the head and half the body, then close
+        Trickle,            // the head, then one byte of the body every `delayMs`
     };
 
     struct Script {

@@ -38,6 +38,9 @@ public:
         MalformedXml,  // 207 with broken XML
         OversizedXml,  // 207 with a valid multistatus of 9 MiB
         Redirect,      // 307 to `location` followed by the request's path
+        Endless,       // the real head, then a chunked body that goes on (100 MB)
+        Oversized,     // the real head announcing 100 MB, and that many bytes
+        Trickle,       // the real answer, one byte of its body every `delayMs`
     };
 
     struct Fault {
@@ -48,6 +51,7 @@ public:
 
         static Fault Status(int status) { return {FaultKind::Status, status, 0, {}}; }
         static Fault Delay(int ms) { return {FaultKind::Delay, 0, ms, {}}; }
+        static Fault Trickle(int msPerByte) { return {FaultKind::Trickle, 0, msPerByte, {}}; }
         static Fault Of(FaultKind kind) { return {kind, 0, 0, {}}; }
         static Fault RedirectTo(const QString& origin) { return {FaultKind::Redirect, 307, 0, origin}; }
     };
@@ -78,6 +82,7 @@ public:
     void Inject(const QByteArray& method, const QByteArray& path, Fault fault);
     void ClearFaults() { faults_.clear(); }
     void ReleaseHeld() { http_.ReleaseHeld(); }
+    qint64 StreamedBytes() const { return http_.StreamedBytes(); }
 
     const std::vector<Recorded>& Requests() const { return http_.Requests(); }
     int Count(const QByteArray& method, const QByteArray& path = {}) const;

@@ -41,10 +41,12 @@ class ZarvelAccount : public IAccount {
 public:
     ZarvelAccount(const std::shared_ptr<const App::ILinksManager>& links,
                   const std::shared_ptr<const App::ICustomizationManager>& customization);
-    // With a given store and clock, for tests.
+    // With a given store and clock, for tests. While signed in, the token's expiry is checked
+    // against the clock every `recheckInterval`.
     ZarvelAccount(const std::shared_ptr<const App::ILinksManager>& links,
                   const std::shared_ptr<const App::ICustomizationManager>& customization,
-                  std::unique_ptr<App::ISecureStorage> store, std::shared_ptr<Time::ISystemClock> clock);
+                  std::unique_ptr<App::ISecureStorage> store, std::shared_ptr<Time::ISystemClock> clock,
+                  std::chrono::milliseconds recheckInterval = kRecheckInterval);
     ~ZarvelAccount() override;
 
     void RegisterEventHandler(IAccountObserver* observer) override;
@@ -60,6 +62,8 @@ public:
     std::string GetEmail() const override;
     std::string GetToken() const override;
 
+    static constexpr std::chrono::milliseconds kRecheckInterval{15000};
+
     struct Impl;
 
 private:
@@ -69,5 +73,9 @@ private:
 // The timer interval for a token that runs out after `remaining`: whole milliseconds, at
 // most what the timer can take.
 int RefreshIntervalMs(std::chrono::microseconds remaining);
+
+// How long a refresh that got no answer waits before the next try, after `failures` earlier
+// tries: 30 s doubling up to 15 minutes.
+std::chrono::seconds RefreshRetryDelay(int failures);
 
 }  // namespace Zarvel::PDF::Web

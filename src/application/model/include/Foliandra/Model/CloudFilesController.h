@@ -62,7 +62,11 @@ public:
     // "report(3).pdf".
     static QString MakeCopyFileName(const QString& path);
 
-    // openFiles and removeFiles may be called from any thread.
+    // The upload or synchronisation that waited for a sign-in is dropped (the sign-in was not made).
+    void DropActionAwaitingSignIn();
+
+    // openFiles and removeFiles may be called from any thread. Signed out, uploadFiles and
+    // syncFiles emit SignInRequired and run again once the cloud is signed in.
     Q_INVOKABLE void openFiles(QStringList ids);
     Q_INVOKABLE void removeFiles(QStringList ids);
     Q_INVOKABLE void uploadFiles(QList<QUrl> urls);
@@ -75,6 +79,7 @@ signals:
     void UploadStarted(const QString& filePath);
     void OpenFile(QString file);
     void CloseFile(const QString& file);
+    void SignInRequired();
 
 private:
     struct Impl;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <Docfila/IHashCalculator.h>
+
+#include <memory>
+#include <vector>
+
+namespace Zarvel::PDF {
+
+// Remembers each file's hash with the size and modification time it was computed for, and
+// reads the file again only when one of them has changed (or the file is gone). Safe to call
+// from several threads.
+class CachingHashCalculator : public IHashCalculator {
+public:
+    explicit CachingHashCalculator(std::shared_ptr<IHashCalculator> hasher);
+    ~CachingHashCalculator() override;
+
+    std::string GetHash(const ioPath& path) override;
+    // Another calculator over the same remembered hashes.
+    std::shared_ptr<CachingHashCalculator> Share() const;
+    // Hashes the files in the global thread pool, so that later calls find them known.
+    void Prefetch(std::vector<ioPath> paths);
+
+private:
+    struct Impl;
+    explicit CachingHashCalculator(std::shared_ptr<Impl> impl);
+
+    std::shared_ptr<Impl> impl;
+};
+
+}  // namespace Zarvel::PDF
