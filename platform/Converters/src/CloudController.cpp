@@ -1,11 +1,14 @@
 #include <Converters/CloudController.h>
 
 #include "GroupProcess.h"
+#include "SandboxProtocol.h"
 
 #include <Pagiron/Core/DocumentConverter.h>
 
 #include <glog/logging.h>
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +24,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Zarvel::PDF::Converter {
 namespace {
 
@@ -31,7 +37,8 @@ const QStringList kPdfTargets = {"docx", "odt", "html", "xhtml", "txt", "epub"};
 
 constexpr qint64 kChunk = 1 << 20;
 
-// Document macros stay off in the private LibreOffice profile.
+// Document macros stay off in the private LibreOffice profile, and a document's links to
+// other files or the network (linked images, say) are never followed.
 const char kOfficeRegistry[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
@@ -40,6 +47,8 @@ const char kOfficeRegistry[] =
     "<prop oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>3</value></prop></item>\n"
     "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
     "<prop oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>true</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+    "<prop oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true</value></prop></item>\n"
     "</oor:items>\n";
 
 QString FindProgram(const QString& configured, const QString& name) {
@@ -48,6 +57,43 @@ QString FindProgram(const QString& configured, const QString& name) {
         return info.exists() && info.isExecutable() ? info.absoluteFilePath() : QString();
     }
     return QStandardPaths::findExecutable(name);
+}
+
+QString FindSandbox(const QString& configured) {
+    return FindProgram(configured.isEmpty() ? QCoreApplication::applicationDirPath() + "/ConverterSandbox" : configured,
+                       QString());
+}
+
+// Runs LibreOffice in a network namespace of its own, where the system lets this user make one.
+QStringList NetworkIsolation() {
+    static const QStringList prefix = [] {
+        const QString unshare = QStandardPaths::findExecutable("unshare");
+        const QStringList candidate = {unshare, "--map-current-user", "--net"};
+        const std::atomic<bool> never{false};
+        if (!unshare.isEmpty()) {
+            const ProgramRun probe = RunProgram(unshare, candidate.mid(1) + QStringList{"true"}, {0, 0, 5000}, never);
+            if (probe.outcome == ProgramRun::Outcome::Exited && probe.exitCode == 0)
+                return candidate;
+        }
+        LOG(WARNING) << "Office conversion runs without a network namespace of its own; its profile still blocks "
+                        "linked content";
+        return QStringList();
+    }();
+    return prefix;
+}
+
+// LibreOffice's single-instance socket, named after the profile, in the shared temporary folder
+// (or /var/tmp); a killed soffice leaves it behind.
+void RemoveOfficePipe(const QString& profileUrl) {
+    const QByteArray utf16(reinterpret_cast<const char*>(profileUrl.utf16()), profileUrl.size() * 2);
+    const QByteArray name = "OSL_PIPE_" + QByteArray::number(::getuid()) + "_SingleOfficeIPC_" +
+                            QCryptographicHash::hash(utf16, QCryptographicHash::Md5).toHex();
+    for (const QByteArray folder : {"/tmp/", "/var/tmp/"}) {
+        const QByteArray path = folder + name;
+        struct stat info;
+        if (::lstat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid())
+            ::unlink(path.constData());
+    }
 }
 
 // Copies in chunks to a file that must not exist yet; false on any failure (the partial file
@@ -97,6 +143,7 @@ public:
     // A failed step: the error to report, or none for a cancelled task.
     struct Failure {
         bool cancelled = false;
+        bool tooComplex = false;  // a program crashed or reached a limit
         ErrorType error = ConversionFailed;
     };
 
@@ -123,9 +170,11 @@ public:
 
     std::map<QString, QStringList> Formats() const {
         std::map<QString, QStringList> formats;
-        formats["pdf"] = kPdfTargets;
-        for (const QString& source : kReflowSources)
-            formats[source] = QStringList{"pdf"};
+        if (!FindSandbox(options.sandbox).isEmpty()) {
+            formats["pdf"] = kPdfTargets;
+            for (const QString& source : kReflowSources)
+                formats[source] = QStringList{"pdf"};
+        }
         if (!FindProgram(options.ddjvu, "ddjvu").isEmpty() && !FindProgram(options.djvused, "djvused").isEmpty()) {
             for (const QString& source : kDjvuSources)
                 formats[source] = QStringList{"pdf"};
@@ -224,10 +273,13 @@ public:
         else if (kDjvuSources.contains(suffix))
             converted = ConvertDjvu(input, output, progress, &failure);
         else
-            converted = ConvertDocument(input, suffix, output, format, progress, &failure);
+            converted = ConvertDocument(input, suffix, output, format, QFileInfo(source).absolutePath(), progress,
+                                        &failure);
         if (!converted) {
             if (failure.cancelled)
                 return;
+            if (failure.tooComplex)
+                LOG(ERROR) << "Conversion of " << source.toStdString() << " failed: too large or too complex to convert";
             const ErrorType error = failure.error;
             Post(gen, [this, source, error] { emit self->Failed(source, error); });
             return;
@@ -251,29 +303,40 @@ public:
         Post(gen, [this, source, destination] { emit self->Finished(source, destination, DestinationName); });
     }
 
+    ProgramLimits Limits(int wallMs) const { return {options.memoryLimitBytes, options.cpuLimitSeconds, wallMs}; }
+
     bool ConvertDocument(const QString& input, const QString& suffix, const QString& output, const QString& format,
-                         const std::function<void(int, int)>& progress, Failure* failure) {
-        using R = Core::DocumentConverter::Result;
-        const R result = Core::DocumentConverter::Convert(input.toStdString(), suffix.toStdString(),
-                                                          output.toStdString(), format.toStdString(), progress,
-                                                          &cancelCurrent);
-        switch (result) {
-        case R::Done:
-            return true;
-        case R::InvalidSource:
-            failure->error = InvalidSource;
+                         const QString& sourceFolder, const std::function<void(int, int)>& progress,
+                         Failure* failure) {
+        namespace S = Sandbox;
+        const ProgramRun run =
+            RunProgram(FindSandbox(options.sandbox), {input, suffix, output, format, sourceFolder},
+                       Limits(options.documentTimeoutMs), cancelCurrent, [&](const QByteArray& line) {
+                           if (!line.startsWith(S::kProgressLine))
+                               return;
+                           const QList<QByteArray> numbers = line.mid(int(sizeof(S::kProgressLine)) - 1).split(' ');
+                           if (numbers.size() == 2)
+                               progress(numbers[0].toInt(), numbers[1].toInt());
+                       });
+        if (!Outcome(run, failure)) {
+            if (run.outcome != ProgramRun::Outcome::Exited)
+                return false;
+            switch (run.exitCode) {
+            case S::kInvalidSource:
+                failure->error = InvalidSource;
+                break;
+            case S::kWriteFailed:
+                failure->error = WriteFailed;
+                break;
+            case S::kTooLarge:
+                failure->tooComplex = true;
+                break;
+            default:
+                break;
+            }
             return false;
-        case R::WriteFailed:
-            failure->error = WriteFailed;
-            return false;
-        case R::Cancelled:
-            failure->cancelled = true;
-            return false;
-        case R::Failed:
-            break;
         }
-        failure->error = ConversionFailed;
-        return false;
+        return true;
     }
 
     // A program's "success" counts only with a file that opens as a PDF.
@@ -285,6 +348,8 @@ public:
             return false;
         }
         failure->error = ConversionFailed;
+        failure->tooComplex =
+            run.outcome == ProgramRun::Outcome::Crashed || run.outcome == ProgramRun::Outcome::TimedOut;
         return run.outcome == ProgramRun::Outcome::Exited && run.exitCode == 0;
     }
 
@@ -292,17 +357,32 @@ public:
                      Failure* failure) {
         const QString djvused = FindProgram(options.djvused, "djvused");
         const QString ddjvu = FindProgram(options.ddjvu, "ddjvu");
-        const ProgramRun count = RunProgram(djvused, {"-e", "n", input}, options.djvuTimeoutMs, cancelCurrent);
+        // The page count, then "width=W height=H" for each page, read from the headers alone.
+        const ProgramRun count =
+            RunProgram(djvused, {"-e", "n; size", input}, Limits(options.djvuTimeoutMs), cancelCurrent);
+        const QList<QByteArray> lines = count.output.trimmed().split('\n');
         bool numeric = false;
-        const int pages = QString::fromUtf8(count.output).trimmed().toInt(&numeric);
-        if (!Outcome(count, failure) || !numeric || pages <= 0) {
+        const int pages = lines.value(0).trimmed().toInt(&numeric);
+        if (!Outcome(count, failure) || !numeric || pages <= 0 || lines.size() != pages + 1) {
             if (!failure->cancelled && count.outcome == ProgramRun::Outcome::Exited)
                 failure->error = InvalidSource;
             return false;
         }
+        for (int i = 1; i <= pages; ++i) {
+            const QList<QByteArray> size = lines[i].trimmed().split(' ');
+            const qint64 width = size.value(0).mid(6).toLongLong(), height = size.value(1).mid(7).toLongLong();
+            if (width <= 0 || height <= 0) {
+                failure->error = InvalidSource;
+                return false;
+            }
+            if (width * height > options.pixelLimit) {
+                failure->tooComplex = true;
+                return false;
+            }
+        }
         int done = 0;
-        const ProgramRun run = RunProgram(ddjvu, {"-verbose", "-format=pdf", input, output}, options.djvuTimeoutMs,
-                                          cancelCurrent, [&](const QByteArray& line) {
+        const ProgramRun run = RunProgram(ddjvu, {"-verbose", "-format=pdf", input, output},
+                                          Limits(options.djvuTimeoutMs), cancelCurrent, [&](const QByteArray& line) {
                                               if (line.startsWith("-------- page ")) {
                                                   done = std::min(done + 1, pages);
                                                   progress(done, pages);
@@ -323,19 +403,33 @@ public:
             return false;
         }
         progress(0, 1);
-        const QStringList arguments = {"--headless",
-                                       "--invisible",
-                                       "--nologo",
-                                       "--norestore",
-                                       "--nolockcheck",
-                                       "--nodefault",
-                                       "-env:UserInstallation=" + QUrl::fromLocalFile(profile->path()).toString(),
-                                       "--convert-to",
-                                       "pdf",
-                                       "--outdir",
-                                       folder,
-                                       input};
-        const ProgramRun run = RunProgram(soffice, arguments, options.officeTimeoutMs, cancelCurrent);
+        // Its temporary files (lu*.tmp) go with the task folder.
+        const QString temporary = folder + "/tmp";
+        if (!QDir().mkpath(temporary))
+            return false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", temporary);
+        const QString profileUrl = QUrl::fromLocalFile(profile->path()).toString();
+        QStringList arguments = {"--headless",
+                                 "--invisible",
+                                 "--nologo",
+                                 "--norestore",
+                                 "--nolockcheck",
+                                 "--nodefault",
+                                 "-env:UserInstallation=" + profileUrl,
+                                 "--convert-to",
+                                 "pdf",
+                                 "--outdir",
+                                 folder,
+                                 input};
+        QString program = soffice;
+        if (const QStringList isolation = NetworkIsolation(); !isolation.isEmpty()) {
+            arguments = isolation.mid(1) + QStringList{soffice} + arguments;
+            program = isolation.first();
+        }
+        const ProgramRun run =
+            RunProgram(program, arguments, Limits(options.officeTimeoutMs), cancelCurrent, {}, environment);
+        RemoveOfficePipe(profileUrl);
         if (!Outcome(run, failure))
             return false;
         *result = folder + "/input.pdf";

@@ -9,10 +9,11 @@ extern "C" {
 #include <cstdio>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 
 #include <QString>
+#include <QTextCodec>
+#include <QTextDecoder>
 
 namespace Zarvel::PDF::Core {
 namespace {
@@ -28,34 +29,12 @@ bool IsReflowable(const std::string& format) {
 
 std::string Escaped(const QString& text) { return text.toHtmlEscaped().toStdString(); }
 
-// Plain text becomes an XHTML page whose <pre> the reader wraps.
-std::string TextAsXhtml(const std::string& path, bool* ok) {
-    std::ifstream in(path, std::ios::binary);
-    *ok = static_cast<bool>(in);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string raw = bytes.str();
-    const QString text = QString::fromUtf8(raw.data(), static_cast<int>(raw.size()));
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
-           "<title></title></head><body><pre style=\"white-space: pre-wrap\">" +
-           Escaped(text) + "</pre></body></html>\n";
+// Out of memory (the process's limit reached) is the source's size, not its damage.
+DocumentConverter::Result Caught(fz_context* ctx, DocumentConverter::Result otherwise) {
+    return fz_caught(ctx) == FZ_ERROR_MEMORY ? DocumentConverter::Result::TooLarge : otherwise;
 }
 
-fz_document* OpenSource(fz_context* ctx, const std::string& input, const std::string& format, fz_buffer** keep) {
-    if (format == "txt") {
-        bool ok = false;
-        const std::string xhtml = TextAsXhtml(input, &ok);
-        if (!ok)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read the text file");
-        *keep = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(xhtml.data()),
-                                               xhtml.size());
-        fz_stream* stream = fz_open_buffer(ctx, *keep);
-        fz_document* doc = nullptr;
-        fz_try(ctx) doc = fz_open_document_with_stream(ctx, "application/xhtml+xml", stream);
-        fz_always(ctx) fz_drop_stream(ctx, stream);
-        fz_catch(ctx) fz_rethrow(ctx);
-        return doc;
-    }
+fz_document* OpenSource(fz_context* ctx, const std::string& input, const std::string& format) {
     const char* magic = format == "pdf" ? "application/pdf"
                         : format == "epub" ? "application/epub+zip"
                         : format == "xhtml" ? "application/xhtml+xml"
@@ -69,6 +48,111 @@ fz_document* OpenSource(fz_context* ctx, const std::string& input, const std::st
 }
 
 std::string WriterFormat(const std::string& format) { return format == "txt" ? "text" : format; }
+
+// Text is read in slices of about this size, each cut after a line end.
+constexpr std::streamsize kTextSlice = 512 * 1024;
+
+// Lays one slice of text out as an XHTML page whose <pre> the reader wraps, and appends its
+// pages to the writer.
+void AppendTextPages(fz_context* ctx, fz_document_writer* writer, const QString& text) {
+    const std::string xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                              "<head><title></title></head><body><pre style=\"white-space: pre-wrap\">" +
+                              Escaped(text) + "</pre></body></html>\n";
+    fz_buffer* buffer = nullptr;
+    fz_stream* stream = nullptr;
+    fz_document* doc = nullptr;
+    fz_var(buffer);
+    fz_var(stream);
+    fz_var(doc);
+    fz_try(ctx) {
+        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(xhtml.data()),
+                                                xhtml.size());
+        stream = fz_open_buffer(ctx, buffer);
+        doc = fz_open_document_with_stream(ctx, "application/xhtml+xml", stream);
+        fz_layout_document(ctx, doc, kLayoutWidth, kLayoutHeight, kLayoutEm);
+        const int pages = fz_count_pages(ctx, doc);
+        for (int i = 0; i < pages; ++i) {
+            fz_page* page = fz_load_page(ctx, doc, i);
+            fz_try(ctx) {
+                fz_device* dev = fz_begin_page(ctx, writer, fz_bound_page(ctx, page));
+                fz_run_page(ctx, page, dev, fz_identity, nullptr);
+                fz_end_page(ctx, writer);
+            }
+            fz_always(ctx) fz_drop_page(ctx, page);
+            fz_catch(ctx) fz_rethrow(ctx);
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_document(ctx, doc);
+        fz_drop_stream(ctx, stream);
+        fz_drop_buffer(ctx, buffer);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// Plain text (UTF-8, bad bytes replaced) a slice at a time, so a long file never sits in
+// memory whole; progress counts KiB read.
+DocumentConverter::Result ConvertText(fz_context* ctx, const std::string& input, const std::string& output,
+                                      const std::string& format, const DocumentConverter::Progress& progress,
+                                      const std::atomic<bool>* cancel) {
+    std::ifstream in(input, std::ios::binary | std::ios::ate);
+    if (!in)
+        return DocumentConverter::Result::InvalidSource;
+    const long long total = in.tellg();
+    in.seekg(0);
+    fz_document_writer* writer = nullptr;
+    const std::string writerFormat = WriterFormat(format);
+    fz_try(ctx) writer = fz_new_document_writer(ctx, output.c_str(), writerFormat.c_str(), nullptr);
+    fz_catch(ctx) return DocumentConverter::Result::WriteFailed;
+
+    QTextDecoder decoder(QTextCodec::codecForName("UTF-8"));
+    std::string slice, carry;
+    long long done = 0;
+    bool wrote = false;
+    DocumentConverter::Result result = DocumentConverter::Result::Done;
+    while (result == DocumentConverter::Result::Done) {
+        if (cancel && cancel->load()) {
+            result = DocumentConverter::Result::Cancelled;
+            break;
+        }
+        slice.swap(carry);
+        carry.clear();
+        const size_t before = slice.size();
+        slice.resize(before + kTextSlice);
+        in.read(&slice[before], kTextSlice);
+        slice.resize(before + static_cast<size_t>(in.gcount()));
+        if (in.bad()) {
+            result = DocumentConverter::Result::InvalidSource;
+            break;
+        }
+        const bool last = in.eof();
+        if (!last) {
+            const size_t newline = slice.rfind('\n');
+            if (newline != std::string::npos) {
+                carry.assign(slice, newline + 1, std::string::npos);
+                slice.resize(newline + 1);
+            }
+        }
+        done += static_cast<long long>(slice.size());
+        if (!slice.empty() || !wrote) {
+            const QString text = decoder.toUnicode(slice.data(), static_cast<int>(slice.size()));
+            fz_try(ctx) AppendTextPages(ctx, writer, text);
+            fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::Failed);
+            wrote = true;
+        }
+        if (progress)
+            progress(static_cast<int>(done / 1024), static_cast<int>(total / 1024));
+        if (last)
+            break;
+    }
+    fz_try(ctx) {
+        if (result == DocumentConverter::Result::Done)
+            fz_close_document_writer(ctx, writer);
+    }
+    fz_always(ctx) fz_drop_document_writer(ctx, writer);
+    fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::WriteFailed);
+    return result;
+}
 
 struct Outcome {
     DocumentConverter::Result result = DocumentConverter::Result::Done;
@@ -157,7 +241,7 @@ DocumentConverter::Result WriteEpub(fz_context* ctx, fz_document* doc, int pages
         }
     }
     fz_always(ctx) fz_drop_zip_writer(ctx, zip);
-    fz_catch(ctx) result = DocumentConverter::Result::Failed;
+    fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::Failed);
     return result;
 }
 
@@ -193,7 +277,7 @@ DocumentConverter::Result WritePages(fz_context* ctx, fz_document* doc, int page
             fz_close_document_writer(ctx, writer);
     }
     fz_always(ctx) fz_drop_document_writer(ctx, writer);
-    fz_catch(ctx) result = DocumentConverter::Result::Failed;
+    fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::Failed);
     return result;
 }
 
@@ -219,13 +303,17 @@ DocumentConverter::Result DocumentConverter::Convert(const std::string& input, c
     fz_context* ctx = ConverterContext();
     if (!ctx)
         return Result::Failed;
-    fz_buffer* keep = nullptr;
+    if (inputFormat == "txt") {
+        const Result result = ConvertText(ctx, input, output, outputFormat, progress, cancel);
+        if (result != Result::Done)
+            std::remove(output.c_str());
+        return result;
+    }
     fz_document* doc = nullptr;
     int pages = 0;
-    fz_var(keep);
     fz_var(doc);
     fz_try(ctx) {
-        doc = OpenSource(ctx, input, inputFormat, &keep);
+        doc = OpenSource(ctx, input, inputFormat);
         if (fz_needs_password(ctx, doc))
             fz_throw(ctx, FZ_ERROR_GENERIC, "encrypted");
         if (IsReflowable(inputFormat))
@@ -235,14 +323,13 @@ DocumentConverter::Result DocumentConverter::Convert(const std::string& input, c
             fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
     }
     fz_catch(ctx) {
+        const Result failed = Caught(ctx, Result::InvalidSource);
         fz_drop_document(ctx, doc);
-        fz_drop_buffer(ctx, keep);
-        return Result::InvalidSource;
+        return failed;
     }
     const Result result = outputFormat == "epub" ? WriteEpub(ctx, doc, pages, output, progress, cancel)
                                                  : WritePages(ctx, doc, pages, output, outputFormat, progress, cancel);
     fz_drop_document(ctx, doc);
-    fz_drop_buffer(ctx, keep);
     if (result != Result::Done)
         std::remove(output.c_str());
     return result;
