@@ -3,6 +3,7 @@
 #include "GroupProcess.h"
 #include "SandboxProtocol.h"
 
+#include <Foundation/WorkFolder.h>
 #include <Pagiron/Core/DocumentConverter.h>
 
 #include <glog/logging.h>
@@ -151,7 +152,6 @@ public:
         : self(owner), nameGenerator(std::move(names)), options(std::move(opts)) {
         if (!nameGenerator)
             throw std::logic_error("NotNull can not initialized by null");
-        work.reset(new QTemporaryDir(QDir::tempPath() + "/PDFConverterXXXXXX"));
     }
 
     ~Impl() {
@@ -166,7 +166,19 @@ public:
             worker.join();
     }
 
-    bool Available() const { return work && work->isValid(); }
+    // Asked for every conversion: the private working folder is made (again) when it is
+    // missing, so a runtime folder that comes later is used and one that went is noticed.
+    bool Available() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!work || !work->isValid() || !QFileInfo(work->path()).isDir())
+            work = Zarvel::Core::MakeWorkFolder();
+        return work->isValid();
+    }
+
+    QString WorkPath() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return work && work->isValid() ? work->path() : QString();
+    }
 
     std::map<QString, QStringList> Formats() const {
         std::map<QString, QStringList> formats;
@@ -239,8 +251,9 @@ public:
     void Process(const Job& job) {
         const QString source = job.task.source;
         const unsigned gen = job.generation;
-        QTemporaryDir folder(work->path() + "/taskXXXXXX");
-        if (!folder.isValid()) {
+        const QString workPath = WorkPath();
+        QTemporaryDir folder(workPath + "/taskXXXXXX");
+        if (workPath.isEmpty() || !folder.isValid()) {
             Post(gen, [this, source] { emit self->Failed(source, ConversionFailed); });
             return;
         }
@@ -443,7 +456,7 @@ public:
     bool OfficeProfile() {
         if (profile)
             return profile->isValid();
-        profile = std::make_unique<QTemporaryDir>(work->path() + "/officeXXXXXX");
+        profile = std::make_unique<QTemporaryDir>(WorkPath() + "/officeXXXXXX");
         if (!profile->isValid() || !QDir(profile->path()).mkpath("user"))
             return false;
         QFile registry(profile->path() + "/user/registrymodifications.xcu");

@@ -1,5 +1,6 @@
 #include <Converters/Unifola.h>
 
+#include <Foundation/WorkFolder.h>
 #include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentView.h>
 
@@ -32,10 +33,8 @@ public:
 
     // A fresh file in a new subfolder of the private folder; empty when none can be made.
     ioPath FreshOutput() {
-        if (!folder) {
-            folder = std::make_unique<QTemporaryDir>(QString::fromStdString(fileSystem->GetTempDir().utf8string()) +
-                                                     "/PDFConverterXXXXXX");
-        }
+        if (!folder || !folder->isValid())
+            folder = Zarvel::Core::MakeWorkFolder();
         if (!folder->isValid())
             return {};
         const QString sub = folder->path() + "/" + QString::fromStdString(nameGenerator->GenerateName());
