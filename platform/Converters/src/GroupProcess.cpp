@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,11 +14,15 @@ namespace {
 // Runs between fork and exec: only calls that are safe there.
 class GroupLeader : public QProcess {
 public:
-    explicit GroupLeader(const ProgramLimits& limits) : limits(limits) {}
+    explicit GroupLeader(const ProgramLimits& limits) : limits(limits), parent(::getpid()) {}
 
 protected:
     void setupChildProcess() override {
         ::setpgid(0, 0);
+        // A program outlives no parent that was killed outright.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
         if (limits.addressSpaceBytes > 0) {
@@ -35,6 +40,7 @@ protected:
 
 private:
     const ProgramLimits limits;
+    const pid_t parent;
 };
 
 constexpr int kPollMs = 50;

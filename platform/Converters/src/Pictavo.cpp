@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +26,19 @@ const QStringList kImageTargets = {"jpg", "png", "bmp", "tif"};
 
 constexpr double kDpi = 150;
 constexpr double kMaxSide = 10000;
+// No image is decoded whose header declares more pixels (about 600 MB as RGBA).
+constexpr qint64 kPixelLimit = 150000000;
+
+// Reads only the headers: every frame's declared size against the limit.
+bool DeclaresTooManyPixels(const QString& path) {
+    QImageReader reader(path);
+    do {
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() > kPixelLimit)
+            return true;
+    } while (reader.jumpToNextImage());
+    return false;
+}
 
 ioPath ToPath(const QString& path) { return ioPath(path.toUtf8().toStdString()); }
 
@@ -116,6 +130,10 @@ public:
         std::string password;
         if (const auto it = task.options.find("password"); it != task.options.end())
             password = std::any_cast<std::string>(it->second);
+        if (job.toPdf && DeclaresTooManyPixels(task.source)) {
+            LOG(ERROR) << "Conversion of " << task.source.toStdString() << " failed: too large or too complex to convert";
+            return Fail(id, ConversionFailed);
+        }
         const auto opened =
             password.empty() ? engine.Open(ToPath(task.source)) : engine.Open(ToPath(task.source), password);
         if (opened.first < 0)

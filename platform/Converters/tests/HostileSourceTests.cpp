@@ -1,6 +1,7 @@
 #include "ConverterRun.h"
 
 #include <Converters/CloudController.h>
+#include <Foundation/WorkFolder.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/TempDir.h>
 #include <Uniqora/Uniqora.h>
@@ -86,7 +87,10 @@ public:
     }
 
 private:
-    static QByteArray Le16(quint16 v) { return QByteArray{char(v & 0xff), char(v >> 8)}; }
+    static QByteArray Le16(quint16 v) {
+        const char bytes[] = {char(v & 0xff), char(v >> 8)};
+        return QByteArray(bytes, 2);
+    }
     static QByteArray Le32(quint32 v) { return Le16(quint16(v & 0xffff)) + Le16(quint16(v >> 16)); }
     // From "flags" to "extra length", as the local and central headers share them.
     static QByteArray Fields(bool compress, quint32 crc, quint32 packed, quint32 size, const QByteArray& name) {
@@ -103,14 +107,15 @@ std::unique_ptr<CloudController> MakeNimbora(CloudController::Options options) {
     return std::make_unique<CloudController>(std::make_shared<Uniqora>(), std::move(options));
 }
 
-// Everything below the process's temporary folder, by relative path.
+// Everything below the temporary folder and this run's working folder, by absolute path.
 QStringList TemporaryEntries() {
     QStringList entries;
-    const QDir root(QDir::tempPath());
-    QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << root.relativeFilePath(it.next());
+    for (const QString& root : {QDir::tempPath(), Zarvel::Core::RunWorkFolder()}) {
+        QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << it.next();
+    }
     return entries;
 }
 
@@ -224,10 +229,9 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
 
     EXPECT_LT(PeakResidentKiB(), 500 * 1024);
     nimbora.reset();
-    const QString own = QDir(QDir::tempPath()).relativeFilePath(dir.path());
     QStringList left;
     for (const QString& entry : TemporaryEntries()) {
-        if (!temporaryBefore.contains(entry) && !entry.startsWith(own))
+        if (!temporaryBefore.contains(entry) && !entry.startsWith(dir.path()))
             left << entry;
     }
     EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
