@@ -135,7 +135,7 @@ TEST_F(PictavoTest, EncryptedSourcesFailAndACancelLeavesNoPage) {
     EXPECT_TRUE(QDir(dir.filePath("cancel")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
-// A PNG of headers only: its IHDR declares 20000 × 20000 pixels.
+// A PNG whose header declares width × height pixels, with one empty data chunk.
 QByteArray PngDeclaring(quint32 width, quint32 height) {
     const auto be32 = [](quint32 v) {
         const char bytes[] = {char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
@@ -147,7 +147,8 @@ QByteArray PngDeclaring(quint32 width, quint32 height) {
                be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
     };
     return QByteArray("\x89PNG\r\n\x1a\n", 8) +
-           chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x06\x00\x00\x00", 5)) + chunk("IEND", {});
+           chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x06\x00\x00\x00", 5)) +
+           chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", {});
 }
 
 TEST_F(PictavoTest, AnImageDeclaringTooManyPixelsIsNotDecoded) {
