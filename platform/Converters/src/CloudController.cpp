@@ -83,12 +83,20 @@ QStringList NetworkIsolation() {
     return prefix;
 }
 
+// The MD5 of the profile's URL in UTF-16, as LibreOffice writes it: each byte in hex without
+// its leading zero.
+QByteArray OfficeProfileHash(const QString& profileUrl) {
+    const QByteArray utf16(reinterpret_cast<const char*>(profileUrl.utf16()), profileUrl.size() * 2);
+    QByteArray hex;
+    for (const char byte : QCryptographicHash::hash(utf16, QCryptographicHash::Md5))
+        hex += QByteArray::number(static_cast<unsigned char>(byte), 16);
+    return hex;
+}
+
 // LibreOffice's single-instance socket, named after the profile, in the shared temporary folder
 // (or /var/tmp); a killed soffice leaves it behind.
 void RemoveOfficePipe(const QString& profileUrl) {
-    const QByteArray utf16(reinterpret_cast<const char*>(profileUrl.utf16()), profileUrl.size() * 2);
-    const QByteArray name = "OSL_PIPE_" + QByteArray::number(::getuid()) + "_SingleOfficeIPC_" +
-                            QCryptographicHash::hash(utf16, QCryptographicHash::Md5).toHex();
+    const QByteArray name = "OSL_PIPE_" + QByteArray::number(::getuid()) + "_SingleOfficeIPC_" + OfficeProfileHash(profileUrl);
     for (const QByteArray folder : {"/tmp/", "/var/tmp/"}) {
         const QByteArray path = folder + name;
         struct stat info;

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -355,6 +357,52 @@ TEST_F(LinkedContentTest, OfficeDocumentsNeitherFetchNorEmbedLinks) {
         EXPECT_EQ(ConvertedImages(name, 110000), QStringList{});
     }
     EXPECT_EQ(connections, 0);
+}
+
+// Polls (the event loop running) until `done` holds; false after about 30 s.
+template <typename F>
+bool Eventually(F done) {
+    for (int i = 0; i < 3000; ++i) {
+        if (done())
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+// A cancelled LibreOffice run: its temporary files were in the task folder and went with it,
+// and the single-instance socket it makes for the private profile is not left in /tmp.
+TEST(OfficeDebrisTest, ACancelledOfficeRunLeavesNoTemporaryFilesOrSocket) {
+    if (QStandardPaths::findExecutable("soffice").isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    Zarvel::Test::TempDir dir;
+    // Long enough that LibreOffice is still at it when the cancel comes.
+    const QString source =
+        dir.writeFile("letter.rtf", "{\\rtf1\\ansi " + QByteArray("Alpha page\\par ").repeated(20000) + "}");
+    auto nimbora = MakeNimbora({});
+    ASSERT_TRUE(nimbora->ConvertFile({"pdf", source, dir.filePath("letter.pdf"), {}}));
+    const auto officeTemporary = [] { return TemporaryEntries().filter(QRegularExpression("/lu[^/]*\\.tmp$")); };
+    ASSERT_TRUE(Eventually([&] { return !officeTemporary().isEmpty(); }));
+    const QStringList works = QDir(Zarvel::Core::RunWorkFolder()).entryList({"PDFConverter*"}, QDir::Dirs);
+    ASSERT_EQ(works.size(), 1);
+    const QDir work(Zarvel::Core::RunWorkFolder() + "/" + works[0]);
+    const QStringList profiles = work.entryList({"office*"}, QDir::Dirs);
+    ASSERT_EQ(profiles.size(), 1);
+    // LibreOffice names the socket after the MD5 of its profile's URL in UTF-16, each byte in
+    // hex without its leading zero.
+    const QString url = QUrl::fromLocalFile(work.filePath(profiles[0])).toString();
+    const QByteArray utf16(reinterpret_cast<const char*>(url.utf16()), url.size() * 2);
+    QString socket = QString("/tmp/OSL_PIPE_%1_SingleOfficeIPC_").arg(::getuid());
+    for (const char byte : QCryptographicHash::hash(utf16, QCryptographicHash::Md5))
+        socket += QString::number(static_cast<unsigned char>(byte), 16);
+    ASSERT_TRUE(Eventually([&] { return QFileInfo::exists(socket); }));
+
+    ConverterRun run(*nimbora);
+    EXPECT_TRUE(nimbora->CancelConvertation());
+    EXPECT_TRUE(Eventually([&] { return work.entryList({"task*"}, QDir::Dirs).isEmpty(); }));
+    EXPECT_TRUE(officeTemporary().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(socket));
+    EXPECT_TRUE(run.ended.isEmpty());
 }
 
 }  // namespace

@@ -49,6 +49,18 @@ fz_document* OpenSource(fz_context* ctx, const std::string& input, const std::st
 
 std::string WriterFormat(const std::string& format) { return format == "txt" ? "text" : format; }
 
+// Runs page `index` of `doc` into the writer as its next page.
+void AppendPage(fz_context* ctx, fz_document_writer* writer, fz_document* doc, int index) {
+    fz_page* page = fz_load_page(ctx, doc, index);
+    fz_try(ctx) {
+        fz_device* dev = fz_begin_page(ctx, writer, fz_bound_page(ctx, page));
+        fz_run_page(ctx, page, dev, fz_identity, nullptr);
+        fz_end_page(ctx, writer);
+    }
+    fz_always(ctx) fz_drop_page(ctx, page);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
 // Text is read in slices of about this size, each cut after a line end.
 constexpr std::streamsize kTextSlice = 512 * 1024;
 
@@ -71,16 +83,8 @@ void AppendTextPages(fz_context* ctx, fz_document_writer* writer, const QString&
         doc = fz_open_document_with_stream(ctx, "application/xhtml+xml", stream);
         fz_layout_document(ctx, doc, kLayoutWidth, kLayoutHeight, kLayoutEm);
         const int pages = fz_count_pages(ctx, doc);
-        for (int i = 0; i < pages; ++i) {
-            fz_page* page = fz_load_page(ctx, doc, i);
-            fz_try(ctx) {
-                fz_device* dev = fz_begin_page(ctx, writer, fz_bound_page(ctx, page));
-                fz_run_page(ctx, page, dev, fz_identity, nullptr);
-                fz_end_page(ctx, writer);
-            }
-            fz_always(ctx) fz_drop_page(ctx, page);
-            fz_catch(ctx) fz_rethrow(ctx);
-        }
+        for (int i = 0; i < pages; ++i)
+            AppendPage(ctx, writer, doc, i);
     }
     fz_always(ctx) {
         fz_drop_document(ctx, doc);
@@ -261,15 +265,7 @@ DocumentConverter::Result WritePages(fz_context* ctx, fz_document* doc, int page
                 result = DocumentConverter::Result::Cancelled;
                 break;
             }
-            fz_page* page = fz_load_page(ctx, doc, i);
-            fz_try(ctx) {
-                const fz_rect box = fz_bound_page(ctx, page);
-                fz_device* dev = fz_begin_page(ctx, writer, box);
-                fz_run_page(ctx, page, dev, fz_identity, nullptr);
-                fz_end_page(ctx, writer);
-            }
-            fz_always(ctx) fz_drop_page(ctx, page);
-            fz_catch(ctx) fz_rethrow(ctx);
+            AppendPage(ctx, writer, doc, i);
             if (progress)
                 progress(i + 1, pages);
         }
