@@ -370,6 +370,33 @@ bool Eventually(F done) {
     return false;
 }
 
+// The program's normal quit destroys the service while a document converts: its process goes
+// and nothing of the conversion stays in the temporary or working folders.
+TEST(HostileSourceTest, DestroyingTheServiceMidConversionStopsItsProgramAndLeavesNothing) {
+    const QStringList before = TemporaryEntries();
+    Zarvel::Test::TempDir dir;
+    const QString source = dir.writeFile("deep.html", Nested(200000));
+    auto nimbora = MakeNimbora({});
+    ConverterRun run(*nimbora);
+    ASSERT_TRUE(nimbora->ConvertFile({"pdf", source, dir.filePath("deep.pdf"), {}}));
+    const auto sandboxes = [] {
+        QProcess find;
+        find.start("pgrep", {"-f", "-P", QString::number(::getpid()), "ConverterSandbox"});
+        find.waitForFinished();
+        return find.readAllStandardOutput().trimmed();
+    };
+    ASSERT_TRUE(Eventually([&] { return !sandboxes().isEmpty(); }));
+    nimbora.reset();
+    EXPECT_TRUE(Eventually([&] { return sandboxes().isEmpty(); }));
+    QStringList left;
+    for (const QString& entry : TemporaryEntries()) {
+        if (!before.contains(entry) && !entry.startsWith(dir.path()))
+            left << entry;
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+    EXPECT_TRUE(run.ended.isEmpty());
+}
+
 // A cancelled LibreOffice run: its temporary files were in the task folder and went with it,
 // and the single-instance socket it makes for the private profile is not left in /tmp.
 TEST(OfficeDebrisTest, ACancelledOfficeRunLeavesNoTemporaryFilesOrSocket) {
