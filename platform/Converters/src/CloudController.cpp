@@ -96,7 +96,8 @@ QByteArray OfficeProfileHash(const QString& profileUrl) {
 // LibreOffice's single-instance socket, named after the profile, in the shared temporary folder
 // (or /var/tmp); a killed soffice leaves it behind.
 void RemoveOfficePipe(const QString& profileUrl) {
-    const QByteArray name = "OSL_PIPE_" + QByteArray::number(::getuid()) + "_SingleOfficeIPC_" + OfficeProfileHash(profileUrl);
+    const QByteArray name =
+        "OSL_PIPE_" + QByteArray::number(::getuid()) + "_SingleOfficeIPC_" + OfficeProfileHash(profileUrl);
     for (const QByteArray folder : {"/tmp/", "/var/tmp/"}) {
         const QByteArray path = folder + name;
         struct stat info;
@@ -300,7 +301,8 @@ public:
             if (failure.cancelled)
                 return;
             if (failure.tooComplex)
-                LOG(ERROR) << "Conversion of " << source.toStdString() << " failed: too large or too complex to convert";
+                LOG(ERROR) << "Conversion of " << source.toStdString()
+                           << " failed: too large or too complex to convert";
             const ErrorType error = failure.error;
             Post(gen, [this, source, error] { emit self->Failed(source, error); });
             return;

@@ -131,7 +131,8 @@ public:
         if (const auto it = task.options.find("password"); it != task.options.end())
             password = std::any_cast<std::string>(it->second);
         if (job.toPdf && DeclaresTooManyPixels(task.source)) {
-            LOG(ERROR) << "Conversion of " << task.source.toStdString() << " failed: too large or too complex to convert";
+            LOG(ERROR) << "Conversion of " << task.source.toStdString()
+                       << " failed: too large or too complex to convert";
             return Fail(id, ConversionFailed);
         }
         const auto opened =

@@ -66,7 +66,9 @@ std::string ResolveOrThrow(fz_context* ctx, fz_archive* arch, const char* name) 
     return path;
 }
 
-void DropDirectory(fz_context* ctx, fz_archive* arch) { fz_free(ctx, reinterpret_cast<ContainedDirectory*>(arch)->root); }
+void DropDirectory(fz_context* ctx, fz_archive* arch) {
+    fz_free(ctx, reinterpret_cast<ContainedDirectory*>(arch)->root);
+}
 
 int HasEntry(fz_context*, fz_archive* arch, const char* name) {
     const std::string path = Resolve(reinterpret_cast<ContainedDirectory*>(arch), name);

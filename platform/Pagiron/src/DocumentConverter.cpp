@@ -67,8 +67,9 @@ constexpr std::streamsize kTextSlice = 512 * 1024;
 // Lays one slice of text out as an XHTML page whose <pre> the reader wraps, and appends its
 // pages to the writer.
 void AppendTextPages(fz_context* ctx, fz_document_writer* writer, const QString& text) {
-    const std::string xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
-                              "<head><title></title></head><body><pre style=\"white-space: pre-wrap\">" +
+    const std::string xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title></title></head><body>"
+                              "<pre style=\"white-space: pre-wrap\">" +
                               Escaped(text) + "</pre></body></html>\n";
     fz_buffer* buffer = nullptr;
     fz_stream* stream = nullptr;
