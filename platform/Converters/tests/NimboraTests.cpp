@@ -149,6 +149,22 @@ TEST(NimboraTest, ReportsEachPhaseInOrder) {
     EXPECT_EQ(finished[0][1].toString(), dir.filePath("out.txt"));
 }
 
+// Text longer than one slice of the reader, with a line of three-byte characters longer than a
+// slice, so a cut falls inside a character.
+TEST(NimboraTest, LongTextKeepsEveryCharacterAcrossItsSlices) {
+    Zarvel::Test::TempDir dir;
+    const QByteArray euros = QString(QChar(0x20AC)).repeated(200000).toUtf8();
+    dir.writeFile("long.txt", "Alpha page\n" + euros + "\nBravo page\n" +
+                                  QByteArray("a line of filler text\n").repeated(30000) + "Charlie page\n");
+    auto nimbora = MakeNimbora();
+    const QString result = Convert(*nimbora, dir.filePath("long.txt"), dir.filePath("long.pdf"), "pdf");
+    ASSERT_EQ(result, dir.filePath("long.pdf"));
+    const QString text = QString::fromStdString(TextOf(result, "pdf"));
+    ExpectMarkersInOrder(text.toStdString());
+    EXPECT_EQ(text.count(QChar(0x20AC)), 200000);
+    EXPECT_FALSE(text.contains(QChar(0xFFFD)));
+}
+
 TEST(NimboraTest, BadSourcesAndDestinationsFailWithTheirType) {
     Zarvel::Test::TempDir dir;
     auto nimbora = MakeNimbora();

@@ -65,15 +65,17 @@ void AppendPage(fz_context* ctx, fz_document_writer* writer, fz_document* doc, i
 constexpr std::streamsize kTextSlice = 512 * 1024;
 
 // Lays one slice of text out as an XHTML page whose <pre> the reader wraps, and appends its
-// pages to the writer.
-void AppendTextPages(fz_context* ctx, fz_document_writer* writer, const QString& text) {
+// pages to the writer. Errors end here: a throw would jump over the string's destructor.
+DocumentConverter::Result AppendTextPages(fz_context* ctx, fz_document_writer* writer, const QString& text) {
     const std::string xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                               "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title></title></head><body>"
                               "<pre style=\"white-space: pre-wrap\">" +
                               Escaped(text) + "</pre></body></html>\n";
+    DocumentConverter::Result result = DocumentConverter::Result::Done;
     fz_buffer* buffer = nullptr;
     fz_stream* stream = nullptr;
     fz_document* doc = nullptr;
+    fz_var(result);
     fz_var(buffer);
     fz_var(stream);
     fz_var(doc);
@@ -92,7 +94,8 @@ void AppendTextPages(fz_context* ctx, fz_document_writer* writer, const QString&
         fz_drop_stream(ctx, stream);
         fz_drop_buffer(ctx, buffer);
     }
-    fz_catch(ctx) fz_rethrow(ctx);
+    fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::Failed);
+    return result;
 }
 
 // Plain text (UTF-8, bad bytes replaced) a slice at a time, so a long file never sits in
@@ -140,9 +143,7 @@ DocumentConverter::Result ConvertText(fz_context* ctx, const std::string& input,
         }
         done += static_cast<long long>(slice.size());
         if (!slice.empty() || !wrote) {
-            const QString text = decoder.toUnicode(slice.data(), static_cast<int>(slice.size()));
-            fz_try(ctx) AppendTextPages(ctx, writer, text);
-            fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::Failed);
+            result = AppendTextPages(ctx, writer, decoder.toUnicode(slice.data(), static_cast<int>(slice.size())));
             wrote = true;
         }
         if (progress)
