@@ -62,6 +62,7 @@ bool CopyExclusive(const QString& from, const QString& to, const std::function<v
     QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const qint64 total = in.size();
     qint64 done = 0;
     progress(0, total);
@@ -238,6 +239,8 @@ public:
             converted = ConvertDjvu(input, output, progress, &failure);
         else
             converted = ConvertDocument(input, suffix, output, format, progress, &failure);
+        // What MuPDF and the helper programs wrote has the umask's mode.
+        Zarvel::Core::MakeTreePrivate(folder.path());
         if (!converted) {
             if (failure.cancelled)
                 return;

@@ -1,5 +1,6 @@
 #include <Converters/Pictavo.h>
 
+#include <Foundation/PrivateFiles.h>
 #include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
@@ -126,6 +127,7 @@ public:
         if (job.toPdf) {
             if (!engine.GetController(job.document)->SaveCopy(ToPath(task.destination)))
                 return Fail(id, WriteFailed);
+            Zarvel::Core::MakePrivateFile(task.destination);
             const QString source = task.source;
             const QString destination = task.destination;
             Drop(job, false);
@@ -164,6 +166,7 @@ public:
                          << writer.errorString().toStdString();
             return Fail(id, WriteFailed);
         }
+        Zarvel::Core::MakePrivateFile(file);
         emit self->ConvertationProgress(task.source, 100.0 * job.next / job.pages);
         Post(id);
     }
