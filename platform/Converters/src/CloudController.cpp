@@ -2,6 +2,8 @@
 
 #include "GroupProcess.h"
 
+#include <Converters/ContentCheck.h>
+
 #include <Foundation/WorkFolder.h>
 #include <Pagiron/Core/DocumentConverter.h>
 
@@ -209,6 +211,11 @@ public:
             Post(gen, [this, source] { emit self->Failed(source, ConversionFailed); });
             return;
         }
+        // Content that is not of its type never reaches a reader or a helper program.
+        if (!CheckContent(source).valid) {
+            Post(gen, [this, source] { emit self->Failed(source, InvalidSource); });
+            return;
+        }
         const QString suffix = QFileInfo(source).suffix().toLower();
         const QString input = folder.path() + "/input." + suffix;
         bool sourceFailed = false;
@@ -238,7 +245,8 @@ public:
         else if (kDjvuSources.contains(suffix))
             converted = ConvertDjvu(input, output, progress, &failure);
         else
-            converted = ConvertDocument(input, suffix, output, format, progress, &failure);
+            converted = ConvertDocument(input, suffix, output, format, QFileInfo(source).completeBaseName(), progress,
+                                        &failure);
         // What MuPDF and the helper programs wrote has the umask's mode.
         Zarvel::Core::MakeTreePrivate(folder.path());
         if (!converted) {
@@ -268,11 +276,11 @@ public:
     }
 
     bool ConvertDocument(const QString& input, const QString& suffix, const QString& output, const QString& format,
-                         const std::function<void(int, int)>& progress, Failure* failure) {
+                         const QString& title, const std::function<void(int, int)>& progress, Failure* failure) {
         using R = Core::DocumentConverter::Result;
         const R result = Core::DocumentConverter::Convert(input.toStdString(), suffix.toStdString(),
                                                           output.toStdString(), format.toStdString(), progress,
-                                                          &cancelCurrent);
+                                                          &cancelCurrent, title.toStdString());
         switch (result) {
         case R::Done:
             return true;
@@ -324,8 +332,12 @@ public:
                                                   progress(done, pages);
                                               }
                                           });
-        if (!Outcome(run, failure))
+        if (!Outcome(run, failure)) {
+            // djvused read the page count, so a failing decoder means damaged pages.
+            if (run.outcome == ProgramRun::Outcome::Exited || run.outcome == ProgramRun::Outcome::Crashed)
+                failure->error = InvalidSource;
             return false;
+        }
         if (done < pages)
             progress(pages, pages);
         return IsPdf(output);

@@ -155,7 +155,11 @@ public:
         const double scale = std::min(1.0, kMaxSide / std::max(width, height));
         width = std::max(1.0, std::round(width * scale));
         height = std::max(1.0, std::round(height * scale));
-        const QImage image = page->RenderImage(QSizeF(width, height)).convertToFormat(QImage::Format_RGB32);
+        QImage image = page->RenderImage(QSizeF(width, height)).convertToFormat(QImage::Format_RGB32);
+        // Tagged with the resolution it was drawn at, so a PDF made of it has the page's size.
+        constexpr double kInchesPerMetre = 1 / 0.0254;
+        image.setDotsPerMeterX(qRound(width * 72 / info.width * kInchesPerMetre));
+        image.setDotsPerMeterY(qRound(height * 72 / info.height * kInchesPerMetre));
         const QString extension = task.format.toLower();
         const QString file = job.folder + "/" + QFileInfo(task.source).completeBaseName() + "_" +
                              QString::number(index + 1) + "." + extension;

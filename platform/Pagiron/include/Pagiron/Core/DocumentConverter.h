@@ -16,10 +16,11 @@ public:
 
     // Formats by extension. Sources: pdf, epub, html, xhtml and txt (UTF-8); reflowable
     // sources are laid out on A4 at 11 pt. Targets: pdf, docx, odt, html, xhtml, txt, epub. An
-    // encrypted PDF counts as an invalid source. A cancelled or failed output is removed.
+    // encrypted PDF counts as an invalid source. A cancelled or failed output is removed. An
+    // EPUB takes the source's own title, else `title` (such as the file's base name).
     static Result Convert(const std::string& input, const std::string& inputFormat, const std::string& output,
                           const std::string& outputFormat, const Progress& progress,
-                          const std::atomic<bool>* cancel);
+                          const std::atomic<bool>* cancel, const std::string& title = {});
 
     // Pages of an unencrypted PDF; -1 when it does not open as one.
     static int CountPdfPages(const std::string& path);
