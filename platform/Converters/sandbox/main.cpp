@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
     namespace S = Zarvel::PDF::Converter::Sandbox;
     using Result = Zarvel::PDF::Core::DocumentConverter::Result;
-    if (argc != 6)
+    if (argc != 7)
         return S::kUsage;
     const std::string input = argv[1], inputFormat = argv[2], output = argv[3], outputFormat = argv[4];
     // The document's references resolve against the folder it came from, and only there.
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s%d %d\n", S::kProgressLine, done, total);
             std::fflush(stderr);
         },
-        nullptr);
+        nullptr, argv[6]);
     switch (result) {
     case Result::Done:
         return S::kDone;

@@ -3,6 +3,8 @@
 #include "GroupProcess.h"
 #include "SandboxProtocol.h"
 
+#include <Converters/ContentCheck.h>
+
 #include <Foundation/WorkFolder.h>
 #include <Pagiron/Core/DocumentConverter.h>
 
@@ -117,6 +119,7 @@ bool CopyExclusive(const QString& from, const QString& to, const std::function<v
     QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const qint64 total = in.size();
     qint64 done = 0;
     progress(0, total);
@@ -266,6 +269,11 @@ public:
             Post(gen, [this, source] { emit self->Failed(source, ConversionFailed); });
             return;
         }
+        // Content that is not of its type never reaches a reader or a helper program.
+        if (!CheckContent(source).valid) {
+            Post(gen, [this, source] { emit self->Failed(source, InvalidSource); });
+            return;
+        }
         const QString suffix = QFileInfo(source).suffix().toLower();
         const QString input = folder.path() + "/input." + suffix;
         bool sourceFailed = false;
@@ -295,8 +303,10 @@ public:
         else if (kDjvuSources.contains(suffix))
             converted = ConvertDjvu(input, output, progress, &failure);
         else
-            converted = ConvertDocument(input, suffix, output, format, QFileInfo(source).absolutePath(), progress,
-                                        &failure);
+            converted = ConvertDocument(input, suffix, output, format, QFileInfo(source).absolutePath(),
+                                        QFileInfo(source).completeBaseName(), progress, &failure);
+        // What MuPDF and the helper programs wrote has the umask's mode.
+        Zarvel::Core::MakeTreePrivate(folder.path());
         if (!converted) {
             if (failure.cancelled)
                 return;
@@ -329,11 +339,11 @@ public:
     ProgramLimits Limits(int wallMs) const { return {options.memoryLimitBytes, options.cpuLimitSeconds, wallMs}; }
 
     bool ConvertDocument(const QString& input, const QString& suffix, const QString& output, const QString& format,
-                         const QString& sourceFolder, const std::function<void(int, int)>& progress,
-                         Failure* failure) {
+                         const QString& sourceFolder, const QString& title,
+                         const std::function<void(int, int)>& progress, Failure* failure) {
         namespace S = Sandbox;
         const ProgramRun run =
-            RunProgram(FindSandbox(options.sandbox), {input, suffix, output, format, sourceFolder},
+            RunProgram(FindSandbox(options.sandbox), {input, suffix, output, format, sourceFolder, title},
                        Limits(options.documentTimeoutMs), cancelCurrent, [&](const QByteArray& line) {
                            if (!line.startsWith(S::kProgressLine))
                                return;
@@ -411,8 +421,12 @@ public:
                                                   progress(done, pages);
                                               }
                                           });
-        if (!Outcome(run, failure))
+        if (!Outcome(run, failure)) {
+            // djvused read the page count, so a failing decoder means damaged pages.
+            if (run.outcome == ProgramRun::Outcome::Exited || run.outcome == ProgramRun::Outcome::Crashed)
+                failure->error = InvalidSource;
             return false;
+        }
         if (done < pages)
             progress(pages, pages);
         return IsPdf(output);

@@ -1,5 +1,6 @@
 #include <Converters/Pictavo.h>
 
+#include <Foundation/PrivateFiles.h>
 #include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
@@ -145,6 +146,7 @@ public:
         if (job.toPdf) {
             if (!engine.GetController(job.document)->SaveCopy(ToPath(task.destination)))
                 return Fail(id, WriteFailed);
+            Zarvel::Core::MakePrivateFile(task.destination);
             const QString source = task.source;
             const QString destination = task.destination;
             Drop(job, false);
@@ -172,7 +174,11 @@ public:
         const double scale = std::min(1.0, kMaxSide / std::max(width, height));
         width = std::max(1.0, std::round(width * scale));
         height = std::max(1.0, std::round(height * scale));
-        const QImage image = page->RenderImage(QSizeF(width, height)).convertToFormat(QImage::Format_RGB32);
+        QImage image = page->RenderImage(QSizeF(width, height)).convertToFormat(QImage::Format_RGB32);
+        // Tagged with the resolution it was drawn at, so a PDF made of it has the page's size.
+        constexpr double kInchesPerMetre = 1 / 0.0254;
+        image.setDotsPerMeterX(qRound(width * 72 / info.width * kInchesPerMetre));
+        image.setDotsPerMeterY(qRound(height * 72 / info.height * kInchesPerMetre));
         const QString extension = task.format.toLower();
         const QString file = job.folder + "/" + QFileInfo(task.source).completeBaseName() + "_" +
                              QString::number(index + 1) + "." + extension;
@@ -183,6 +189,7 @@ public:
                          << writer.errorString().toStdString();
             return Fail(id, WriteFailed);
         }
+        Zarvel::Core::MakePrivateFile(file);
         emit self->ConvertationProgress(task.source, 100.0 * job.next / job.pages);
         Post(id);
     }

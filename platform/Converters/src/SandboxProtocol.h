@@ -1,7 +1,8 @@
 #pragma once
 
 // What the conversion sandbox program (sandbox/main.cpp) and its caller agree on. Arguments:
-// input, input format, output, output format, the source's own folder. Progress comes as
+// input, input format, output, output format, the source's own folder, the title for an EPUB
+// without one of its own (the source's base name). Progress comes as
 // "progress <done> <total>" lines on standard error; the result is the exit code.
 namespace Zarvel::PDF::Converter::Sandbox {
 

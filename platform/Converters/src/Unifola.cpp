@@ -1,5 +1,6 @@
 #include <Converters/Unifola.h>
 
+#include <Foundation/PrivateFiles.h>
 #include <Foundation/WorkFolder.h>
 #include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentView.h>
@@ -95,6 +96,8 @@ IMergeWorker::Result Unifola::MergeDocs(const Task& task) {
     ioPath output = task.output.empty() ? impl->FreshOutput() : task.output;
     ok = ok && !output.empty() && engine.GetView(target)->GetPageCount() > 0 &&
          engine.GetController(target)->SaveCopy(output);
+    if (ok && task.output.empty())
+        Zarvel::Core::MakePrivateFile(QString::fromStdString(output.utf8string()));
     for (const long long id : opened)
         engine.Close(id);
     engine.Close(target);

@@ -127,4 +127,22 @@ void MakeTreePrivate(const QString& folder) {
     }
 }
 
+void GiveUsualFileMode(const QString& file) {
+    // The umask is read from /proc: setting it to read it would race with other threads.
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            bool ok = false;
+            const uint value = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+            if (ok)
+                mask = static_cast<mode_t>(value);
+        }
+    }
+    const QByteArray native = QFile::encodeName(file);
+    struct stat st {};
+    if (lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        chmod(native.constData(), 0666 & ~mask);
+}
+
 }  // namespace Zarvel::Core

@@ -1,5 +1,6 @@
 #include <Foundation/WorkFolder.h>
 
+#include <TestSupport/ScopedEnvironment.h>
 #include <TestSupport/TempDir.h>
 
 #include <gtest/gtest.h>
@@ -35,19 +36,6 @@ QString RunNameOf(pid_t pid) {
     return QString("%1-%2").arg(pid).arg(QString::fromLatin1(fields.value(19)));
 }
 
-// Points an environment variable elsewhere for one test and puts it back.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const QString& value) : name_(name), saved_(qgetenv(name)) {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~EnvironmentOverride() { qputenv(name_, saved_); }
-
-private:
-    const char* name_;
-    QByteArray saved_;
-};
-
 TEST(WorkFolderTest, LivesInThisRunsPrivateFolderUnderTheRuntimeFolder) {
     const auto folder = MakeWorkFolder("PDFConverter");
     ASSERT_TRUE(folder->isValid());
@@ -81,8 +69,8 @@ TEST(WorkFolderTest, WithoutAUsableRuntimeFolderNothingIsMadeAnywhere) {
     const QStringList rootBefore = entries("/");
     {
         // Neither the runtime folder nor the temporary folder Qt falls back to can be made.
-        EnvironmentOverride runtime("XDG_RUNTIME_DIR", blocker + "/run");
-        EnvironmentOverride temporary("TMPDIR", blocker + "/tmp");
+        Zarvel::Test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", blocker + "/run");
+        Zarvel::Test::ScopedEnvironment temporary("TMPDIR", blocker + "/tmp");
         EXPECT_TRUE(PrivateRuntimeFolder().isEmpty());
         EXPECT_TRUE(RunWorkFolder().isEmpty());
         const auto folder = MakeWorkFolder("PDFConverter");

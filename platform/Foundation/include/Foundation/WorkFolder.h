@@ -39,4 +39,8 @@ int RemoveDeadRunsWorkFolders();
 // for files written by code that does not choose their mode (MuPDF, helper programs).
 void MakeTreePrivate(const QString& folder);
 
+// A file that leaves a working folder for the user's own folder gets the mode any new file of
+// the user gets (0666 less the umask) instead of the working folder's 0600.
+void GiveUsualFileMode(const QString& file);
+
 }  // namespace Zarvel::Core

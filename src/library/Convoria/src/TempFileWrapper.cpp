@@ -1,6 +1,7 @@
 #include <Convoria/TempFileWrapper.h>
 
 #include <Convoria/FreeName.h>
+#include <Foundation/PrivateFiles.h>
 #include <Foundation/WorkFolder.h>
 
 #include <glog/logging.h>
@@ -103,8 +104,10 @@ public:
     }
 
     QString Place(const PendingResult& pending, const QString& result, ResultOptions options) {
-        if (pending.leaveInTemp)
+        if (pending.leaveInTemp) {
+            Zarvel::Core::MakePrivateFile(result);
             return result;
+        }
         const QString name = options == OwnNames && IsPlainResultName(result, pending.format)
                                  ? QFileInfo(result).fileName()
                                  : QFileInfo(pending.destination).fileName();

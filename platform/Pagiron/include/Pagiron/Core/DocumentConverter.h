@@ -19,10 +19,11 @@ public:
     // sources are laid out on A4 at 11 pt; text is laid out a slice at a time, so its memory
     // stays bounded whatever its length. Targets: pdf, docx, odt, html, xhtml, txt, epub. An
     // encrypted PDF counts as an invalid source. A cancelled or failed output is removed. An
-    // HTML, XHTML or text source's references resolve inside the current folder only.
+    // HTML, XHTML or text source's references resolve inside the current folder only. An
+    // EPUB takes the source's own title, else `title` (such as the file's base name).
     static Result Convert(const std::string& input, const std::string& inputFormat, const std::string& output,
                           const std::string& outputFormat, const Progress& progress,
-                          const std::atomic<bool>* cancel);
+                          const std::atomic<bool>* cancel, const std::string& title = {});
 
     // Pages of an unencrypted PDF; -1 when it does not open as one.
     static int CountPdfPages(const std::string& path);
