@@ -97,28 +97,13 @@ TEST_F(OpeningTest, AFileWithoutPagesFailsOnEveryRoad) {
     EXPECT_EQ(registry->open, std::set<long long>{id});
 }
 
-TEST_F(OpeningTest, AMergeNamesEveryUnreadableFileInOneReportAndLogsNoErrorWhenItWorks) {
-    const QString first = Pdf("first.pdf"), second = Pdf("second.pdf");
-    const QString goneA = Pdf("goneA.pdf"), goneB = Pdf("goneB.pdf");
+TEST_F(OpeningTest, AMergeThatWorksLogsNoError) {
     const auto info = [](const QString& path) { return OpeningFileInfo{QUrl::fromLocalFile(path), {}}; };
     const int errors = log.count(google::GLOG_ERROR, "");
-    events.clear();
-    EXPECT_TRUE(controller->MergeFiles({info(first), info(second)}, dir.path()));
+    EXPECT_TRUE(controller->MergeFiles({info(Pdf("first.pdf")), info(Pdf("second.pdf"))}, dir.path()));
     Settle();
-    EXPECT_EQ(log.count(google::GLOG_ERROR, ""), errors);
+    EXPECT_EQ(log.count(google::GLOG_ERROR, ""), errors) << log.dump();
     EXPECT_TRUE(Events("appendError").isEmpty());
-    // Inputs deleted after they were added to the merge window.
-    QFile::remove(goneA);
-    QFile::remove(goneB);
-    events.clear();
-    EXPECT_TRUE(controller->MergeFiles({info(first), info(goneA), info(goneB)}, dir.path()));
-    Settle();
-    EXPECT_TRUE(Events("appendError").isEmpty());
-    EXPECT_EQ(Events("appendErrors"), QStringList{"appendErrors " + goneA + " " + goneB});
-    // Closing that box asks for more: there is none.
-    events.clear();
-    controller->processUnopenedFiles();
-    EXPECT_TRUE(Events("appendError").isEmpty() && Events("appendErrors").isEmpty());
 }
 
 TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -160,10 +162,22 @@ TEST_F(TabQmlTest, OneBoxNamesEveryUnreadableFileAndAnswersItsKeys) {
                   "Could not open these files:<br>/docs/gone a.pdf, /docs/&lt;b&gt;gone&lt;/b&gt;.pdf");
         QSignalSpy closing(shown[0], SIGNAL(closing(QQuickCloseEvent*)));
         if (key == Qt::Key_unknown) {
-            QQuickItem* ok = shown[0]->contentItem()->findChild<QQuickItem*>("okButton");
+            // The button lies among the visual children, not the object children.
+            std::function<QQuickItem*(QQuickItem*)> find = [&find](QQuickItem* at) -> QQuickItem* {
+                if (at->objectName() == "okButton")
+                    return at;
+                for (QQuickItem* child : at->childItems()) {
+                    if (QQuickItem* found = find(child))
+                        return found;
+                }
+                return nullptr;
+            };
+            QQuickItem* ok = find(shown[0]->contentItem());
             ASSERT_NE(ok, nullptr);
             QMetaObject::invokeMethod(ok, "clicked");
         } else {
+            // The box asks to be the active window when it shows.
+            ASSERT_TRUE(QTest::qWaitForWindowActive(shown[0]));
             QTest::keyClick(shown[0], key);
         }
         EXPECT_EQ(closing.count(), 1) << key;
