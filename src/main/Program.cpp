@@ -12,6 +12,7 @@
 #include <Foliandra/Statistics/StatisticsEnums.h>
 #include <Foundation/Clock.h>
 #include <Foundation/PrivateFiles.h>
+#include <Foundation/WorkFolder.h>
 #include <Ipc/IpcConstants.h>
 #include <ZarvelCloud/ZarvelCloudProtocolProxy.h>
 #include <Crashwell/CrashSender.h>
@@ -327,6 +328,9 @@ bool Program::Compose() {
         return false;
     }
     App::StartLogFile(Constants::kLogFilesKept);
+    // Working folders of runs that crashed or were killed (decrypted copies among them) go now.
+    if (const int removed = Zarvel::Core::RemoveDeadRunsWorkFolders())
+        LOG(INFO) << "Removed the working folders of " << removed << " ended runs";
     LogIpcStart(QCoreApplication::arguments());
     p.ipc = CreateIpcController(p.customization);
 

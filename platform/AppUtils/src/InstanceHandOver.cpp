@@ -1,6 +1,6 @@
 #include <AppUtils/InstanceHandOver.h>
 
-#include <Foundation/AppLocations.h>
+#include <Foundation/WorkFolder.h>
 
 #include <QDir>
 #include <QFile>
@@ -31,13 +31,9 @@ bool IsOwnStaleSocket(const QString& path) {
 }  // namespace
 
 QString PrivateRuntimeFolder() {
-    // The foundation's runtime folder is checked to be the user's own, mode 0700.
-    const QString folder = QString::fromStdString(Core::AppLocations::GetLocations().GetRuntimeFolder().utf8string());
-    struct stat st {};
-    if (folder.isEmpty() || stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    const QString folder = Core::PrivateRuntimeFolder();
+    if (folder.isEmpty()) {
         LOG(ERROR) << "Zarvel::App::PrivateRuntimeFolder: no runtime folder of this user alone";
-        return {};
     }
     return folder;
 }

@@ -1,11 +1,17 @@
 #include <Converters/CloudController.h>
 
 #include "GroupProcess.h"
+#include "SandboxProtocol.h"
 
+#include <Converters/ContentCheck.h>
+
+#include <Foundation/WorkFolder.h>
 #include <Pagiron/Core/DocumentConverter.h>
 
 #include <glog/logging.h>
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +27,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Zarvel::PDF::Converter {
 namespace {
 
@@ -31,7 +40,8 @@ const QStringList kPdfTargets = {"docx", "odt", "html", "xhtml", "txt", "epub"};
 
 constexpr qint64 kChunk = 1 << 20;
 
-// Document macros stay off in the private LibreOffice profile.
+// Document macros stay off in the private LibreOffice profile, and a document's links to
+// other files or the network (linked images, say) are never followed.
 const char kOfficeRegistry[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
@@ -40,6 +50,8 @@ const char kOfficeRegistry[] =
     "<prop oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>3</value></prop></item>\n"
     "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
     "<prop oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>true</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+    "<prop oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true</value></prop></item>\n"
     "</oor:items>\n";
 
 QString FindProgram(const QString& configured, const QString& name) {
@@ -48,6 +60,52 @@ QString FindProgram(const QString& configured, const QString& name) {
         return info.exists() && info.isExecutable() ? info.absoluteFilePath() : QString();
     }
     return QStandardPaths::findExecutable(name);
+}
+
+QString FindSandbox(const QString& configured) {
+    return FindProgram(configured.isEmpty() ? QCoreApplication::applicationDirPath() + "/ConverterSandbox" : configured,
+                       QString());
+}
+
+// Runs LibreOffice in a network namespace of its own, where the system lets this user make one.
+QStringList NetworkIsolation() {
+    static const QStringList prefix = [] {
+        const QString unshare = QStandardPaths::findExecutable("unshare");
+        const QStringList candidate = {unshare, "--map-current-user", "--net"};
+        const std::atomic<bool> never{false};
+        if (!unshare.isEmpty()) {
+            const ProgramRun probe = RunProgram(unshare, candidate.mid(1) + QStringList{"true"}, {0, 0, 5000}, never);
+            if (probe.outcome == ProgramRun::Outcome::Exited && probe.exitCode == 0)
+                return candidate;
+        }
+        LOG(WARNING) << "Office conversion runs without a network namespace of its own; its profile still blocks "
+                        "linked content";
+        return QStringList();
+    }();
+    return prefix;
+}
+
+// The MD5 of the profile's URL in UTF-16, as LibreOffice writes it: each byte in hex without
+// its leading zero.
+QByteArray OfficeProfileHash(const QString& profileUrl) {
+    const QByteArray utf16(reinterpret_cast<const char*>(profileUrl.utf16()), profileUrl.size() * 2);
+    QByteArray hex;
+    for (const char byte : QCryptographicHash::hash(utf16, QCryptographicHash::Md5))
+        hex += QByteArray::number(static_cast<unsigned char>(byte), 16);
+    return hex;
+}
+
+// LibreOffice's single-instance socket, named after the profile, in the shared temporary folder
+// (or /var/tmp); a killed soffice leaves it behind.
+void RemoveOfficePipe(const QString& profileUrl) {
+    const QByteArray name =
+        "OSL_PIPE_" + QByteArray::number(::getuid()) + "_SingleOfficeIPC_" + OfficeProfileHash(profileUrl);
+    for (const QByteArray folder : {"/tmp/", "/var/tmp/"}) {
+        const QByteArray path = folder + name;
+        struct stat info;
+        if (::lstat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid())
+            ::unlink(path.constData());
+    }
 }
 
 // Copies in chunks to a file that must not exist yet; false on any failure (the partial file
@@ -61,6 +119,7 @@ bool CopyExclusive(const QString& from, const QString& to, const std::function<v
     QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const qint64 total = in.size();
     qint64 done = 0;
     progress(0, total);
@@ -97,6 +156,7 @@ public:
     // A failed step: the error to report, or none for a cancelled task.
     struct Failure {
         bool cancelled = false;
+        bool tooComplex = false;  // a program crashed or reached a limit
         ErrorType error = ConversionFailed;
     };
 
@@ -104,7 +164,6 @@ public:
         : self(owner), nameGenerator(std::move(names)), options(std::move(opts)) {
         if (!nameGenerator)
             throw std::logic_error("NotNull can not initialized by null");
-        work.reset(new QTemporaryDir(QDir::tempPath() + "/PDFConverterXXXXXX"));
     }
 
     ~Impl() {
@@ -119,13 +178,27 @@ public:
             worker.join();
     }
 
-    bool Available() const { return work && work->isValid(); }
+    // Asked for every conversion: the private working folder is made (again) when it is
+    // missing, so a runtime folder that comes later is used and one that went is noticed.
+    bool Available() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!work || !work->isValid() || !QFileInfo(work->path()).isDir())
+            work = Zarvel::Core::MakeWorkFolder();
+        return work->isValid();
+    }
+
+    QString WorkPath() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return work && work->isValid() ? work->path() : QString();
+    }
 
     std::map<QString, QStringList> Formats() const {
         std::map<QString, QStringList> formats;
-        formats["pdf"] = kPdfTargets;
-        for (const QString& source : kReflowSources)
-            formats[source] = QStringList{"pdf"};
+        if (!FindSandbox(options.sandbox).isEmpty()) {
+            formats["pdf"] = kPdfTargets;
+            for (const QString& source : kReflowSources)
+                formats[source] = QStringList{"pdf"};
+        }
         if (!FindProgram(options.ddjvu, "ddjvu").isEmpty() && !FindProgram(options.djvused, "djvused").isEmpty()) {
             for (const QString& source : kDjvuSources)
                 formats[source] = QStringList{"pdf"};
@@ -190,9 +263,15 @@ public:
     void Process(const Job& job) {
         const QString source = job.task.source;
         const unsigned gen = job.generation;
-        QTemporaryDir folder(work->path() + "/taskXXXXXX");
-        if (!folder.isValid()) {
+        const QString workPath = WorkPath();
+        QTemporaryDir folder(workPath + "/taskXXXXXX");
+        if (workPath.isEmpty() || !folder.isValid()) {
             Post(gen, [this, source] { emit self->Failed(source, ConversionFailed); });
+            return;
+        }
+        // Content that is not of its type never reaches a reader or a helper program.
+        if (!CheckContent(source).valid) {
+            Post(gen, [this, source] { emit self->Failed(source, InvalidSource); });
             return;
         }
         const QString suffix = QFileInfo(source).suffix().toLower();
@@ -224,10 +303,16 @@ public:
         else if (kDjvuSources.contains(suffix))
             converted = ConvertDjvu(input, output, progress, &failure);
         else
-            converted = ConvertDocument(input, suffix, output, format, progress, &failure);
+            converted = ConvertDocument(input, suffix, output, format, QFileInfo(source).absolutePath(),
+                                        QFileInfo(source).completeBaseName(), progress, &failure);
+        // What MuPDF and the helper programs wrote has the umask's mode.
+        Zarvel::Core::MakeTreePrivate(folder.path());
         if (!converted) {
             if (failure.cancelled)
                 return;
+            if (failure.tooComplex)
+                LOG(ERROR) << "Conversion of " << source.toStdString()
+                           << " failed: too large or too complex to convert";
             const ErrorType error = failure.error;
             Post(gen, [this, source, error] { emit self->Failed(source, error); });
             return;
@@ -251,29 +336,40 @@ public:
         Post(gen, [this, source, destination] { emit self->Finished(source, destination, DestinationName); });
     }
 
+    ProgramLimits Limits(int wallMs) const { return {options.memoryLimitBytes, options.cpuLimitSeconds, wallMs}; }
+
     bool ConvertDocument(const QString& input, const QString& suffix, const QString& output, const QString& format,
+                         const QString& sourceFolder, const QString& title,
                          const std::function<void(int, int)>& progress, Failure* failure) {
-        using R = Core::DocumentConverter::Result;
-        const R result = Core::DocumentConverter::Convert(input.toStdString(), suffix.toStdString(),
-                                                          output.toStdString(), format.toStdString(), progress,
-                                                          &cancelCurrent);
-        switch (result) {
-        case R::Done:
-            return true;
-        case R::InvalidSource:
-            failure->error = InvalidSource;
+        namespace S = Sandbox;
+        const ProgramRun run =
+            RunProgram(FindSandbox(options.sandbox), {input, suffix, output, format, sourceFolder, title},
+                       Limits(options.documentTimeoutMs), cancelCurrent, [&](const QByteArray& line) {
+                           if (!line.startsWith(S::kProgressLine))
+                               return;
+                           const QList<QByteArray> numbers = line.mid(int(sizeof(S::kProgressLine)) - 1).split(' ');
+                           if (numbers.size() == 2)
+                               progress(numbers[0].toInt(), numbers[1].toInt());
+                       });
+        if (!Outcome(run, failure)) {
+            if (run.outcome != ProgramRun::Outcome::Exited)
+                return false;
+            switch (run.exitCode) {
+            case S::kInvalidSource:
+                failure->error = InvalidSource;
+                break;
+            case S::kWriteFailed:
+                failure->error = WriteFailed;
+                break;
+            case S::kTooLarge:
+                failure->tooComplex = true;
+                break;
+            default:
+                break;
+            }
             return false;
-        case R::WriteFailed:
-            failure->error = WriteFailed;
-            return false;
-        case R::Cancelled:
-            failure->cancelled = true;
-            return false;
-        case R::Failed:
-            break;
         }
-        failure->error = ConversionFailed;
-        return false;
+        return true;
     }
 
     // A program's "success" counts only with a file that opens as a PDF.
@@ -285,6 +381,8 @@ public:
             return false;
         }
         failure->error = ConversionFailed;
+        failure->tooComplex =
+            run.outcome == ProgramRun::Outcome::Crashed || run.outcome == ProgramRun::Outcome::TimedOut;
         return run.outcome == ProgramRun::Outcome::Exited && run.exitCode == 0;
     }
 
@@ -292,24 +390,43 @@ public:
                      Failure* failure) {
         const QString djvused = FindProgram(options.djvused, "djvused");
         const QString ddjvu = FindProgram(options.ddjvu, "ddjvu");
-        const ProgramRun count = RunProgram(djvused, {"-e", "n", input}, options.djvuTimeoutMs, cancelCurrent);
+        // The page count, then "width=W height=H" for each page, read from the headers alone.
+        const ProgramRun count =
+            RunProgram(djvused, {"-e", "n; size", input}, Limits(options.djvuTimeoutMs), cancelCurrent);
+        const QList<QByteArray> lines = count.output.trimmed().split('\n');
         bool numeric = false;
-        const int pages = QString::fromUtf8(count.output).trimmed().toInt(&numeric);
-        if (!Outcome(count, failure) || !numeric || pages <= 0) {
+        const int pages = lines.value(0).trimmed().toInt(&numeric);
+        if (!Outcome(count, failure) || !numeric || pages <= 0 || lines.size() != pages + 1) {
             if (!failure->cancelled && count.outcome == ProgramRun::Outcome::Exited)
                 failure->error = InvalidSource;
             return false;
         }
+        for (int i = 1; i <= pages; ++i) {
+            const QList<QByteArray> size = lines[i].trimmed().split(' ');
+            const qint64 width = size.value(0).mid(6).toLongLong(), height = size.value(1).mid(7).toLongLong();
+            if (width <= 0 || height <= 0) {
+                failure->error = InvalidSource;
+                return false;
+            }
+            if (width * height > options.pixelLimit) {
+                failure->tooComplex = true;
+                return false;
+            }
+        }
         int done = 0;
-        const ProgramRun run = RunProgram(ddjvu, {"-verbose", "-format=pdf", input, output}, options.djvuTimeoutMs,
-                                          cancelCurrent, [&](const QByteArray& line) {
+        const ProgramRun run = RunProgram(ddjvu, {"-verbose", "-format=pdf", input, output},
+                                          Limits(options.djvuTimeoutMs), cancelCurrent, [&](const QByteArray& line) {
                                               if (line.startsWith("-------- page ")) {
                                                   done = std::min(done + 1, pages);
                                                   progress(done, pages);
                                               }
                                           });
-        if (!Outcome(run, failure))
+        if (!Outcome(run, failure)) {
+            // djvused read the page count, so a failing decoder means damaged pages.
+            if (run.outcome == ProgramRun::Outcome::Exited || run.outcome == ProgramRun::Outcome::Crashed)
+                failure->error = InvalidSource;
             return false;
+        }
         if (done < pages)
             progress(pages, pages);
         return IsPdf(output);
@@ -323,19 +440,33 @@ public:
             return false;
         }
         progress(0, 1);
-        const QStringList arguments = {"--headless",
-                                       "--invisible",
-                                       "--nologo",
-                                       "--norestore",
-                                       "--nolockcheck",
-                                       "--nodefault",
-                                       "-env:UserInstallation=" + QUrl::fromLocalFile(profile->path()).toString(),
-                                       "--convert-to",
-                                       "pdf",
-                                       "--outdir",
-                                       folder,
-                                       input};
-        const ProgramRun run = RunProgram(soffice, arguments, options.officeTimeoutMs, cancelCurrent);
+        // Its temporary files (lu*.tmp) go with the task folder.
+        const QString temporary = folder + "/tmp";
+        if (!QDir().mkpath(temporary))
+            return false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", temporary);
+        const QString profileUrl = QUrl::fromLocalFile(profile->path()).toString();
+        QStringList arguments = {"--headless",
+                                 "--invisible",
+                                 "--nologo",
+                                 "--norestore",
+                                 "--nolockcheck",
+                                 "--nodefault",
+                                 "-env:UserInstallation=" + profileUrl,
+                                 "--convert-to",
+                                 "pdf",
+                                 "--outdir",
+                                 folder,
+                                 input};
+        QString program = soffice;
+        if (const QStringList isolation = NetworkIsolation(); !isolation.isEmpty()) {
+            arguments = isolation.mid(1) + QStringList{soffice} + arguments;
+            program = isolation.first();
+        }
+        const ProgramRun run =
+            RunProgram(program, arguments, Limits(options.officeTimeoutMs), cancelCurrent, {}, environment);
+        RemoveOfficePipe(profileUrl);
         if (!Outcome(run, failure))
             return false;
         *result = folder + "/input.pdf";
@@ -349,7 +480,7 @@ public:
     bool OfficeProfile() {
         if (profile)
             return profile->isValid();
-        profile = std::make_unique<QTemporaryDir>(work->path() + "/officeXXXXXX");
+        profile = std::make_unique<QTemporaryDir>(WorkPath() + "/officeXXXXXX");
         if (!profile->isValid() || !QDir(profile->path()).mkpath("user"))
             return false;
         QFile registry(profile->path() + "/user/registrymodifications.xcu");

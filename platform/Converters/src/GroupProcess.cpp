@@ -4,18 +4,51 @@
 #include <QProcess>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace Zarvel::PDF::Converter {
 namespace {
 
+// Runs between fork and exec: only calls that are safe there.
 class GroupLeader : public QProcess {
+public:
+    explicit GroupLeader(const ProgramLimits& limits) : limits(limits), parent(::getpid()) {}
+
 protected:
-    void setupChildProcess() override { ::setpgid(0, 0); }
+    void setupChildProcess() override {
+        ::setpgid(0, 0);
+        // A program outlives no parent that was killed outright.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (limits.addressSpaceBytes > 0) {
+            const rlim_t bytes = static_cast<rlim_t>(limits.addressSpaceBytes);
+            const rlimit space{bytes, bytes};
+            ::setrlimit(RLIMIT_AS, &space);
+        }
+        if (limits.cpuSeconds > 0) {
+            // SIGXCPU at the soft limit, SIGKILL a second later if it is caught.
+            const rlim_t seconds = static_cast<rlim_t>(limits.cpuSeconds);
+            const rlimit cpu{seconds, seconds + 1};
+            ::setrlimit(RLIMIT_CPU, &cpu);
+        }
+    }
+
+private:
+    const ProgramLimits limits;
+    const pid_t parent;
 };
 
 constexpr int kPollMs = 50;
 constexpr int kGraceMs = 2000;
+// A line longer than this is cut; the rest of it is dropped.
+constexpr int kMaxErrorLine = 64 * 1024;
+// Standard output is kept up to this size; the programs here print a line or two.
+constexpr int kMaxOutput = 1 << 20;
 
 void StopGroup(GroupLeader& process, pid_t group) {
     if (group <= 0)
@@ -28,10 +61,12 @@ void StopGroup(GroupLeader& process, pid_t group) {
 
 }  // namespace
 
-ProgramRun RunProgram(const QString& program, const QStringList& arguments, int timeoutMs,
-                      const std::atomic<bool>& cancel, const std::function<void(const QByteArray&)>& onErrorLine) {
+ProgramRun RunProgram(const QString& program, const QStringList& arguments, const ProgramLimits& limits,
+                      const std::atomic<bool>& cancel, const std::function<void(const QByteArray&)>& onErrorLine,
+                      const QProcessEnvironment& environment) {
     ProgramRun run;
-    GroupLeader process;
+    GroupLeader process(limits);
+    process.setProcessEnvironment(environment);
     process.setProgram(program);
     process.setArguments(arguments);
     process.start(QIODevice::ReadOnly);
@@ -49,18 +84,25 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments, int 
                 onErrorLine(errorText.left(newline));
             errorText.remove(0, newline + 1);
         }
+        if (errorText.size() > kMaxErrorLine)
+            errorText.truncate(kMaxErrorLine);
     };
     QElapsedTimer clock;
     clock.start();
-    while (!process.waitForFinished(kPollMs)) {
+    const auto readOutput = [&] {
         run.output += process.readAllStandardOutput();
+        if (run.output.size() > kMaxOutput)
+            run.output.truncate(kMaxOutput);
+    };
+    while (!process.waitForFinished(kPollMs)) {
+        readOutput();
         drainErrors();
         if (cancel.load()) {
             StopGroup(process, group);
             run.outcome = ProgramRun::Outcome::Cancelled;
             return run;
         }
-        if (clock.elapsed() > timeoutMs) {
+        if (clock.elapsed() > limits.wallMs) {
             StopGroup(process, group);
             run.outcome = ProgramRun::Outcome::TimedOut;
             return run;
@@ -68,7 +110,7 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments, int 
         if (process.state() == QProcess::NotRunning)
             break;
     }
-    run.output += process.readAllStandardOutput();
+    readOutput();
     drainErrors();
     if (onErrorLine && !errorText.isEmpty())
         onErrorLine(errorText);

@@ -1,5 +1,6 @@
 #include <Converters/Pictavo.h>
 
+#include <Foundation/PrivateFiles.h>
 #include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +27,19 @@ const QStringList kImageTargets = {"jpg", "png", "bmp", "tif"};
 
 constexpr double kDpi = 150;
 constexpr double kMaxSide = 10000;
+// No image is decoded whose header declares more pixels (about 600 MB as RGBA).
+constexpr qint64 kPixelLimit = 150000000;
+
+// Reads only the headers: every frame's declared size against the limit.
+bool DeclaresTooManyPixels(const QString& path) {
+    QImageReader reader(path);
+    do {
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() > kPixelLimit)
+            return true;
+    } while (reader.jumpToNextImage());
+    return false;
+}
 
 ioPath ToPath(const QString& path) { return ioPath(path.toUtf8().toStdString()); }
 
@@ -116,6 +131,11 @@ public:
         std::string password;
         if (const auto it = task.options.find("password"); it != task.options.end())
             password = std::any_cast<std::string>(it->second);
+        if (job.toPdf && DeclaresTooManyPixels(task.source)) {
+            LOG(ERROR) << "Conversion of " << task.source.toStdString()
+                       << " failed: too large or too complex to convert";
+            return Fail(id, ConversionFailed);
+        }
         const auto opened =
             password.empty() ? engine.Open(ToPath(task.source)) : engine.Open(ToPath(task.source), password);
         if (opened.first < 0)
@@ -126,6 +146,7 @@ public:
         if (job.toPdf) {
             if (!engine.GetController(job.document)->SaveCopy(ToPath(task.destination)))
                 return Fail(id, WriteFailed);
+            Zarvel::Core::MakePrivateFile(task.destination);
             const QString source = task.source;
             const QString destination = task.destination;
             Drop(job, false);
@@ -153,7 +174,11 @@ public:
         const double scale = std::min(1.0, kMaxSide / std::max(width, height));
         width = std::max(1.0, std::round(width * scale));
         height = std::max(1.0, std::round(height * scale));
-        const QImage image = page->RenderImage(QSizeF(width, height)).convertToFormat(QImage::Format_RGB32);
+        QImage image = page->RenderImage(QSizeF(width, height)).convertToFormat(QImage::Format_RGB32);
+        // Tagged with the resolution it was drawn at, so a PDF made of it has the page's size.
+        constexpr double kInchesPerMetre = 1 / 0.0254;
+        image.setDotsPerMeterX(qRound(width * 72 / info.width * kInchesPerMetre));
+        image.setDotsPerMeterY(qRound(height * 72 / info.height * kInchesPerMetre));
         const QString extension = task.format.toLower();
         const QString file = job.folder + "/" + QFileInfo(task.source).completeBaseName() + "_" +
                              QString::number(index + 1) + "." + extension;
@@ -164,6 +189,7 @@ public:
                          << writer.errorString().toStdString();
             return Fail(id, WriteFailed);
         }
+        Zarvel::Core::MakePrivateFile(file);
         emit self->ConvertationProgress(task.source, 100.0 * job.next / job.pages);
         Post(id);
     }

@@ -1,5 +1,7 @@
 #include <Converters/Unifola.h>
 
+#include <Foundation/PrivateFiles.h>
+#include <Foundation/WorkFolder.h>
 #include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentView.h>
 
@@ -32,10 +34,8 @@ public:
 
     // A fresh file in a new subfolder of the private folder; empty when none can be made.
     ioPath FreshOutput() {
-        if (!folder) {
-            folder = std::make_unique<QTemporaryDir>(QString::fromStdString(fileSystem->GetTempDir().utf8string()) +
-                                                     "/PDFConverterXXXXXX");
-        }
+        if (!folder || !folder->isValid())
+            folder = Zarvel::Core::MakeWorkFolder();
         if (!folder->isValid())
             return {};
         const QString sub = folder->path() + "/" + QString::fromStdString(nameGenerator->GenerateName());
@@ -96,6 +96,8 @@ IMergeWorker::Result Unifola::MergeDocs(const Task& task) {
     ioPath output = task.output.empty() ? impl->FreshOutput() : task.output;
     ok = ok && !output.empty() && engine.GetView(target)->GetPageCount() > 0 &&
          engine.GetController(target)->SaveCopy(output);
+    if (ok && task.output.empty())
+        Zarvel::Core::MakePrivateFile(QString::fromStdString(output.utf8string()));
     for (const long long id : opened)
         engine.Close(id);
     engine.Close(target);

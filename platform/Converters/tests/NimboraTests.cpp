@@ -2,12 +2,15 @@
 
 #include <Converters/CloudController.h>
 #include <Pagiron/Core/DocumentConverter.h>
+#include <Foundation/WorkFolder.h>
 #include <TestSupport/PdfFixtures.h>
+#include <TestSupport/ScopedEnvironment.h>
 #include <TestSupport/TempDir.h>
 #include <Uniqora/Uniqora.h>
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +18,12 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSet>
 #include <QTest>
+#include <QUuid>
+#include <QXmlStreamReader>
+
+#include <random>
 
 #include <signal.h>
 
@@ -122,6 +130,32 @@ TEST(NimboraTest, EveryDocumentPairKeepsItsPagesInOrder) {
     EXPECT_EQ(Core::DocumentConverter::CountPdfPages(result.toStdString()), 2);
 }
 
+TEST(NimboraTest, WithoutAPrivateWorkingFolderNothingRunsAndEachConversionAsksAgain) {
+    Zarvel::Test::TempDir dir;
+    const QString pdf = dir.filePath("one.pdf");
+    ASSERT_TRUE(Fx::WriteTextPdf(pdf.toStdString(), {{kMarkers[0]}}));
+    const QString blocker = dir.writeFile("file", "not a folder");
+    const QStringList rootBefore = QDir("/").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    std::unique_ptr<CloudController> nimbora;
+    {
+        // Neither the runtime folder nor a temporary folder to fall back to.
+        Zarvel::Test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", blocker + "/run");
+        Zarvel::Test::ScopedEnvironment temporary("TMPDIR", blocker + "/tmp");
+        nimbora = MakeNimbora();
+        EXPECT_FALSE(nimbora->DoesServiceAvailable());
+        EXPECT_FALSE(nimbora->ConvertFile({"txt", pdf, dir.filePath("a.txt"), {}}));
+    }
+    EXPECT_EQ(QDir("/").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), rootBefore);
+    // The folder is there again: the next conversion runs, in the run's private folder.
+    EXPECT_TRUE(nimbora->DoesServiceAvailable());
+    QStringList seen;
+    QObject::connect(nimbora.get(), &AbstractConverter::ConvertationStarted, nimbora.get(), [&] {
+        seen = QDir(Zarvel::Core::RunWorkFolder()).entryList({"PDFConverter*"}, QDir::Dirs);
+    });
+    EXPECT_EQ(Convert(*nimbora, pdf, dir.filePath("b.txt"), "txt"), dir.filePath("b.txt"));
+    EXPECT_FALSE(seen.isEmpty());
+}
+
 TEST(NimboraTest, ReportsEachPhaseInOrder) {
     Zarvel::Test::TempDir dir;
     const QString pdf = dir.filePath("three.pdf");
@@ -147,6 +181,22 @@ TEST(NimboraTest, ReportsEachPhaseInOrder) {
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished[0][0].toString(), pdf);
     EXPECT_EQ(finished[0][1].toString(), dir.filePath("out.txt"));
+}
+
+// Text longer than one slice of the reader, with a line of three-byte characters longer than a
+// slice, so a cut falls inside a character.
+TEST(NimboraTest, LongTextKeepsEveryCharacterAcrossItsSlices) {
+    Zarvel::Test::TempDir dir;
+    const QByteArray euros = QString(QChar(0x20AC)).repeated(200000).toUtf8();
+    dir.writeFile("long.txt", "Alpha page\n" + euros + "\nBravo page\n" +
+                                  QByteArray("a line of filler text\n").repeated(30000) + "Charlie page\n");
+    auto nimbora = MakeNimbora();
+    const QString result = Convert(*nimbora, dir.filePath("long.txt"), dir.filePath("long.pdf"), "pdf");
+    ASSERT_EQ(result, dir.filePath("long.pdf"));
+    const QString text = QString::fromStdString(TextOf(result, "pdf"));
+    ExpectMarkersInOrder(text.toStdString());
+    EXPECT_EQ(text.count(QChar(0x20AC)), 200000);
+    EXPECT_FALSE(text.contains(QChar(0xFFFD)));
 }
 
 TEST(NimboraTest, BadSourcesAndDestinationsFailWithTheirType) {
@@ -177,6 +227,178 @@ TEST(NimboraTest, BadSourcesAndDestinationsFailWithTheirType) {
         EXPECT_EQ(error, c.error);
         EXPECT_FALSE(QFileInfo::exists(c.destination));
     }
+}
+
+// The entries of a ZIP's central directory, in order: name, method and DOS date and time.
+struct ZipEntry {
+    std::string name;
+    int method;
+    int date;
+    int time;
+};
+
+std::vector<ZipEntry> ListZip(const std::string& bytes) {
+    const auto u16 = [&](size_t at) { return int(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
+    const auto u32 = [&](size_t at) { return size_t(u16(at)) | size_t(u16(at + 2)) << 16; };
+    const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    std::vector<ZipEntry> entries;
+    if (end == std::string::npos)
+        return entries;
+    size_t at = u32(end + 16);
+    for (int i = 0; i < u16(end + 10) && at + 46 <= bytes.size(); ++i) {
+        const int nameLength = u16(at + 28);
+        entries.push_back({bytes.substr(at + 46, nameLength), u16(at + 10), u16(at + 14), u16(at + 12)});
+        at += 46 + nameLength + u16(at + 30) + u16(at + 32);
+    }
+    return entries;
+}
+
+// The value of `attribute` of the first `element`, or that element's text.
+QString XmlValue(const std::string& xml, const QString& element, const QString& attribute = {}) {
+    QXmlStreamReader reader(QByteArray::fromStdString(xml));
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.qualifiedName() == element)
+            return attribute.isEmpty() ? reader.readElementText() : reader.attributes().value(attribute).toString();
+    }
+    return {};
+}
+
+TEST(NimboraTest, AnEpubCarriesWhatReadersRelyOn) {
+    Zarvel::Test::TempDir dir;
+    const QString pdf = dir.filePath("Field notes.pdf");
+    ASSERT_TRUE(Fx::WriteTextPdf(pdf.toStdString(), {{kMarkers[0]}, {kMarkers[1], "a < b & c"}, {kMarkers[2]}}));
+    const QString titled = dir.filePath("titled.pdf");
+    ASSERT_TRUE(Fx::WriteMetadataPdf(titled.toStdString(), {{"Title", "Tides & Winds"}}, {}));
+    auto nimbora = MakeNimbora();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+    const QString first = Convert(*nimbora, pdf, dir.filePath("first.epub"), "epub");
+    const QString second = Convert(*nimbora, pdf, dir.filePath("second.epub"), "epub");
+    const QString third = Convert(*nimbora, titled, dir.filePath("third.epub"), "epub");
+    const QDateTime after = QDateTime::currentDateTime().addSecs(2);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    ASSERT_FALSE(third.isEmpty());
+
+    QStringList identifiers;
+    for (const QString& book : {first, second, third}) {
+        SCOPED_TRACE(book.toStdString());
+        const std::string bytes = Fx::ReadBytes(book.toStdString());
+        // "mimetype" comes first, stored, so a reader can tell the type from the first bytes.
+        EXPECT_EQ(bytes.substr(30, 8), "mimetype");
+        const std::vector<ZipEntry> entries = ListZip(bytes);
+        ASSERT_GE(entries.size(), 4u);
+        EXPECT_EQ(entries[0].name, "mimetype");
+        EXPECT_EQ(entries[0].method, 0);
+        for (const ZipEntry& entry : entries) {
+            const QDateTime stamp(QDate(1980 + (entry.date >> 9), (entry.date >> 5) & 15, entry.date & 31),
+                                  QTime(entry.time >> 11, (entry.time >> 5) & 63, (entry.time & 31) * 2));
+            EXPECT_TRUE(stamp.isValid()) << entry.name;
+            EXPECT_TRUE(stamp >= before.addSecs(-2) && stamp <= after) << entry.name << " " << stamp.toString().toStdString();
+        }
+        const std::string container = Fx::ReadZipEntry(book.toStdString(), "META-INF/container.xml");
+        const QString packagePath = XmlValue(container, "rootfile", "full-path");
+        ASSERT_FALSE(packagePath.isEmpty());
+        const std::string package = Fx::ReadZipEntry(book.toStdString(), packagePath.toStdString());
+        const QString idName = XmlValue(package, "package", "unique-identifier");
+        ASSERT_FALSE(idName.isEmpty());
+        QXmlStreamReader reader(QByteArray::fromStdString(package));
+        QString identifier, navPath;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.qualifiedName() == "dc:identifier" &&
+                reader.attributes().value("id") == idName)
+                identifier = reader.readElementText();
+            if (reader.isStartElement() && reader.name() == "item" &&
+                reader.attributes().value("properties").contains(QLatin1String("nav")))
+                navPath = reader.attributes().value("href").toString();
+        }
+        ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        ASSERT_TRUE(identifier.startsWith("urn:uuid:")) << identifier.toStdString();
+        EXPECT_FALSE(QUuid::fromString(identifier.mid(9)).isNull());
+        identifiers << identifier;
+        const QDateTime modified = QDateTime::fromString(XmlValue(package, "meta"), Qt::ISODate);
+        EXPECT_TRUE(modified >= before.addSecs(-2) && modified <= after) << modified.toString().toStdString();
+        EXPECT_EQ(XmlValue(package, "dc:title"), book == third ? "Tides & Winds" : "Field notes");
+
+        // Every content document, the navigation document among them, is XHTML5.
+        const QString folder = QFileInfo(packagePath).path() + "/";
+        QStringList documents{navPath};
+        for (int page = 1; page <= (book == third ? 1 : 3); ++page)
+            documents << QString("page%1.xhtml").arg(page);
+        ASSERT_FALSE(navPath.isEmpty());
+        for (const QString& document : documents) {
+            QXmlStreamReader xhtml(QByteArray::fromStdString(
+                Fx::ReadZipEntry(book.toStdString(), (folder + document).toStdString())));
+            QString doctype, root;
+            while (!xhtml.atEnd()) {
+                xhtml.readNext();
+                if (xhtml.isDTD())
+                    doctype = xhtml.dtdName().toString() + "|" + xhtml.dtdPublicId().toString();
+                if (xhtml.isStartElement() && root.isEmpty())
+                    root = xhtml.namespaceUri() + " " + xhtml.name();
+            }
+            EXPECT_FALSE(xhtml.hasError()) << document.toStdString() << ": " << xhtml.errorString().toStdString();
+            EXPECT_EQ(doctype, "html|") << document.toStdString();
+            EXPECT_EQ(root, "http://www.w3.org/1999/xhtml html") << document.toStdString();
+        }
+    }
+    EXPECT_EQ(QSet<QString>(identifiers.begin(), identifiers.end()).size(), 3) << "one identifier per book";
+    // MuPDF opens the book and shows its text.
+    const std::string text = TextOf(first, "epub");
+    ExpectMarkersInOrder(text);
+    EXPECT_NE(text.find("a < b & c"), std::string::npos);
+}
+
+TEST(NimboraTest, ContentThatIsNotOfItsTypeIsAnInvalidSourceAndNeverHandedOn) {
+    Zarvel::Test::TempDir dir;
+    // A stand-in for soffice that leaves a mark when it is started at all.
+    const QString soffice = dir.writeFile("soffice", ("#!/bin/sh\ntouch " + dir.filePath("started") + "\n").toUtf8());
+    QFile::setPermissions(soffice, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CloudController::Options options;
+    options.soffice = soffice;
+    auto nimbora = MakeNimbora(options);
+    std::mt19937 random(45);
+    QByteArray noise(3000, '\0');
+    for (char& byte : noise)
+        byte = char(random() & 0xFF);
+    // A whole ZIP cut short: its directory at the end is gone.
+    const QString pdf = dir.filePath("one.pdf");
+    ASSERT_TRUE(Fx::WriteTextPdf(pdf.toStdString(), {{kMarkers[0]}}));
+    const QString book = Convert(*nimbora, pdf, dir.filePath("whole.epub"), "epub");
+    const QByteArray whole = QByteArray::fromStdString(Fx::ReadBytes(book.toStdString()));
+    ASSERT_GT(whole.size(), 200);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"garbage.docx", noise}, {"garbage.xlsx", noise}, {"garbage.pptx", noise}, {"garbage.odt", noise},
+        {"garbage.epub", noise}, {"garbage.djvu", noise}, {"cut.docx", whole.left(whole.size() / 2)},
+        {"cut.epub", whole.left(whole.size() - 30)}, {"empty.odt", {}}, {"empty.txt", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.writeFile(QString("in/") + c.name, c.bytes);
+        int error = 0;
+        EXPECT_TRUE(Convert(*nimbora, source, dir.filePath(QString(c.name) + ".pdf"), "pdf", &error).isEmpty());
+        EXPECT_EQ(error, AbstractConverter::InvalidSource);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString(c.name) + ".pdf")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("started"))) << "no helper program saw a damaged file";
+}
+
+TEST(NimboraTest, ABitFlippedDjvuIsAnInvalidSource) {
+    if (!HaveDjvuTools())
+        GTEST_SKIP() << "djvulibre is not installed";
+    Zarvel::Test::TempDir dir;
+    QByteArray bytes = QByteArray::fromStdString(Fx::ReadBytes(WriteDjvu(dir).toStdString()));
+    // The pages' image data past the headers, every byte's bits flipped.
+    for (int i = bytes.size() / 2; i < bytes.size(); ++i)
+        bytes[i] = char(~bytes[i]);
+    const QString flipped = dir.writeFile("flipped.djvu", bytes);
+    auto nimbora = MakeNimbora();
+    int error = 0;
+    EXPECT_TRUE(Convert(*nimbora, flipped, dir.filePath("flipped.pdf"), "pdf", &error).isEmpty());
+    EXPECT_EQ(error, AbstractConverter::InvalidSource);
 }
 
 // Stand-ins for soffice: a shell script per behaviour, the process ids it started written
@@ -215,7 +437,7 @@ protected:
         return false;
     }
     QString Office() {
-        return dir.writeFile("report.docx", "stand-ins never read this");
+        return dir.writeFile("report.docx", QByteArray::fromStdString(Fx::ShapedLike("report.docx")));
     }
 
     Zarvel::Test::TempDir dir;

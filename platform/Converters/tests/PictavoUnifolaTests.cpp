@@ -6,17 +6,22 @@
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
+#include <TestSupport/LogCapture.h>
 #include <TestSupport/PdfFixtures.h>
 #include <TestSupport/TempDir.h>
 #include <Uniqora/Uniqora.h>
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
 
 #include <cmath>
+
+#include <zlib.h>
 
 namespace Zarvel::PDF {
 namespace {
@@ -110,6 +115,84 @@ TEST_F(PictavoTest, PdfPagesBecomeImagesAt150Dpi) {
     }
 }
 
+// The bytes of an image saved by Qt at `dpi`, with `edit` applied.
+QByteArray Saved(int width, int height, double dpi, const char* format) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+TEST_F(PictavoTest, PagesAndImagesKeepTheSizeTheyWereDrawnAt) {
+    const auto pageSize = [this](const QString& path) {
+        const auto opened = registry->Open(ioPath(path.toStdString()));
+        if (opened.first < 0)
+            return QSizeF();
+        const auto info = registry->GetView(opened.first)->GetPage(0)->GeneratePageInfo();
+        registry->Close(opened.first);
+        return QSizeF(info.width, info.height);
+    };
+    Converter::Pictavo pictavo(registry);
+    const auto convert = [&](const QString& source, const QString& format, const QString& destination) {
+        ConverterRun run(pictavo);
+        EXPECT_TRUE(pictavo.ConvertFile({format, source, destination, {}}));
+        EXPECT_TRUE(run.Wait());
+        return run.results;
+    };
+
+    // PDF -> image -> PDF gives the page back.
+    const QString a4 = dir.filePath("a4.pdf");
+    ASSERT_TRUE(Fx::WriteNumberCodedPdf(a4.toStdString(), {{595, 842, 0}}));
+    for (const QString format : {"png", "jpg", "bmp", "tif"}) {
+        SCOPED_TRACE(format.toStdString());
+        QDir(dir.path()).mkdir(format);
+        const QStringList images = convert(a4, format, dir.filePath(format + "/a4." + format));
+        ASSERT_EQ(images.size(), 1);
+        EXPECT_NEAR(QImage(images[0]).dotsPerMeterX() * 0.0254, 150, 0.1);
+        const QSizeF back = pageSize(convert(images[0], "pdf", dir.filePath(format + "/back.pdf")).value(0));
+        EXPECT_NEAR(back.width(), 595, 1);
+        EXPECT_NEAR(back.height(), 842, 1);
+    }
+
+    // Images -> PDF: the resolution the file states, else 96 dpi.
+    QByteArray untagged = Saved(192, 96, 300, "PNG");
+    const int phys = untagged.indexOf("pHYs");
+    ASSERT_GT(phys, 4);
+    untagged.remove(phys - 4, 4 + 4 + 9 + 4);
+    QByteArray centimetres = Saved(200, 100, 100, "JPEG");
+    const int jfif = centimetres.indexOf("JFIF");
+    ASSERT_GT(jfif, 0);
+    centimetres[jfif + 7] = 2;  // density unit: per centimetre, 50 x 50
+    centimetres[jfif + 8] = 0;
+    centimetres[jfif + 9] = 50;
+    centimetres[jfif + 10] = 0;
+    centimetres[jfif + 11] = 50;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSizeF points;
+    } cases[] = {
+        {"tagged72.tif", Saved(600, 800, 72, "TIFF"), {600, 800}},
+        {"tagged300.png", Saved(600, 300, 300, "PNG"), {144, 72}},
+        {"tagged200.bmp", Saved(400, 200, 200, "BMP"), {144, 72}},
+        {"tagged150.jpg", Saved(300, 150, 150, "JPEG"), {144, 72}},
+        {"percm.jpg", centimetres, {200 * 72 / 127.0, 100 * 72 / 127.0}},
+        {"untagged.png", untagged, {144, 72}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.writeFile(c.name, c.bytes);
+        const QSizeF size = pageSize(convert(source, "pdf", source + ".pdf").value(0));
+        EXPECT_NEAR(size.width(), c.points.width(), 0.5);
+        EXPECT_NEAR(size.height(), c.points.height(), 0.5);
+    }
+}
+
 TEST_F(PictavoTest, EncryptedSourcesFailAndACancelLeavesNoPage) {
     const QString locked = dir.filePath("locked.pdf");
     ASSERT_TRUE(Fx::WriteEncryptedPdf(locked.toStdString(), 2, "user", "owner", Fx::kAllPermissions));
@@ -130,6 +213,34 @@ TEST_F(PictavoTest, EncryptedSourcesFailAndACancelLeavesNoPage) {
     EXPECT_FALSE(run.Wait(1, 300));
     EXPECT_TRUE(run.events.contains("progress 20.0"));
     EXPECT_TRUE(QDir(dir.filePath("cancel")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A PNG whose header declares width × height pixels, with one empty data chunk.
+QByteArray PngDeclaring(quint32 width, quint32 height) {
+    const auto be32 = [](quint32 v) {
+        const char bytes[] = {char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        const QByteArray body = type + data;
+        return be32(quint32(data.size())) + body +
+               be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    };
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x06\x00\x00\x00", 5)) +
+           chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", {});
+}
+
+TEST_F(PictavoTest, AnImageDeclaringTooManyPixelsIsNotDecoded) {
+    Zarvel::Test::LogCapture log;
+    const QString source = dir.writeFile("vast.png", PngDeclaring(20000, 20000));
+    Converter::Pictavo pictavo(registry);
+    ConverterRun run(pictavo);
+    ASSERT_TRUE(pictavo.ConvertFile({"pdf", source, dir.filePath("vast.pdf"), {}}));
+    ASSERT_TRUE(run.Wait());
+    EXPECT_EQ(run.error, AbstractConverter::ConversionFailed);
+    EXPECT_TRUE(log.contains(google::GLOG_ERROR, source.toStdString() + " failed: too large or too complex"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("vast.pdf")));
 }
 
 using UnifolaTest = EngineTest;

@@ -9,10 +9,16 @@ extern "C" {
 #include <cstdio>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include <QDateTime>
 #include <QString>
+#include <QTextCodec>
+#include <QTextDecoder>
+#include <QUuid>
+
+#include <zlib.h>
 
 namespace Zarvel::PDF::Core {
 namespace {
@@ -28,34 +34,12 @@ bool IsReflowable(const std::string& format) {
 
 std::string Escaped(const QString& text) { return text.toHtmlEscaped().toStdString(); }
 
-// Plain text becomes an XHTML page whose <pre> the reader wraps.
-std::string TextAsXhtml(const std::string& path, bool* ok) {
-    std::ifstream in(path, std::ios::binary);
-    *ok = static_cast<bool>(in);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string raw = bytes.str();
-    const QString text = QString::fromUtf8(raw.data(), static_cast<int>(raw.size()));
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
-           "<title></title></head><body><pre style=\"white-space: pre-wrap\">" +
-           Escaped(text) + "</pre></body></html>\n";
+// Out of memory (the process's limit reached) is the source's size, not its damage.
+DocumentConverter::Result Caught(fz_context* ctx, DocumentConverter::Result otherwise) {
+    return fz_caught(ctx) == FZ_ERROR_MEMORY ? DocumentConverter::Result::TooLarge : otherwise;
 }
 
-fz_document* OpenSource(fz_context* ctx, const std::string& input, const std::string& format, fz_buffer** keep) {
-    if (format == "txt") {
-        bool ok = false;
-        const std::string xhtml = TextAsXhtml(input, &ok);
-        if (!ok)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read the text file");
-        *keep = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(xhtml.data()),
-                                               xhtml.size());
-        fz_stream* stream = fz_open_buffer(ctx, *keep);
-        fz_document* doc = nullptr;
-        fz_try(ctx) doc = fz_open_document_with_stream(ctx, "application/xhtml+xml", stream);
-        fz_always(ctx) fz_drop_stream(ctx, stream);
-        fz_catch(ctx) fz_rethrow(ctx);
-        return doc;
-    }
+fz_document* OpenSource(fz_context* ctx, const std::string& input, const std::string& format) {
     const char* magic = format == "pdf" ? "application/pdf"
                         : format == "epub" ? "application/epub+zip"
                         : format == "xhtml" ? "application/xhtml+xml"
@@ -70,95 +54,351 @@ fz_document* OpenSource(fz_context* ctx, const std::string& input, const std::st
 
 std::string WriterFormat(const std::string& format) { return format == "txt" ? "text" : format; }
 
+// Runs page `index` of `doc` into the writer as its next page.
+void AppendPage(fz_context* ctx, fz_document_writer* writer, fz_document* doc, int index) {
+    fz_page* page = fz_load_page(ctx, doc, index);
+    fz_try(ctx) {
+        fz_device* dev = fz_begin_page(ctx, writer, fz_bound_page(ctx, page));
+        fz_run_page(ctx, page, dev, fz_identity, nullptr);
+        fz_end_page(ctx, writer);
+    }
+    fz_always(ctx) fz_drop_page(ctx, page);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// Text is read in slices of about this size, each cut after a line end.
+constexpr std::streamsize kTextSlice = 512 * 1024;
+
+// Lays one slice of text out as an XHTML page whose <pre> the reader wraps, and appends its
+// pages to the writer. Errors end here: a throw would jump over the string's destructor.
+DocumentConverter::Result AppendTextPages(fz_context* ctx, fz_document_writer* writer, const QString& text) {
+    const std::string xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title></title></head><body>"
+                              "<pre style=\"white-space: pre-wrap\">" +
+                              Escaped(text) + "</pre></body></html>\n";
+    DocumentConverter::Result result = DocumentConverter::Result::Done;
+    fz_buffer* buffer = nullptr;
+    fz_stream* stream = nullptr;
+    fz_document* doc = nullptr;
+    fz_var(result);
+    fz_var(buffer);
+    fz_var(stream);
+    fz_var(doc);
+    fz_try(ctx) {
+        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(xhtml.data()),
+                                                xhtml.size());
+        stream = fz_open_buffer(ctx, buffer);
+        doc = fz_open_document_with_stream(ctx, "application/xhtml+xml", stream);
+        fz_layout_document(ctx, doc, kLayoutWidth, kLayoutHeight, kLayoutEm);
+        const int pages = fz_count_pages(ctx, doc);
+        for (int i = 0; i < pages; ++i)
+            AppendPage(ctx, writer, doc, i);
+    }
+    fz_always(ctx) {
+        fz_drop_document(ctx, doc);
+        fz_drop_stream(ctx, stream);
+        fz_drop_buffer(ctx, buffer);
+    }
+    fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::Failed);
+    return result;
+}
+
+// Plain text (UTF-8, bad bytes replaced) a slice at a time, so a long file never sits in
+// memory whole; progress counts KiB read.
+DocumentConverter::Result ConvertText(fz_context* ctx, const std::string& input, const std::string& output,
+                                      const std::string& format, const DocumentConverter::Progress& progress,
+                                      const std::atomic<bool>* cancel) {
+    std::ifstream in(input, std::ios::binary | std::ios::ate);
+    if (!in)
+        return DocumentConverter::Result::InvalidSource;
+    const long long total = in.tellg();
+    in.seekg(0);
+    fz_document_writer* writer = nullptr;
+    const std::string writerFormat = WriterFormat(format);
+    fz_try(ctx) writer = fz_new_document_writer(ctx, output.c_str(), writerFormat.c_str(), nullptr);
+    fz_catch(ctx) return DocumentConverter::Result::WriteFailed;
+
+    QTextDecoder decoder(QTextCodec::codecForName("UTF-8"));
+    std::string slice, carry;
+    long long done = 0;
+    bool wrote = false;
+    DocumentConverter::Result result = DocumentConverter::Result::Done;
+    while (result == DocumentConverter::Result::Done) {
+        if (cancel && cancel->load()) {
+            result = DocumentConverter::Result::Cancelled;
+            break;
+        }
+        slice.swap(carry);
+        carry.clear();
+        const size_t before = slice.size();
+        slice.resize(before + kTextSlice);
+        in.read(&slice[before], kTextSlice);
+        slice.resize(before + static_cast<size_t>(in.gcount()));
+        if (in.bad()) {
+            result = DocumentConverter::Result::InvalidSource;
+            break;
+        }
+        const bool last = in.eof();
+        if (!last) {
+            const size_t newline = slice.rfind('\n');
+            if (newline != std::string::npos) {
+                carry.assign(slice, newline + 1, std::string::npos);
+                slice.resize(newline + 1);
+            }
+        }
+        done += static_cast<long long>(slice.size());
+        if (!slice.empty() || !wrote) {
+            result = AppendTextPages(ctx, writer, decoder.toUnicode(slice.data(), static_cast<int>(slice.size())));
+            wrote = true;
+        }
+        if (progress)
+            progress(static_cast<int>(done / 1024), static_cast<int>(total / 1024));
+        if (last)
+            break;
+    }
+    fz_try(ctx) {
+        if (result == DocumentConverter::Result::Done)
+            fz_close_document_writer(ctx, writer);
+    }
+    fz_always(ctx) fz_drop_document_writer(ctx, writer);
+    fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::WriteFailed);
+    return result;
+}
+
 struct Outcome {
     DocumentConverter::Result result = DocumentConverter::Result::Done;
 };
 
-// One XHTML file per page, packaged as EPUB 3: a stored "mimetype" first, the container, the
-// package document with manifest and spine, and the navigation document.
-DocumentConverter::Result WriteEpub(fz_context* ctx, fz_document* doc, int pages, const std::string& output,
-                                    const DocumentConverter::Progress& progress, const std::atomic<bool>* cancel) {
-    fz_zip_writer* zip = nullptr;
-    fz_try(ctx) zip = fz_new_zip_writer(ctx, output.c_str());
-    fz_catch(ctx) return DocumentConverter::Result::WriteFailed;
+// A ZIP archive written in one pass: entries stored or deflated, all dated with the time the
+// archive was made.
+class ZipWriter {
+public:
+    ZipWriter(const std::string& path, const QDateTime& when) : out_(path, std::ios::binary) {
+        const QDateTime local = when.toLocalTime();
+        const QDate date = local.date();
+        const QTime time = local.time();
+        dosTime_ = uint16_t(time.hour() << 11 | time.minute() << 5 | time.second() / 2);
+        dosDate_ = uint16_t(std::max(0, date.year() - 1980) << 9 | date.month() << 5 | date.day());
+    }
 
-    auto entry = [&](const char* name, const std::string& text, int compress) {
-        fz_buffer* buf =
-            fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-        fz_try(ctx) fz_write_zip_entry(ctx, zip, name, buf, compress);
-        fz_always(ctx) fz_drop_buffer(ctx, buf);
-        fz_catch(ctx) fz_rethrow(ctx);
+    bool Add(const std::string& name, const std::string& data, bool compress) {
+        std::string stored = data;
+        if (compress && !Deflate(data, &stored))
+            return false;
+        Entry entry{name, uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()))),
+                    uint32_t(stored.size()), uint32_t(data.size()), uint32_t(written_), compress};
+        std::string header;
+        Put32(header, 0x04034b50);
+        Common(header, entry);
+        Put16(header, 0);  // no extra field
+        header += name;
+        Write(header);
+        Write(stored);
+        entries_.push_back(entry);
+        return static_cast<bool>(out_);
+    }
+
+    bool Close() {
+        const uint64_t start = written_;
+        for (const Entry& entry : entries_) {
+            std::string central;
+            Put32(central, 0x02014b50);
+            Put16(central, 20);  // made by: version 2.0
+            Common(central, entry);
+            for (int i = 0; i < 5; ++i)  // extra, comment, disk, internal and external attributes
+                Put16(central, 0);
+            Put16(central, 0);
+            Put32(central, entry.offset);
+            central += entry.name;
+            Write(central);
+        }
+        std::string end;
+        Put32(end, 0x06054b50);
+        Put32(end, 0);  // this disk and the directory's disk
+        Put16(end, uint16_t(entries_.size()));
+        Put16(end, uint16_t(entries_.size()));
+        Put32(end, uint32_t(written_ - start));
+        Put32(end, uint32_t(start));
+        Put16(end, 0);
+        Write(end);
+        out_.close();
+        return static_cast<bool>(out_) && written_ < 0xFFFFFFFFu && entries_.size() < 0xFFFF;
+    }
+
+private:
+    struct Entry {
+        std::string name;
+        uint32_t crc;
+        uint32_t compressedSize;
+        uint32_t size;
+        uint32_t offset;
+        bool deflated;
     };
 
-    DocumentConverter::Result result = DocumentConverter::Result::Done;
-    fz_var(result);
-    fz_try(ctx) {
-        entry("mimetype", "application/epub+zip", 0);
-        entry("META-INF/container.xml",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-              "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-              "</rootfiles></container>\n",
-              1);
-        std::string manifest, spine, nav;
-        for (int i = 0; i < pages; ++i) {
-            if (cancel && cancel->load()) {
-                result = DocumentConverter::Result::Cancelled;
-                break;
-            }
-            fz_page* page = fz_load_page(ctx, doc, i);
-            fz_buffer* buf = fz_new_buffer(ctx, 4096);
-            fz_output* out = nullptr;
-            fz_stext_page* text = nullptr;
-            fz_var(out);
-            fz_var(text);
-            fz_try(ctx) {
-                fz_stext_options options{};
-                text = fz_new_stext_page_from_page(ctx, page, &options);
-                out = fz_new_output_with_buffer(ctx, buf);
-                fz_print_stext_header_as_xhtml(ctx, out);
-                fz_print_stext_page_as_xhtml(ctx, out, text, i + 1);
-                fz_print_stext_trailer_as_xhtml(ctx, out);
-                fz_close_output(ctx, out);
-                const std::string name = "OEBPS/page" + std::to_string(i + 1) + ".xhtml";
-                unsigned char* data = nullptr;
-                const size_t size = fz_buffer_storage(ctx, buf, &data);
-                entry(name.c_str(), std::string(reinterpret_cast<char*>(data), size), 1);
-            }
-            fz_always(ctx) {
-                fz_drop_output(ctx, out);
-                fz_drop_stext_page(ctx, text);
-                fz_drop_buffer(ctx, buf);
-                fz_drop_page(ctx, page);
-            }
-            fz_catch(ctx) fz_rethrow(ctx);
-            const std::string id = "page" + std::to_string(i + 1);
-            manifest += "<item id=\"" + id + "\" href=\"" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
-            spine += "<itemref idref=\"" + id + "\"/>";
-            nav += "<li><a href=\"" + id + ".xhtml\">Page " + std::to_string(i + 1) + "</a></li>";
-            if (progress)
-                progress(i + 1, pages);
-        }
-        if (result == DocumentConverter::Result::Done) {
-            entry("OEBPS/nav.xhtml",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
-                  "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>Contents</title></head><body>"
-                  "<nav epub:type=\"toc\"><ol>" + nav + "</ol></nav></body></html>\n",
-                  1);
-            entry("OEBPS/content.opf",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
-                  "version=\"3.0\" unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-                  "<dc:identifier id=\"id\">folvane-conversion</dc:identifier><dc:title>Document</dc:title>"
-                  "<dc:language>en</dc:language><meta property=\"dcterms:modified\">2000-01-01T00:00:00Z</meta>"
-                  "</metadata><manifest><item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
-                  "properties=\"nav\"/>" + manifest + "</manifest><spine>" + spine + "</spine></package>\n",
-                  1);
-            fz_close_zip_writer(ctx, zip);
-        }
+    static void Put16(std::string& to, uint16_t value) {
+        to += char(value & 0xFF);
+        to += char(value >> 8);
     }
-    fz_always(ctx) fz_drop_zip_writer(ctx, zip);
-    fz_catch(ctx) result = DocumentConverter::Result::Failed;
-    return result;
+    static void Put32(std::string& to, uint32_t value) {
+        Put16(to, uint16_t(value & 0xFFFF));
+        Put16(to, uint16_t(value >> 16));
+    }
+    // From "version needed" to the name's length, the same in both headers.
+    void Common(std::string& to, const Entry& entry) const {
+        Put16(to, 20);
+        Put16(to, 0x0800);  // names are UTF-8
+        Put16(to, entry.deflated ? 8 : 0);
+        Put16(to, dosTime_);
+        Put16(to, dosDate_);
+        Put32(to, entry.crc);
+        Put32(to, entry.compressedSize);
+        Put32(to, entry.size);
+        Put16(to, uint16_t(entry.name.size()));
+    }
+    static bool Deflate(const std::string& data, std::string* result) {
+        z_stream stream{};
+        if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        result->resize(deflateBound(&stream, uLong(data.size())));
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = uInt(data.size());
+        stream.next_out = reinterpret_cast<Bytef*>(&(*result)[0]);
+        stream.avail_out = uInt(result->size());
+        const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+        result->resize(stream.total_out);
+        deflateEnd(&stream);
+        return done;
+    }
+    void Write(const std::string& bytes) {
+        out_.write(bytes.data(), std::streamsize(bytes.size()));
+        written_ += bytes.size();
+    }
+
+    std::ofstream out_;
+    uint64_t written_ = 0;
+    uint16_t dosTime_ = 0;
+    uint16_t dosDate_ = 0;
+    std::vector<Entry> entries_;
+};
+
+// Text for XML: markup characters escaped, characters XML cannot hold left out.
+void AppendXmlText(std::string& to, int c) {
+    if (c == '&')
+        to += "&amp;";
+    else if (c == '<')
+        to += "&lt;";
+    else if (c == '>')
+        to += "&gt;";
+    else if (c == '"')
+        to += "&quot;";
+    else if ((c >= 0x20 && c < 0xD800) || c == '\t' || (c > 0xDFFF && c < 0xFFFE) || (c > 0xFFFF && c <= 0x10FFFF))
+        to += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString();
+}
+
+std::string XmlText(const std::string& text) {
+    std::string escaped;
+    for (const uint c : QString::fromStdString(text).toUcs4())
+        AppendXmlText(escaped, int(c));
+    return escaped;
+}
+
+// An XHTML5 content document: the page's text blocks as paragraphs, lines joined by spaces.
+std::string PageAsXhtml(fz_stext_page* text, const std::string& title) {
+    std::string body;
+    for (fz_stext_block* block = text->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        std::string paragraph;
+        for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+            if (!paragraph.empty() && paragraph.back() != ' ')
+                paragraph += ' ';
+            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next)
+                AppendXmlText(paragraph, ch->c);
+        }
+        if (!paragraph.empty())
+            body += "<p>" + paragraph + "</p>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\" xml:lang=\"en\"><head><meta charset=\"UTF-8\"/>"
+           "<title>" + title + "</title></head>\n<body>\n<section>\n" + body + "</section>\n</body>\n</html>\n";
+}
+
+// The document's own title, else the name the caller gives.
+std::string BookTitle(fz_context* ctx, fz_document* doc, const std::string& fallback) {
+    char buffer[1024] = {};
+    int size = -1;
+    fz_try(ctx) size = fz_lookup_metadata(ctx, doc, FZ_META_INFO_TITLE, buffer, sizeof buffer);
+    fz_catch(ctx) size = -1;
+    const std::string title = size > 0 ? QString::fromUtf8(buffer).trimmed().toStdString() : std::string();
+    return XmlText(title.empty() ? (fallback.empty() ? std::string("Document") : fallback) : title);
+}
+
+// One XHTML5 file per page, packaged as EPUB 3: a stored "mimetype" first, the container, the
+// package document with a fresh UUID as its identifier, manifest and spine, and the navigation
+// document.
+DocumentConverter::Result WriteEpub(fz_context* ctx, fz_document* doc, int pages, const std::string& output,
+                                    const std::string& fallbackTitle, const DocumentConverter::Progress& progress,
+                                    const std::atomic<bool>* cancel) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ZipWriter zip(output, now);
+    const std::string title = BookTitle(ctx, doc, fallbackTitle);
+    bool written = zip.Add("mimetype", "application/epub+zip", false) &&
+                   zip.Add("META-INF/container.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+                           "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
+                           "media-type=\"application/oebps-package+xml\"/></rootfiles></container>\n",
+                           true);
+    std::string manifest, spine, nav;
+    for (int i = 0; written && i < pages; ++i) {
+        if (cancel && cancel->load())
+            return DocumentConverter::Result::Cancelled;
+        fz_page* page = nullptr;
+        fz_stext_page* text = nullptr;
+        std::string xhtml;
+        fz_var(page);
+        fz_var(text);
+        fz_try(ctx) {
+            page = fz_load_page(ctx, doc, i);
+            fz_stext_options options{};
+            text = fz_new_stext_page_from_page(ctx, page, &options);
+            xhtml = PageAsXhtml(text, title + " \xE2\x80\x93 " + std::to_string(i + 1));
+        }
+        fz_always(ctx) {
+            fz_drop_stext_page(ctx, text);
+            fz_drop_page(ctx, page);
+        }
+        fz_catch(ctx) return DocumentConverter::Result::Failed;
+        const std::string id = "page" + std::to_string(i + 1);
+        written = zip.Add("OEBPS/" + id + ".xhtml", xhtml, true);
+        manifest += "<item id=\"" + id + "\" href=\"" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"" + id + "\"/>";
+        nav += "<li><a href=\"" + id + ".xhtml\">Page " + std::to_string(i + 1) + "</a></li>";
+        if (progress)
+            progress(i + 1, pages);
+    }
+    const std::string identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const std::string modified = now.toString(Qt::ISODate).toStdString();  // 2026-12-16T01:02:03Z
+    written = written &&
+              zip.Add("OEBPS/nav.xhtml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+                      "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+                      "lang=\"en\" xml:lang=\"en\"><head><meta charset=\"UTF-8\"/><title>" + title +
+                          "</title></head>\n<body><nav epub:type=\"toc\" id=\"toc\"><h1>" + title + "</h1><ol>" + nav +
+                          "</ol></nav></body>\n</html>\n",
+                      true) &&
+              zip.Add("OEBPS/content.opf",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+                      "version=\"3.0\" unique-identifier=\"bookid\"><metadata "
+                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier id=\"bookid\">urn:uuid:" +
+                          identifier + "</dc:identifier><dc:title>" + title +
+                          "</dc:title><dc:language>en</dc:language><meta property=\"dcterms:modified\">" + modified +
+                          "</meta></metadata><manifest><item id=\"nav\" href=\"nav.xhtml\" "
+                          "media-type=\"application/xhtml+xml\" properties=\"nav\"/>" + manifest +
+                          "</manifest><spine>" + spine + "</spine></package>\n",
+                      true) &&
+              zip.Close();
+    return written ? DocumentConverter::Result::Done : DocumentConverter::Result::WriteFailed;
 }
 
 DocumentConverter::Result WritePages(fz_context* ctx, fz_document* doc, int pages, const std::string& output,
@@ -177,15 +417,7 @@ DocumentConverter::Result WritePages(fz_context* ctx, fz_document* doc, int page
                 result = DocumentConverter::Result::Cancelled;
                 break;
             }
-            fz_page* page = fz_load_page(ctx, doc, i);
-            fz_try(ctx) {
-                const fz_rect box = fz_bound_page(ctx, page);
-                fz_device* dev = fz_begin_page(ctx, writer, box);
-                fz_run_page(ctx, page, dev, fz_identity, nullptr);
-                fz_end_page(ctx, writer);
-            }
-            fz_always(ctx) fz_drop_page(ctx, page);
-            fz_catch(ctx) fz_rethrow(ctx);
+            AppendPage(ctx, writer, doc, i);
             if (progress)
                 progress(i + 1, pages);
         }
@@ -193,7 +425,7 @@ DocumentConverter::Result WritePages(fz_context* ctx, fz_document* doc, int page
             fz_close_document_writer(ctx, writer);
     }
     fz_always(ctx) fz_drop_document_writer(ctx, writer);
-    fz_catch(ctx) result = DocumentConverter::Result::Failed;
+    fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::Failed);
     return result;
 }
 
@@ -215,17 +447,22 @@ fz_context* ConverterContext() {
 
 DocumentConverter::Result DocumentConverter::Convert(const std::string& input, const std::string& inputFormat,
                                                      const std::string& output, const std::string& outputFormat,
-                                                     const Progress& progress, const std::atomic<bool>* cancel) {
+                                                     const Progress& progress, const std::atomic<bool>* cancel,
+                                                     const std::string& title) {
     fz_context* ctx = ConverterContext();
     if (!ctx)
         return Result::Failed;
-    fz_buffer* keep = nullptr;
+    if (inputFormat == "txt") {
+        const Result result = ConvertText(ctx, input, output, outputFormat, progress, cancel);
+        if (result != Result::Done)
+            std::remove(output.c_str());
+        return result;
+    }
     fz_document* doc = nullptr;
     int pages = 0;
-    fz_var(keep);
     fz_var(doc);
     fz_try(ctx) {
-        doc = OpenSource(ctx, input, inputFormat, &keep);
+        doc = OpenSource(ctx, input, inputFormat);
         if (fz_needs_password(ctx, doc))
             fz_throw(ctx, FZ_ERROR_GENERIC, "encrypted");
         if (IsReflowable(inputFormat))
@@ -235,14 +472,13 @@ DocumentConverter::Result DocumentConverter::Convert(const std::string& input, c
             fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
     }
     fz_catch(ctx) {
+        const Result failed = Caught(ctx, Result::InvalidSource);
         fz_drop_document(ctx, doc);
-        fz_drop_buffer(ctx, keep);
-        return Result::InvalidSource;
+        return failed;
     }
-    const Result result = outputFormat == "epub" ? WriteEpub(ctx, doc, pages, output, progress, cancel)
+    const Result result = outputFormat == "epub" ? WriteEpub(ctx, doc, pages, output, title, progress, cancel)
                                                  : WritePages(ctx, doc, pages, output, outputFormat, progress, cancel);
     fz_drop_document(ctx, doc);
-    fz_drop_buffer(ctx, keep);
     if (result != Result::Done)
         std::remove(output.c_str());
     return result;

@@ -1,6 +1,7 @@
 #include "MuPdf.h"
 
 #include "MuCookie.h"
+#include "ImageResolution.h"
 #include "MuForms.h"
 
 extern "C" {
@@ -220,9 +221,10 @@ bool IsTiff(const unsigned char* head, size_t n) { return n >= 2 && (head[0] == 
 
 constexpr double kMaxPageSide = 14400;
 
-void AddImagePage(fz_context* ctx, pdf_document* doc, fz_image* image) {
-    const double xres = image->xres > 1 ? image->xres : 96;
-    const double yres = image->yres > 1 ? image->yres : 96;
+// The page is as large as the image was drawn: the resolution its file states, else the default.
+void AddImagePage(fz_context* ctx, pdf_document* doc, fz_image* image, std::optional<Resolution> stated) {
+    const double xres = stated ? stated->x : kDefaultImageDpi;
+    const double yres = stated ? stated->y : kDefaultImageDpi;
     double width = image->w * 72.0 / xres;
     double height = image->h * 72.0 / yres;
     const double fit = std::min(1.0, std::min(kMaxPageSide / width, kMaxPageSide / height));
@@ -411,7 +413,7 @@ OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out) {
                 for (int i = 0; i < frames; ++i) {
                     pixmap = fz_load_tiff_subimage(ctx, data, size, i);
                     image = fz_new_image_from_pixmap(ctx, pixmap, nullptr);
-                    AddImagePage(ctx, doc, image);
+                    AddImagePage(ctx, doc, image, StatedResolution(data, size, i));
                     fz_drop_image(ctx, image);
                     image = nullptr;
                     fz_drop_pixmap(ctx, pixmap);
@@ -419,7 +421,7 @@ OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out) {
                 }
             } else {
                 image = fz_new_image_from_buffer(ctx, buffer);
-                AddImagePage(ctx, doc, image);
+                AddImagePage(ctx, doc, image, StatedResolution(data, size));
             }
             ok = pdf_count_pages(ctx, doc) > 0;
         }

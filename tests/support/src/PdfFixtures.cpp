@@ -9,11 +9,14 @@ extern "C" {
 
 #include <zlib.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace Zarvel::Test::Fixtures {
@@ -702,6 +705,24 @@ std::string ReadBytes(const std::string& path) {
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+std::string ShapedLike(const std::string& fileName) {
+    const size_t dot = fileName.rfind('.');
+    std::string suffix = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+    for (char& c : suffix)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string body = "input";
+    static const std::set<std::string> zips = {"docx", "xlsx", "pptx", "odt", "ods", "odp", "epub"};
+    if (zips.count(suffix))
+        return std::string("PK\x03\x04", 4) + body + std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    const std::string compound = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    static const std::map<std::string, std::string> magic = {
+        {"doc", compound}, {"xls", compound}, {"ppt", compound}, {"png", "\x89PNG\r\n\x1a\n"},
+        {"jpg", "\xFF\xD8\xFF"}, {"jpeg", "\xFF\xD8\xFF"}, {"bmp", "BM"}, {"tif", std::string("II*\0", 4)},
+        {"tiff", std::string("II*\0", 4)}, {"djvu", "AT&TFORM"}, {"djv", "AT&TFORM"}};
+    const auto it = magic.find(suffix);
+    return it == magic.end() ? body : it->second + body;
 }
 
 std::string ReadZipEntry(const std::string& path, const std::string& entry) {

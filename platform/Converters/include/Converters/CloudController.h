@@ -7,10 +7,13 @@
 
 namespace Zarvel::PDF::Converter {
 
-// The conversion service, run on this machine: documents through the engine's converter,
-// DjVu through djvulibre and office files through LibreOffice headless, each while its
-// program is found. Tasks run one after the other on a worker thread; every report arrives on
-// the converter's own thread. A program only ever sees paths inside a private task folder.
+// The conversion service, run on this machine: documents through the engine's converter in
+// the ConverterSandbox program, DjVu through djvulibre and office files through LibreOffice
+// headless (without network where the system allows it), each while its program is found.
+// Every program runs in a process group of its own under the limits below; one that crashes
+// or reaches a limit fails its task only. Tasks run one after the other on a worker thread;
+// every report arrives on the converter's own thread. A program only ever sees paths inside a
+// private task folder.
 class CloudController : public AbstractConverter {
     Q_OBJECT
 public:
@@ -19,8 +22,16 @@ public:
         QString soffice;
         QString ddjvu;
         QString djvused;
+        // Empty: ConverterSandbox beside the running program.
+        QString sandbox;
+        // Wall-clock limits of one task.
         int officeTimeoutMs = 300000;
         int djvuTimeoutMs = 300000;
+        int documentTimeoutMs = 300000;
+        // Per program run: address space, CPU time, and the pixels a DjVu page may have.
+        qint64 memoryLimitBytes = qint64(2) << 30;
+        int cpuLimitSeconds = 240;
+        qint64 pixelLimit = 150000000;
     };
 
     explicit CloudController(std::shared_ptr<IFileNameGenerator> nameGenerator);

@@ -9,8 +9,10 @@ namespace Zarvel::PDF::Converter {
 
 // Images to PDF and PDF pages to images over the engine, on the GUI thread: each page is one
 // posted step, so the user interface stays responsive and a cancel acts between pages.
-// Page images are 150 dpi, the longer side at most 10000 pixels, written into a fresh
-// subfolder beside the destination as <source base name>_<page>.<extension>.
+// Page images are 150 dpi, the longer side at most 10000 pixels, tagged with the resolution
+// they were drawn at, written into a fresh subfolder beside the destination as
+// <source base name>_<page>.<extension>. An image becomes a page of the size its file states
+// (96 dpi when it states none).
 class Pictavo : public AbstractConverter {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include <Foliandra/Statistics/ConvertationStatisticsController.h>
 
 #include <Converters/CloudController.h>
+#include <Converters/ContentCheck.h>
 #include <Converters/IMergeWorker.h>
 #include <Converters/Pictavo.h>
 #include <Converters/Unifola.h>
@@ -447,7 +448,6 @@ void ConverterController::ConvertFileImpl(QList<QUrl> files, QString toExtension
     }
     d.startTime = QTime::currentTime();
     d.pendingFiles = files;
-    bool skipped = false;
     for (int index = 0; !d.pendingFiles.isEmpty(); ++index) {
         const QUrl file = d.pendingFiles.takeFirst();
         const QString source = file.toLocalFile();
@@ -463,13 +463,19 @@ void ConverterController::ConvertFileImpl(QList<QUrl> files, QString toExtension
         if (!converter) {
             VLOG(10) << kWhere << "Could not find converter for extension " << extension.toStdString();
             d.CountUnconverted(std::nullopt);
-            skipped = true;
+            d.FinishIfDone(d.SomeConverted());
             emit UnsupportedFormat(file);
             continue;
         }
         if (!converter->DoesServiceAvailable()) {
+            // This file and the rest end unconverted before the window hears of it, so what it
+            // reads of the controller is already final.
+            for (int unconverted = 0; unconverted <= d.pendingFiles.size(); ++unconverted)
+                d.CountUnconverted(std::nullopt);
+            d.pendingFiles.clear();
+            d.FinishIfDone(d.SomeConverted());
             emit ConvertServiceUnavailable();
-            break;
+            return;
         }
         if (d.cancelled) {
             d.tasks.clear();
@@ -477,7 +483,10 @@ void ConverterController::ConvertFileImpl(QList<QUrl> files, QString toExtension
             d.mergeResults.clear();
             break;
         }
-        if (const auto options = d.fileOptions.find(source); options != d.fileOptions.end()) {
+        // A PDF copied to PDF stays as it is, its password on it; a decrypted copy is made only
+        // where pages are read (other formats, and the merge of the results).
+        const bool plainCopy = suffix == PdfExtension && extension == PdfExtension && !d.mergeToPdf;
+        if (const auto options = d.fileOptions.find(source); !plainCopy && options != d.fileOptions.end()) {
             // A password only ever travels with the request for a decrypted copy.
             if (options->second.needExport || !options->second.password.empty())
                 task.options["need_export"] = true;
@@ -502,15 +511,19 @@ void ConverterController::ConvertFileImpl(QList<QUrl> files, QString toExtension
         }
     }
     d.pendingFiles.clear();
-    if (skipped)
-        d.FinishIfDone(d.SomeConverted());
 }
 
 int ConverterController::CheckFile(const QUrl& file) {
     static const char* const kWhere = "Zarvel::PDF::Convertation::ConverterController::CheckFile: ";
     const QString path = file.toLocalFile();
-    if (QFileInfo(path).suffix().toLower() != PdfExtension)
+    if (QFileInfo(path).suffix().toLower() != PdfExtension) {
+        if (const Converter::ContentCheck check = Converter::CheckContent(path); !check.valid) {
+            VLOG(30) << kWhere << "Looks like file: " << path.toStdString() << " invalid. "
+                     << check.problem.toStdString();
+            return 2;
+        }
         return 0;
+    }
     VLOG(30) << kWhere << "Checking file: " << path.toStdString();
     IDocumentRegistry& engine = *impl->documentRegistry;
     auto [id, needsPassword] = engine.Open(ToPath(path));

@@ -76,8 +76,8 @@ void ModelController::appendFiles(int documentId, QVariantMap infoOpening, int i
 void ModelController::AppendToModel(PagesModel* model, const QVariantMap& request, int index) {
     const bool reportPending = HasUnopenedFileUrls();
     model->appendFiles(request, index);
-    // The first report is posted, so that a merged document's tab exists when it arrives; the
-    // tab's error dialog asks for each next one.
+    // The report is posted, so that a merged document's tab exists when it arrives; a report
+    // still waiting takes in the files of this append too.
     if (!reportPending && HasUnopenedFileUrls())
         QMetaObject::invokeMethod(this, &ModelController::processUnopenedFiles, Qt::QueuedConnection);
 }
@@ -244,9 +244,16 @@ void ModelController::tabOpenFailed(int documentId) {
         RemoveModel(found->first);
 }
 
+// One box names every file that could not be read: boxes opened one from another's closing
+// lost their clicks and keys.
 void ModelController::processUnopenedFiles() {
-    if (HasUnopenedFileUrls())
-        emit appendError(TakeFirstUnopenedFileUrl());
+    QList<QUrl> urls;
+    while (HasUnopenedFileUrls())
+        urls << TakeFirstUnopenedFileUrl();
+    if (urls.size() == 1)
+        emit appendError(urls.front());
+    else if (!urls.isEmpty())
+        emit appendErrors(urls);
 }
 
 void ModelController::unsupportedFileOpenRequested() { emit TrackError(Statistics::ErrorType::OpenUnsupportedFile); }

@@ -681,7 +681,7 @@ void PagesModel::appendFiles(QVariantMap infoOpening, int index) {
             emit appendError(localFile);
             continue;
         }
-        LOG(ERROR) << "Import after: " << next;
+        VLOG(30) << "Zarvel::PDF::PagesModel::appendFiles: import after: " << next;
         ImportDocumentPages(static_cast<uint64_t>(id), static_cast<unsigned>(next));
         next += view->GetPageCount();
         infoOpening.insert("url", urls[k]);

@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace Zarvel::PDF::QML {
 
 FOLIANDRA_QML_REGISTER(CreatableType<FilesListModel>("FilesListModel"), "com.zarvel.qmlmodels")
@@ -29,7 +31,8 @@ QVariant FilesListModel::data(const QModelIndex& index, int role) const {
         case NameRole:
             return info.fileName();
         case SizeRole:
-            return static_cast<qint64>(info.size() / 1024);
+            // A file with anything in it never shows as 0 KB.
+            return info.size() > 0 ? std::max<qint64>(1, info.size() / 1024) : qint64(0);
         default:
             return {};
     }

@@ -12,6 +12,7 @@ Window {
 
     property var windowController: null
     readonly property bool running: windowController ? windowController.convertationRunning : false
+    readonly property bool converted: windowController ? windowController.hasConvertedFiles : false
 
     signal openFilesRequested()
     signal closeWindowRequested()
@@ -41,8 +42,9 @@ Window {
         })
         if (dialog === null)
             return
+        // After an error with no results the list is shown again; results stay on show.
         dialog.closing.connect(function() {
-            if (!root.running)
+            if (!root.running && !root.converted)
                 root.closeWindowRequested()
         })
     }

@@ -316,10 +316,11 @@ Item {
                     convertWindow.windowClosing()
                     convertWindow.openConvertedFilesRequested()
                 }
+                // The window closes once every file converted; files that failed stay listed.
                 onCloseWindowRequested: {
                     convertWindow.setNormal()
                     progressLoader.active = false
-                    if (!convertWindow.controller.convertationRunning)
+                    if (!convertWindow.controller.convertationRunning && convertWindow.controller.model().rowCount() === 0)
                         convertWindow.windowClosing()
                 }
                 onCancelConvertationRequested: {

@@ -26,9 +26,19 @@ Window {
     modality: Qt.ApplicationModal
     visible: true
 
+    // The box takes the keyboard when it shows, with or without a window manager to give it.
+    Component.onCompleted: requestActivate()
+
     Rectangle {
+        objectName: "keys"
         anchors.fill: parent
         color: CommonConstants.dialogWindowColor
+        focus: true
+        // Return, Enter and Space press OK; Escape closes too.
+        Keys.onReturnPressed: root.close()
+        Keys.onEnterPressed: root.close()
+        Keys.onSpacePressed: root.close()
+        Keys.onEscapePressed: root.close()
 
         Image {
             x: 28

@@ -59,9 +59,9 @@ FileDialog {
         applyPreset(["All supported formats (*.pdf *.png *.jpg *.jpeg *.bmp *.tiff *.tif)", "PDF documents (*.pdf)",
                      "All supported image formats (*.png *.jpg *.jpeg *.bmp *.tiff *.tif)"], false)
     }
-    function setWordDocumentsSettings() { applyPreset(["Word documemnts (*.doc *.docx)"], false) }
-    function setAddExcelFilesSettings() { applyPreset(["Excel documents (*.xls *.xlsx)"], false) }
-    function setAddPptFilesSettings() { applyPreset(["Presentation documents (*.ppt *.pptx)"], false) }
+    function setWordDocumentsSettings() { applyPreset(["Word documemnts (*.doc *.docx *.odt *.rtf)"], false) }
+    function setAddExcelFilesSettings() { applyPreset(["Excel documents (*.xls *.xlsx *.ods)"], false) }
+    function setAddPptFilesSettings() { applyPreset(["Presentation documents (*.ppt *.pptx *.odp)"], false) }
     function setTxtDocumentsSettings() { applyPreset(["Plain text files (*.txt)"], false) }
     function setHtmlDocumentsSettings() { applyPreset(["HyperText Markup Language (*.html)"], false) }
     function setAddJpegImageFilesSettings() { applyPreset(["JPG, JPEG (*.jpg *.jpeg)"], true) }
@@ -70,7 +70,7 @@ FileDialog {
     function setAddEpubFilesSettings() { applyPreset(["e-book file format (*.epub)"], true) }
     function setAddDjvuFilesSettings() { applyPreset(["Scanned documents (*.djvu *.djv)"], true) }
     function setAllSupportedFormatsToConvertSettings() {
-        applyPreset(["All supported formats (*.pdf *.doc *.docx *.xls *.xlsx *.ppt *.pptx *.png *.jpg *.jpeg *.bmp *.html *.txt *.epub *.djvu *.djv *.tiff *.tif)"], false)
+        applyPreset(["All supported formats (*.pdf *.doc *.docx *.odt *.rtf *.xls *.xlsx *.ods *.ppt *.pptx *.odp *.png *.jpg *.jpeg *.bmp *.html *.txt *.epub *.djvu *.djv *.tiff *.tif)"], false)
     }
 
     function setFormat(formatName) {

@@ -77,6 +77,16 @@ Item {
             if (dialog)
                 dialog.closing.connect(function() { modelController.processUnopenedFiles() })
         }
+        function onAppendErrors(filePaths) {
+            var names = []
+            for (var i = 0; i < filePaths.length; ++i)
+                names.push(StringUtils.escapeMarkup(shortenedPath(filePaths[i])))
+            var dialog = showDialog("ErrorDialog.qml", {
+                descriptionText: qsTranslate("TabPageContent", "Could not open these files:") + "<br>" + names.join(", "),
+                dialogType: CommonConstants.dialogType.Large })
+            if (dialog)
+                dialog.closing.connect(function() { modelController.processUnopenedFiles() })
+        }
         function onPrintError() {
             showDialog("ErrorDialog.qml", { descriptionText: qsTranslate("TabPageContent", "Printer is not set."),
                                             dialogType: CommonConstants.dialogType.Large })

@@ -4,6 +4,8 @@
 
 #include <QMetaType>
 
+#include <utility>
+
 namespace Zarvel::PDF::Convertation {
 
 using Statistics::ToStatisticsFlag;
@@ -75,10 +77,11 @@ qint64 ConvertationStatisticsController::GetUnconvertedFilesCount() const {
 
 void ConvertationStatisticsController::TrackConvertation(bool success, bool canceled,
                                                          const std::string& processingTime) {
+    // The job's figures end with the job, sent or not: the next job starts from zero.
+    const Impl::Figures job = std::exchange(impl_->figures, {});
     if (!impl_->tracker) {
         return;
     }
-    const Impl::Figures& job = impl_->figures;
     impl_->tracker->Track("CONVERTED", {
         {"ADDING_METHOD_DRAG", ToStatisticsFlag(job.addingMethods.find("drag") != std::string::npos)},
         {"ADDING_METHOD_BROWSE", ToStatisticsFlag(job.addingMethods.find("browse") != std::string::npos)},
@@ -94,7 +97,6 @@ void ConvertationStatisticsController::TrackConvertation(bool success, bool canc
         {"SUCCESS", ToStatisticsFlag(success)},
         {"CANCELED", ToStatisticsFlag(canceled)},
     });
-    impl_->figures = {};
 }
 
 void ConvertationStatisticsController::trackOpenConvertWindow(QString source) {
@@ -104,11 +106,10 @@ void ConvertationStatisticsController::trackOpenConvertWindow(QString source) {
 }
 
 void ConvertationStatisticsController::trackCloseConvertWindow() {
-    if (!impl_->tracker) {
-        return;
-    }
-    impl_->tracker->Track("CONVERT_EXIT", {});
     impl_->figures = {};
+    if (impl_->tracker) {
+        impl_->tracker->Track("CONVERT_EXIT", {});
+    }
 }
 
 }  // namespace Zarvel::PDF::Convertation

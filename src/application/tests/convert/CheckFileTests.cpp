@@ -58,9 +58,9 @@ TEST_F(CheckFileTest, AdmitsFilesAndRecordsWhatTheirConversionNeeds) {
     EXPECT_EQ(controller->CheckFile(restricted), 0);
     ExpectAllClosed();
 
-    // Both convert from a decrypted copy under their own name, and no password travels in.
-    remote->formats["pdf"] << "pdf";
-    Convert({locked, restricted, upper}, "pdf", Out());
+    // Where pages are read, both convert from a decrypted copy under their own name, and no
+    // password travels in.
+    Convert({locked, restricted, upper}, "Word", Out());
     ASSERT_EQ(remote->tasks.size(), 3u);
     for (int i = 0; i < 2; ++i) {
         const auto& task = remote->tasks[i];

@@ -6,6 +6,7 @@
 #include <Foliandra/Statistics/ConvertationStatisticsController.h>
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <TestSupport/EngineTapRegistry.h>
+#include <TestSupport/PdfFixtures.h>
 #include <TestSupport/RecordingTracker.h>
 #include <TestSupport/ScriptedConverter.h>
 #include <TestSupport/TempDir.h>
@@ -101,7 +102,12 @@ public:
         }
     }
 
-    QUrl Input(const QString& name) { return QUrl::fromLocalFile(dir.writeFile("in/" + name, "input")); }
+    // An input shaped like its type for the admission check; the scripted converters never
+    // read it.
+    QUrl Input(const QString& name) {
+        return QUrl::fromLocalFile(
+            dir.writeFile("in/" + name, QByteArray::fromStdString(Zarvel::Test::Fixtures::ShapedLike(name.toStdString()))));
+    }
     QUrl Out() const { return QUrl::fromLocalFile(out); }
 
     // Runs the queued request.

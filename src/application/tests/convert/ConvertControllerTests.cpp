@@ -282,5 +282,42 @@ TEST_F(ControllerTest, RefusedUnsupportedAndEmptyTasksEndAsFailures) {
     EXPECT_EQ(LastConverted().at("SUCCESS"), "NO");
 }
 
+TEST_F(ControllerTest, AnUnavailableServiceEndsTheRequestBeforeItIsReported) {
+    const QUrl first = Input("first.docx"), second = Input("second.png"), third = Input("third.png");
+    remote->available = false;
+    std::vector<bool> inProgressWhenTold;
+    QObject::connect(controller.get(), &ConverterController::ConvertServiceUnavailable, controller.get(),
+            [&] { inProgressWhenTold.push_back(controller->ConvertationInProgress()); });
+    Convert({first, second, third}, "pdf", Out());
+    ASSERT_EQ(inProgressWhenTold, std::vector<bool>{false});
+    EXPECT_TRUE(images->tasks.empty());
+    EXPECT_EQ(LastConverted().at("SUCCESS"), "NO") << "the request ended and was counted";
+
+    // Availability is asked again for the next request.
+    remote->available = true;
+    Convert({first}, "pdf", Out());
+    EXPECT_EQ(remote->tasks.size(), 1u);
+}
+
+TEST_F(ControllerTest, AProtectedPdfCopiedToPdfKeepsItsPassword) {
+    const QString locked = dir.filePath("in/locked.pdf");
+    QDir().mkpath(dir.filePath("in"));
+    ASSERT_TRUE(Fx::WriteEncryptedPdf(locked.toStdString(), 2, "pw2", "owner2", Fx::kAllPermissions));
+    interactions->answers = {"pw2"};
+    ASSERT_EQ(controller->CheckFile(QUrl::fromLocalFile(locked)), 0);
+    QSignalSpy finished(controller.get(), &ConverterController::ConvertationFinished);
+    Convert({QUrl::fromLocalFile(locked)}, "pdf", Out());
+    ASSERT_EQ(finished.count(), 1);
+    const QString copy = Local(finished[0][1]);
+    EXPECT_EQ(Fx::ReadBytes(copy.toStdString()), Fx::ReadBytes(locked.toStdString()));
+    EXPECT_TRUE(registry->Open(ioPath(copy.toStdString())).second) << "the copy still asks for the password";
+
+    // Formats that read the pages get the decrypted private copy.
+    Convert({QUrl::fromLocalFile(locked)}, "png", Out());
+    ASSERT_EQ(images->tasks.size(), 1u);
+    EXPECT_NE(images->tasks[0].source, locked);
+    EXPECT_EQ(images->tasks[0].options.count("password"), 0u);
+}
+
 }  // namespace
 }  // namespace Zarvel::PDF::Convertation::Testing

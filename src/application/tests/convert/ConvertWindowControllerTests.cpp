@@ -105,10 +105,14 @@ TEST_F(ConvertWindowControllerTest, AdmissionSkipsReportsAndRecordsTheAddingMeth
     QSignalSpy errors(window.get(), &ConvertWindowController::showErrorMessage);
     QSignalSpy added(window.get(), &ConvertWindowController::FilesAdded);
 
-    // Only unsupported or missing files onto an empty list: nothing at all.
-    window->AppendFilesByDrag({Input("a.gif"), QUrl::fromLocalFile(dir.path() + "/missing.pdf")});
+    // Only unsupported or missing files onto an empty list: nothing added, and what cannot be
+    // converted is named.
+    window->AppendFilesByDrag({Input("a.gif"), Input("b.xyz"), QUrl::fromLocalFile(dir.path() + "/missing.pdf")});
     EXPECT_EQ(window->model()->rowCount(), 0);
     EXPECT_EQ(added.count(), 0);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(), "Cannot add a.gif, b.xyz: this format cannot be converted.");
+    errors.clear();
 
     const QString longName = QString(43, 'n') + ".pdf";  // 47 characters
     const QString exactName = QString(36, 'e') + ".pdf";  // 40 characters
@@ -124,6 +128,72 @@ TEST_F(ConvertWindowControllerTest, AdmissionSkipsReportsAndRecordsTheAddingMeth
     EXPECT_EQ(added.count(), 1);
     window->AppendFilesByDrag({Input("b.gif")});
     EXPECT_EQ(added.count(), 2);  // again, though nothing was added
+
+    // OpenDocument files are Word, Excel and PPT files; the office converter takes them.
+    window->model()->clear();
+    for (const auto& [name, family] : {std::pair{"notes.odt", "Word"}, std::pair{"sheet.ods", "Excel"},
+                                        std::pair{"slides.odp", "PPT"}}) {
+        window->model()->clear();
+        window->AppendFiles({Input(name)});
+        EXPECT_EQ(window->model()->rowCount(), 1) << name;
+        EXPECT_EQ(window->GetSourceComboboxText(), family) << name;
+    }
+}
+
+TEST_F(ConvertWindowControllerTest, ADamagedFileIsNamedAndTheOthersConvert) {
+    QSignalSpy errors(window.get(), &ConvertWindowController::showErrorMessage);
+    const QUrl damaged = QUrl::fromLocalFile(dir.writeFile("in/holiday.png", QByteArray(3000, '\x5a')));
+    const QUrl good = Input("good.png"), other = Input("other.png");
+    window->AppendFiles({good, damaged, other});
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(),
+              "Cannot add file: holiday.png.\nFile possibly may be broken.\nThe file is not a PNG image.");
+    EXPECT_EQ(window->model()->GetUrls(), (QList<QUrl>{good, other}));
+
+    interactions->folderAnswer = out;
+    window->ConvertFiles(false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(images->tasks.size(), 2u);
+    Finish(*images, good.toLocalFile());
+    EXPECT_TRUE(window->IsConvertationRunning());
+    Finish(*images, other.toLocalFile());
+    EXPECT_FALSE(window->IsConvertationRunning());
+    EXPECT_EQ(window->GetProgressStatus(), "FileConverted");
+    EXPECT_EQ(errors.count(), 1);
+}
+
+TEST_F(ConvertWindowControllerTest, AFailedFileKeepsItsRowAndTheWindowFollowsTheEnd) {
+    QSignalSpy errors(window.get(), &ConvertWindowController::showErrorMessage);
+    interactions->folderAnswer = out;
+    const QUrl good = Input("good.png"), bad = Input("bad.png");
+    window->AppendFiles({good, bad});
+    window->ConvertFiles(false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(images->tasks.size(), 2u);
+    Finish(*images, good.toLocalFile());
+    // The file was spoilt after it was added: the converter finds it so.
+    QFile::resize(bad.toLocalFile(), 0);
+    emit images->Failed(bad.toLocalFile(), AbstractConverter::InvalidSource);
+    EXPECT_FALSE(window->IsConvertationRunning());
+    EXPECT_TRUE(window->HasConvertedFiles());
+    EXPECT_EQ(window->GetProgressStatus(), "FileConverted");
+    EXPECT_EQ(window->model()->GetUrls(), QList<QUrl>{bad});
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(), "Convertation of bad.png failed.\nThe file is empty.");
+
+    // A service that is not available ends a request of several files at once.
+    window->model()->clear();
+    remote->available = false;
+    window->AppendFiles({Input("a.docx"), Input("b.docx"), Input("c.docx")});
+    errors.clear();
+    std::vector<bool> runningWhenTold;
+    QObject::connect(window.get(), &ConvertWindowController::showErrorMessage, window.get(),
+                     [&] { runningWhenTold.push_back(window->IsConvertationRunning()); });
+    window->ConvertFiles(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runningWhenTold, std::vector<bool>{false});
+    EXPECT_FALSE(window->HasConvertedFiles());
+    EXPECT_EQ(window->model()->rowCount(), 3);
 }
 
 TEST_F(ConvertWindowControllerTest, ConvertFilesAsksForAFolderAndHandsOverTheTarget) {

@@ -194,7 +194,7 @@ TEST_F(ConvertWindowQmlTest, ClosingTheProgressWhileRunningAsksFirst) {
     EXPECT_FALSE(Visible(root.get(), "dimming"));
 }
 
-TEST_F(ConvertWindowQmlTest, AnErrorDuringProgressShowsThereAndClosingItEndsTheWindow) {
+TEST_F(ConvertWindowQmlTest, AnErrorDuringProgressShowsThereAndClosingItGoesBackToTheList) {
     Drop({Input("a.png")});
     StartConversion();
     QSignalSpy closing(root.get(), SIGNAL(windowClosing()));
@@ -205,10 +205,27 @@ TEST_F(ConvertWindowQmlTest, AnErrorDuringProgressShowsThereAndClosingItEndsTheW
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->property("descriptionText").toString(), "Convertation of a.png failed");
     EXPECT_EQ(error->property("dialogType").toInt(), 4);
-    EXPECT_EQ(closing.count(), 0);
     QMetaObject::invokeMethod(error, "close");
-    EXPECT_EQ(closing.count(), 1);
+    // The window and the failed file's row stay for another try.
+    EXPECT_EQ(closing.count(), 0);
     EXPECT_FALSE(Item("progressLoader")->property("active").toBool());
+    EXPECT_EQ(windowController->model()->rowCount(), 1);
+}
+
+TEST_F(ConvertWindowQmlTest, AnErrorBesideResultsKeepsTheResultsOnShow) {
+    Drop({Input("a.png"), Input("b.png")});
+    StartConversion();
+    QSignalSpy closing(root.get(), SIGNAL(windowClosing()));
+    QObject* progress = Progress();
+    Finish(*images, images->tasks.at(0).source);
+    emit images->Failed(images->tasks.at(1).source, AbstractConverter::ConversionFailed);
+    QObject* error = progress->findChild<QObject*>("ErrorDialogStandIn");
+    ASSERT_NE(error, nullptr);
+    QMetaObject::invokeMethod(error, "close");
+    EXPECT_TRUE(Item("progressLoader")->property("active").toBool()) << "the results and their Open button stay";
+    EXPECT_EQ(windowController->GetProgressStatus(), "FileConverted");
+    EXPECT_EQ(windowController->model()->rowCount(), 1);
+    EXPECT_EQ(closing.count(), 0);
 }
 
 TEST_F(ConvertWindowQmlTest, AnErrorOverTheWindowShowsFileNamesAsWritten) {

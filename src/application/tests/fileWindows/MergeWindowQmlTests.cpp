@@ -34,7 +34,7 @@ TEST_F(MergeWindowQmlTest, EmptyAndListStatesFollowTheModel) {
     QQuickItem* row = Find(root.get(), "nameText");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->property("text").toString(), "first.pdf");
-    EXPECT_EQ(Find(root.get(), "sizeText")->property("text").toString(), "3 kb");
+    EXPECT_EQ(Find(root.get(), "sizeText")->property("text").toString(), "3 KB");
     EXPECT_EQ(Find(root.get(), "positionText")->property("text").toString(), "1.");
     model.append(File("a report with a rather long name that does not fit into its row at all.pdf", 120));
     model.append(File("scan.png", 2048));

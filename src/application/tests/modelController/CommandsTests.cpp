@@ -85,14 +85,16 @@ TEST_F(CommandsTest, MergeWithoutAnyPagesLeavesNothing) {
     EXPECT_FALSE(controller->MergeFiles({}, dir.path()));
 }
 
-TEST_F(CommandsTest, PartlyFailedMergeQueuesTheFailures) {
+// Inputs deleted or spoilt after they were added to the merge window: one report names them all.
+TEST_F(CommandsTest, PartlyFailedMergeReportsTheFailuresInOne) {
     const QString missing = dir.filePath("missing.pdf");
     const QString text = dir.writeFile("text.pdf", "not a PDF");
     EXPECT_TRUE(controller->MergeFiles(Inputs({Pdf("a.pdf", 2), missing, text}), dir.path()));
     Settle();
+    EXPECT_EQ(Events("appendError"), QStringList{"appendErrors " + missing + " " + text});
+    // Closing that box asks for more: there is none.
     controller->processUnopenedFiles();
-    controller->processUnopenedFiles();
-    EXPECT_EQ(Events("appendError"), QStringList({"appendError " + missing, "appendError " + text}));
+    EXPECT_EQ(Events("appendError").size(), 1);
 }
 
 // Previews

@@ -139,6 +139,12 @@ void ControllerTest::MakeController(bool withPresentation, bool attach) {
     QObject::connect(c, &ModelController::refreshTabRequest,
                      [=](int id, QUrl url) { record(QString("refreshTabRequest %1 %2").arg(id).arg(path(url))); });
     QObject::connect(c, &ModelController::appendError, [=](QUrl url) { record("appendError " + url.toString()); });
+    QObject::connect(c, &ModelController::appendErrors, [=](const QList<QUrl>& urls) {
+        QStringList names;
+        for (const QUrl& url : urls)
+            names << url.toString();
+        record("appendErrors " + names.join(" "));
+    });
     QObject::connect(c, &ModelController::switchToFSP, [=](int id) { record(QString("switchToFSP %1").arg(id)); });
     QObject::connect(c, &ModelController::createNewFileError, [=] { record("createNewFileError"); });
     QObject::connect(c, &ModelController::TrackOpenGettingStarted, [=] { record("TrackOpenGettingStarted"); });

@@ -97,6 +97,15 @@ TEST_F(OpeningTest, AFileWithoutPagesFailsOnEveryRoad) {
     EXPECT_EQ(registry->open, std::set<long long>{id});
 }
 
+TEST_F(OpeningTest, AMergeThatWorksLogsNoError) {
+    const auto info = [](const QString& path) { return OpeningFileInfo{QUrl::fromLocalFile(path), {}}; };
+    const int errors = log.count(google::GLOG_ERROR, "");
+    EXPECT_TRUE(controller->MergeFiles({info(Pdf("first.pdf")), info(Pdf("second.pdf"))}, dir.path()));
+    Settle();
+    EXPECT_EQ(log.count(google::GLOG_ERROR, ""), errors) << log.dump();
+    EXPECT_TRUE(Events("appendError").isEmpty());
+}
+
 TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {
     const QString locked = Encrypted("locked.pdf", "user-secret", kAllPermissions);
     EXPECT_FALSE(Open(locked).contains("documentId"));

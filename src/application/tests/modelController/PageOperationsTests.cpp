@@ -135,17 +135,19 @@ TEST_F(PageOperationsTest, AppendIsRefusedWhenPagesAreProtected) {
     EXPECT_EQ(Model(id)->rowCount(), 2);
 }
 
-TEST_F(PageOperationsTest, FailedAppendsAreReportedOneAtATime) {
+TEST_F(PageOperationsTest, FailedAppendsAreReportedOnceAfterTheAppend) {
     const int id = OpenId(Pdf("target.pdf", 1));
     const QString missing = dir.filePath("missing.pdf");
     const QString text = dir.writeFile("text.pdf", "not a PDF");
-    controller->appendFiles(id, {{"urls", Urls({missing, text})}}, 0);
+    controller->appendFiles(id, {{"urls", Urls({missing})}}, 0);
     EXPECT_TRUE(Events("appendError").isEmpty());
     Settle();
     EXPECT_EQ(Events("appendError"), QStringList{"appendError " + missing});
+    events.clear();
+    controller->appendFiles(id, {{"urls", Urls({missing, text})}}, 0);
+    Settle();
     controller->processUnopenedFiles();
-    controller->processUnopenedFiles();
-    EXPECT_EQ(Events("appendError"), QStringList({"appendError " + missing, "appendError " + text}));
+    EXPECT_EQ(Events("appendError"), QStringList{"appendErrors " + missing + " " + text});
 }
 
 TEST_F(PageOperationsTest, PagesClipboardCopiesAndPastes) {

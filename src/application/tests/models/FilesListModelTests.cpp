@@ -100,13 +100,14 @@ TEST(FilesListModelTest, PasswordsReachOnlyTheControllers) {
     }
 }
 
-TEST(FilesListModelTest, SizeIsWholeKibibytes) {
+TEST(FilesListModelTest, SizeIsWholeKibibytesAndAFileWithAnythingInItAtLeastOne) {
     Zarvel::Test::TempDir dir;
     const struct {
         const char* name;
         int bytes;  // -1: no file
         qint64 expected;
-    } cases[] = {{"two.pdf", 2048, 2}, {"small.pdf", 1023, 0}, {"missing.pdf", -1, 0}};
+    } cases[] = {{"two.pdf", 2048, 2},  {"small.pdf", 1023, 1}, {"tiny.pdf", 426, 1},
+                 {"empty.pdf", 0, 0},   {"missing.pdf", -1, 0}};
     FilesListModel model;
     for (const auto& c : cases) {
         const QString path = c.bytes >= 0 ? dir.writeFile(c.name, QByteArray(c.bytes, 'x'))

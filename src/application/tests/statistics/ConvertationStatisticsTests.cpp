@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <QMetaType>
 
 using namespace Zarvel;
@@ -137,15 +140,19 @@ TEST_F(ConvertationStatisticsTest, TheWindowEventsAndClosingClearsTheFigures) {
     EXPECT_EQ(sent.at("TO"), "");
 }
 
-TEST(ConvertationStatisticsNoTrackerTest, SendsNothingAndKeepsTheFigures) {
+TEST(ConvertationStatisticsNoTrackerTest, SendsNothingAndStillStartsEveryJobFromZero) {
     ConvertationStatisticsController statistics({});
-    statistics.SetFilesCount(4);
-    statistics.SetUnconvertedFilesCount(1);
     statistics.trackOpenConvertWindow("MENU");
-    statistics.TrackConvertation(true, false, "00:00:01");
-    statistics.trackCloseConvertWindow();
-    EXPECT_EQ(statistics.GetFilesCount(), 4);
-    EXPECT_EQ(statistics.GetUnconvertedFilesCount(), 1);
+    // A job that ends, and a window that closes, leave nothing for the next job to count.
+    for (const auto& end : std::vector<std::function<void()>>{
+             [&] { statistics.TrackConvertation(true, false, "00:00:01"); },
+             [&] { statistics.trackCloseConvertWindow(); }}) {
+        statistics.SetFilesCount(4);
+        statistics.SetUnconvertedFilesCount(1);
+        end();
+        EXPECT_EQ(statistics.GetFilesCount(), 0);
+        EXPECT_EQ(statistics.GetUnconvertedFilesCount(), 0);
+    }
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace Zarvel::PDF;
 using UI::TabPageState;
@@ -144,6 +147,42 @@ TEST_F(TabQmlTest, AppendErrorShortensLongPathsAndShowsThemLiterally) {
     }
     EXPECT_EQ(engine().calls("modelController").size(), 0);  // the test kit's recorder is not ours
     EXPECT_EQ(harness.modelController->property("calls").value<QJSValue>().property("length").toInt(), 3);
+}
+
+TEST_F(TabQmlTest, OneBoxNamesEveryUnreadableFileAndAnswersItsKeys) {
+    Page page = MakePage(window);
+    ASSERT_TRUE(page.root);
+    // OK, Return, Enter, Space and Escape each close the box.
+    for (const Qt::Key key : {Qt::Key_unknown, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+        const QVariantList files = {"/docs/gone a.pdf", "/docs/<b>gone</b>.pdf"};
+        QMetaObject::invokeMethod(harness.modelController, "appendErrors", Q_ARG(QVariant, files));
+        const auto shown = Dialogs(window);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0]->property("descriptionText").toString(),
+                  "Could not open these files:<br>/docs/gone a.pdf, /docs/&lt;b&gt;gone&lt;/b&gt;.pdf");
+        QSignalSpy closing(shown[0], SIGNAL(closing(QQuickCloseEvent*)));
+        if (key == Qt::Key_unknown) {
+            // The button lies among the visual children, not the object children.
+            std::function<QQuickItem*(QQuickItem*)> find = [&find](QQuickItem* at) -> QQuickItem* {
+                if (at->objectName() == "okButton")
+                    return at;
+                for (QQuickItem* child : at->childItems()) {
+                    if (QQuickItem* found = find(child))
+                        return found;
+                }
+                return nullptr;
+            };
+            QQuickItem* ok = find(shown[0]->contentItem());
+            ASSERT_NE(ok, nullptr);
+            QMetaObject::invokeMethod(ok, "clicked");
+        } else {
+            // The box asks to be the active window when it shows.
+            ASSERT_TRUE(QTest::qWaitForWindowActive(shown[0]));
+            QTest::keyClick(shown[0], key);
+        }
+        EXPECT_EQ(closing.count(), 1) << key;
+        delete shown[0];
+    }
 }
 
 TEST_F(TabQmlTest, ExactlyOneTabOfTheOwningWindowShowsAnError) {

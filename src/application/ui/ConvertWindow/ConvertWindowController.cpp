@@ -3,6 +3,7 @@
 #include "QmlWindowHost.h"
 #include "ShortenFileName.h"
 
+#include <Converters/ContentCheck.h>
 #include <Foliandra/Logs/GuiLogsController.h>
 #include <Foliandra/Model/ConvertController.h>
 #include <Foliandra/Model/IDocumentInteractions.h>
@@ -33,17 +34,17 @@ const QString ConvertFromPlaceholder = "Convert from";
 const QString ConvertToPlaceholder = "Convert to";
 const QString DifferentFormatsName = "Different formats";
 const QString PdfFormatName = "PDF";
-const QStringList SupportedSourceExtensions = {"pdf", "doc",  "docx", "xls", "xlsx", "ppt",
-                                               "pptx", "jpg", "jpeg", "png", "bmp",  "tiff",
+const QStringList SupportedSourceExtensions = {"pdf", "doc", "docx", "odt", "rtf", "xls",  "xlsx", "ods",
+                                               "ppt", "pptx", "odp", "jpg", "jpeg", "png", "bmp",  "tiff",
                                                "tif", "epub", "html", "txt", "djvu", "djv"};
 // Source family → its lower-case extensions. "Convert from" lists "pdf" and sorts first, so a
 // walk by suffix finds a PDF under the placeholder.
 const std::map<QString, QStringList> SourceFormatExtensions = {
     {ConvertFromPlaceholder, {"pdf"}},
     {PdfFormatName, {"pdf"}},
-    {"Word", {"doc", "docx"}},
-    {"Excel", {"xls", "xlsx"}},
-    {"PPT", {"ppt", "pptx"}},
+    {"Word", {"doc", "docx", "odt", "rtf"}},
+    {"Excel", {"xls", "xlsx", "ods"}},
+    {"PPT", {"ppt", "pptx", "odp"}},
     {"JPEG, PNG, BMP, TIFF", {"jpg", "jpeg", "png", "bmp", "tiff", "tif"}},
     {"EPUB", {"epub"}},
     {"HTML", {"html"}},
@@ -105,6 +106,8 @@ public:
     std::set<QUrl> filesWithConvertationProgress;
     std::set<QUrl> filesWithDownloadProgress;
     QList<QUrl> convertedFiles;
+    // Sources of the current request that ended in an error: their rows stay in the list.
+    std::set<QUrl> failedFiles;
     QString progressStatus;
     bool filesShuffled = false;
     bool convertationRunning = false;
@@ -363,18 +366,29 @@ void ConvertWindowController::UpdateComboboxesForFiles() {
 }
 
 void ConvertWindowController::AppendFiles(const QList<QUrl>& urls) {
+    QStringList unsupported;
     for (const QUrl& url : urls) {
         const QFileInfo file(url.toLocalFile());
-        if (!file.exists() || !SupportedSourceExtensions.contains(file.suffix().toLower()))
+        if (!file.exists())
             continue;
+        // A file handed in is added or named in a message, never dropped without a word.
+        if (!SupportedSourceExtensions.contains(file.suffix().toLower())) {
+            unsupported << ShortenFileName(file.fileName());
+            continue;
+        }
         const int result = impl->converterController ? impl->converterController->CheckFile(url) : 0;
         if (result == 2) {
-            emit showErrorMessage(
-                Translate("Cannot add file: %1.\nFile possibly may be broken.").arg(ShortenFileName(file.fileName())));
+            QString message =
+                Translate("Cannot add file: %1.\nFile possibly may be broken.").arg(ShortenFileName(file.fileName()));
+            if (const QString problem = Converter::CheckContent(file.filePath()).problem; !problem.isEmpty())
+                message += "\n" + problem;
+            emit showErrorMessage(message);
         } else if (result == 0) {
             impl->filesModel->append(url);
         }
     }
+    if (!unsupported.isEmpty())
+        emit showErrorMessage(Translate("Cannot add %1: this format cannot be converted.").arg(unsupported.join(", ")));
     if (impl->filesModel->rowCount() > 0)
         emit FilesAdded();
 }
@@ -430,6 +444,10 @@ void ConvertWindowController::ConvertFiles(bool isMergeNeeded) {
 void ConvertWindowController::StopAndRecheck() {
     impl->heavyFileTimer.stop();
     SetConvertationRunning(impl->converterController->ConvertationInProgress());
+    // The last report of a request that made results shows them, whether it is one of them
+    // or an error.
+    if (!impl->convertationRunning && !impl->convertedFiles.isEmpty())
+        HandleConvertationFinished();
 }
 
 void ConvertWindowController::SetupConvertationController() {
@@ -457,6 +475,7 @@ void ConvertWindowController::SetupConvertationController() {
     });
     const auto fileError = [this](const char* message) {
         return [this, message](const QUrl& file) {
+            impl->failedFiles.insert(file);
             StopAndRecheck();
             emit showErrorMessage(Translate(message).arg(file.fileName(QUrl::FullyDecoded)));
         };
@@ -468,8 +487,17 @@ void ConvertWindowController::SetupConvertationController() {
         };
     };
     connect(converter, &ConverterController::Failed, this, fileError("Convertation of %1 failed"));
-    connect(converter, &ConverterController::FileInvalidOrEncrypted, this,
-            fileError("Invalid extension for convertation %1 failed.\nFile encrypted or invalid."));
+    connect(converter, &ConverterController::FileInvalidOrEncrypted, this, [this](const QUrl& file) {
+        impl->failedFiles.insert(file);
+        StopAndRecheck();
+        // Only a PDF can be encrypted; another file says what is wrong with its content.
+        const QString name = file.fileName(QUrl::FullyDecoded);
+        const QString problem = Converter::CheckContent(file.toLocalFile()).problem;
+        emit showErrorMessage(Suffix(file) == "pdf" || problem.isEmpty()
+                                  ? Translate("Invalid extension for convertation %1 failed.\nFile encrypted or invalid.")
+                                        .arg(name)
+                                  : Translate("Convertation of %1 failed.\n%2").arg(name, problem));
+    });
     connect(converter, &ConverterController::InvalidExtension, this, error("Invalid extension for convertation."));
     connect(converter, &ConverterController::ConvertServiceUnavailable, this, error("Service not available now."));
     connect(converter, &ConverterController::FailedToMergeFiles, this, error("Failed to merge files."));
@@ -477,17 +505,23 @@ void ConvertWindowController::SetupConvertationController() {
             fileError("Cannot convert %1: the converter for this format is not installed on this computer."));
     const auto results = [this](const QList<QUrl>& files) {
         impl->convertedFiles << files;
-        impl->heavyFileTimer.stop();
-        if (!impl->converterController->ConvertationInProgress())
-            HandleConvertationFinished();
+        StopAndRecheck();
     };
     connect(converter, &ConverterController::ConvertationFinished, this,
-            [results](const QUrl&, const QUrl& result) { results({result}); });
+            [this, results](const QUrl& source, const QUrl& result) {
+                impl->failedFiles.erase(source);
+                results({result});
+            });
     connect(converter, &ConverterController::ImageConvertationFinished, this,
-            [results](const QUrl&, const QList<QUrl>& files) { results(files); });
+            [this, results](const QUrl& source, const QList<QUrl>& files) {
+                impl->failedFiles.erase(source);
+                results(files);
+            });
     connect(converter, &ConverterController::MergeFinished, this,
             [results](const QUrl& result) { results({result}); });
     connect(converter, &ConverterController::ConvertFilesRequested, this, [this] {
+        impl->failedFiles.clear();
+        impl->convertedFiles.clear();
         SetConvertationRunning(true);
         impl->progressStatus = Translate("ConvertationStarted");
         emit progressStatusChanged();
@@ -498,8 +532,15 @@ void ConvertWindowController::HandleConvertationFinished() {
     SetConvertationRunning(false);
     impl->progressStatus = Translate("FileConverted");
     emit progressStatusChanged();
-    impl->filesModel->clear();
+    // The rows of files that failed stay, so they can be looked at or tried again.
+    const QList<QUrl> urls = impl->filesModel->GetUrls();
+    for (int row = urls.size() - 1; row >= 0; --row) {
+        if (!impl->failedFiles.count(urls[row]))
+            impl->filesModel->remove(row);
+    }
 }
+
+bool ConvertWindowController::HasConvertedFiles() const { return !impl->convertedFiles.isEmpty(); }
 
 void ConvertWindowController::OpenConvertedFiles() {
     if (impl->convertedFiles.isEmpty()) {
@@ -542,6 +583,7 @@ void ConvertWindowController::Clear() {
     impl->filesWithConvertationProgress.clear();
     impl->filesWithDownloadProgress.clear();
     impl->convertedFiles.clear();
+    impl->failedFiles.clear();
     impl->progressStatus.clear();
     impl->filesShuffled = false;
     impl->convertationRunning = false;

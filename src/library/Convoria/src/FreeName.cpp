@@ -1,8 +1,11 @@
 #include <Convoria/FreeName.h>
 
+#include <Foundation/WorkFolder.h>
 #include <Indexa/NextAvailableIndex.h>
 
 #include <QFileInfo>
+
+#include <glog/logging.h>
 
 namespace Zarvel::PDF::Converter {
 namespace {
@@ -11,6 +14,12 @@ ioPath ToPath(const QString& path) { return ioPath(path.toUtf8().toStdString());
 
 // Attempts at a free numbered name when another process takes each one first.
 constexpr int kMoveAttempts = 16;
+
+// Leaving a working folder (0600) for the user's folder.
+QString Placed(const QString& target) {
+    Zarvel::Core::GiveUsualFileMode(target);
+    return target;
+}
 
 }  // namespace
 
@@ -27,9 +36,16 @@ QString MoveToFreeName(IFileSystem& fileSystem, const QString& from, QString tar
             const QString next = QString::fromStdString(Util::GetNextAvailableIndex(ToPath(directory), pattern));
             target = directory + "/" + base + "(" + next + ")." + suffix;
         }
-        // Neither replaces an existing file.
-        if (fileSystem.Rename(ToPath(from), ToPath(target)) || fileSystem.Move(ToPath(from), ToPath(target)))
-            return target;
+        // Neither replaces an existing file. A copy that reached the target is the result even
+        // when the source cannot be removed: copying again would leave a second one.
+        if (fileSystem.Rename(ToPath(from), ToPath(target)))
+            return Placed(target);
+        if (fileSystem.Copy(ToPath(from), ToPath(target))) {
+            if (!fileSystem.Remove(ToPath(from)))
+                LOG(WARNING) << "Zarvel::PDF::Converter::MoveToFreeName: copied to " << target.toStdString()
+                             << " but could not remove " << from.toStdString();
+            return Placed(target);
+        }
         if (!fileSystem.Exists(ToPath(target)))
             break;
     }

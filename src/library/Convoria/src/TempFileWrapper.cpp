@@ -1,6 +1,8 @@
 #include <Convoria/TempFileWrapper.h>
 
 #include <Convoria/FreeName.h>
+#include <Foundation/PrivateFiles.h>
+#include <Foundation/WorkFolder.h>
 
 #include <glog/logging.h>
 
@@ -61,14 +63,21 @@ public:
         : fileSystem(std::move(fs)), nameGenerator(std::move(names)), inner(std::move(innerConverter)) {
         if (!fileSystem || !nameGenerator || !inner)
             throw std::logic_error("NotNull can not initialized by null");
-        const QString base = FromPath(fileSystem->GetTempDir());
-        // Made atomically with mode 0700 under a fresh name; an existing path is never adopted.
-        QTemporaryDir dir(base + "/PDFConverter" + QString::fromStdString(nameGenerator->GenerateName()) + "XXXXXX");
-        dir.setAutoRemove(false);
-        if (dir.isValid())
-            folder = dir.path();
-        VLOG(30) << "Zarvel::PDF::Converter::TempFileWrapper::Impl::Impl: temp folder: " << folder.toStdString()
-                 << " exists: " << (dir.isValid() ? 1 : 0);
+        MakeFolder();
+    }
+
+    // Made atomically with mode 0700 under a fresh name in the run's working folder; an
+    // existing path is never adopted. Tried again by a task when it could not be made before.
+    bool MakeFolder() {
+        if (!folder.isEmpty())
+            return true;
+        const auto dir = Zarvel::Core::MakeWorkFolder("PDFConverter" + QString::fromStdString(nameGenerator->GenerateName()));
+        dir->setAutoRemove(false);
+        if (dir->isValid())
+            folder = dir->path();
+        VLOG(30) << "Zarvel::PDF::Converter::TempFileWrapper::Impl::MakeFolder: temp folder: " << folder.toStdString()
+                 << " exists: " << (dir->isValid() ? 1 : 0);
+        return dir->isValid();
     }
 
     ~Impl() {
@@ -95,8 +104,10 @@ public:
     }
 
     QString Place(const PendingResult& pending, const QString& result, ResultOptions options) {
-        if (pending.leaveInTemp)
+        if (pending.leaveInTemp) {
+            Zarvel::Core::MakePrivateFile(result);
             return result;
+        }
         const QString name = options == OwnNames && IsPlainResultName(result, pending.format)
                                  ? QFileInfo(result).fileName()
                                  : QFileInfo(pending.destination).fileName();
@@ -156,6 +167,11 @@ TempFileWrapper::TempFileWrapper(std::shared_ptr<IFileNameGenerator> nameGenerat
 TempFileWrapper::~TempFileWrapper() = default;
 
 bool TempFileWrapper::ConvertFile(const Task& task) {
+    if (!impl->MakeFolder()) {
+        LOG(ERROR) << "Zarvel::PDF::Converter::TempFileWrapper::ConvertFile: no private working folder for "
+                   << task.source.toStdString();
+        return false;
+    }
     const QString temporary = impl->folder + "/" + QString::fromStdString(impl->nameGenerator->GenerateName()) + "." +
                               SuffixOf(task.destination);
     bool leaveInTemp = false;
@@ -184,7 +200,8 @@ bool TempFileWrapper::CancelConvertation() {
 
 std::map<QString, QStringList> TempFileWrapper::GetSupportedFormats() const { return impl->inner->GetSupportedFormats(); }
 
-bool TempFileWrapper::DoesServiceAvailable() { return impl->inner->DoesServiceAvailable(); }
+// Asked for every conversion: without a private working folder nothing may run.
+bool TempFileWrapper::DoesServiceAvailable() { return impl->MakeFolder() && impl->inner->DoesServiceAvailable(); }
 
 QString TempFileWrapper::TemporaryFolder() const { return impl->folder; }
 

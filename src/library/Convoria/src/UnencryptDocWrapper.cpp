@@ -1,5 +1,7 @@
 #include <Convoria/UnencryptDocWrapper.h>
 
+#include <Foundation/PrivateFiles.h>
+#include <Foundation/WorkFolder.h>
 #include <Pagiron/IDocumentController.h>
 
 #include <glog/logging.h>
@@ -41,12 +43,11 @@ public:
             RemoveCopy(entry.first);
     }
 
-    // Made on first use, 0700; gone with the wrapper.
+    // Made on first use (again when it could not be made before) in the run's working folder,
+    // 0700; gone with the wrapper, or at the next start after a crash.
     QString Folder() {
-        if (!folder) {
-            folder = std::make_unique<QTemporaryDir>(QString::fromStdString(fileSystem->GetTempDir().utf8string()) +
-                                                     "/PDFConverterXXXXXX");
-        }
+        if (!folder || !folder->isValid())
+            folder = Zarvel::Core::MakeWorkFolder();
         return folder->isValid() ? folder->path() : QString();
     }
 
@@ -152,6 +153,7 @@ bool UnencryptDocWrapper::ConvertFile(const Task& task) {
         Impl::RemoveCopy(copy);
         return false;
     }
+    Zarvel::Core::MakePrivateFile(copy);
     VLOG(30) << kWhere << "File: " << task.source.toStdString() << " unencrypted and saved to: " << copy.toStdString();
     Task unlocked = task;
     unlocked.source = copy;

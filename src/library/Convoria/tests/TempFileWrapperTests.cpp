@@ -1,6 +1,7 @@
 #include <Convoria/TempFileWrapper.h>
 
 #include <Diskwell/FSOnIOTypes.h>
+#include <Foundation/WorkFolder.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/ScriptedConverter.h>
 #include <TestSupport/TempDir.h>
@@ -22,15 +23,20 @@ using Zarvel::Test::ScriptedConverter;
 using Single = QOverload<const QString&, const QString&, AbstractConverter::ResultOptions>;
 using List = QOverload<const QString&, const QStringList&, AbstractConverter::ResultOptions>;
 
-// A file system whose first Rename finds its target taken by someone else just before.
-class RacingFileSystem : public IFileSystem {
+// A real file system with two tricks: the first Rename finds its target taken by someone else
+// just before, or renames fail as across file systems and a copy's source cannot be removed.
+class TrickyFileSystem : public IFileSystem {
 public:
+    enum Trick { RaceFirstRename, StuckSource };
+    explicit TrickyFileSystem(Trick t) : trick(t) {}
     ioPath GetTempDir() override { return real().GetTempDir(); }
-    bool Remove(const ioPath& p) override { return real().Remove(p); }
+    bool Remove(const ioPath& p) override { return trick != StuckSource && real().Remove(p); }
     bool RemoveRecursive(const ioPath& p) override { return real().RemoveRecursive(p); }
     bool Exists(const ioPath& p) override { return real().Exists(p); }
     bool Copy(const ioPath& a, const ioPath& b) override { return real().Copy(a, b); }
     bool Rename(const ioPath& from, const ioPath& to) override {
+        if (trick == StuckSource)
+            return false;
         if (!raced) {
             raced = true;
             QFile other(QString::fromStdString(to.utf8string()));
@@ -39,15 +45,21 @@ public:
         }
         return real().Rename(from, to);
     }
-    bool Move(const ioPath& a, const ioPath& b) override { return real().Move(a, b); }
+    bool Move(const ioPath& a, const ioPath& b) override { return Copy(a, b) && Remove(a); }
     bool Mkdir(const ioPath& p) override { return real().Mkdir(p); }
     ioPath GetCanonicalPath(const ioPath& p) const override { return static_cast<const IFileSystem&>(fs).GetCanonicalPath(p); }
+    const Trick trick;
     bool raced = false;
 
 private:
     IFileSystem& real() { return fs; }
     FSOnIOTypes fs;
 };
+
+int ModeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(path.toUtf8().constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
 
 struct Fixture {
     explicit Fixture(std::shared_ptr<IFileSystem> fileSystem = std::make_shared<FSOnIOTypes>())
@@ -208,7 +220,7 @@ TEST(TempFileWrapperTest, EndedTasksLeaveNoStaleDestination) {
 
 TEST(TempFileWrapperTest, ANameTakenBeforeTheRenameIsNeverOverwritten) {
     Zarvel::Test::TempDir out;
-    auto racing = std::make_shared<RacingFileSystem>();
+    auto racing = std::make_shared<TrickyFileSystem>(TrickyFileSystem::RaceFirstRename);
     Fixture f(racing);
     QSignalSpy finished(f.wrapper.get(), Single::of(&AbstractConverter::Finished));
     const QString temporary = f.Submit("/in/r.pdf", out.filePath("r.pdf"));
@@ -221,6 +233,17 @@ TEST(TempFileWrapperTest, ANameTakenBeforeTheRenameIsNeverOverwritten) {
     EXPECT_EQ(other.readAll(), "someone else's");
 }
 
+TEST(TempFileWrapperTest, ACopyThatArrivedIsTheResultEvenWhenItsSourceStays) {
+    Zarvel::Test::TempDir out;
+    Fixture f(std::make_shared<TrickyFileSystem>(TrickyFileSystem::StuckSource));
+    QSignalSpy finished(f.wrapper.get(), Single::of(&AbstractConverter::Finished));
+    const QString temporary = f.Submit("/in/c.pdf", out.filePath("c.pdf"));
+    emit f.inner->Finished("/in/c.pdf", temporary, AbstractConverter::DestinationName);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][1].toString(), out.filePath("c.pdf"));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"c.pdf"});
+}
+
 TEST(TempFileWrapperTest, ThePrivateFolderIsOwnerOnlyAndGoesWithoutFollowingLinks) {
     Zarvel::Test::TempDir outside;
     const QString precious = outside.writeFile("keep/precious.txt", "keep me");
@@ -228,9 +251,24 @@ TEST(TempFileWrapperTest, ThePrivateFolderIsOwnerOnlyAndGoesWithoutFollowingLink
     const QString folder = f->wrapper->TemporaryFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_TRUE(QFileInfo(folder).fileName().startsWith("PDFConverter"));
-    struct stat info {};
-    ASSERT_EQ(::stat(folder.toUtf8().constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(QFileInfo(folder).path(), Zarvel::Core::RunWorkFolder()) << "in the runtime folder, not in TMPDIR";
+    EXPECT_EQ(ModeOf(folder), 0700);
+
+    // Results that stay are the user's alone; results placed in the user's folder get the
+    // usual mode of a new file there.
+    const mode_t mask = ::umask(022);
+    const QString kept = f->Submit("/in/k.pdf", outside.filePath("k.pdf"), true);
+    const QString placedTemp = f->Submit("/in/p.pdf", outside.filePath("p.pdf"));
+    QSignalSpy finished(f->wrapper.get(), Single::of(&AbstractConverter::Finished));
+    for (const auto& [source, temporary] : {std::pair{"/in/k.pdf", kept}, std::pair{"/in/p.pdf", placedTemp}}) {
+        QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        emit f->inner->Finished(source, temporary, AbstractConverter::DestinationName);
+    }
+    ::umask(mask);
+    ASSERT_EQ(finished.count(), 2);
+    EXPECT_EQ(ModeOf(finished[0][1].toString()), 0600);
+    EXPECT_EQ(finished[1][1].toString(), outside.filePath("p.pdf"));
+    EXPECT_EQ(ModeOf(outside.filePath("p.pdf")), 0644);
     ASSERT_TRUE(QFile::link(outside.filePath("keep"), folder + "/link"));
     f.reset();
     EXPECT_FALSE(QFileInfo::exists(folder));

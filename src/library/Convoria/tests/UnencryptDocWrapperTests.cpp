@@ -1,6 +1,7 @@
 #include <Convoria/UnencryptDocWrapper.h>
 
 #include <Diskwell/FSOnIOTypes.h>
+#include <Foundation/WorkFolder.h>
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 #include <TestSupport/EngineTapRegistry.h>
@@ -75,6 +76,7 @@ TEST_F(UnencryptDocWrapperTest, ConvertsAPrivateDecryptedCopyAndReportsUnderTheS
         EXPECT_EQ(info.st_mode & 0777, 0700u);
         ASSERT_EQ(::stat(copy.toUtf8().constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_TRUE(copy.startsWith(Zarvel::Core::RunWorkFolder() + "/")) << "never in the shared temporary folder";
         // The copy opens without a password and without restrictions.
         const auto opened = registry->Open(ioPath(copy.toStdString()));
         ASSERT_GE(opened.first, 0);

@@ -126,6 +126,10 @@ std::string ReadBytes(const std::string& path);
 // when the file or the entry cannot be read.
 std::string ReadZipEntry(const std::string& path, const std::string& entry);
 
+// Bytes that begin, and for the ZIP-based types end, like a file named `fileName` (by its
+// suffix), as a content check reads them; for stand-in converters that read no further.
+std::string ShapedLike(const std::string& fileName);
+
 }  // namespace Zarvel::Test::Fixtures
 
 namespace Zarvel::Test::Fixtures {

@@ -10,16 +10,20 @@ namespace Zarvel::PDF::Core {
 // never registered, and every call may run on any thread.
 class DocumentConverter {
 public:
-    enum class Result { Done, InvalidSource, WriteFailed, Failed, Cancelled };
+    // TooLarge: the source needed more memory than the process may take.
+    enum class Result { Done, InvalidSource, WriteFailed, Failed, Cancelled, TooLarge };
     // Pages done so far and the page count, after each page.
     using Progress = std::function<void(int done, int total)>;
 
     // Formats by extension. Sources: pdf, epub, html, xhtml and txt (UTF-8); reflowable
-    // sources are laid out on A4 at 11 pt. Targets: pdf, docx, odt, html, xhtml, txt, epub. An
-    // encrypted PDF counts as an invalid source. A cancelled or failed output is removed.
+    // sources are laid out on A4 at 11 pt; text is laid out a slice at a time, so its memory
+    // stays bounded whatever its length. Targets: pdf, docx, odt, html, xhtml, txt, epub. An
+    // encrypted PDF counts as an invalid source. A cancelled or failed output is removed. An
+    // HTML, XHTML or text source's references resolve inside the current folder only. An
+    // EPUB takes the source's own title, else `title` (such as the file's base name).
     static Result Convert(const std::string& input, const std::string& inputFormat, const std::string& output,
                           const std::string& outputFormat, const Progress& progress,
-                          const std::atomic<bool>* cancel);
+                          const std::atomic<bool>* cancel, const std::string& title = {});
 
     // Pages of an unencrypted PDF; -1 when it does not open as one.
     static int CountPdfPages(const std::string& path);

@@ -112,7 +112,7 @@ Rectangle {
         objectName: "sizeText"
         x: 39
         y: 30
-        text: root.size + " kb"
+        text: root.size + " KB"
         textFormat: Text.PlainText
         font.family: "Verdana"
         font.pixelSize: 11

@@ -8,6 +8,7 @@ Recorder {
     signal errorDialogRequested(string text)
     signal fileExistsError(string text, string filePath, int idx)
     signal appendError(string filePath)
+    signal appendErrors(var filePaths)
     signal printError()
     signal createNewFileError()
     function savePagesToImages(documentId, pages, url, overwrite) { record("savePagesToImages", arguments) }

@@ -8,7 +8,8 @@
 
 namespace Zarvel::PDF::Converter {
 
-// Lets the inner converter write only into a private folder (0700, removed with the wrapper)
+// Lets the inner converter write only into a private working folder (0700, in the run's
+// working folder of Foundation/WorkFolder.h, removed with the wrapper)
 // and moves each result beside the task's destination under a free numbered name. With the
 // option "leave_in_temp" the result stays in the private folder.
 class TempFileWrapper : public AbstractConverter {
@@ -23,7 +24,7 @@ public:
     std::map<QString, QStringList> GetSupportedFormats() const override;
     bool DoesServiceAvailable() override;
 
-    // The private folder; empty when it could not be made.
+    // The private folder; empty when it could not be made (a later task tries again).
     QString TemporaryFolder() const;
 
 private:

@@ -99,6 +99,8 @@ signals:
     void refreshTabRequest(int documentId, QUrl newPath);
     void quitProgramRequest();
     void appendError(QUrl filePath);
+    // Several files of one append or merge could not be read: one report names them all.
+    void appendErrors(QList<QUrl> filePaths);
     void printError();
     void switchToFSP(int documentId);
     void createNewFileError();

@@ -44,6 +44,8 @@ class ConvertWindowController : public QObject {
     Q_PROPERTY(QString progressStatus READ GetProgressStatus WRITE SetProgressStatus NOTIFY progressStatusChanged)
     Q_PROPERTY(bool convertationRunning READ IsConvertationRunning WRITE SetConvertationRunning NOTIFY
                    convertationRunningChanged)
+    // The current request made results (the finished status shows them); set with the status.
+    Q_PROPERTY(bool hasConvertedFiles READ HasConvertedFiles NOTIFY progressStatusChanged)
 public:
     // Any collaborator may be null in tests that only record the show calls.
     ConvertWindowController(QQmlApplicationEngine* engine,
@@ -81,6 +83,7 @@ public:
     QString GetProgressStatus() const;
     void SetProgressStatus(const QString& status);
     bool IsConvertationRunning() const;
+    bool HasConvertedFiles() const;
     void SetConvertationRunning(bool running);
 
     // What the window's signals reach.

@@ -1,0 +1,436 @@
+#include "ConverterRun.h"
+
+#include <Converters/CloudController.h>
+#include <Foundation/WorkFolder.h>
+#include <TestSupport/LogCapture.h>
+#include <TestSupport/TempDir.h>
+#include <Uniqora/Uniqora.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QTest>
+
+#include <zlib.h>
+
+#include <unistd.h>
+
+namespace Zarvel::PDF::Converter {
+namespace {
+
+using Testing::ConverterRun;
+
+// A zip written as it goes, so an entry far larger than memory can be made: each entry's
+// bytes come from a generator a chunk at a time and are deflated (or stored) on the way.
+class ZipWriter {
+public:
+    explicit ZipWriter(const QString& path) : file(path) { file.open(QIODevice::WriteOnly); }
+
+    void Add(const QByteArray& name, const QByteArray& content, bool compress = true) {
+        Add(name, [&content, done = false](QByteArray* chunk) mutable {
+            *chunk = done ? QByteArray() : content;
+            done = true;
+        }, compress);
+    }
+
+    // `next` fills the next chunk; an empty chunk ends the entry.
+    void Add(const QByteArray& name, const std::function<void(QByteArray*)>& next, bool compress = true) {
+        QByteArray data;
+        uLong crc = crc32(0, nullptr, 0);
+        quint64 size = 0;
+        z_stream z{};
+        deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        QByteArray chunk;
+        for (next(&chunk);; next(&chunk)) {
+            const bool last = chunk.isEmpty();
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(chunk.size()));
+            size += quint64(chunk.size());
+            if (!compress) {
+                data += chunk;
+            } else {
+                z.next_in = reinterpret_cast<Bytef*>(chunk.data());
+                z.avail_in = uInt(chunk.size());
+                char out[1 << 16];
+                do {
+                    z.next_out = reinterpret_cast<Bytef*>(out);
+                    z.avail_out = sizeof out;
+                    deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+                    data.append(out, int(sizeof out - z.avail_out));
+                } while (z.avail_out == 0);
+            }
+            if (last)
+                break;
+        }
+        deflateEnd(&z);
+        const quint32 offset = quint32(file.pos());
+        const QByteArray fields = Fields(compress, quint32(crc), quint32(data.size()), quint32(size), name);
+        file.write(Le32(0x04034b50) + Le16(20) + fields + name + data);
+        central += Le32(0x02014b50) + Le16(20) + Le16(20) + fields + Le16(0) + Le16(0) + Le16(0) + Le32(0) +
+                   Le32(offset) + name;
+        ++entries;
+    }
+
+    ~ZipWriter() {
+        const quint32 at = quint32(file.pos());
+        file.write(central + Le32(0x06054b50) + Le16(0) + Le16(0) + Le16(entries) + Le16(entries) +
+                   Le32(quint32(central.size())) + Le32(at) + Le16(0));
+    }
+
+private:
+    static QByteArray Le16(quint16 v) {
+        const char bytes[] = {char(v & 0xff), char(v >> 8)};
+        return QByteArray(bytes, 2);
+    }
+    static QByteArray Le32(quint32 v) { return Le16(quint16(v & 0xffff)) + Le16(quint16(v >> 16)); }
+    // From "flags" to "extra length", as the local and central headers share them.
+    static QByteArray Fields(bool compress, quint32 crc, quint32 packed, quint32 size, const QByteArray& name) {
+        return Le16(0) + Le16(compress ? 8 : 0) + Le16(0) + Le16(0x21) + Le32(crc) + Le32(packed) + Le32(size) +
+               Le16(quint16(name.size())) + Le16(0);
+    }
+
+    QFile file;
+    QByteArray central;
+    quint16 entries = 0;
+};
+
+std::unique_ptr<CloudController> MakeNimbora(CloudController::Options options) {
+    return std::make_unique<CloudController>(std::make_shared<Uniqora>(), std::move(options));
+}
+
+// Everything below the temporary folder and this run's working folder, by absolute path.
+QStringList TemporaryEntries() {
+    QStringList entries;
+    for (const QString& root : {QDir::tempPath(), Zarvel::Core::RunWorkFolder()}) {
+        QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << it.next();
+    }
+    return entries;
+}
+
+qint64 PeakResidentKiB() {
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+QByteArray Nested(int depth) {
+    return "<html><body>" + QByteArray("<div>").repeated(depth) + "x" + QByteArray("</div>").repeated(depth) +
+           "</body></html>";
+}
+
+// An EPUB of a few hundred KiB whose one chapter expands to `megabytes` of XHTML.
+void WriteExpandingEpub(const QString& path, int megabytes) {
+    ZipWriter zip(path);
+    zip.Add("mimetype", "application/epub+zip", false);
+    zip.Add("META-INF/container.xml",
+            "<?xml version=\"1.0\"?><container version=\"1.0\" "
+            "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+            "full-path=\"content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>");
+    zip.Add("content.opf",
+            "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+            "<manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+            "<spine><itemref idref=\"c\"/></spine></package>");
+    const QByteArray paragraphs = QByteArray("<p>All work and no play makes a dull book.</p>\n").repeated(20000);
+    int chunks = megabytes * (1 << 20) / paragraphs.size();
+    zip.Add("c.xhtml", [&, head = true](QByteArray* chunk) mutable {
+        if (head) {
+            *chunk = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>";
+            head = false;
+        } else if (chunks-- > 0) {
+            *chunk = paragraphs;
+        } else if (chunks == -1) {
+            *chunk = "</body></html>";
+        } else {
+            chunk->clear();
+        }
+    });
+}
+
+// A DjVu page whose header alone declares width × height pixels.
+QByteArray DjvuDeclaring(quint16 width, quint16 height) {
+    QByteArray info;
+    info += char(width >> 8), info += char(width & 0xff), info += char(height >> 8), info += char(height & 0xff);
+    info += QByteArray("\x18\x00\x2c\x01\x16\x00", 6);  // version 24, 300 dpi, gamma 2.2, no rotation
+    const QByteArray chunk = "INFO" + QByteArray("\0\0\0", 3) + char(info.size()) + info;
+    const QByteArray form = "DJVU" + chunk;
+    return "AT&TFORM" + QByteArray("\0\0\0", 3) + char(form.size()) + form;
+}
+
+// Sources that crash MuPDF's reader, run away with its time or memory, or declare more
+// pixels than may be decoded: each fails alone, within its limits, naming its file, and the
+// next file still converts.
+TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
+    const QStringList temporaryBefore = TemporaryEntries();
+    Zarvel::Test::TempDir dir;
+    CloudController::Options options;
+    options.memoryLimitBytes = qint64(1) << 30;
+    options.cpuLimitSeconds = 4;
+    options.documentTimeoutMs = 8000;
+    options.djvuTimeoutMs = 8000;
+    constexpr qint64 kMarginMs = 4000;  // the grace before SIGKILL and the start of a program
+
+    dir.writeFile("deep20k.html", Nested(20000));
+    dir.writeFile("deep200k.html", Nested(200000));
+    dir.writeFile("deep.xhtml", "<?xml version=\"1.0\"?>" + Nested(200000));
+    WriteExpandingEpub(dir.filePath("expanding.epub"), 300);
+    {
+        QFile text(dir.filePath("huge.txt"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        const QByteArray lines = QByteArray("the quick brown fox jumps over the lazy dog\n").repeated(1 << 14);
+        while (text.size() < 300ll << 20)
+            ASSERT_EQ(text.write(lines), lines.size());
+    }
+    dir.writeFile("good.html", "<html><body><p>Still converting</p></body></html>");
+    QStringList sources = {"deep20k.html", "deep200k.html", "deep.xhtml", "expanding.epub", "huge.txt"};
+    if (!QStandardPaths::findExecutable("ddjvu").isEmpty() && !QStandardPaths::findExecutable("djvused").isEmpty()) {
+        dir.writeFile("vast.djvu", DjvuDeclaring(65535, 65535));
+        sources << "vast.djvu";
+    }
+
+    Zarvel::Test::LogCapture log;
+    auto nimbora = MakeNimbora(options);
+    for (const QString& name : sources) {
+        SCOPED_TRACE(name.toStdString());
+        const QString source = dir.filePath(name);
+        ConverterRun run(*nimbora);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(nimbora->ConvertFile({"pdf", source, dir.filePath(name + ".pdf"), {}}));
+        ASSERT_TRUE(run.Wait(1, 60000));
+        EXPECT_LT(clock.elapsed(), options.documentTimeoutMs + kMarginMs);
+        EXPECT_TRUE(run.results.isEmpty());
+        EXPECT_EQ(run.error, AbstractConverter::ConversionFailed);
+        EXPECT_TRUE(log.contains(google::GLOG_ERROR, source.toStdString() + " failed: too large or too complex"))
+            << log.dump();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(name + ".pdf")));
+    }
+    QFile::remove(dir.filePath("huge.txt"));
+
+    ConverterRun run(*nimbora);
+    ASSERT_TRUE(nimbora->ConvertFile({"pdf", dir.filePath("good.html"), dir.filePath("good.pdf"), {}}));
+    ASSERT_TRUE(run.Wait());
+    EXPECT_EQ(run.results, QStringList{dir.filePath("good.pdf")});
+
+    EXPECT_LT(PeakResidentKiB(), 500 * 1024);
+    nimbora.reset();
+    QStringList left;
+    for (const QString& entry : TemporaryEntries()) {
+        if (!temporaryBefore.contains(entry) && !entry.startsWith(dir.path()))
+            left << entry;
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+}
+
+// Image sizes of a PDF, "WxH" each, as pdfimages lists them.
+QStringList ImageSizes(const QString& pdf) {
+    QProcess list;
+    list.start("pdfimages", {"-list", pdf});
+    list.waitForFinished(30000);
+    QStringList sizes;
+    for (const QByteArray& line : list.readAllStandardOutput().split('\n').mid(2)) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 4)
+            sizes << fields[3] + "x" + fields[4];
+    }
+    return sizes;
+}
+
+// A document folder with its own 20×10 image, and a 40×30 secret beside it that no reference
+// may reach; a loopback listener that no conversion may call.
+class LinkedContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("pdfimages").isEmpty())
+            GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+        QObject::connect(&listener, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = listener.nextPendingConnection()) {
+                ++connections;
+                socket->deleteLater();
+            }
+        });
+        docs = dir.makeDir("docs");
+        dir.makeDir("secret");
+        QImage own(20, 10, QImage::Format_RGB32), secret(40, 30, QImage::Format_RGB32);
+        own.fill(Qt::blue);
+        secret.fill(Qt::red);
+        ASSERT_TRUE(own.save(docs + "/own.png"));
+        ASSERT_TRUE(secret.save(dir.filePath("secret/secret.png")));
+        remote = QString("http://127.0.0.1:%1/remote.png").arg(listener.serverPort());
+        secretUrl = QUrl::fromLocalFile(dir.filePath("secret/secret.png")).toString();
+    }
+
+    // Converts and lists the result's images; the listener has had its chance to be called.
+    QStringList ConvertedImages(const QString& name, int timeoutMs) {
+        auto nimbora = MakeNimbora({});
+        ConverterRun run(*nimbora);
+        const QString result = dir.filePath(name + ".pdf");
+        EXPECT_TRUE(nimbora->ConvertFile({"pdf", docs + "/" + name, result, {}}));
+        EXPECT_TRUE(run.Wait(1, timeoutMs)) << run.events.join(", ").toStdString();
+        EXPECT_EQ(run.results, QStringList{result}) << run.events.join(", ").toStdString();
+        QCoreApplication::processEvents();
+        return ImageSizes(result);
+    }
+
+    Zarvel::Test::TempDir dir;
+    QTcpServer listener;
+    int connections = 0;
+    QString docs, remote, secretUrl;
+};
+
+TEST_F(LinkedContentTest, HtmlReferencesStayInsideTheDocumentsFolder) {
+    // Its own image, then every way out: up the tree, up and back down, absolute, file: and http.
+    const QStringList sources = {"own.png",
+                                 "../secret/secret.png",
+                                 "../../" + QDir(dir.path()).dirName() + "/secret/secret.png",
+                                 dir.filePath("secret/secret.png"),
+                                 secretUrl,
+                                 remote};
+    QByteArray html = "<html><body><p>Page</p>", xhtml = "<?xml version=\"1.0\"?><html "
+                                                          "xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Page</p>";
+    for (const QString& source : sources) {
+        html += "<img src=\"" + source.toUtf8() + "\">";
+        xhtml += "<img src=\"" + source.toUtf8() + "\"/>";
+    }
+    dir.writeFile("docs/page.html", html + "</body></html>");
+    dir.writeFile("docs/page.xhtml", xhtml + "</body></html>");
+    for (const QString name : {"page.html", "page.xhtml"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(ConvertedImages(name, 30000), QStringList{"20x10"});
+    }
+    EXPECT_EQ(connections, 0);
+}
+
+// An ODT whose frames link an image on the listener and the secret file.
+void WriteLinkingOdt(const QString& path, const QStringList& links) {
+    ZipWriter zip(path);
+    zip.Add("mimetype", "application/vnd.oasis.opendocument.text", false);
+    zip.Add("META-INF/manifest.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+            "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+            "<manifest:file-entry manifest:full-path=\"/\" "
+            "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+            "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+            "</manifest:manifest>");
+    QByteArray frames;
+    for (const QString& link : links) {
+        frames += "<text:p><draw:frame text:anchor-type=\"as-char\" svg:width=\"2cm\" svg:height=\"1.5cm\">"
+                  "<draw:image xlink:href=\"" + link.toUtf8() + "\" xlink:type=\"simple\" xlink:show=\"embed\" "
+                  "xlink:actuate=\"onLoad\"/></draw:frame></text:p>";
+    }
+    zip.Add("content.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+            "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+            "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.2\"><office:body><office:text>"
+            "<text:p>Linked</text:p>" + frames + "</office:text></office:body></office:document-content>");
+}
+
+TEST_F(LinkedContentTest, OfficeDocumentsNeitherFetchNorEmbedLinks) {
+    if (QStandardPaths::findExecutable("soffice").isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    dir.writeFile("docs/page.doc", "<html><body><p>Linked</p><img src=\"" + remote.toUtf8() + "\"><img src=\"" +
+                                       secretUrl.toUtf8() + "\"></body></html>");
+    WriteLinkingOdt(docs + "/linked.odt", {remote, secretUrl});
+    for (const QString name : {"page.doc", "linked.odt"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(ConvertedImages(name, 110000), QStringList{});
+    }
+    EXPECT_EQ(connections, 0);
+}
+
+// Polls (the event loop running) until `done` holds; false after about 30 s.
+template <typename F>
+bool Eventually(F done) {
+    for (int i = 0; i < 3000; ++i) {
+        if (done())
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+// The program's normal quit destroys the service while a document converts: its process goes
+// and nothing of the conversion stays in the temporary or working folders.
+TEST(HostileSourceTest, DestroyingTheServiceMidConversionStopsItsProgramAndLeavesNothing) {
+    const QStringList before = TemporaryEntries();
+    Zarvel::Test::TempDir dir;
+    const QString source = dir.writeFile("deep.html", Nested(200000));
+    auto nimbora = MakeNimbora({});
+    ConverterRun run(*nimbora);
+    ASSERT_TRUE(nimbora->ConvertFile({"pdf", source, dir.filePath("deep.pdf"), {}}));
+    const auto sandboxes = [] {
+        QProcess find;
+        find.start("pgrep", {"-f", "-P", QString::number(::getpid()), "ConverterSandbox"});
+        find.waitForFinished();
+        return find.readAllStandardOutput().trimmed();
+    };
+    ASSERT_TRUE(Eventually([&] { return !sandboxes().isEmpty(); }));
+    nimbora.reset();
+    EXPECT_TRUE(Eventually([&] { return sandboxes().isEmpty(); }));
+    QStringList left;
+    for (const QString& entry : TemporaryEntries()) {
+        if (!before.contains(entry) && !entry.startsWith(dir.path()))
+            left << entry;
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+    EXPECT_TRUE(run.ended.isEmpty());
+}
+
+// A cancelled LibreOffice run: its temporary files were in the task folder and went with it,
+// and the single-instance socket it makes for the private profile is not left in /tmp.
+TEST(OfficeDebrisTest, ACancelledOfficeRunLeavesNoTemporaryFilesOrSocket) {
+    if (QStandardPaths::findExecutable("soffice").isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    Zarvel::Test::TempDir dir;
+    // Long enough that LibreOffice is still at it when the cancel comes.
+    const QString source =
+        dir.writeFile("letter.rtf", "{\\rtf1\\ansi " + QByteArray("Alpha page\\par ").repeated(20000) + "}");
+    auto nimbora = MakeNimbora({});
+    ASSERT_TRUE(nimbora->ConvertFile({"pdf", source, dir.filePath("letter.pdf"), {}}));
+    const auto officeTemporary = [] { return TemporaryEntries().filter(QRegularExpression("/lu[^/]*\\.tmp$")); };
+    ASSERT_TRUE(Eventually([&] { return !officeTemporary().isEmpty(); }));
+    const QStringList works = QDir(Zarvel::Core::RunWorkFolder()).entryList({"PDFConverter*"}, QDir::Dirs);
+    ASSERT_EQ(works.size(), 1);
+    const QDir work(Zarvel::Core::RunWorkFolder() + "/" + works[0]);
+    const QStringList profiles = work.entryList({"office*"}, QDir::Dirs);
+    ASSERT_EQ(profiles.size(), 1);
+    // LibreOffice names the socket after the MD5 of its profile's URL in UTF-16, each byte in
+    // hex without its leading zero.
+    const QString url = QUrl::fromLocalFile(work.filePath(profiles[0])).toString();
+    const QByteArray utf16(reinterpret_cast<const char*>(url.utf16()), url.size() * 2);
+    QString socket = QString("/tmp/OSL_PIPE_%1_SingleOfficeIPC_").arg(::getuid());
+    for (const char byte : QCryptographicHash::hash(utf16, QCryptographicHash::Md5))
+        socket += QString::number(static_cast<unsigned char>(byte), 16);
+    ASSERT_TRUE(Eventually([&] { return QFileInfo::exists(socket); }));
+
+    ConverterRun run(*nimbora);
+    EXPECT_TRUE(nimbora->CancelConvertation());
+    EXPECT_TRUE(Eventually([&] { return work.entryList({"task*"}, QDir::Dirs).isEmpty(); }));
+    EXPECT_TRUE(officeTemporary().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(socket));
+    EXPECT_TRUE(run.ended.isEmpty());
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::Converter

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace Zarvel::Core {
+
+// Conversions, their wrappers, the merger and the helper programs they start keep every file
+// they write (decrypted copies, inputs, rendered pages, office profiles, TMPDIR of helpers) in
+// private working folders of this run:
+//
+//   <private runtime folder>/folvane-work/<pid>-<process start time>/<prefix>XXXXXX/
+//
+// never in the shared temporary folder. The private runtime folder is $XDG_RUNTIME_DIR (or the
+// folder Qt makes for the user when it is unset), accepted only when it is a folder of this
+// user with no access for others. Every folder below it is made with mode 0700. Naming the
+// run's folder after its process lets a later start find the folders of runs that died.
+
+// The user's private runtime folder, checked as above; empty when there is none.
+QString PrivateRuntimeFolder();
+
+// This run's folder, made (0700) on first use. Empty when it cannot be made: a conversion then
+// fails with a message and writes nothing elsewhere.
+QString RunWorkFolder();
+
+// A new private working folder (0700) in this run's folder, removed with the returned object
+// unless setAutoRemove(false). Never null; isValid() is false when it could not be made.
+// Safe to call from any thread.
+std::unique_ptr<QTemporaryDir> MakeWorkFolder(const QString& prefix = QStringLiteral("PDFConverter"));
+
+// Removes the run folders of this user's runs whose process is gone (a process id now used by
+// a process started later counts as gone), never following a link out of them. Called once at
+// start; returns how many run folders were removed.
+int RemoveDeadRunsWorkFolders();
+
+// Sets every file under `folder` to 0600 and every folder to 0700, without following links;
+// for files written by code that does not choose their mode (MuPDF, helper programs).
+void MakeTreePrivate(const QString& folder);
+
+// A file that leaves a working folder for the user's own folder gets the mode any new file of
+// the user gets (0666 less the umask) instead of the working folder's 0600.
+void GiveUsualFileMode(const QString& file);
+
+}  // namespace Zarvel::Core

@@ -1,0 +1,148 @@
+#include <Foundation/WorkFolder.h>
+
+#include <Foundation/AppLocations.h>
+#include <Foundation/PrivateFiles.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Zarvel::Core {
+namespace {
+
+const QString kWorkFolders = QStringLiteral("folvane-work");
+
+// When the process started, in clock ticks since boot (field 22 of /proc/<pid>/stat); empty
+// when there is no such process.
+QByteArray StartTime(const QByteArray& pid) {
+    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    // The command name in parentheses may hold spaces; the fields after it do not.
+    const int close = text.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    constexpr int kStartTimeAfterName = 19;
+    return fields.size() > kStartTimeAfterName ? fields[kStartTimeAfterName] : QByteArray();
+}
+
+QString RunName(const QByteArray& pid, const QByteArray& startTime) {
+    return QString::fromLatin1(pid + '-' + startTime);
+}
+
+// A folder of this user's with no access for others.
+bool IsOwnPrivateFolder(const QString& folder) {
+    struct stat st {};
+    return !folder.isEmpty() && stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+QString WorkFoldersRoot() {
+    const QString runtime = PrivateRuntimeFolder();
+    if (runtime.isEmpty())
+        return {};
+    const QString root = QDir(runtime).filePath(kWorkFolders);
+    return MakePrivateFolder(root) ? root : QString();
+}
+
+}  // namespace
+
+QString PrivateRuntimeFolder() {
+    // Without $XDG_RUNTIME_DIR Qt makes a folder in the temporary folder, and at "/" when that
+    // is unusable: only a temporary folder that is there may hold it.
+    const QString temp = QDir::tempPath();
+    if (!IsOwnPrivateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR")) &&
+        (!QDir::isAbsolutePath(temp) || !QFileInfo(temp).isDir() || QDir(temp).isRoot())) {
+        return {};
+    }
+    const QString folder = QString::fromStdString(AppLocations::GetLocations().GetRuntimeFolder().utf8string());
+    return IsOwnPrivateFolder(folder) ? folder : QString();
+}
+
+QString RunWorkFolder() {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    // Looked up each time: the runtime folder may come (or go) while the program runs.
+    const QString root = WorkFoldersRoot();
+    if (root.isEmpty())
+        return {};
+    const QByteArray pid = QByteArray::number(static_cast<qint64>(getpid()));
+    const QString run = QDir(root).filePath(RunName(pid, StartTime(pid)));
+    return MakePrivateFolder(run) ? run : QString();
+}
+
+std::unique_ptr<QTemporaryDir> MakeWorkFolder(const QString& prefix) {
+    const QString run = RunWorkFolder();
+    // Without a run folder the pattern names a folder that cannot be made, so the result is
+    // invalid rather than a folder somewhere else.
+    return std::make_unique<QTemporaryDir>(run.isEmpty() ? QStringLiteral("/nonexistent/%1XXXXXX").arg(prefix)
+                                                         : QDir(run).filePath(prefix + QStringLiteral("XXXXXX")));
+}
+
+int RemoveDeadRunsWorkFolders() {
+    const QString root = WorkFoldersRoot();
+    if (root.isEmpty())
+        return 0;
+    int removed = 0;
+    const QStringList runs = QDir(root).entryList(QDir::Dirs | QDir::Files | QDir::System | QDir::Hidden |
+                                                  QDir::NoDotAndDotDot);
+    for (const QString& name : runs) {
+        const int dash = name.indexOf('-');
+        const QByteArray pid = name.left(dash).toLatin1();
+        const QByteArray started = dash < 0 ? QByteArray() : name.mid(dash + 1).toLatin1();
+        const QByteArray now = StartTime(pid);
+        if (!now.isEmpty() && now == started)
+            continue;
+        const QString path = QDir(root).filePath(name);
+        const QFileInfo info(path);
+        // A link is removed itself; QDir::removeRecursively never follows one inside.
+        const bool gone = info.isSymLink() || !info.isDir() ? QFile::remove(path) : QDir(path).removeRecursively();
+        if (gone)
+            ++removed;
+    }
+    return removed;
+}
+
+void MakeTreePrivate(const QString& folder) {
+    if (folder.isEmpty())
+        return;
+    chmod(QFile::encodeName(folder).constData(), 0700);
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QByteArray native = QFile::encodeName(it.next());
+        struct stat st {};
+        if (lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+            continue;
+        chmod(native.constData(), S_ISDIR(st.st_mode) ? 0700 : 0600);
+    }
+}
+
+void GiveUsualFileMode(const QString& file) {
+    // The umask is read from /proc: setting it to read it would race with other threads.
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            bool ok = false;
+            const uint value = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+            if (ok)
+                mask = static_cast<mode_t>(value);
+        }
+    }
+    const QByteArray native = QFile::encodeName(file);
+    struct stat st {};
+    if (lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        chmod(native.constData(), 0666 & ~mask);
+}
+
+}  // namespace Zarvel::Core

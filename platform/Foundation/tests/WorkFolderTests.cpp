@@ -1,0 +1,153 @@
+#include <Foundation/WorkFolder.h>
+
+#include <TestSupport/ScopedEnvironment.h>
+#include <TestSupport/TempDir.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Zarvel::Core;
+
+namespace {
+
+int Mode(const QString& path) {
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QString WorkRoot() { return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath("folvane-work"); }
+
+// Process start time as the run folders are named; read the same way a start reads it.
+QString RunNameOf(pid_t pid) {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return QString("%1-%2").arg(pid).arg(QString::fromLatin1(fields.value(19)));
+}
+
+TEST(WorkFolderTest, LivesInThisRunsPrivateFolderUnderTheRuntimeFolder) {
+    const auto folder = MakeWorkFolder("PDFConverter");
+    ASSERT_TRUE(folder->isValid());
+    const QFileInfo info(folder->path());
+    EXPECT_TRUE(info.fileName().startsWith("PDFConverter"));
+    EXPECT_EQ(info.path(), RunWorkFolder());
+    EXPECT_EQ(QFileInfo(RunWorkFolder()).fileName(), RunNameOf(getpid()));
+    EXPECT_EQ(QFileInfo(RunWorkFolder()).path(), WorkRoot());
+    for (const QString& path : {folder->path(), RunWorkFolder(), WorkRoot()})
+        EXPECT_EQ(Mode(path), 0700) << path.toStdString();
+    EXPECT_FALSE(folder->path().startsWith(QDir::tempPath()));
+
+    // Files that a library wrote with the umask's mode become the user's alone.
+    QDir(folder->path()).mkdir("pages");
+    QFile page(folder->path() + "/pages/1.png");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    page.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    MakeTreePrivate(folder->path());
+    EXPECT_EQ(Mode(page.fileName()), 0600);
+    EXPECT_EQ(Mode(folder->path() + "/pages"), 0700);
+}
+
+TEST(WorkFolderTest, WithoutAUsableRuntimeFolderNothingIsMadeAnywhere) {
+    Zarvel::Test::TempDir temp;
+    const QString blocker = temp.writeFile("file", "not a folder");
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList tempBefore = entries(QDir::tempPath());
+    const QStringList rootBefore = entries("/");
+    {
+        // Neither the runtime folder nor the temporary folder Qt falls back to can be made.
+        Zarvel::Test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", blocker + "/run");
+        Zarvel::Test::ScopedEnvironment temporary("TMPDIR", blocker + "/tmp");
+        EXPECT_TRUE(PrivateRuntimeFolder().isEmpty());
+        EXPECT_TRUE(RunWorkFolder().isEmpty());
+        const auto folder = MakeWorkFolder("PDFConverter");
+        EXPECT_FALSE(folder->isValid());
+        EXPECT_EQ(RemoveDeadRunsWorkFolders(), 0);
+    }
+    EXPECT_EQ(entries(QDir::tempPath()), tempBefore);
+    EXPECT_EQ(entries("/"), rootBefore);
+    // The runtime folder is looked up again for every folder: the usable one serves at once.
+    EXPECT_TRUE(MakeWorkFolder("PDFConverter")->isValid());
+}
+
+TEST(WorkFolderTest, AStartRemovesTheFoldersOfRunsThatAreGoneOnly) {
+    ASSERT_FALSE(RunWorkFolder().isEmpty());
+    Zarvel::Test::TempDir outside;
+    const QString kept = outside.writeFile("kept/secret.pdf", "%PDF-1.7");
+    const QString root = WorkRoot();
+    struct Case {
+        QString name;
+        bool alive;
+    };
+    const Case cases[] = {
+        {RunNameOf(getpid()), true},
+        {RunNameOf(getppid()), true},
+        {"2147483646-1", false},                          // no such process
+        {QString("%1-1").arg(getpid()), false},           // the id now belongs to a later process
+        {QString::number(getppid()), false},              // no start time: not a run of ours
+        {"leftover", false},
+    };
+    for (const Case& c : cases) {
+        QDir(root).mkpath(c.name + "/PDFConverterAbc123/copy");
+        QFile file(root + "/" + c.name + "/PDFConverterAbc123/copy/locked.pdf");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // A link in a dead run's folder goes; what it points to stays.
+    ASSERT_TRUE(QFile::link(QFileInfo(kept).path(), root + "/leftover/outside"));
+    ASSERT_TRUE(QFile::link(QFileInfo(kept).path(), root + "/2147483647-5"));
+
+    EXPECT_EQ(RemoveDeadRunsWorkFolders(), 5);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(root + "/" + c.name), c.alive) << c.name.toStdString();
+    EXPECT_FALSE(QFileInfo(root + "/2147483647-5").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    QDir(root + "/" + RunNameOf(getppid())).removeRecursively();
+}
+
+TEST(WorkFolderTest, AKilledRunsDecryptedCopyIsGoneAfterTheNextStart) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The run that holds a password-free copy when it is killed.
+        const auto folder = MakeWorkFolder("PDFConverter");
+        QFile copy(folder->path() + "/locked.pdf");
+        const bool written = folder->isValid() && copy.open(QIODevice::WriteOnly) && copy.write("%PDF-1.7") > 0;
+        copy.close();
+        const char answer = written ? '1' : '0';
+        (void)!write(ready[1], &answer, 1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    const QString childRun = WorkRoot() + "/" + RunNameOf(child);
+    EXPECT_EQ(answer, '1');
+    EXPECT_TRUE(QFileInfo::exists(childRun));
+    EXPECT_EQ(RemoveDeadRunsWorkFolders(), 0) << "a live run keeps its folders";
+
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(RemoveDeadRunsWorkFolders(), 1);
+    EXPECT_FALSE(QFileInfo::exists(childRun));
+    EXPECT_TRUE(QFileInfo::exists(RunWorkFolder()));
+}
+
+}  // namespace
