@@ -23,8 +23,10 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Builds, wires and starts everything; false when another instance runs and this one
-    // must end (exit code 1).
+    // must end with ExitCode.
     bool Compose();
+    // 0 when the running instance took this start's file or request, 1 when it did not.
+    int ExitCode() const;
     // The event loop; its exit code.
     int Exec();
 
@@ -33,6 +35,7 @@ public:
 
 private:
     std::unique_ptr<ProgramParts> parts_;
+    int exitCode_ = 0;
 };
 
 // Steps run inside the exception guard: "Starting up...", the crash sender (reporting the

@@ -90,7 +90,7 @@ TEST_F(AssocoraTest, RegistersTheDoxentaBesideItWhateverTheWayItWasStarted) {
     const std::vector<std::pair<QString, QStringList>> starts = {
         {ASSOCORA_PROGRAM, {}},
         {"./" + relative, {}},
-        {ASSOCORA_PROGRAM, {"--extra", "/elsewhere/Doxenta"}},
+        {ASSOCORA_PROGRAM, {"/elsewhere/Doxenta"}},
     };
     for (const auto& [program, arguments] : starts) {
         SetUp();
@@ -105,7 +105,9 @@ TEST_F(AssocoraTest, TheDesktopEntryIsValidListedForPdfAndNotMadeTheDefault) {
     QDir().mkpath(Zarvel::DefaultApp::DesktopEntryFolder());
     QFile other(Zarvel::DefaultApp::DesktopEntryFolder() + "/other-reader.desktop");
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=application/pdf;\n");
+    // xdg-mime passes over a default whose program it cannot find, for any reader installed:
+    // the other reader's program exists.
+    other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %f\nMimeType=application/pdf;\n");
     other.close();
     Tool({"xdg-mime", "default", "other-reader.desktop", "application/pdf"});
     const QString before = Tool({"xdg-mime", "query", "default", "application/pdf"});
