@@ -18,6 +18,7 @@
 #include <Crashwell/CrashSender.h>
 #include <ProductServices/LaunchTypeProcessor.h>
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QStandardPaths>
 
@@ -299,7 +300,14 @@ Program::Program(int& argc, char** argv, std::shared_ptr<App::CustomizationManag
     ComposeCore(*parts_, argc, argv);
 }
 
-Program::~Program() = default;
+Program::~Program() {
+    QElapsedTimer teardown;
+    teardown.start();
+    parts_.reset();
+    if (eventLoopRan_) {
+        LOG(INFO) << "Zarvel::PDF::Program: taken down in " << teardown.elapsed() << " ms";
+    }
+}
 
 bool Program::Compose() {
     ProgramParts& p = *parts_;
@@ -339,7 +347,16 @@ bool Program::Compose() {
     return true;
 }
 
-int Program::Exec() { return QApplication::exec(); }
+int Program::Exec() {
+    const int exitCode = QApplication::exec();
+    eventLoopRan_ = true;
+    // A start from now on is the instance at once: it neither hands its file to this ending
+    // run nor waits for its teardown.
+    parts_->instancesServer.reset();
+    parts_->singleInstance.reset();
+    LOG(INFO) << "Zarvel::PDF::Program: the event loop ended; taking everything down";
+    return exitCode;
+}
 
 int Program::ExitCode() const { return exitCode_; }
 

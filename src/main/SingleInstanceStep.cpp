@@ -71,6 +71,11 @@ InstanceStep BecomeSingleInstance(App::SingleInstance& guard, const QString& ins
             LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Exiting from second instance";
             return InstanceStep::HandedOver;
         }
+        // A run that was ending gives up its lock: this start then opens the file itself.
+        if (guard.waitForOtherInstance(Constants::kFirstInstanceWaitMs)) {
+            LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: the other instance has ended; going on as the instance";
+            return InstanceStep::Run;
+        }
         LOG(ERROR) << "Zarvel::PDF::BecomeSingleInstance: the running instance did not take the file";
         return InstanceStep::Failed;
     }

@@ -27,8 +27,9 @@ App::CommandLine ParseProgramArguments(const QStringList& arguments);
 QString ProgramUsage();
 
 // Decides whether this start goes on as the one instance. With another instance running, a
-// start that names exactly one file and no option hands it over; a start without a file asks
-// the running instance to come to the front, or, when it does not answer, waits for it to end.
+// start that names exactly one file and no option hands it over (and becomes the instance when
+// the running one ended meanwhile); a start without a file asks the running instance to come to
+// the front, or, when it does not answer, waits for it to end.
 InstanceStep BecomeSingleInstance(App::SingleInstance& guard, const QString& instanceId, const QString& pipeName,
                                   const QStringList& arguments,
                                   const App::PeerCheck& peerCheck = App::IsSameUserPeer);

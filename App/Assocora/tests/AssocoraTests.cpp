@@ -164,6 +164,19 @@ TEST_F(AssocoraTest, ASecondRunChangesNothing) {
     EXPECT_EQ(Contents(DesktopEntry()), entry);
 }
 
+TEST_F(AssocoraTest, HelpAndUnknownOptionsPrintTheUsageAndRegisterNothing) {
+    const std::pair<QStringList, int> rows[] = {{{"--help"}, 0}, {{"-h"}, 0}, {{"--bogus"}, 2}};
+    for (const auto& [arguments, exitCode] : rows) {
+        QProcess process;
+        process.start(ASSOCORA_PROGRAM, arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), exitCode) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().startsWith("Usage: Assocora\n"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(Registry::HiveFile("HKLM")));
+    EXPECT_FALSE(QFileInfo::exists(Zarvel::DefaultApp::DesktopEntryFolder()));
+}
+
 TEST_F(AssocoraTest, FailuresEndWithOneAndAMessage) {
     // A copy without Doxenta beside it writes nothing.
     Zarvel::Test::TempDir alone;

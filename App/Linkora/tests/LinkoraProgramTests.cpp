@@ -65,7 +65,8 @@ protected:
         const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
         ASSERT_TRUE(QFile::setPermissions(linkora, executable));
         // Records its arguments, and where its standard streams lead.
-        programs.writeFile("Doxenta", "#!/bin/sh\nreadlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2 > \"$0.streams\"\n"
+        programs.writeFile("Doxenta", "#!/bin/sh\nstreams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                      "printf '%s\\n' \"$streams\" > \"$0.streams\"\n"
                                       "printf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
         ASSERT_TRUE(QFile::setPermissions(programs.filePath("Doxenta"), executable));
     }
@@ -141,6 +142,8 @@ TEST_F(LinkoraProgramTest, HelpAndUnknownOptionsPrintTheUsageAndDoNothingElse) {
         {{"--bogus"}, 2},
         {{"doxenta://magiclink/?code=ABC", "--bogus"}, 2},
     };
+    const QDir logs(QString::fromStdString(Zarvel::App::LogFolder("Linkora")));
+    const QStringList logsBefore = logs.entryList(QDir::Files);
     for (const auto& row : rows) {
         const std::string name = row.arguments.join(' ').toStdString();
         QProcess process;
@@ -149,7 +152,7 @@ TEST_F(LinkoraProgramTest, HelpAndUnknownOptionsPrintTheUsageAndDoNothingElse) {
         EXPECT_EQ(process.exitCode(), row.exitCode) << name;
         EXPECT_TRUE(process.readAllStandardOutput().startsWith("Usage: Linkora LINK\n")) << name;
     }
-    EXPECT_TRUE(QDir(QString::fromStdString(Zarvel::App::LogFolder("Linkora"))).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(logs.entryList(QDir::Files), logsBefore) << "no log file";
     EXPECT_TRUE(DoxentaStart().isEmpty());
     EXPECT_TRUE(router.Sent().Tasks().empty());
 }

@@ -53,7 +53,7 @@ TEST(SingleInstanceTest, FirstGuardHoldsTheLockAndTheWaitRuleAnswersAtOnce) {
     EXPECT_FALSE(second.waitForOtherInstance(50));
 
     const QString lock = QDir(PrivateRuntimeFolder()).filePath(QStringLiteral("Doxenta_Test.instance.lock"));
-    EXPECT_EQ(QFile::permissions(lock) & 0x0fff, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
+    EXPECT_EQ(QFile::permissions(lock), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
         << "the lock, which names the program and its host, is the user's alone";
 
     first.reset();

@@ -144,7 +144,7 @@ TEST_F(SecondInstanceIpcTest, ASecondInstanceMakesNoController) {
 
 // A start by the link forwarding program racing a running instance names no file: it only
 // raises the running window.
-TEST_F(IpcCompositionTest, ASecondStartForTheIpcActionHandsNothingOverAndEndsWithOne) {
+TEST_F(IpcCompositionTest, ASecondStartForTheIpcActionHandsNothingOverAndEndsWithZero) {
     ASSERT_TRUE(Start());
     QSignalSpy opened(P().applicationController.get(),
                       qOverload<QString, QString>(&ApplicationController::openDocument));

@@ -189,7 +189,7 @@ TEST_F(ProcessTest, AFileHandedOverDuringTheStartOpensAfterTheStartupFile) {
     EXPECT_TRUE(WIFEXITED(handedOver) && WEXITSTATUS(handedOver) == Constants::kHandedOverExit)
         << "status " << handedOver;
     const QString taken = "Try to open file: " + second;
-    EXPECT_TRUE(RunUntil([&] { return LogMessages().contains(taken); }, 60000)) << LogText().toStdString();
+    EXPECT_TRUE(RunUntil([&] { return LogText().contains(taken); }, 60000)) << LogText().toStdString();
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         const pid_t pid = signal == SIGTERM ? running : SpawnDoxenta();
@@ -209,6 +209,8 @@ TEST_F(ProcessTest, HelpAndUnknownOptionsChangeNothingAndDashNamesStillOpen) {
         QStringList arguments;
         int exitCode;
     } rows[] = {{{"--help"}, 0}, {{"-h"}, 0}, {{"--bogus"}, 2}, {{"--bogus", WritePdf("a.pdf")}, 2}};
+    const QStringList logsBefore = LogFiles();
+    const bool crashFolderBefore = QFileInfo::exists(CrashFolder());
     for (const auto& row : rows) {
         QProcess doxenta;
         doxenta.start(DoxentaProgram(), row.arguments);
@@ -216,8 +218,8 @@ TEST_F(ProcessTest, HelpAndUnknownOptionsChangeNothingAndDashNamesStillOpen) {
         EXPECT_EQ(doxenta.exitCode(), row.exitCode) << row.arguments.join(' ').toStdString();
         EXPECT_TRUE(doxenta.readAllStandardOutput().startsWith("Usage: Doxenta [FILE]\n"));
     }
-    EXPECT_TRUE(LogFiles().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(CrashFolder())) << "not even the crash folder";
+    EXPECT_EQ(LogFiles(), logsBefore) << "no log file";
+    EXPECT_EQ(QFileInfo::exists(CrashFolder()), crashFolderBefore) << "not even the crash folder";
 
     ASSERT_TRUE(Start());
     QSignalSpy opened(P().applicationController.get(),
