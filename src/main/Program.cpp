@@ -353,7 +353,7 @@ int Program::Exec() {
     // A start from now on is the instance at once: it neither hands its file to this ending
     // run nor waits for its teardown.
     parts_->instancesServer.reset();
-    parts_->singleInstance.reset();
+    parts_->singleInstance->Release();
     LOG(INFO) << "Zarvel::PDF::Program: the event loop ended; taking everything down";
     return exitCode;
 }

@@ -42,7 +42,10 @@ App::CommandLine ParseProgramArguments(const QStringList& arguments) {
             own << argument;
         }
     }
-    return App::ParseCommandLine(own, {QLatin1String(UniqueIPC::Constants::kStartedForActionPrefix)});
+    // Test mode's options ("--test-crash-after=200") are read by the application core.
+    return App::ParseCommandLine(own, {QLatin1String(UniqueIPC::Constants::kStartedForActionPrefix),
+                                       QStringLiteral("--test-"), QStringLiteral("--ssl-enable"),
+                                       QStringLiteral("--ssl-disable")});
 }
 
 QString ProgramUsage() {

@@ -106,6 +106,16 @@ bool SingleInstance::waitForOtherInstance(int milliseconds) {
     return impl_->locked;
 }
 
+void SingleInstance::Release() {
+    if (impl_->control) {
+        impl_->control->close();
+    }
+    if (impl_->locked) {
+        impl_->lock.unlock();
+        impl_->locked = false;
+    }
+}
+
 void SingleInstance::SetPeerCheck(PeerCheck check) { impl_->peerCheck = std::move(check); }
 
 QString SingleInstance::ControlSocketName(const QString& id) {

@@ -59,6 +59,8 @@ TEST(SingleInstanceTest, FirstGuardHoldsTheLockAndTheWaitRuleAnswersAtOnce) {
     first.reset();
     EXPECT_TRUE(second.waitForOtherInstance(1000)) << "the lock is free once its holder is gone";
     EXPECT_FALSE(second.isOtherInstanceRunning());
+    second.Release();
+    EXPECT_FALSE(SingleInstance(kId).isOtherInstanceRunning()) << "a released lock is free while its guard lives";
 
     SingleInstance otherProduct(QStringLiteral("Other"));
     EXPECT_FALSE(otherProduct.isOtherInstanceRunning()) << "ids name separate locks";
