@@ -327,6 +327,7 @@ TEST(RouterTest, TheRouterKeepsNoMorePeersThanItsLimit) {
 TEST(RouterTest, ConnectionsThatHaveNotJoinedTakeNoSlotOfAPeer) {
     RouterOptions options;
     options.maxPeers = 2;
+    options.helloLimit = 60s;  // the silent connection stays for the whole case
     InProcessRouter router(options);
     ASSERT_TRUE(router.Listening());
     RawConnection silent;
