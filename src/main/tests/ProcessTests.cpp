@@ -199,6 +199,8 @@ TEST_F(ProcessTest, AFileHandedOverDuringTheStartOpensAfterTheStartupFile) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         EXPECT_TRUE(QDir(CrashFolder()).entryList({"*.raw"}, QDir::Files).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(App::PerUserSocketName(Constants::kInstancesPipe))) << "the pipe went";
+        EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"PDFConverter*"}, QDir::Dirs).isEmpty())
+            << "the conversion folders went with the teardown";
     }
 }
 
