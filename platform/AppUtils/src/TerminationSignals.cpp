@@ -1,12 +1,14 @@
 #include <AppUtils/TerminationSignals.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <glog/logging.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,10 +36,12 @@ void OnSignal(int signal) {
 
 void QuitOnTerminationSignals() {
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application || wakeFds[0] >= 0) {
+    // One notifier per application object: a process that makes another (tests) gets its own.
+    static QPointer<QSocketNotifier> current;
+    if (!application || current) {
         return;
     }
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wakeFds) != 0) {
+    if (wakeFds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wakeFds) != 0) {
         PLOG(ERROR) << "Zarvel::App::QuitOnTerminationSignals: no wake-up pair; signals end the program at once";
         wakeFds[0] = wakeFds[1] = -1;
         return;
@@ -45,6 +49,7 @@ void QuitOnTerminationSignals() {
     // Lives as long as the application object; the descriptors stay open to the end of the
     // process, so a late signal still writes safely.
     auto* notifier = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, application);
+    current = notifier;
     QObject::connect(notifier, &QSocketNotifier::activated, application, [notifier] {
         char bytes[16];
         while (::read(wakeFds[0], bytes, sizeof bytes) > 0) {

@@ -6,7 +6,7 @@ namespace Zarvel::App {
 // normal quit: the event loop of the application object ends and everything is taken down as
 // after the last window closed. Needs the application object; a signal that comes before the
 // event loop runs ends it as soon as it starts. A second signal ends the process at once.
-// Calls after the first change nothing.
+// Further calls for the same application object change nothing.
 void QuitOnTerminationSignals();
 
 // The signal that asked the program to quit; 0 when none did.
