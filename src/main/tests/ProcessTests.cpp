@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -202,6 +203,27 @@ TEST_F(ProcessTest, AFileHandedOverDuringTheStartOpensAfterTheStartupFile) {
         EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"PDFConverter*"}, QDir::Dirs).isEmpty())
             << "the conversion folders went with the teardown";
     }
+}
+
+// What other starts hand over before the event loop runs waits in the listener and opens after
+// the start-up file, in the order it came.
+TEST_F(ProcessTest, HandOversDuringTheStartOpenAfterTheStartupFileInTheirOrder) {
+    const QString first = WritePdf("order/first.pdf");
+    const QString second = WritePdf("order/second.pdf");
+    const QString third = WritePdf("order/third.pdf");
+    ASSERT_TRUE(Start({first}));
+    QSignalSpy opened(P().applicationController.get(),
+                      qOverload<QString, QString>(&ApplicationController::openDocument));
+    // Other processes in effect: they need no event loop of this one.
+    auto handOvers = std::async(std::launch::async, [&] {
+        return App::SendToRunningInstance(P().pipeName, second, 5000) &&
+               App::SendToRunningInstance(P().pipeName, third, 5000);
+    });
+    ASSERT_TRUE(handOvers.get());
+    ASSERT_TRUE(RunUntil([&] { return opened.count() == 3; }));
+    EXPECT_EQ(opened.at(0).at(0).toString(), first);
+    EXPECT_EQ(opened.at(1).at(0).toString(), second);
+    EXPECT_EQ(opened.at(2).at(0).toString(), third);
 }
 
 // "--help" and unknown options are answered before anything is made; "--" lets a file whose
