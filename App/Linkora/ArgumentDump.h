@@ -9,8 +9,13 @@ namespace Zarvel {
 // reaches a log: "doxenta://magiclink/?code=…". A query item without "=" is replaced whole.
 QString HideQueryValues(const QString& text);
 
+// Outside text as a log may hold it: a link's user and password are dropped, its query values
+// hidden, and control characters (line breaks, terminal escapes, bidirectional controls)
+// written as "\x1b" or "\u202e".
+QString ForLog(const QString& text);
+
 // Logs at ERROR level the argument count and then each argument, the program path first,
-// with query values hidden.
+// each as ForLog gives it.
 void DumpArguments(const QStringList& arguments);
 
 }  // namespace Zarvel

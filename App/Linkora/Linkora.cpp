@@ -3,10 +3,10 @@
 #include <Foundation/AppLocations.h>
 #include <Foundation/DurationTimer.h>
 #include <Ipc/AppManager.h>
+#include <Ipc/ApplicationProcess.h>
 #include <Ipc/IpcConstants.h>
 #include <Ipc/Peer.h>
 
-#include <QProcess>
 #include <QStringList>
 
 #include <glog/logging.h>
@@ -30,7 +30,7 @@ Linkora::Linkora(const std::shared_ptr<App::ICustomizationManager>& customizatio
 
     // Whatever router answers is joined; a second router exits at once.
     const ioPath router = Core::AppLocations::GetLocations().GetProgramFolder() / ioPath(Ipc::kRouterProgramName);
-    QProcess::startDetached(QString::fromStdString(router.utf8string()), QStringList());
+    App::StartDetachedWithoutStreams(QString::fromStdString(router.utf8string()), QStringList());
 
     try {
         const std::shared_ptr<Time::IDurationTimer> timer =
@@ -74,7 +74,9 @@ bool Linkora::CheckTargetRunning() {
     }
     UniqueIPC::Task task = CreateTask(UniqueIPC::TaskDetails::Type::TargetCheck);
     task.SetFunction(Ipc::kCheckTargetRunning, {}, {});
-    peer_->Send(task);
+    if (!peer_->Send(task)) {
+        return false;
+    }
 
     std::unique_lock<std::mutex> lock(mutex_);
     return condition_.wait_for(lock, limits_.members, [this] { return targetIsMember_; });

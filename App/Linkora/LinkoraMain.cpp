@@ -5,6 +5,7 @@
 #include "ArgumentDump.h"
 #include "Linkora.h"
 
+#include <AppUtils/CommandLine.h>
 #include <AppUtils/Logging.h>
 #include <AppUtils/SingleInstance.h>
 #include <Customization/CustomizationManager.h>
@@ -25,7 +26,12 @@ namespace {
 namespace Ipc = UniqueIPC::Constants;
 
 constexpr char kLogName[] = "Linkora";
-constexpr char kCustomizationFile[] = "settings.ini";
+const QString kUsage = QStringLiteral(
+    "Usage: Linkora LINK\n"
+    "Hands a doxenta: link (a sign-in link from the browser) to Folvane, starting it when it\n"
+    "does not run. Exits 0 once the link was handed over, 1 when it was not.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n");
 constexpr char kInstanceIdSuffix[] = "_Linkora";
 constexpr char kBackendIdKey[] = "backend.id";
 constexpr char kMagicLinkKey[] = "magiclink";
@@ -38,7 +44,9 @@ using ActionFactory = std::function<std::unique_ptr<App::IAction>()>;
 }  // namespace
 
 std::unique_ptr<App::IAction> MakeLinkAction(const QUrl& link, Linkora* linkora) {
-    const QString authority = link.authority(QUrl::PrettyDecoded);
+    // Sign-in links have no user part; one that has is no action of ours, and it is not logged.
+    const QString authority = link.authority(QUrl::PrettyDecoded | QUrl::RemoveUserInfo);
+    const bool withUser = !link.userInfo().isEmpty();
     const QString targetId = QString::fromUtf8(Ipc::kTargetAppId);
     const std::vector<std::pair<QString, ActionFactory>> actions = {
         {QString::fromUtf8(kBackendIdKey),
@@ -47,11 +55,11 @@ std::unique_ptr<App::IAction> MakeLinkAction(const QUrl& link, Linkora* linkora)
          [linkora, &targetId] { return std::make_unique<App::ActionMagicLink>(linkora, targetId); }},
     };
     const ActionFactory unknown = [&authority]() -> std::unique_ptr<App::IAction> {
-        LOG(ERROR) << "Unknown link action: " << authority.toUtf8().constData();
+        LOG(ERROR) << "Unknown link action: " << ForLog(authority).toUtf8().constData();
         return nullptr;
     };
     for (const auto& [key, factory] : actions) {
-        if (key == authority) {
+        if (key == authority && !withUser) {
             return factory();
         }
     }
@@ -76,11 +84,17 @@ bool WaitForLinkoraGuard(App::SingleInstance& guard, std::chrono::milliseconds l
 }
 
 int LinkoraMain(int argc, char** argv) {
+    // Before the log, the lock or the router: "--help" and an unknown option change nothing.
+    const App::CommandLine commandLine = App::ParseCommandLine(App::ArgumentsOf(argc, argv).mid(1));
+    if (const int exitCode = App::AnswerCommandLine(commandLine, QStringLiteral("Linkora"), kUsage);
+        exitCode >= 0) {
+        return exitCode;
+    }
     App::InitGlog(kLogName);
     App::SetLogBufLevel(-1);
     App::StartLogFile();
     const std::shared_ptr<App::ICustomizationManager> customization =
-        std::make_shared<App::CustomizationManager>(ioPath(kCustomizationFile));
+        std::make_shared<App::CustomizationManager>(ioPath(App::kCustomizationFileName));
     const QString instanceId = LinkoraInstanceId(*customization);
     App::SingleInstance guard(instanceId, App::SingleInstance::Kind::LockOnly);
     if (!WaitForLinkoraGuard(guard, kGuardWait)) {

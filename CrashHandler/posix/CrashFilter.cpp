@@ -1,5 +1,6 @@
 #include "Raw.h"
 #include "SEHFormat.h"
+#include "ThreadStacks.h"
 
 #include <Crashwell/CrashFilter.h>
 #include <Foundation/CallStack.h>
@@ -316,6 +317,8 @@ std::unique_ptr<CrashFilter> CrashFilter::Install(const std::string& crashFolder
     stack.ss_sp = altStack;
     stack.ss_size = sizeof altStack;
     ::sigaltstack(&stack, &filter->impl_->previousAltStack);
+    // The stack is per thread: each thread started from now on makes its own.
+    detail::EnableThreadAltStacks(true);
 
     // The unwinder sets itself up on first use: here, not in the handler.
     void* warmUp[4];
@@ -335,6 +338,7 @@ std::unique_ptr<CrashFilter> CrashFilter::Install(const std::string& crashFolder
 }
 
 CrashFilter::~CrashFilter() {
+    detail::EnableThreadAltStacks(false);
     for (const int signal : kSignals) {
         ::signal(signal, SIG_DFL);
     }

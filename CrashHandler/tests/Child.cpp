@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
         RecurseForever(0);
     } else if (fault == "thread") {
         StoreThroughNullOnThread();
+    } else if (fault == "thread-recurse") {
+        RecurseForeverOnThread();
     } else if (fault == "wait") {
         std::puts("ready");
         std::fflush(stdout);

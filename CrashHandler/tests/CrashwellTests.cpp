@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 
@@ -130,8 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"bus", SIGBUS, "SIGBUS", {"SE IN_PAGE_ERROR", "Invalid operation: read at address 0x", " Underlying NTSTATUS code that resulted in the exception 2\n Signal: SIGBUS (BUS_ADRERR)"}, "CrashwellFaults::ReadPastFileEnd(char const*)", "Child.cpp: child main"},
         FaultCase{"abort", SIGABRT, "SIGABRT", {"SE UNKNOWN EXCEPTION at address 0x", "(sent by process "}, "CrashwellFaults::Abort()", "Child.cpp: child main"},
         FaultCase{"recurse", SIGSEGV, "SIGSEGV", {"SE STACK_OVERFLOW at address 0x"}, "CrashwellFaults::RecurseForever(int)", "Child.cpp: child main"},
-        FaultCase{"thread", SIGSEGV, "SIGSEGV", {"SE ACCESS_VIOLATION", "Invalid operation: write at address 0x0"}, "CrashwellFaults::StoreThroughNull()", "Faults.cpp: worker thread"}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.fault); });
+        FaultCase{"thread", SIGSEGV, "SIGSEGV", {"SE ACCESS_VIOLATION", "Invalid operation: write at address 0x0"}, "CrashwellFaults::StoreThroughNull()", "Faults.cpp: worker thread"},
+        FaultCase{"thread-recurse", SIGSEGV, "SIGSEGV", {"SE STACK_OVERFLOW at address 0x"}, "CrashwellFaults::RecurseForever(int)", "Faults.cpp: worker thread"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+        std::string name = info.param.fault;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 TEST(CrashFilter, TheFirstLineNamesTheFaultingLibraryAndTheAddressTwice) {
     Zarvel::Test::TempDir dir;

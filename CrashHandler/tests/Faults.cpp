@@ -61,4 +61,11 @@ void StoreThroughNullOnThread() {
     }).join();
 }
 
+void RecurseForeverOnThread() {
+    std::thread([] {
+        Zarvel::StackDebugInfo::Descr marker("Faults.cpp", "worker thread");
+        sink = RecurseForever(0);
+    }).join();
+}
+
 }  // namespace CrashwellFaults

@@ -13,5 +13,6 @@ int ReadPastFileEnd(const char* path);
 void Abort();
 int RecurseForever(int depth);
 void StoreThroughNullOnThread();
+void RecurseForeverOnThread();
 
 }  // namespace CrashwellFaults

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <Customization/CustomizationManager.h>
+
 #include <cstdint>
 
 // The main program's own names, keys, limits and time-outs.
 namespace Zarvel::PDF::Constants {
 
-inline constexpr char kCustomizationFile[] = "DoxentaCustom.ini";
+inline constexpr const char* kCustomizationFile = App::kCustomizationFileName;
 inline constexpr char kStartingUp[] = "Starting up...";
 // Crash files and the text copies of their reports, below GenericDataLocation, beside the logs.
 inline constexpr char kCrashFolder[] = "Doxenta/crash";
@@ -40,7 +42,8 @@ inline constexpr int kStartupFilePostDelayMs = 0;
 // Log files of earlier runs that stay, this run's included.
 inline constexpr int kLogFilesKept = 10;
 
-// Exit code of a second instance.
+// Exit codes of a second start: the running instance took its file or request, or did not.
+inline constexpr int kHandedOverExit = 0;
 inline constexpr int kSecondInstanceExit = 1;
 
 }  // namespace Zarvel::PDF::Constants

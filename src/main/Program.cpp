@@ -8,6 +8,7 @@
 
 #include <AppUtils/InstanceHandOver.h>
 #include <AppUtils/Logging.h>
+#include <AppUtils/TerminationSignals.h>
 #include <Foliandra/QML/QmlTypeRegistrar.h>
 #include <Foliandra/Statistics/StatisticsEnums.h>
 #include <Foundation/Clock.h>
@@ -18,6 +19,7 @@
 #include <Crashwell/CrashSender.h>
 #include <ProductServices/LaunchTypeProcessor.h>
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QStandardPaths>
 
@@ -267,7 +269,7 @@ void ComposeControllers(ProgramParts& p) {
     p.converter = std::make_shared<Convertation::ConverterController>(p.documentRegistry, p.convertationStatistics);
 }
 
-// The QML engine with its root context, the windows and the single-instance listener.
+// The QML engine with its root context and the windows.
 void ComposeWindows(ProgramParts& p) {
     p.engine = std::make_unique<QQmlApplicationEngine>();
     SetRootContextProperties(*p.engine, RootContextServicesOf(p));
@@ -289,13 +291,17 @@ void ComposeWindows(ProgramParts& p) {
     QObject::connect(p.app.get(), &DoxentaApplication::ActivateMainWindow, p.windows.get(),
                      &UI::WindowsController::OnActivateMainWindowRequested);
 
-    p.instancesServer = std::make_unique<QLocalServer>();
+    p.app->SetOpenFileCallback([controller](const QString& path) { controller->OpenFileFromContextMenu(path); });
+}
+
+// Files that other starts hand over open from now on; those that came while this start was
+// composed wait in the listener and open first, in the order they came.
+void ServeHandOvers(ProgramParts& p) {
+    ApplicationController* controller = p.applicationController.get();
     QLocalServer* server = p.instancesServer.get();
     QObject::connect(server, &QLocalServer::newConnection, controller,
                      [controller, server] { controller->HandleOtherInstances(server); });
-    App::ListenForInstances(*server, p.pipeName);
-
-    p.app->SetOpenFileCallback([controller](const QString& path) { controller->OpenFileFromContextMenu(path); });
+    controller->HandleOtherInstances(server);
 }
 
 // A start by the link forwarding program names its action in place of a file.
@@ -315,7 +321,14 @@ Program::Program(int& argc, char** argv, std::shared_ptr<App::CustomizationManag
     ComposeCore(*parts_, argc, argv);
 }
 
-Program::~Program() = default;
+Program::~Program() {
+    QElapsedTimer teardown;
+    teardown.start();
+    parts_.reset();
+    if (eventLoopRan_) {
+        LOG(INFO) << "Zarvel::PDF::Program: taken down in " << teardown.elapsed() << " ms";
+    }
+}
 
 bool Program::Compose() {
     ProgramParts& p = *parts_;
@@ -324,9 +337,17 @@ bool Program::Compose() {
     p.singleInstance = std::make_unique<App::SingleInstance>(p.instanceId);
     QObject::connect(p.singleInstance.get(), &App::SingleInstance::ActivationRequested, p.app.get(),
                      &DoxentaApplication::ActivateMainWindow);
-    if (!BecomeSingleInstance(*p.singleInstance, p.instanceId, p.pipeName, QCoreApplication::arguments())) {
+    const InstanceStep step =
+        BecomeSingleInstance(*p.singleInstance, p.instanceId, p.pipeName, QCoreApplication::arguments());
+    if (step != InstanceStep::Run) {
+        exitCode_ = step == InstanceStep::HandedOver ? Constants::kHandedOverExit : Constants::kSecondInstanceExit;
         return false;
     }
+    // Listening from the moment this start holds the lock: a file handed over during the start
+    // is not lost.
+    p.instancesServer = std::make_unique<QLocalServer>();
+    App::ListenForInstances(*p.instancesServer, p.pipeName);
+    App::QuitOnTerminationSignals();
     App::StartLogFile(Constants::kLogFilesKept);
     // Working folders of runs that crashed or were killed (decrypted copies among them) go now.
     if (const int removed = Zarvel::Core::RemoveDeadRunsWorkFolders())
@@ -340,9 +361,7 @@ bool Program::Compose() {
     // The start-up file's timer is made before the start, so it is due before the
     // default-application check that the start schedules: the check then sees the file.
     p.startupFile = FindStartupFile(QCoreApplication::arguments());
-    if (!p.startupFile.isEmpty()) {
-        PostStartupFileOpen(Constants::kStartupFilePostDelayMs, p.app.get(), p.startupFile);
-    }
+    PostStartupFileOpen(Constants::kStartupFilePostDelayMs, p.app.get(), p.startupFile, [&p] { ServeHandOvers(p); });
     if (!p.lifetime->isStarted()) {
         p.lifetime->start();
     }
@@ -352,7 +371,18 @@ bool Program::Compose() {
     return true;
 }
 
-int Program::Exec() { return QApplication::exec(); }
+int Program::Exec() {
+    const int exitCode = QApplication::exec();
+    eventLoopRan_ = true;
+    // A start from now on is the instance at once: it neither hands its file to this ending
+    // run nor waits for its teardown.
+    parts_->instancesServer.reset();
+    parts_->singleInstance->Release();
+    LOG(INFO) << "Zarvel::PDF::Program: the event loop ended; taking everything down";
+    return exitCode;
+}
+
+int Program::ExitCode() const { return exitCode_; }
 
 ProgramParts& Program::Parts() { return *parts_; }
 
@@ -363,7 +393,7 @@ int RunProgram(int& argc, char** argv, std::shared_ptr<App::CustomizationManager
         App::InitializeCrashSender(crashFolder);
         Program program(argc, argv, std::move(customization));
         if (!program.Compose()) {
-            return Constants::kSecondInstanceExit;
+            return program.ExitCode();
         }
         return program.Exec();
     });

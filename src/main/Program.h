@@ -23,9 +23,11 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Builds, wires and starts everything; false when another instance runs and this one
-    // must end (exit code 1).
+    // must end with ExitCode.
     bool Compose();
-    // The event loop; its exit code.
+    // 0 when the running instance took this start's file or request, 1 when it did not.
+    int ExitCode() const;
+    // The event loop; its exit code. The instance lock and pipe go as soon as it ends.
     int Exec();
 
     // The composed objects.
@@ -33,6 +35,8 @@ public:
 
 private:
     std::unique_ptr<ProgramParts> parts_;
+    int exitCode_ = 0;  // of a start that ended in Compose
+    bool eventLoopRan_ = false;
 };
 
 // Steps run inside the exception guard: "Starting up...", the crash sender (reporting the

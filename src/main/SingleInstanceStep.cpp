@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 
+#include <AppUtils/CommandLine.h>
 #include <AppUtils/InstanceHandOver.h>
 #include <AppUtils/OtherInstancesHandler.h>
 #include <AppUtils/SingleInstance.h>
@@ -11,31 +12,91 @@
 
 namespace Zarvel::PDF {
 
-bool BecomeSingleInstance(App::SingleInstance& guard, const QString& instanceId, const QString& pipeName,
-                          const QStringList& arguments, const App::PeerCheck& peerCheck) {
-    if (guard.isOtherInstanceRunning()) {
-        LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Other instance of Zarvel Doxenta is already exists";
-        // A start by the link forwarding program names no file: the running instance would try
-        // to open the option as a path.
-        const QLatin1String ipcStart(UniqueIPC::Constants::kStartedForActionPrefix);
-        if (arguments.size() == 2 && !arguments.last().startsWith(ipcStart)) {
-            LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Try to pass arguments to existing instance";
-            App::SendToRunningInstance(pipeName, arguments.last(), Constants::kSecondInstanceTimeoutMs, peerCheck);
-            LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Exiting from second instance";
-            return false;
+namespace {
+
+// Qt's options that take the next argument as their value, and those that take none.
+const QStringList kQtOptionsWithValue = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                         "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                                         "display", "geometry", "style", "stylesheet", "name", "title",
+                                         "visual", "ncols", "cmap", "qmljsdebugger"};
+const QStringList kQtFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+}  // namespace
+
+App::CommandLine ParseProgramArguments(const QStringList& arguments) {
+    QStringList own;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--")) {
+            own << arguments.mid(i);
+            break;
         }
+        // Qt reads "--style" as "-style" and "-style=fusion" as "-style fusion".
+        const QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(2)
+                             : argument.startsWith('-')                ? argument.mid(1)
+                                                                       : QString();
+        const QString key = name.section('=', 0, 0);
+        if (!name.isEmpty() && kQtOptionsWithValue.contains(key)) {
+            i += name.contains('=') ? 0 : 1;
+        } else if (name.isEmpty() || !kQtFlags.contains(name)) {
+            own << argument;
+        }
+    }
+    // Test mode's options ("--test-crash-after=200") are read by the application core.
+    return App::ParseCommandLine(own, {QLatin1String(UniqueIPC::Constants::kStartedForActionPrefix),
+                                       QStringLiteral("--test-"), QStringLiteral("--ssl-enable"),
+                                       QStringLiteral("--ssl-disable")});
+}
+
+QString ProgramUsage() {
+    return QStringLiteral(
+        "Usage: Doxenta [FILE]\n"
+        "Opens FILE, a PDF document or an image, in Folvane. While Folvane runs, the file opens\n"
+        "in a new tab of the running program.\n"
+        "\n"
+        "  -h, --help  show this help and exit\n"
+        "  --          end of the options: a FILE whose name begins with \"-\" comes after it\n");
+}
+
+InstanceStep BecomeSingleInstance(App::SingleInstance& guard, const QString& instanceId, const QString& pipeName,
+                                  const QStringList& arguments, const App::PeerCheck& peerCheck) {
+    if (!guard.isOtherInstanceRunning()) {
+        return InstanceStep::Run;
+    }
+    LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Other instance of Zarvel Doxenta is already exists";
+    const App::CommandLine commandLine = ParseProgramArguments(arguments.mid(1));
+    // A start by the link forwarding program names no file, and several files are not handed over.
+    const bool handOver = commandLine.operands.size() == 1 && commandLine.options.isEmpty();
+    if (handOver) {
+        LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Try to pass arguments to existing instance";
+        if (App::SendToRunningInstance(pipeName, commandLine.operands.first(), Constants::kSecondInstanceTimeoutMs,
+                                       peerCheck)) {
+            LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Exiting from second instance";
+            return InstanceStep::HandedOver;
+        }
+        // A run that was ending gives up its lock: this start then opens the file itself.
+        if (guard.waitForOtherInstance(Constants::kFirstInstanceWaitMs)) {
+            LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: the other instance has ended; going on as the instance";
+            return InstanceStep::Run;
+        }
+        LOG(ERROR) << "Zarvel::PDF::BecomeSingleInstance: the running instance did not take the file";
+        return InstanceStep::Failed;
+    }
+    if (guard.waitForOtherInstance(Constants::kFirstInstanceWaitMs)) {
+        return InstanceStep::Run;
     }
     App::OtherInstancesHandler handler(instanceId);
     handler.SetPeerCheck(peerCheck);
-    if (guard.waitForOtherInstance(Constants::kFirstInstanceWaitMs)) {
-        return true;
-    }
     handler.processInstances(App::OtherInstancesHandler::ActivateRunning);
     if (handler.shouldTerminateApp()) {
         LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: the running instance came to the front; exiting";
-        return false;
+        return InstanceStep::HandedOver;
     }
-    return guard.waitForOtherInstance(Constants::kFirstInstanceLongWaitMs);
+    if (guard.waitForOtherInstance(Constants::kFirstInstanceLongWaitMs)) {
+        return InstanceStep::Run;
+    }
+    LOG(ERROR) << "Zarvel::PDF::BecomeSingleInstance: the running instance neither answered nor ended";
+    return InstanceStep::Failed;
 }
 
 }  // namespace Zarvel::PDF

@@ -1,6 +1,7 @@
 #include "SmallServices.h"
 
 #include "Constants.h"
+#include "SingleInstanceStep.h"
 
 #include <Application/ICrashTracker.h>
 #include <Application/LookAndFeel/LookAndFeelManager.h>
@@ -18,6 +19,7 @@
 #include <ZarvelAccount/ZarvelAccount.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QMainWindow>
@@ -197,16 +199,24 @@ std::shared_ptr<Cloud::ZarvelCloudProtocolProxy> CreateCloudProtocolProxy(
 }
 
 QString FindStartupFile(const QStringList& arguments) {
-    const QFileInfo file(arguments.size() > 1 ? arguments.at(1) : QString());
-    return file.isFile() && file.exists() ? file.filePath() : QString();
+    const QStringList operands = ParseProgramArguments(arguments.mid(1)).operands;
+    const QFileInfo file(operands.value(0));
+    // Absolute and clean: the model, the recent list and the settings keys know a file by one name.
+    return file.isFile() ? QDir::cleanPath(file.absoluteFilePath()) : QString();
 }
 
-void PostStartupFileOpen(int intervalMs, QObject* application, const QString& path) {
-    QTimer::singleShot(intervalMs, [application, path] {
+void PostStartupFileOpen(int intervalMs, QObject* application, const QString& path,
+                         const std::function<void()>& then) {
+    QTimer::singleShot(intervalMs, application, [application, path, then] {
         // Delivered within the timer: a posted event would wait behind timers that fall due
         // at the same moment, such as the default-application check.
-        QFileOpenEvent event(path);
-        QCoreApplication::sendEvent(application, &event);
+        if (!path.isEmpty()) {
+            QFileOpenEvent event(path);
+            QCoreApplication::sendEvent(application, &event);
+        }
+        if (then) {
+            then();
+        }
     });
 }
 

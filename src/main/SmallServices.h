@@ -135,12 +135,13 @@ std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
 std::shared_ptr<Cloud::ZarvelCloudProtocolProxy> CreateCloudProtocolProxy(
     const std::shared_ptr<const App::ILinksManager>& links, const std::shared_ptr<ModelController>& modelController);
 
-// The first argument after the program when it names an existing regular file, as typed;
-// otherwise empty.
+// The program's first file argument when it names an existing regular file, as an absolute
+// path; otherwise empty.
 QString FindStartupFile(const QStringList& arguments);
 
-// Hands a file-open event for the path to `application` once `intervalMs` have passed in the
-// event loop.
-void PostStartupFileOpen(int intervalMs, QObject* application, const QString& path);
+// Hands a file-open event for the path (none when it is empty) to `application` once `intervalMs`
+// have passed in the event loop, then calls `then`.
+void PostStartupFileOpen(int intervalMs, QObject* application, const QString& path,
+                         const std::function<void()>& then = {});
 
 }  // namespace Zarvel::PDF

@@ -1,6 +1,8 @@
 #include "Constants.h"
 #include "Program.h"
+#include "SingleInstanceStep.h"
 
+#include <AppUtils/CommandLine.h>
 #include <AppUtils/Logging.h>
 #include <Application/Application.h>
 #include <Application/DisplaySettings.h>
@@ -14,6 +16,12 @@
 
 int main(int argc, char** argv) {
     using namespace Zarvel;
+    // Before anything is made: "--help" and an unknown option change nothing.
+    const App::CommandLine commandLine = PDF::ParseProgramArguments(App::ArgumentsOf(argc, argv).mid(1));
+    if (const int exitCode = App::AnswerCommandLine(commandLine, QStringLiteral("Doxenta"), PDF::ProgramUsage());
+        exitCode >= 0) {
+        return exitCode;
+    }
     if (App::Application::CheckRunnedInstaller()) {
         return 0;
     }

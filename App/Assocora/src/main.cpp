@@ -4,6 +4,7 @@
 // product's own "doxenta:" links (sign-in links from the browser). Every path comes from this
 // program's own file, never from the command line, so no other program can be registered by a
 // relative start.
+#include <AppUtils/CommandLine.h>
 #include <ProductServices/DefaultApp.h>
 #include <WinCompat/Registry.h>
 
@@ -41,6 +42,13 @@ const QString kDefaultValue = QStringLiteral(".");
 
 constexpr int kToolTimeoutMs = 10000;
 
+const QString kUsage = QStringLiteral(
+    "Usage: Assocora\n"
+    "Registers Folvane, which lies beside this program, as an application for PDF documents\n"
+    "and as the handler of doxenta: links. Takes no arguments.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n");
+
 int Fail(const QString& message) {
     std::fprintf(stderr, "Assocora: %s\n", message.toLocal8Bit().constData());
     return 1;
@@ -65,6 +73,13 @@ bool WriteGroup(const QString& key, const Values& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is written: "--help" and an unknown option register nothing.
+    const Zarvel::App::CommandLine commandLine =
+        Zarvel::App::ParseCommandLine(Zarvel::App::ArgumentsOf(argc, argv).mid(1));
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, QStringLiteral("Assocora"), kUsage);
+        exitCode >= 0) {
+        return exitCode;
+    }
     QCoreApplication application(argc, argv);  // for QProcess; never run
 
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();

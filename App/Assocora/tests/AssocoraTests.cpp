@@ -90,7 +90,7 @@ TEST_F(AssocoraTest, RegistersTheDoxentaBesideItWhateverTheWayItWasStarted) {
     const std::vector<std::pair<QString, QStringList>> starts = {
         {ASSOCORA_PROGRAM, {}},
         {"./" + relative, {}},
-        {ASSOCORA_PROGRAM, {"--extra", "/elsewhere/Doxenta"}},
+        {ASSOCORA_PROGRAM, {"/elsewhere/Doxenta"}},
     };
     for (const auto& [program, arguments] : starts) {
         SetUp();
@@ -105,7 +105,9 @@ TEST_F(AssocoraTest, TheDesktopEntryIsValidListedForPdfAndNotMadeTheDefault) {
     QDir().mkpath(Zarvel::DefaultApp::DesktopEntryFolder());
     QFile other(Zarvel::DefaultApp::DesktopEntryFolder() + "/other-reader.desktop");
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=application/pdf;\n");
+    // xdg-mime passes over a default whose program it cannot find, for any reader installed:
+    // the other reader's program exists.
+    other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %f\nMimeType=application/pdf;\n");
     other.close();
     Tool({"xdg-mime", "default", "other-reader.desktop", "application/pdf"});
     const QString before = Tool({"xdg-mime", "query", "default", "application/pdf"});
@@ -160,6 +162,19 @@ TEST_F(AssocoraTest, ASecondRunChangesNothing) {
     ASSERT_EQ(RunAssocora(ASSOCORA_PROGRAM).exitCode, 0);
     EXPECT_EQ(Contents(Registry::HiveFile("HKLM")), hive);
     EXPECT_EQ(Contents(DesktopEntry()), entry);
+}
+
+TEST_F(AssocoraTest, HelpAndUnknownOptionsPrintTheUsageAndRegisterNothing) {
+    const std::pair<QStringList, int> rows[] = {{{"--help"}, 0}, {{"-h"}, 0}, {{"--bogus"}, 2}};
+    for (const auto& [arguments, exitCode] : rows) {
+        QProcess process;
+        process.start(ASSOCORA_PROGRAM, arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), exitCode) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().startsWith("Usage: Assocora\n"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(Registry::HiveFile("HKLM")));
+    EXPECT_FALSE(QFileInfo::exists(Zarvel::DefaultApp::DesktopEntryFolder()));
 }
 
 TEST_F(AssocoraTest, FailuresEndWithOneAndAMessage) {

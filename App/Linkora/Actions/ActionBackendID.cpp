@@ -20,9 +20,12 @@ bool ActionBackendID::Execute(const QUrl& link) {
     if (process->IsRunning() && linkora_->CheckTargetRunning()) {
         UniqueIPC::Task task = linkora_->CreateTask(UniqueIPC::TaskDetails::Type::Call);
         task.SetFunction(Ipc::kBackendIDAction, {Ipc::kStdStringType}, {link.toString().toStdString()});
-        linkora_->GetPeer().Send(task);
-        LOG(INFO) << "Backend.id request successfully sent to app";
-        return true;
+        if (linkora_->GetPeer().Send(task)) {
+            LOG(INFO) << "Backend.id request successfully sent to app";
+            return true;
+        }
+        LOG(ERROR) << "The backend.id request was not sent to the app";
+        return false;
     }
     LOG(ERROR) << "Can't send backend.id request, target app is not running";
     return false;

@@ -22,7 +22,10 @@ bool ActionMagicLink::Execute(const QUrl& link) {
     }
     UniqueIPC::Task task = linkora_->CreateTask(UniqueIPC::TaskDetails::Type::Call);
     task.SetFunction(Ipc::kMagicLinkAction, {Ipc::kQStringType}, {UniqueIPC::details::ArgToString(text)});
-    linkora_->GetPeer().Send(task);
+    if (!linkora_->GetPeer().Send(task)) {
+        LOG(ERROR) << "The magic link was not sent to the app";
+        return false;
+    }
     LOG(INFO) << "Successfully sent magic link to app";
     return true;
 }

@@ -43,7 +43,7 @@ protected:
 
     Zarvel::Test::TempDir programs;
     std::shared_ptr<Zarvel::App::ICustomizationManager> customization =
-        std::make_shared<Zarvel::App::CustomizationManager>(Zarvel::ioPath("settings.ini"));
+        std::make_shared<Zarvel::App::CustomizationManager>(Zarvel::ioPath(Zarvel::App::kCustomizationFileName));
 };
 
 TEST_F(LinkoraPeerTest, WithoutARouterTheCheckFailsAndSendsNothing) {
@@ -129,6 +129,8 @@ TEST_F(LinkoraPeerTest, AnUnsafeSocketFolderFailsTheConstruction) {
     LogCapture logs;
     EXPECT_THROW(Make(), std::exception);
     EXPECT_EQ(logs.count(google::GLOG_ERROR, "Failed to create peer: "), 1) << logs.dump();
+    // The next cases of this process make their peers in a folder of their own again.
+    EXPECT_TRUE(QFile::remove(folder));
 }
 
 }  // namespace

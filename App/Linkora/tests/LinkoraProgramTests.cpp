@@ -29,7 +29,7 @@ namespace Ipc = Zarvel::UniqueIPC::Constants;
 const std::string kLinkora = Ipc::kLinkoraPeerId;
 
 std::shared_ptr<Zarvel::App::ICustomizationManager> Customization() {
-    return std::make_shared<Zarvel::App::CustomizationManager>(Zarvel::ioPath("settings.ini"));
+    return std::make_shared<Zarvel::App::CustomizationManager>(Zarvel::ioPath(Zarvel::App::kCustomizationFileName));
 }
 
 // Whether `expected` occur among the messages in this order.
@@ -64,7 +64,10 @@ protected:
         ASSERT_TRUE(QFile::copy(LINKORA_PROGRAM, linkora));
         const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
         ASSERT_TRUE(QFile::setPermissions(linkora, executable));
-        programs.writeFile("Doxenta", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
+        // Records its arguments, and where its standard streams lead.
+        programs.writeFile("Doxenta", "#!/bin/sh\nstreams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                      "printf '%s\\n' \"$streams\" > \"$0.streams\"\n"
+                                      "printf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
         ASSERT_TRUE(QFile::setPermissions(programs.filePath("Doxenta"), executable));
     }
 
@@ -99,10 +102,14 @@ TEST_F(LinkoraProgramTest, ExitCodesAndTheirLines) {
          1,
          {"Check if target app is running", "Can't send backend.id request, target app is not running",
           "Arguments count = 2, something gone wrong", "Argument = doxenta://backend.id/x"}},
-        {{"doxenta://elsewhere/?code=ABC&lang=en", "--extra=one", "more?code=ABC"},
+        {{"doxenta://elsewhere/?code=ABC&lang=en", "extra=one", "more?code=ABC"},
          1,
          {"Unknown link action: elsewhere", "Arguments count = 4, something gone wrong",
-          "Argument = doxenta://elsewhere/?code=…&lang=…", "Argument = --extra=one", "Argument = more?code=…"}},
+          "Argument = doxenta://elsewhere/?code=…&lang=…", "Argument = extra=one", "Argument = more?code=…"}},
+        // Outside text reaches the log without its user part and with its control characters escaped.
+        {{"doxenta://someone:ABC@elsewhere/\x1b[31mred\nline"},
+         1,
+         {"Unknown link action: elsewhere", "Argument = doxenta://elsewhere/\\x1b[31mred\\x0aline"}},
     };
     for (const auto& row : rows) {
         const std::string name = row.arguments.join(' ').toStdString();
@@ -122,6 +129,43 @@ TEST_F(LinkoraProgramTest, ExitCodesAndTheirLines) {
     EXPECT_TRUE(DoxentaStart().isEmpty()) << "no row starts Doxenta";
     EXPECT_FALSE(Zarvel::Test::LinkoraLogsHold("ABC"));
     EXPECT_TRUE(Zarvel::Test::LinkoraLogsHold("Unknown link action: magiclink:1234")) << "the runs have log files";
+}
+
+// "--help" and unknown options are answered before anything is made: no log, no lock, no start.
+TEST_F(LinkoraProgramTest, HelpAndUnknownOptionsPrintTheUsageAndDoNothingElse) {
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } rows[] = {
+        {{"--help"}, 0},
+        {{"-h"}, 0},
+        {{"--bogus"}, 2},
+        {{"doxenta://magiclink/?code=ABC", "--bogus"}, 2},
+    };
+    const QDir logs(QString::fromStdString(Zarvel::App::LogFolder("Linkora")));
+    const QStringList logsBefore = logs.entryList(QDir::Files);
+    for (const auto& row : rows) {
+        const std::string name = row.arguments.join(' ').toStdString();
+        QProcess process;
+        process.start(linkora, row.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000)) << name;
+        EXPECT_EQ(process.exitCode(), row.exitCode) << name;
+        EXPECT_TRUE(process.readAllStandardOutput().startsWith("Usage: Linkora LINK\n")) << name;
+    }
+    EXPECT_EQ(logs.entryList(QDir::Files), logsBefore) << "no log file";
+    EXPECT_TRUE(DoxentaStart().isEmpty());
+    EXPECT_TRUE(router.Sent().Tasks().empty());
+}
+
+// Linkora and what it starts read one customization file, the program's.
+TEST_F(LinkoraProgramTest, TheProgramsCustomizationFileNamesTheTarget) {
+    Zarvel::Test::RecordingTarget target;  // holds the lock of the built-in id
+    ASSERT_TRUE(target.IsConnected());
+    programs.writeFile(Zarvel::App::kCustomizationFileName, "[Product]\nSingleInstanceId=Customized Doxenta\n");
+    const ProgramRun run = Zarvel::Test::RunProgram(linkora, {"doxenta://magiclink/?code=ABC"});
+    EXPECT_EQ(run.exitCode, 0) << run.Dump();
+    EXPECT_TRUE(run.Logged("Target app is not started. Starting it...")) << run.Dump();
+    ASSERT_TRUE(WaitForDoxentaStart()) << "the customized id does not run, so its program is started";
 }
 
 TEST_F(LinkoraProgramTest, ARunningTargetGetsTheLinks) {
@@ -177,6 +221,29 @@ TEST_F(LinkoraProgramTest, ASecondLinkoraForwardsItsLinkAfterTheFirst) {
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].values, std::vector<std::string>{"magiclink/?code=FIRST"});
     EXPECT_EQ(received[1].values, std::vector<std::string>{"magiclink/?code=SECOND"});
+}
+
+TEST_F(LinkoraProgramTest, ALinkThatWasNotSentEndsWithAnError) {
+    Zarvel::Test::RecordingTarget target;
+    ASSERT_TRUE(target.IsConnected());
+    const ProgramRun run =
+        Zarvel::Test::RunProgram(linkora, {"doxenta://magiclink/?code=" + QString(20000, QChar('L'))});
+    EXPECT_EQ(run.exitCode, 1) << run.Dump();
+    EXPECT_TRUE(run.Logged("The magic link was not sent to the app")) << run.Dump();
+    EXPECT_FALSE(run.Logged("Successfully sent magic link to app")) << run.Dump();
+    EXPECT_TRUE(target.LinkTasks().empty());
+}
+
+// A started program holds none of the caller's streams: `Linkora … | cat` ends with Linkora.
+TEST_F(LinkoraProgramTest, TheStartedTargetGetsNoneOfTheCallersStreams) {
+    QProcess process;
+    process.start(linkora, {"doxenta://magiclink/?code=ABC"});  // its streams are pipes of the test
+    ASSERT_TRUE(WaitForDoxentaStart());
+    QFile streams(programs.filePath("Doxenta.streams"));
+    ASSERT_TRUE(streams.open(QIODevice::ReadOnly));
+    EXPECT_EQ(streams.readAll(), "/dev/null\n/dev/null\n/dev/null\n");
+    process.kill();
+    process.waitForFinished(10000);
 }
 
 TEST_F(LinkoraProgramTest, ALinkoraHeldPastTheBoundGivesUp) {

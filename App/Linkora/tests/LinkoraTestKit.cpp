@@ -21,8 +21,8 @@ namespace Ipc = UniqueIPC::Constants;
 namespace {
 
 std::shared_ptr<App::ICustomizationManager> Customization() {
-    // As Linkora makes it: no "settings.ini" beside the programs, so the built-in values.
-    return std::make_shared<App::CustomizationManager>(ioPath("settings.ini"));
+    // As Linkora makes it: no customization file beside the test programs, so the built-in values.
+    return std::make_shared<App::CustomizationManager>(ioPath(App::kCustomizationFileName));
 }
 
 // glog's prefix ends with "] ".

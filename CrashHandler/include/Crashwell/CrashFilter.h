@@ -10,7 +10,8 @@ namespace Zarvel::Core {
 // The handler of last resort for faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL) and aborts. A crash
 // writes raw data, async-signal-safely, into a file opened at installation in the crash
 // folder; the next start turns it into a report (TakeCrashReports). The process then ends by
-// the signal, as it would without the filter.
+// the signal, as it would without the filter. Every thread started after the installation has
+// an alternate signal stack of its own, so a stack overflow on any thread is reported too.
 class CrashFilter {
 public:
     // Installs the filter for the process, once; later calls give an empty pointer while the

@@ -3,12 +3,16 @@
 #include <Foundation/WorkFolder.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
 #include <glog/logging.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +20,10 @@
 namespace Zarvel::App {
 
 namespace {
+
+// How long a hand-over tries to reach a pipe that is not there yet, and the pause between tries.
+constexpr int kConnectRetryMs = 5000;
+constexpr int kConnectRetryPauseMs = 20;
 
 // A socket file of this user that no process listens on any more.
 bool IsOwnStaleSocket(const QString& path) {
@@ -46,11 +54,24 @@ QString PerUserSocketName(const QString& base) {
 bool SendToRunningInstance(const QString& pipeName, const QString& argument, int timeoutMs,
                            const PeerCheck& peerCheck) {
     QLocalSocket socket;
-    socket.connectToServer(pipeName, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(timeoutMs)) {
-        LOG(ERROR) << "Zarvel::App::SendToRunningInstance: Can't connect to applications pipe. Error: "
-                   << socket.errorString().toStdString();
-        return false;
+    // The instance holding the lock may be a moment from listening, or removing a socket that
+    // a killed run left: a refused or missing pipe is tried again for a while.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        socket.connectToServer(pipeName, QIODevice::ReadWrite);
+        if (socket.waitForConnected(timeoutMs)) {
+            break;
+        }
+        const bool notYet = socket.error() == QLocalSocket::ServerNotFoundError ||
+                            socket.error() == QLocalSocket::ConnectionRefusedError;
+        if (!notYet || elapsed.elapsed() + kConnectRetryPauseMs > std::min(timeoutMs, kConnectRetryMs)) {
+            LOG(ERROR) << "Zarvel::App::SendToRunningInstance: Can't connect to applications pipe. Error: "
+                       << socket.errorString().toStdString();
+            return false;
+        }
+        socket.abort();
+        QThread::msleep(kConnectRetryPauseMs);
     }
     if (!peerCheck || !peerCheck(socket.socketDescriptor())) {
         LOG(ERROR) << "Zarvel::App::SendToRunningInstance: the applications pipe belongs to another user; "

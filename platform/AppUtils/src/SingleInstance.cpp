@@ -3,6 +3,7 @@
 #include <AppUtils/InstanceHandOver.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QLocalServer>
@@ -105,6 +106,16 @@ bool SingleInstance::waitForOtherInstance(int milliseconds) {
     return impl_->locked;
 }
 
+void SingleInstance::Release() {
+    if (impl_->control) {
+        impl_->control->close();
+    }
+    if (impl_->locked) {
+        impl_->lock.unlock();
+        impl_->locked = false;
+    }
+}
+
 void SingleInstance::SetPeerCheck(PeerCheck check) { impl_->peerCheck = std::move(check); }
 
 QString SingleInstance::ControlSocketName(const QString& id) {
@@ -113,6 +124,8 @@ QString SingleInstance::ControlSocketName(const QString& id) {
 
 void SingleInstance::OnLocked() {
     impl_->locked = true;
+    // QLockFile writes it with the umask's mode; the lock names this user's program and host.
+    QFile::setPermissions(lockPath(impl_->id), QFile::ReadOwner | QFile::WriteOwner);
     // Holding the lock makes any socket of that name a stale one.
     if (impl_->control) {
         ListenForInstances(*impl_->control, ControlSocketName(impl_->id));

@@ -52,9 +52,15 @@ TEST(SingleInstanceTest, FirstGuardHoldsTheLockAndTheWaitRuleAnswersAtOnce) {
     EXPECT_TRUE(second.isOtherInstanceRunning());
     EXPECT_FALSE(second.waitForOtherInstance(50));
 
+    const QString lock = QDir(PrivateRuntimeFolder()).filePath(QStringLiteral("Doxenta_Test.instance.lock"));
+    EXPECT_EQ(QFile::permissions(lock), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
+        << "the lock, which names the program and its host, is the user's alone";
+
     first.reset();
     EXPECT_TRUE(second.waitForOtherInstance(1000)) << "the lock is free once its holder is gone";
     EXPECT_FALSE(second.isOtherInstanceRunning());
+    second.Release();
+    EXPECT_FALSE(SingleInstance(kId).isOtherInstanceRunning()) << "a released lock is free while its guard lives";
 
     SingleInstance otherProduct(QStringLiteral("Other"));
     EXPECT_FALSE(otherProduct.isOtherInstanceRunning()) << "ids name separate locks";

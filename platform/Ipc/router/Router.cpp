@@ -36,6 +36,12 @@ using namespace std::chrono_literals;
 constexpr auto kSocketCheckInterval = 250ms;
 // A peer that lets this much pile up unread is dropped.
 constexpr std::size_t kMaxPendingOutput = 4 * 1024 * 1024;
+// What one connection may have read in one round, so a flooding client waits its turn.
+constexpr std::size_t kReadPerTurn = 64 * 1024;
+// Lines about single tasks and connections: each distinct one once per interval, and no more
+// than this many in all per interval.
+constexpr auto kLogInterval = 1s;
+constexpr int kLinesPerInterval = 5;
 
 struct Listener {
     std::string name;
@@ -62,6 +68,43 @@ struct Connection {
 
 bool IsLiveSocket(const std::string& path) { return static_cast<bool>(Socket::ConnectTo(path)); }
 
+// The log of what a client can make happen again and again (tasks, refused connections): a
+// flood costs a few lines per interval, and what was held back is counted in one line.
+class EventLog {
+public:
+    void Info(const std::string& line) { Write(google::GLOG_INFO, line); }
+    void Warning(const std::string& line) { Write(google::GLOG_WARNING, line); }
+
+    // Ends the interval once it is over: says how many lines it held back.
+    void Tick(Clock::time_point now) {
+        if (now - intervalStart_ < kLogInterval) {
+            return;
+        }
+        if (heldBack_ > 0) {
+            LOG(INFO) << "Zarvel::UniqueIPC::Router: " << heldBack_ << " more lines like these in the last "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(now - intervalStart_).count()
+                      << " ms were not logged";
+        }
+        intervalStart_ = now;
+        logged_.clear();
+        heldBack_ = 0;
+    }
+
+private:
+    void Write(google::LogSeverity severity, const std::string& line) {
+        Tick(Clock::now());
+        if (logged_.size() >= kLinesPerInterval || !logged_.insert(line).second) {
+            ++heldBack_;
+            return;
+        }
+        google::LogMessage(__FILE__, __LINE__, severity).stream() << "Zarvel::UniqueIPC::Router: " << line;
+    }
+
+    Clock::time_point intervalStart_ = Clock::now();
+    std::set<std::string> logged_;
+    std::size_t heldBack_ = 0;
+};
+
 }  // namespace
 
 struct Router::Impl {
@@ -74,6 +117,7 @@ struct Router::Impl {
     Clock::time_point idleSince = Clock::now();
 
     std::set<std::string> refusedDuplicates;
+    EventLog events;
 
     mutable std::mutex membersMutex;
     std::vector<std::string> members;  // joined ids, in joining order
@@ -89,6 +133,7 @@ struct Router::Impl {
     void Flush(Connection& connection);
     void Close(Connection& connection, const char* why);
     Connection* Find(const std::string& peerId);  // joined and open
+    std::size_t Count(bool joined) const;          // open connections that have joined, or not yet
     void Sweep();
 };
 
@@ -158,13 +203,15 @@ void Router::Impl::Accept(const Listener& listener) {
         if (!fd) {
             return;
         }
-        if (connections.size() >= options.maxPeers) {
-            LOG(WARNING) << "Zarvel::UniqueIPC::Router: refused a connection: " << options.maxPeers
-                         << " peers already";
+        // Joined peers have slots of their own: clients that never join cannot take them, and
+        // idle peers cannot keep a new client from saying hello.
+        if (Count(false) >= options.maxJoining) {
+            events.Warning("refused a connection: " + std::to_string(options.maxJoining) +
+                           " connections waiting to join already");
             continue;
         }
         if (!options.peerCheck || !options.peerCheck(fd.Get())) {
-            LOG(WARNING) << "Zarvel::UniqueIPC::Router: refused a peer of another user";
+            events.Warning("refused a peer of another user");
             continue;
         }
         connections.push_back(Connection{std::move(fd), listener.name, Clock::now(), {}, {}, {}, false});
@@ -173,8 +220,9 @@ void Router::Impl::Accept(const Listener& listener) {
 
 void Router::Impl::Read(Connection& connection) {
     char buffer[16384];
-    // Frames are handled chunk by chunk, so a fast writer cannot pile up unread bytes here.
-    while (!connection.closing) {
+    // Frames are handled chunk by chunk, so a fast writer cannot pile up unread bytes here, and
+    // each connection reads a bounded share per round: the others are served in between.
+    for (std::size_t read = 0; !connection.closing && read < kReadPerTurn;) {
         const ssize_t n = ::recv(connection.fd.Get(), buffer, sizeof(buffer), 0);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             return;
@@ -183,6 +231,7 @@ void Router::Impl::Read(Connection& connection) {
             Close(connection, nullptr);
             return;
         }
+        read += static_cast<std::size_t>(n);
         connection.reader.Append(buffer, static_cast<std::size_t>(n));
         std::string payload;
         for (auto result = connection.reader.Next(payload);
@@ -208,6 +257,12 @@ void Router::Impl::Handle(Connection& connection, const std::string& payload) {
                 LOG(WARNING) << "Zarvel::UniqueIPC::Router: refused " << *peerId << ": already joined";
             }
             // Best effort: the connection goes either way.
+            const std::string refusal = Wire::HelloReplyFrame(false);
+            [[maybe_unused]] const ssize_t sent = ::send(connection.fd.Get(), refusal.data(), refusal.size(),
+                                                         MSG_NOSIGNAL | MSG_DONTWAIT);
+            Close(connection, nullptr);
+        } else if (Count(true) >= options.maxPeers) {
+            events.Warning("refused " + *peerId + ": " + std::to_string(options.maxPeers) + " peers already");
             const std::string refusal = Wire::HelloReplyFrame(false);
             [[maybe_unused]] const ssize_t sent = ::send(connection.fd.Get(), refusal.data(), refusal.size(),
                                                          MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -253,17 +308,16 @@ void Router::Impl::Route(Connection& from, const Task& task) {
     switch (task.GetType()) {
         case TaskDetails::Type::Call:
             if (Connection* to = Find(task.GetAddressee())) {
-                LOG(INFO) << "Zarvel::UniqueIPC::Router: " << task.GetFunctionName() << " from " << task.GetSender()
-                          << " to " << task.GetAddressee();
+                events.Info(task.GetFunctionName() + " from " + task.GetSender() + " to " + task.GetAddressee());
                 Queue(*to, Wire::TaskFrame(task));
             } else {
-                LOG(INFO) << "Zarvel::UniqueIPC::Router: dropped " << task.GetFunctionName() << " from "
-                          << task.GetSender() << ": no peer " << task.GetAddressee();
+                events.Info("dropped " + task.GetFunctionName() + " from " + task.GetSender() + ": no peer " +
+                            task.GetAddressee());
             }
             return;
         case TaskDetails::Type::TargetCheck:
             if (task.GetFunctionName() == Constants::kCheckTargetRunning) {
-                LOG(INFO) << "Zarvel::UniqueIPC::Router: " << task.GetFunctionName() << " from " << task.GetSender();
+                events.Info(task.GetFunctionName() + " from " + task.GetSender());
                 std::string list;
                 for (const std::string& member : members) {
                     list += (list.empty() ? "" : ",") + member;
@@ -275,8 +329,7 @@ void Router::Impl::Route(Connection& from, const Task& task) {
             }
             break;
     }
-    LOG(INFO) << "Zarvel::UniqueIPC::Router: dropped " << task.GetFunctionName() << " from " << task.GetSender()
-              << ": not routed";
+    events.Info("dropped " + task.GetFunctionName() + " from " + task.GetSender() + ": not routed");
 }
 
 void Router::Impl::Queue(Connection& connection, const std::string& frame) {
@@ -338,6 +391,12 @@ Connection* Router::Impl::Find(const std::string& peerId) {
         }
     }
     return nullptr;
+}
+
+std::size_t Router::Impl::Count(bool joined) const {
+    return static_cast<std::size_t>(std::count_if(connections.begin(), connections.end(), [joined](const Connection& c) {
+        return !c.closing && c.peerId.empty() != joined;
+    }));
 }
 
 // Ends connections that never said hello in time and forgets closed ones.
@@ -403,6 +462,7 @@ void Router::Run() {
             }
         }
         d.Sweep();
+        d.events.Tick(Clock::now());
 
         const auto now = Clock::now();
         if (d.connections.empty() && now - d.idleSince >= d.options.idleLimit) {

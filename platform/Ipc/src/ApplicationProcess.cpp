@@ -22,7 +22,7 @@ public:
         : program_(std::move(program)), instanceId_(std::move(instanceId)), arguments_(std::move(arguments)) {}
 
     bool Start() override {
-        if (!QProcess::startDetached(program_, arguments_)) {
+        if (!StartDetachedWithoutStreams(program_, arguments_)) {
             LOG(ERROR) << "Zarvel::App::InternalApplicationProcess::Start: cannot start " << program_.toStdString();
             return false;
         }
@@ -45,6 +45,16 @@ public:
 };
 
 }  // namespace
+
+bool StartDetachedWithoutStreams(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
 
 std::unique_ptr<IApplicationProcess> ApplicationProcessFactory::createInternalApplicationProcess(
     const std::shared_ptr<ICustomizationManager>& customization, const std::string& appId,

@@ -59,32 +59,34 @@ public:
         stateChanged_.wait_for(lock, limit, [this] { return joined_ || stopping_; });
     }
 
-    void Send(const Task& task) override {
+    bool Send(const Task& task) override {
         if (const std::optional<std::string> fault = Wire::CheckTask(task)) {
             // A name that fails the check could hold anything, so it is not repeated.
             LOG(WARNING) << "Zarvel::UniqueIPC::Peer::Send: "
                          << (Wire::IsValidName(task.GetFunctionName()) ? task.GetFunctionName() : std::string("a task"))
                          << " dropped: " << *fault;
-            return;
+            return false;
         }
         const std::string frame = Wire::TaskFrame(task);
         if (frame.empty()) {
             LOG(WARNING) << "Zarvel::UniqueIPC::Peer::Send: " << task.GetFunctionName()
                          << " dropped: too large or not UTF-8";
-            return;
+            return false;
         }
         std::lock_guard<std::mutex> lock(sendMutex_);
         if (connection_ < 0) {
             LOG(WARNING) << "Zarvel::UniqueIPC::Peer::Send: " << task.GetFunctionName()
                          << " dropped: not joined to a router";
-            return;
+            return false;
         }
         if (!Socket::SendAll(connection_, frame)) {
             LOG(WARNING) << "Zarvel::UniqueIPC::Peer::Send: " << task.GetFunctionName()
                          << " dropped: the router connection failed";
             // The reader sees the end and joins again.
             ::shutdown(connection_, SHUT_RDWR);
+            return false;
         }
+        return true;
     }
 
     std::string Identity() const override { return id_; }

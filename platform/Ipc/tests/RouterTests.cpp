@@ -16,7 +16,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 
 namespace {
@@ -70,6 +72,9 @@ private:
     int fd_ = -1;
     bool connected_ = false;
 };
+
+// What a flood may cost the log: a few lines about tasks and one summary per second.
+constexpr int kRouterLinesPerSecond = 8;
 
 std::string Framed(const std::string& payload) {
     std::string frame(4, '\0');
@@ -316,6 +321,67 @@ TEST(RouterTest, TheRouterKeepsNoMorePeersThanItsLimit) {
     EXPECT_FALSE(c.Peer().IsConnected());
     EXPECT_TRUE(log.contains(google::GLOG_WARNING, "2 peers already")) << log.dump();
     EXPECT_TRUE(StillRoutes(a, b, "at the limit"));
+}
+
+// Connections that have not joined have slots of their own, apart from the joined peers'.
+TEST(RouterTest, ConnectionsThatHaveNotJoinedTakeNoSlotOfAPeer) {
+    RouterOptions options;
+    options.maxPeers = 2;
+    options.helloLimit = 60s;  // the silent connection stays for the whole case
+    InProcessRouter router(options);
+    ASSERT_TRUE(router.Listening());
+    RawConnection silent;
+    ASSERT_TRUE(silent.Connected());
+    TestPeer a("a");
+    TestPeer b("b");
+    EXPECT_TRUE(a.Peer().IsConnected());
+    EXPECT_TRUE(b.Peer().IsConnected()) << "the silent connection holds no peer's slot";
+    EXPECT_TRUE(StillRoutes(a, b, "beside a silent connection"));
+}
+
+// One client writing tasks as fast as it can to a peer that is not there: the others are
+// still served, and the log says so in a few lines per second rather than one per task.
+TEST(RouterTest, AFloodingClientNeitherStarvesTheOthersNorFillsTheLog) {
+    InProcessRouter router;
+    ASSERT_TRUE(router.Listening());
+    TestPeer linkora("linkora");
+    ASSERT_TRUE(linkora.Peer().IsConnected());
+    RawConnection flood;
+    ASSERT_TRUE(flood.Join("flood"));
+
+    Task task(TaskDetails::Type::Call, "flood", "nobody", Constants::kTaskApiVersion);
+    task.SetFunction("Echo", {Constants::kStdStringType}, {"x"});
+    std::string burst;
+    while (burst.size() < 256 * 1024) {
+        burst += Wire::TaskFrame(task);
+    }
+    LogCapture log;
+    std::atomic<bool> flooding{true};
+    std::thread writer([&] {
+        while (flooding) {
+            flood.Write(burst);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SeesMember(linkora, "flood")) << "the check of the target is answered";
+    int answered = 0;
+    for (int round = 0; round < 4; ++round) {
+        // Through the router and back; a generous bound, as a starved peer waited for seconds.
+        const std::string mark = "round " + std::to_string(round);
+        linkora.Call("linkora", "Echo", {mark});
+        answered += linkora.WaitFor([&](const Received& r) { return !r.values.empty() && r.values[0] == mark; }, 3s)
+                        .function.empty()
+                        ? 0
+                        : 1;
+        std::this_thread::sleep_for(300ms);
+    }
+    flooding = false;
+    writer.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(answered, 4);
+    const int lines = log.count(google::GLOG_INFO, "Zarvel::UniqueIPC::Router: ");
+    EXPECT_LE(lines, static_cast<int>((seconds + 2) * (kRouterLinesPerSecond))) << log.dump().substr(0, 4000);
+    EXPECT_TRUE(log.contains(google::GLOG_INFO, "were not logged")) << "the held-back lines are counted";
 }
 
 TEST(RouterTest, APeerRejoinsAfterTheRouterCameBack) {

@@ -26,6 +26,69 @@ bool HasControlCharacters(const QString& text) {
     return false;
 }
 
+// The mimeapps.list files in the order the desktop reads them: per folder, the desktop's own
+// lists first.
+QStringList MimeAppsLists() {
+    QStringList prefixes;
+    for (const QString& desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':', Qt::SkipEmptyParts)) {
+        prefixes << desktop.toLower() + '-';
+    }
+    prefixes << QString();
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        folders << data + QStringLiteral("/applications");
+    }
+    QStringList lists;
+    for (const QString& folder : folders) {
+        for (const QString& prefix : prefixes) {
+            lists << folder + '/' + prefix + QStringLiteral("mimeapps.list");
+        }
+    }
+    return lists;
+}
+
+bool IsInstalledEntry(const QString& desktopFileName) {
+    if (desktopFileName.isEmpty() || desktopFileName.contains('/')) {
+        return false;
+    }
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    return std::any_of(folders.begin(), folders.end(), [&desktopFileName](const QString& folder) {
+        return QFileInfo(folder + QStringLiteral("/applications/") + desktopFileName).isFile();
+    });
+}
+
+// The entries a mimeapps.list names as the defaults of `mimeType`, in order.
+QStringList DefaultsIn(const QString& list, const QString& mimeType) {
+    QFile file(list);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {};
+    }
+    bool inDefaults = false;
+    const QString prefix = mimeType + '=';
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith('[')) {
+            inDefaults = line == QLatin1String("[Default Applications]");
+        } else if (inDefaults && line.startsWith(prefix)) {
+            return line.mid(prefix.size()).split(';', Qt::SkipEmptyParts);
+        }
+    }
+    return {};
+}
+
+// The entry the user chose for `mimeType`: the first installed entry that the lists name, in
+// their order; empty when none does.
+QString ChosenDefault(const QString& mimeType) {
+    for (const QString& list : MimeAppsLists()) {
+        for (const QString& entry : DefaultsIn(list, mimeType)) {
+            if (IsInstalledEntry(entry.trimmed())) {
+                return entry.trimmed();
+            }
+        }
+    }
+    return {};
+}
+
 class XdgDefaultAppInstaller final : public IAppAsDefaultInstaller {
 public:
     explicit XdgDefaultAppInstaller(InstallerOptions options) : options_(std::move(options)) {
@@ -39,11 +102,10 @@ public:
 
     bool IsAvailable() override { return !Tool().isEmpty(); }
 
-    bool IsDefault() override {
-        QByteArray output;
-        return Run({"query", "default", options_.mimeType}, &output) &&
-               QString::fromUtf8(output).trimmed() == options_.desktopFileName;
-    }
+    // Read from the desktop's own records, not asked of xdg-mime: its answer falls back on
+    // whatever reader is installed when it cannot start the chosen entry's Exec line (a quoted
+    // path), so it says nothing sure about the user's choice.
+    bool IsDefault() override { return ChosenDefault(options_.mimeType) == options_.desktopFileName; }
 
     bool SetAsDefault() override { return Run({"default", options_.desktopFileName, options_.mimeType}, nullptr); }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -61,18 +62,53 @@ TEST_F(DefaultAppTest, AvailableWhenTheToolIsOnThePath) {
     Zarvel::Test::TempDir empty;
     qputenv("PATH", empty.path().toLocal8Bit());
     EXPECT_FALSE(Make()->IsAvailable());
-    EXPECT_FALSE(Make()->IsDefault()) << "no tool, no answer";
 }
 
-TEST_F(DefaultAppTest, DefaultWhenTheQueryNamesOurDesktopFile) {
-    tools.writeFile("answer", "folvane-test.desktop\n");
-    EXPECT_TRUE(Make()->IsDefault());
-    tools.writeFile("answer", "other.desktop\n");
-    EXPECT_FALSE(Make()->IsDefault());
-    tools.writeFile("answer", "folvane-test.desktop\n");
-    tools.writeFile("exit", "1");
-    EXPECT_FALSE(Make()->IsDefault()) << "a failing query says nothing";
-    EXPECT_EQ(Calls(), QStringList({"query default application/pdf", "query default application/pdf", "query default application/pdf"}));
+// The user's choice as the desktop records it, whatever other readers the machine has.
+TEST_F(DefaultAppTest, DefaultWhenTheUsersListsNameOurInstalledEntryFirst) {
+    tools.writeFile("answer", "mupdf.desktop\n");  // what xdg-mime says with another reader installed
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications";
+    ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(applications));
+    const struct {
+        const char* configList;  // $XDG_CONFIG_HOME/mimeapps.list; none when null
+        const char* dataList;    // $XDG_DATA_HOME/applications/mimeapps.list; none when null
+        bool isDefault;
+    } cases[] = {
+        {"[Default Applications]\napplication/pdf=folvane-test.desktop\n", nullptr, true},
+        {"[Default Applications]\napplication/pdf=other-reader.desktop;folvane-test.desktop;\n", nullptr, false},
+        {"[Default Applications]\napplication/pdf=not-installed.desktop;folvane-test.desktop;\n", nullptr, true},
+        {"[Added Associations]\napplication/pdf=folvane-test.desktop;\n", nullptr, false},
+        {"[Default Applications]\ntext/plain=folvane-test.desktop\n", nullptr, false},
+        {nullptr, "[Default Applications]\napplication/pdf=folvane-test.desktop\n", true},
+        {"[Default Applications]\napplication/pdf=other-reader.desktop\n",
+         "[Default Applications]\napplication/pdf=folvane-test.desktop\n", false},
+        {nullptr, nullptr, false},
+    };
+    auto installer = Make();
+    ASSERT_TRUE(installer->Prepare());
+    QFile other(applications + "/other-reader.desktop");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=application/pdf;\n");
+    other.close();
+    for (const auto& c : cases) {
+        const std::pair<QString, const char*> lists[] = {{config + "/mimeapps.list", c.configList},
+                                                         {applications + "/mimeapps.list", c.dataList}};
+        for (const auto& [path, text] : lists) {
+            QFile::remove(path);
+            QFile list(path);
+            if (text) {
+                ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+                list.write(text);
+            }
+        }
+        EXPECT_EQ(installer->IsDefault(), c.isDefault)
+            << (c.configList ? c.configList : "-") << " / " << (c.dataList ? c.dataList : "-");
+    }
+    for (const QString& file : {config + "/mimeapps.list", applications + "/mimeapps.list", DesktopFile(),
+                                applications + "/other-reader.desktop"}) {
+        QFile::remove(file);
+    }
 }
 
 TEST_F(DefaultAppTest, SettingTheDefaultNamesOurDesktopFile) {
@@ -103,7 +139,6 @@ TEST_F(DefaultAppTest, ATimeOutIsFalse) {
     tools.writeFile("answer", "folvane-test.desktop\n");
     tools.writeFile("hang", "");
     auto installer = Make(200);
-    EXPECT_FALSE(installer->IsDefault());
     EXPECT_FALSE(installer->SetAsDefault());
 }
 

@@ -144,7 +144,7 @@ TEST_F(SecondInstanceIpcTest, ASecondInstanceMakesNoController) {
 
 // A start by the link forwarding program racing a running instance names no file: it only
 // raises the running window.
-TEST_F(IpcCompositionTest, ASecondStartForTheIpcActionHandsNothingOverAndEndsWithOne) {
+TEST_F(IpcCompositionTest, ASecondStartForTheIpcActionHandsNothingOverAndEndsWithZero) {
     ASSERT_TRUE(Start());
     QSignalSpy opened(P().applicationController.get(),
                       qOverload<QString, QString>(&ApplicationController::openDocument));
@@ -156,7 +156,7 @@ TEST_F(IpcCompositionTest, ASecondStartForTheIpcActionHandsNothingOverAndEndsWit
     second.start(DoxentaProgram(), {Ipc::Constants::kMagicLinkStartArgument});
     ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 1) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     // Handing over ends a start without raising the window, so this comes only without one.
     ASSERT_TRUE(RunUntil([&] { return raised.count() > 0; }));
     EXPECT_EQ(opened.count(), 0);

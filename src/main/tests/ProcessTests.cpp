@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -144,7 +145,7 @@ TEST_F(ProcessTest, ACrashIsReportedOnceAtTheNextStartWithATextCopy) {
     const pid_t crashed = runUntilListening(SpawnDoxenta());
     // A second start with one argument ends through main's return: it leaves no crash file.
     const int second = WaitFor(SpawnDoxenta({"/nonexistent.pdf"}));
-    EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == Constants::kSecondInstanceExit);
+    EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == Constants::kHandedOverExit);
     EXPECT_EQ(QDir(CrashFolder()).entryList({"*.raw"}, QDir::Files).size(), 1) << "the running one's only";
 
     ASSERT_EQ(::kill(crashed, SIGSEGV), 0);
@@ -171,12 +172,97 @@ TEST_F(ProcessTest, ACrashIsReportedOnceAtTheNextStartWithATextCopy) {
 
     const pid_t third = runUntilListening(SpawnDoxenta());
     ::kill(third, SIGTERM);
-    WaitFor(third);
+    const int terminated = WaitFor(third);
     EXPECT_EQ(LogText().count(earlier), 1) << "reported once";
-    // Only the last run's file is left, empty: it ended by SIGTERM, without its clean-up.
-    const QFileInfoList left = QDir(CrashFolder()).entryInfoList({"*.raw"}, QDir::Files);
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(left.first().size(), 0);
+    // SIGTERM (logout, shutdown) ends the program through its normal quit: no crash file.
+    EXPECT_TRUE(WIFEXITED(terminated) && WEXITSTATUS(terminated) == 0) << "status " << terminated;
+    EXPECT_TRUE(QDir(CrashFolder()).entryList({"*.raw"}, QDir::Files).isEmpty());
+}
+
+// A file manager opening two files at once: the second start comes while the first is still
+// starting, and both files open, the start-up file first.
+TEST_F(ProcessTest, AFileHandedOverDuringTheStartOpensAfterTheStartupFile) {
+    const QString first = WritePdf("two at once/first.pdf");
+    const QString second = WritePdf("two at once/Übung mit Leerzeichen ä ö.pdf");
+    const pid_t running = SpawnDoxenta({first.toStdString()});
+    QTest::qWait(300);  // the second start comes 0.3 s after the first, as from a file manager
+    const int handedOver = WaitFor(SpawnDoxenta({second.toStdString()}));
+    EXPECT_TRUE(WIFEXITED(handedOver) && WEXITSTATUS(handedOver) == Constants::kHandedOverExit)
+        << "status " << handedOver;
+    const QString taken = "Try to open file: " + second;
+    EXPECT_TRUE(RunUntil([&] { return LogText().contains(taken); }, 60000)) << LogText().toStdString();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t pid = signal == SIGTERM ? running : SpawnDoxenta();
+        ASSERT_TRUE(RunUntil(Listening, 60000));
+        ::kill(pid, signal);
+        const int status = WaitFor(pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_TRUE(QDir(CrashFolder()).entryList({"*.raw"}, QDir::Files).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(App::PerUserSocketName(Constants::kInstancesPipe))) << "the pipe went";
+        EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"PDFConverter*"}, QDir::Dirs).isEmpty())
+            << "the conversion folders went with the teardown";
+    }
+}
+
+// What other starts hand over before the event loop runs waits in the listener and opens after
+// the start-up file, in the order it came.
+TEST_F(ProcessTest, HandOversDuringTheStartOpenAfterTheStartupFileInTheirOrder) {
+    const QString first = WritePdf("order/first.pdf");
+    const QString second = WritePdf("order/second.pdf");
+    const QString third = WritePdf("order/third.pdf");
+    ASSERT_TRUE(Start({first}));
+    QSignalSpy opened(P().applicationController.get(),
+                      qOverload<QString, QString>(&ApplicationController::openDocument));
+    // Other processes in effect: they need no event loop of this one.
+    auto handOvers = std::async(std::launch::async, [&] {
+        return App::SendToRunningInstance(P().pipeName, second, 5000) &&
+               App::SendToRunningInstance(P().pipeName, third, 5000);
+    });
+    ASSERT_TRUE(handOvers.get());
+    ASSERT_TRUE(RunUntil([&] { return opened.count() == 3; }));
+    EXPECT_EQ(opened.at(0).at(0).toString(), first);
+    EXPECT_EQ(opened.at(1).at(0).toString(), second);
+    EXPECT_EQ(opened.at(2).at(0).toString(), third);
+}
+
+// "--help" and unknown options are answered before anything is made; "--" lets a file whose
+// name begins with "-" through.
+TEST_F(ProcessTest, HelpAndUnknownOptionsChangeNothingAndDashNamesStillOpen) {
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } rows[] = {{{"--help"}, 0}, {{"-h"}, 0}, {{"--bogus"}, 2}, {{"--bogus", WritePdf("a.pdf")}, 2}};
+    const QStringList logsBefore = LogFiles();
+    const bool crashFolderBefore = QFileInfo::exists(CrashFolder());
+    for (const auto& row : rows) {
+        QProcess doxenta;
+        doxenta.start(DoxentaProgram(), row.arguments);
+        ASSERT_TRUE(doxenta.waitForFinished(30000));
+        EXPECT_EQ(doxenta.exitCode(), row.exitCode) << row.arguments.join(' ').toStdString();
+        EXPECT_TRUE(doxenta.readAllStandardOutput().startsWith("Usage: Doxenta [FILE]\n"));
+    }
+    EXPECT_EQ(LogFiles(), logsBefore) << "no log file";
+    EXPECT_EQ(QFileInfo::exists(CrashFolder()), crashFolderBefore) << "not even the crash folder";
+
+    ASSERT_TRUE(Start());
+    QSignalSpy opened(P().applicationController.get(),
+                      qOverload<QString, QString>(&ApplicationController::openDocument));
+    const QString dashed = WritePdf("-dashed.pdf");
+    const QString folder = QFileInfo(dashed).absolutePath();
+    const QStringList starts[] = {{"--", "-dashed.pdf"}, {"./-dashed.pdf"}, {"--help"}};
+    for (const QStringList& arguments : starts) {
+        QProcess second;
+        second.setWorkingDirectory(folder);
+        second.start(DoxentaProgram(), arguments);
+        ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(second.exitCode(), 0) << arguments.join(' ').toStdString();
+    }
+    ASSERT_TRUE(RunUntil([&] { return opened.count() == 2; }));
+    QTest::qWait(100);
+    ASSERT_EQ(opened.count(), 2) << "the help start hands nothing over";
+    EXPECT_EQ(opened.at(0).at(0).toString(), dashed);
+    EXPECT_EQ(opened.at(1).at(0).toString(), dashed);
 }
 
 TEST_F(ProcessTest, WhileAnInstallerRunsTheProgramEndsAtOnceWithoutALog) {
@@ -197,7 +283,7 @@ TEST_F(ProcessTest, TheFirstLogMessageIsStartingUp) {
     EXPECT_EQ(messages.first(), "Starting up...") << messages.join('\n').toStdString();
 }
 
-TEST_F(ProcessTest, ASecondStartHandsItsRelativeNonAsciiPathOverAndEndsWithOne) {
+TEST_F(ProcessTest, ASecondStartHandsItsRelativeNonAsciiPathOverAndEndsWithZero) {
     const QString path = WritePdf("Übergabe/zweites Dokument é.pdf");
     ASSERT_TRUE(Start());
     QSignalSpy opened(P().applicationController.get(),
@@ -209,7 +295,7 @@ TEST_F(ProcessTest, ASecondStartHandsItsRelativeNonAsciiPathOverAndEndsWithOne) 
     second.setWorkingDirectory(workingFolder.absolutePath());
     second.start(DoxentaProgram(), {"../Übergabe/zweites Dokument é.pdf"});
     ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(second.exitCode(), 1) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     ASSERT_TRUE(RunUntil([&] { return opened.count() > 0; }));
     QTest::qWait(100);
     ASSERT_EQ(opened.count(), 1);
@@ -227,7 +313,7 @@ TEST_F(ProcessTest, TwoArgumentsHandNothingOverAndRaiseTheRunningWindow) {
     QProcess second;
     second.start(DoxentaProgram(), {WritePdf("a.pdf"), WritePdf("b.pdf")});
     ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(RunUntil([&] { return raised.count() > 0; }));
     EXPECT_FALSE(Window()->isMinimized()) << "the running window came to the front";
     QTest::qWait(100);
@@ -260,7 +346,7 @@ TEST_F(ProcessTest, ASecondStartThatHandsOverWritesNoLogFile) {
     QProcess second;
     second.start(DoxentaProgram(), {path});
     ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(RunUntil([&] { return opened.count() == 1; }));
     EXPECT_EQ(LogFiles(), QStringList()) << "this test's program logs to stderr only";
 }
@@ -370,7 +456,7 @@ TEST_F(ProcessTest, TwoProfilesOfOneUserKeepTheirOwnInstances) {
     second.setProcessEnvironment(environment);
     second.start(DoxentaProgram(), {WritePdf("for the other profile.pdf")});
     ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.exitCode(), 0);
 
     // This profile still listens on its own socket, and gets its own hand-overs.
     EXPECT_TRUE(P().instancesServer->isListening());
@@ -402,7 +488,7 @@ TEST_F(ProcessTest, FiftyStartsAtOnceOpenFiftyTabs) {
     }, 240000));
     for (const auto& start : starts) {
         // Status and error tell a crash or a failed start from a real exit 0.
-        EXPECT_EQ(start->exitCode(), 1) << "status " << start->exitStatus() << ", error " << start->error()
+        EXPECT_EQ(start->exitCode(), 0) << "status " << start->exitStatus() << ", error " << start->error()
                                         << ": " << start->readAllStandardError().toStdString();
     }
     ASSERT_TRUE(RunUntil([&] { return Window()->GetOpenedDocumentIds().size() == 50; }, 120000))

@@ -52,9 +52,10 @@ TEST(FindStartupFileTest, OnlyAnExistingRegularFileInTheFirstPlaceCounts) {
     Zarvel::Test::TempDir dir;
     const QString folder = dir.path();
     ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
-    QFile file(folder + "/sub/doc.pdf");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    for (const QString& name : {"/sub/doc.pdf", "/-dash.pdf"}) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder));
 
@@ -64,7 +65,14 @@ TEST(FindStartupFileTest, OnlyAnExistingRegularFileInTheFirstPlaceCounts) {
     } cases[] = {
         {{"prog"}, ""},
         {{"prog", folder + "/sub"}, ""},
-        {{"prog", "sub/doc.pdf", "x"}, "sub/doc.pdf"},
+        // Absolute: the model, the recent list and the settings know the file by one name.
+        {{"prog", "sub/doc.pdf", "x"}, folder + "/sub/doc.pdf"},
+        {{"prog", "sub/../sub/doc.pdf"}, folder + "/sub/doc.pdf"},
+        {{"prog", "-dash.pdf"}, ""},
+        {{"prog", "--", "-dash.pdf"}, folder + "/-dash.pdf"},
+        {{"prog", "./-dash.pdf"}, folder + "/-dash.pdf"},
+        {{"prog", "--ipc-started-for-action=Linkora:magiclink"}, ""},
+        {{"prog", "-style", "fusion", "sub/doc.pdf"}, folder + "/sub/doc.pdf"},
         {{"prog", "x", "sub/doc.pdf"}, ""},
         {{"prog", "missing.pdf"}, ""},
         {{"prog", folder + "/sub/doc.pdf"}, folder + "/sub/doc.pdf"},

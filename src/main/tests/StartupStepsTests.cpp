@@ -16,8 +16,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -66,11 +68,11 @@ protected:
     QLocalServer server;
 };
 
-TEST_F(SingleInstanceStepTest, OneArgumentIsHandedOverAbsoluteAndTheStartEnds) {
+TEST_F(SingleInstanceStepTest, OneArgumentIsHandedOverAbsoluteAndTheStartEndsWithSuccess) {
     App::SingleInstance second(id);
     LogCapture log;
     const QString relative = QStringLiteral("../relative/sëcond.pdf");
-    EXPECT_FALSE(BecomeSingleInstance(second, id, pipe, {"Doxenta", relative}));
+    EXPECT_EQ(BecomeSingleInstance(second, id, pipe, {"Doxenta", relative}), InstanceStep::HandedOver);
     EXPECT_EQ(QString::fromUtf8(Received()), QFileInfo(relative).absoluteFilePath());
     for (const char* line : {"Other instance of Zarvel Doxenta is already exists",
                              "Try to pass arguments to existing instance", "Bytes were written. Closing socket...",
@@ -82,7 +84,8 @@ TEST_F(SingleInstanceStepTest, OneArgumentIsHandedOverAbsoluteAndTheStartEnds) {
 TEST_F(SingleInstanceStepTest, APeerOfAnotherUserGetsNothingAndTheStartEndsWithAnError) {
     App::SingleInstance second(id);
     LogCapture log;
-    EXPECT_FALSE(BecomeSingleInstance(second, id, pipe, {"Doxenta", "/secret.pdf"}, [](qintptr) { return false; }));
+    EXPECT_EQ(BecomeSingleInstance(second, id, pipe, {"Doxenta", "/secret.pdf"}, [](qintptr) { return false; }),
+              InstanceStep::Failed);
     EXPECT_EQ(Received(), QByteArray());
     EXPECT_EQ(log.count(google::GLOG_ERROR, "another user"), 1) << log.dump();
 }
@@ -91,6 +94,7 @@ TEST_F(SingleInstanceStepTest, APeerOfAnotherUserGetsNothingAndTheStartEndsWithA
 TEST_F(SingleInstanceStepTest, NoneSeveralOrTheIpcStartArgumentHandNothingOverAndRaiseTheRunningInstance) {
     const QStringList starts[] = {{"Doxenta"},
                                   {"Doxenta", "a.pdf", "b.pdf"},
+                                  {"Doxenta", "--", "a.pdf", "b.pdf"},
                                   {"Doxenta", "--ipc-started-for-action=Linkora:magiclink"},
                                   {"Doxenta", "--ipc-started-for-action="}};
     for (const QStringList& arguments : starts) {
@@ -98,17 +102,32 @@ TEST_F(SingleInstanceStepTest, NoneSeveralOrTheIpcStartArgumentHandNothingOverAn
         App::SingleInstance second(id);
         QElapsedTimer timer;
         timer.start();
-        EXPECT_FALSE(BecomeSingleInstance(second, id, pipe, arguments)) << arguments.join(' ').toStdString();
+        EXPECT_EQ(BecomeSingleInstance(second, id, pipe, arguments), InstanceStep::HandedOver)
+            << arguments.join(' ').toStdString();
         EXPECT_LT(timer.elapsed(), Constants::kFirstInstanceLongWaitMs / 10) << "no long wait for an instance that answers";
         EXPECT_TRUE(raised.wait(5000));
         EXPECT_FALSE(server.hasPendingConnections()) << "nothing came through the pipe";
     }
 }
 
+// The instance holding the lock listens a moment later: the hand-over waits for the pipe.
+TEST_F(SingleInstanceStepTest, AFileHandedOverBeforeTheRunningInstanceListensArrives) {
+    server.close();
+    QLocalServer::removeServer(pipe);
+    auto step = std::async(std::launch::async, [this] {
+        App::SingleInstance second(id);
+        return BecomeSingleInstance(second, id, pipe, {"Doxenta", "/early.pdf"});
+    });
+    QTest::qWait(300);  // the start of the running instance, between its lock and its listener
+    ListenOrFail();
+    EXPECT_EQ(Received(), QByteArray("/early.pdf"));
+    EXPECT_EQ(step.get(), InstanceStep::HandedOver);
+}
+
 TEST_F(SingleInstanceStepTest, TheHolderOfTheGuardGoesOnAtOnce) {
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(BecomeSingleInstance(running, id, pipe, {"Doxenta", "a.pdf"}));
+    EXPECT_EQ(BecomeSingleInstance(running, id, pipe, {"Doxenta", "a.pdf"}), InstanceStep::Run);
     EXPECT_LT(timer.elapsed(), Constants::kFirstInstanceWaitMs);
 }
 

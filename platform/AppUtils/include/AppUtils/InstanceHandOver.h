@@ -18,8 +18,9 @@ QString PerUserSocketName(const QString& base);
 
 // Hands `argument` to the instance listening on `pipeName`: connects, checks the peer, writes
 // the argument's absolute path in the bytes the file system uses and waits until the peer has
-// it. Each wait takes at most `timeoutMs`. True when the path was written and the connection
-// closed.
+// it. Each wait takes at most `timeoutMs`; a pipe that is missing or refuses is tried again for
+// up to 5 s, as the instance holding the lock may be about to listen. True when the path was
+// written and the connection closed.
 bool SendToRunningInstance(const QString& pipeName, const QString& argument, int timeoutMs,
                            const PeerCheck& peerCheck = IsSameUserPeer);
 

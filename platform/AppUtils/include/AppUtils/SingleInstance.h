@@ -34,6 +34,10 @@ public:
     // True at once when this guard holds the lock; otherwise tries to take it for that long.
     bool waitForOtherInstance(int milliseconds);
 
+    // Gives the lock and the control socket up, as a run does once its event loop ended, so a
+    // new start becomes the instance at once rather than wait for this run's teardown.
+    void Release();
+
     // Who may use the control socket; the same user by default.
     void SetPeerCheck(PeerCheck check);
 

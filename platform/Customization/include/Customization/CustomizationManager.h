@@ -7,6 +7,10 @@
 
 namespace Zarvel::App {
 
+// The customization file of the installation, in the program folder; every program of the
+// product reads this one.
+inline constexpr char kCustomizationFileName[] = "DoxentaCustom.ini";
+
 // Answers from the built-in defaults, overridden key by key by an INI file. The file is read
 // once, here, and never written. A relative name is looked for in the program folder only.
 // A value may have a per-language form in the section "<Section>.<locale>".

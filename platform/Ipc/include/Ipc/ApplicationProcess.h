@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +16,17 @@ class IApplicationProcess {
 public:
     virtual ~IApplicationProcess() = default;
 
-    // Starts the program detached with its start arguments; true when it was launched.
+    // Starts the program detached with its start arguments and no standard streams of the
+    // caller; true when it was launched.
     virtual bool Start() = 0;
     // True while a live process holds the program's single-instance lock.
     virtual bool IsRunning() const = 0;
 };
+
+// Starts `program` detached, its standard input, output and error on /dev/null: a started
+// program never holds the caller's terminal or pipes (`Linkora … | cat` ends with Linkora).
+// True when it was launched.
+bool StartDetachedWithoutStreams(const QString& program, const QStringList& arguments);
 
 class ApplicationProcessFactory {
 public:

@@ -18,8 +18,9 @@ class IPeer {
 public:
     virtual ~IPeer() = default;
 
-    // Hands the task to the router; while not joined the task is dropped with a warning.
-    virtual void Send(const Task& task) = 0;
+    // Hands the task to the router: true once its frame is written to the router connection.
+    // A task that fails the checks, or comes while not joined, is dropped with a warning: false.
+    virtual bool Send(const Task& task) = 0;
     // The peer id this peer joins under, its sender identity.
     virtual std::string Identity() const = 0;
     // True while joined to a router.

@@ -17,7 +17,9 @@ struct RouterOptions {
     std::chrono::milliseconds helloLimit{5000};
     // The router ends this long after its last peer left, or after starting with none.
     std::chrono::milliseconds idleLimit{30000};
+    // Joined peers, and apart from them connections that have not joined yet.
     std::size_t maxPeers = 64;
+    std::size_t maxJoining = 16;
     // Which process may join; the same user by default.
     App::PeerCheck peerCheck = App::IsSameUserPeer;
     // Sees every task a peer sent, sender stamped, before it is routed (on the router's thread).
