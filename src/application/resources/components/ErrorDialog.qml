@@ -26,8 +26,15 @@ Window {
     modality: Qt.ApplicationModal
     visible: true
 
-    // The box takes the keyboard when it shows, with or without a window manager to give it.
-    Component.onCompleted: requestActivate()
+    // The box asks for the keyboard once it is on screen, as no one gives it without a window
+    // manager; asked any earlier, before the window is mapped, it then took no input at all.
+    property bool activationAsked: false
+    onFrameSwapped: {
+        if (!activationAsked) {
+            activationAsked = true
+            requestActivate()
+        }
+    }
 
     Rectangle {
         objectName: "keys"

@@ -5,6 +5,8 @@
 #include <Pagiron/IPageView.h>
 #include <TestSupport/PdfFixtures.h>
 
+#include <random>
+
 namespace Zarvel::PDF::Convertation::Testing {
 namespace {
 
@@ -72,6 +74,31 @@ TEST_F(CheckFileTest, AdmitsFilesAndRecordsWhatTheirConversionNeeds) {
         registry->Close(copy.first);
     }
     EXPECT_EQ(remote->tasks[2].source, upper.toLocalFile());
+}
+
+TEST_F(CheckFileTest, ContentThatIsNotOfItsTypeIsNotAdmitted) {
+    std::mt19937 random(48);
+    QByteArray noise(3000, '\0');
+    for (char& byte : noise)
+        byte = char(random() & 0xFF);
+    const QByteArray zip = QByteArray::fromStdString(Fx::ShapedLike("whole.docx"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int expected;
+    } cases[] = {
+        {"random.docx", noise, 2}, {"random.xlsx", noise, 2}, {"random.pptx", noise, 2},
+        {"random.odt", noise, 2},  {"random.epub", noise, 2}, {"random.djvu", noise, 2},
+        {"random.png", noise, 2},  {"random.jpg", noise, 2},  {"random.tiff", noise, 2},
+        {"random.doc", noise, 2},  {"cut.docx", zip.left(zip.size() - 10), 2},
+        {"empty.odt", {}, 2},      {"empty.txt", {}, 2},      {"whole.docx", zip, 0},
+        {"notes.txt", noise, 0},   {"page.html", noise, 0},
+    };
+    for (const auto& c : cases) {
+        const QUrl file = QUrl::fromLocalFile(dir.writeFile(QString("in/") + c.name, c.bytes));
+        EXPECT_EQ(controller->CheckFile(file), c.expected) << c.name;
+    }
+    EXPECT_TRUE(registry->Calls().empty()) << "only PDFs are opened to check them";
 }
 
 // The real converters, merger and engine: an image, a protected PDF and a text file merged to
