@@ -52,11 +52,12 @@ SaveDialog::SaveDialog(const QString& message, unsigned buttons, QWidget* parent
     connect(m_discardButton, &QPushButton::clicked, this, [this] { done(Discarded); });
 
     setWindowTitle(" ");
+    // Sized for its texts, so they are set first.
+    Retranslate();
     ensurePolished();
     adjustSize();
     setFixedSize(minimumSize());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    Retranslate();
 }
 
 SaveDialog::~SaveDialog() = default;

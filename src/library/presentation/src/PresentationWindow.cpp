@@ -38,6 +38,9 @@ namespace {
 
 constexpr int kKeepShownStrip = 42;
 constexpr int kSlideInStrip = 21;
+// The toolbar's drop shadow.
+constexpr int kShadowBlur = 20;
+constexpr int kShadowOffset = 2;
 
 QString Tr(const char* text) { return QCoreApplication::translate("PresentationWindow", text); }
 
@@ -165,8 +168,8 @@ PresentationWindow::Impl::Impl(PresentationWindow* window_)
     frameLayout->addWidget(w.exit);
 
     auto* shadow = new QGraphicsDropShadowEffect(w.toolBar);
-    shadow->setBlurRadius(20);
-    shadow->setOffset(0, 2);
+    shadow->setBlurRadius(kShadowBlur);
+    shadow->setOffset(0, kShadowOffset);
     w.toolBar->setGraphicsEffect(shadow);
 
     w.slide = std::make_unique<QPropertyAnimation>(w.toolBar, "geometry");
@@ -228,8 +231,9 @@ void PresentationWindow::Impl::AnimateToolBar() {
     slide.setDuration(Detail::Timing().slideDuration);
     const QRect start = ui->toolBar->geometry();
     QRect end = start;
-    // Only the top edge moves; a toolbar of fixed height thereby leaves the view whole.
-    end.setY(start.top() >= 0 ? -(start.height() + 2) : 0);
+    // Only the top edge moves; a toolbar of fixed height thereby leaves the view whole. Hidden,
+    // it sits above the window by its shadow's reach too, so no band of shadow stays on the page.
+    end.setY(start.top() >= 0 ? -(start.height() + kShadowBlur + kShadowOffset + 2) : 0);
     idle = false;
     slide.setStartValue(start);
     slide.setEndValue(end);
@@ -302,8 +306,13 @@ PresentationWindow::PresentationWindow(QWidget* parent) : QMainWindow(parent), d
             });
     connect(w.slide.get(), &QAbstractAnimation::finished, impl, [impl] {
         impl->idle = true;
-        if (impl->ToolBarShown())
+        if (impl->ToolBarShown()) {
             impl->hideTimer.start();
+        } else {
+            // A moved widget repaints its own rectangle only, not where its shadow fell.
+            const int reach = impl->ui->toolBar->height() + kShadowBlur + kShadowOffset;
+            impl->ui->centralWidget->update(0, 0, impl->ui->centralWidget->width(), reach);
+        }
     });
 
     for (QWidget* child : findChildren<QWidget*>())
