@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QQmlEngine>
 #include <QQuickRenderControl>
 #include <QQuickWindow>
 #include <QScreen>
@@ -17,9 +18,12 @@ namespace Zarvel::Util {
 
 namespace {
 
-bool IsDialog(const QWindow* window) {
+// Dialogs, and the windows QML scenes create (a progress window is a plain window).
+bool NeedsPlacement(const QWindow* window) {
     const Qt::WindowType type = window->type();
-    return type == Qt::Dialog || type == Qt::Sheet;
+    if (type == Qt::Dialog || type == Qt::Sheet)
+        return true;
+    return type == Qt::Window && qobject_cast<const QQuickWindow*>(window) && qmlContext(window);
 }
 
 QWidget* WidgetOf(const QWindow* window) {
@@ -117,7 +121,7 @@ bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
     // (where message boxes take their size).
     if (event->type() == QEvent::Show && watched->isWindowType()) {
         auto* dialog = static_cast<QWindow*>(watched);
-        if (IsDialog(dialog) && !dialog->parent())
+        if (NeedsPlacement(dialog) && !dialog->parent())
             Place(dialog);
     }
     return QObject::eventFilter(watched, event);
