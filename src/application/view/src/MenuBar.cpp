@@ -255,9 +255,9 @@ MenuBar::Impl::Impl(MenuBar* bar, ApplicationWindow* window, std::shared_ptr<Mod
         bindings.push_back({action, actionId});
         // The menus show the keys; the window's own shortcuts act on them (an item's key is
         // live only while the item's menu has the focus, which a popup never takes).
-        if (shortcutProvider) {
+        if (this->shortcutProvider) {
             action->setShortcutContext(Qt::WidgetShortcut);
-            action->setShortcuts(shortcutProvider->GetKeySequences(actionId));
+            action->setShortcuts(this->shortcutProvider->GetKeySequences(actionId));
         }
     }
 }
