@@ -44,12 +44,14 @@ QWindow* OnScreen(QWindow* window) {
     return window;
 }
 
-QWindow* MainWindowFor(const QWindow* dialog) {
-    QMainWindow* main = SpontaneousDialog::GetMainWindow();
-    if (main && main->isVisible() && main->windowHandle())
-        return main->windowHandle();
+// The window the user works in (the convert window, say), else the main window.
+QWindow* WindowInUse(const QWindow* dialog) {
     QWindow* focus = QGuiApplication::focusWindow();
-    return focus && focus != dialog && focus->isVisible() ? focus : nullptr;
+    if (focus && focus != dialog && focus->isVisible() &&
+        (focus->type() == Qt::Window || focus->type() == Qt::Dialog))
+        return focus;
+    QMainWindow* main = SpontaneousDialog::GetMainWindow();
+    return main && main->isVisible() ? main->windowHandle() : nullptr;
 }
 
 QPoint CentredOver(const QRect& owner, const QSize& size, const QScreen* screen) {
@@ -113,7 +115,7 @@ QWindow* DialogPlacement::OwnerOf(QWindow* dialog) {
         owner = OnScreen(owner);
     if (owner && owner != dialog && owner->isVisible())
         return owner;
-    return MainWindowFor(dialog);
+    return WindowInUse(dialog);
 }
 
 bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {

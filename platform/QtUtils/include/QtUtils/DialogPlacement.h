@@ -8,7 +8,7 @@ namespace Zarvel::Util {
 
 // Keeps the program's dialogs over their windows. Every dialog window shown (widget dialogs,
 // message boxes and QML windows alike) gets a visible window as transient parent: its own
-// when it has one on screen, else the main window. A dialog that Qt would not centre over
+// when it has one on screen, else the window with the focus, else the main window. A dialog that Qt would not centre over
 // that window (no parent widget, or a QML window whose parent is a tab's off-screen scene)
 // opens centred over it, inside its screen. A widget dialog is never smaller than its
 // layout's size hint.
@@ -19,7 +19,8 @@ public:
     static void Install();
 
     // The on-screen window a dialog belongs to: its transient parent, or the window that
-    // shows the QML scene it was created in, else the main window; null when none is shown.
+    // shows the QML scene it was created in, else the window with the focus, else the main
+    // window; null when none is shown.
     static QWindow* OwnerOf(QWindow* dialog);
 
 protected:
