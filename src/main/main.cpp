@@ -10,6 +10,7 @@
 #include <Customization/CustomizationManager.h>
 #include <Foundation/CallStack.h>
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 #include <memory>
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     }
     StackDebugInfo::Descr scope(__FILE__, "main");
     App::HighDpiFix();
+    // Icons and style-sheet images take their @2x artwork on screens scaled by 2.
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     const std::string crashFolder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/" +
         PDF::Constants::kCrashFolder;

@@ -1,6 +1,7 @@
 #include <Foliandra/App/DoxentaApplication.h>
 
 #include <Customization/ICustomizationManager.h>
+#include <QtUtils/DialogPlacement.h>
 #include <Splash/AnimatedSplash.h>
 
 #include <glog/logging.h>
@@ -16,6 +17,7 @@ DoxentaApplication::DoxentaApplication(int& argc, char** argv,
     : App::Application(argc, argv, lifetimeManager) {
     // The windows controller and the lifetime manager decide when the program ends.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    Util::DialogPlacement::Install();
 
     SetSplash(std::make_shared<App::AnimatedSplash>());
     if (const std::shared_ptr<App::ISplash> splash = GetSplash()) {

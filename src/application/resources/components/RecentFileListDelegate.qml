@@ -11,23 +11,26 @@ StartPageDocumentDelegate {
     property bool isLastElement: false
     readonly property real dateXPosition: dateText.x
     readonly property real sizeXPosition: sizeShown ? sizeText.x : -1
-    property bool sizeShown: true
+    // Every row of the list has the same width, so these, and with them the columns, are the
+    // same in every row whatever its name and path.
+    readonly property real otherColumnsWidth: 10 + 18 + 20 + 40 + 14 + 32 + 24 + 125 + 24 + 20 + 16
+    readonly property real sizeColumnWidth: 90 + 24
+    readonly property real minimumNamesWidth: 160
+    readonly property real minimumGapWidth: 24
+    // The size column goes when the row gets too narrow for it.
+    readonly property bool sizeShown: filesListWidth >= otherColumnsWidth + sizeColumnWidth + minimumNamesWidth
+                                                        + minimumGapWidth
+    readonly property real columnsWidth: otherColumnsWidth + (sizeShown ? sizeColumnWidth : 0)
+    readonly property real namesWidth: Math.max(minimumNamesWidth,
+                                                Math.min(filesListWidth - columnsWidth - minimumGapWidth, 400))
 
     signal removeFileFromCloudRequested()
     onCloudRemovalRequested: removeFileFromCloudRequested()
 
     height: 66
-    implicitWidth: row.fixedWidth + 24
+    implicitWidth: columnsWidth + namesWidth + minimumGapWidth
     width: Math.max(filesListWidth, implicitWidth)
     color: isDisabled ? "transparent" : (documentSelected || pressed) ? "#F0F5FE" : hovered ? "#F2F3F5" : "transparent"
-
-    // The size column goes when the row gets too narrow and comes back once there is room.
-    onFilesListWidthChanged: {
-        if (sizeShown && filesListWidth < implicitWidth)
-            sizeShown = false
-        else if (!sizeShown && filesListWidth > implicitWidth + sizeText.width)
-            sizeShown = true
-    }
 
     Rectangle {
         width: parent.width
@@ -69,7 +72,7 @@ StartPageDocumentDelegate {
         Column {
             id: names
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(100, Math.min(Math.max(nameField.implicitWidth, pathText.implicitWidth) + 5, 400))
+            width: root.namesWidth
             StartPageFileName {
                 id: nameField
                 width: names.width - 5
@@ -91,7 +94,7 @@ StartPageDocumentDelegate {
             }
         }
         Item {
-            width: Math.max(24, Math.min(1000, root.filesListWidth - row.fixedWidth))
+            width: Math.max(root.minimumGapWidth, root.filesListWidth - root.columnsWidth - root.namesWidth)
             height: 1
         }
         StartPageDocumentBadge {
@@ -137,10 +140,6 @@ StartPageDocumentDelegate {
             onClicked: root.showContextMenu()
         }
         Item { width: 16; height: 1 }
-
-        // Everything but the stretchable gap.
-        readonly property real fixedWidth: 10 + 18 + 20 + 40 + 14 + names.width + 32 + 24 + 125 + 24
-                                           + (root.sizeShown ? 90 + 24 : 0) + 20 + 16
     }
 
     StartPageProgressBar {

@@ -155,9 +155,10 @@ Item {
             anchors.fill: parent
             visible: false
 
-            function showToolTip(text, x, y) {
+            // (x, y) is the mouse; controlTop and controlBottom bound the control it rests on.
+            function showToolTip(text, x, y, controlTop, controlBottom) {
                 toolTipLoader.item.setText(text)
-                toolTipLoader.item.setPositionAndSize(x, y)
+                toolTipLoader.item.setPositionAndSize(x, controlTop, controlBottom)
                 visible = true
             }
             function hideToolTip() { visible = false }
@@ -183,17 +184,15 @@ Item {
         id: simpleToolTip
         Item {
             function setText(text) { label.text = text }
-            function setPositionAndSize(x, y) {
+            // Below the control, or above it where the tab ends; never over it.
+            function setPositionAndSize(x, controlTop, controlBottom) {
                 box.width = label.width + 20
                 box.height = label.height + 3
-                var left = x - box.width / 2
-                var top = Qt.platform.os === "osx" ? y + box.height : y + box.height - 12
-                if (left + box.width > applicationWindow.width)
-                    left = applicationWindow.width - box.width
-                if (left - box.width < 0)
-                    left = x
+                var gap = 4
+                var left = Math.max(0, Math.min(x - box.width / 2, applicationWindow.width - box.width))
+                var top = controlBottom + gap
                 if (top + box.height > applicationWindow.height)
-                    top = Qt.platform.os === "osx" ? y - box.height : y - 2 * box.height
+                    top = Math.max(0, controlTop - gap - box.height)
                 box.x = left
                 box.y = top
             }
@@ -219,11 +218,12 @@ Item {
         id: balloonToolTip
         Item {
             function setText(text) { label.text = text }
-            function setPositionAndSize(x, y) {
+            // Above the control, its arrow pointing at it.
+            function setPositionAndSize(x, controlTop, controlBottom) {
                 baloon.width = label.width + 32
                 baloon.height = label.height > 24 ? label.height + baloon.arrowHeight : 24 + baloon.arrowHeight
                 var left = x - baloon.width / 2
-                var top = y - baloon.height
+                var top = controlTop - baloon.height
                 var shifted = false
                 if (left + baloon.width > applicationWindow.width) {
                     left = applicationWindow.width - baloon.width
@@ -236,7 +236,7 @@ Item {
                 if (top + baloon.height > applicationWindow.height)
                     top = applicationWindow.height - baloon.height
                 if (top < 0)
-                    top = 0
+                    top = controlBottom
                 baloon.x = left
                 baloon.y = top
                 baloon.customArrowPosition = !shifted

@@ -19,10 +19,11 @@ Item {
         timer.stop()
         mainToolTip.hideToolTip()
     }
-    // The mouse position in the coordinates of the tab: the offsets of every ancestor added up.
-    function tabPosition() {
-        var x = area.mouseX
-        var y = area.mouseY
+    // The control's top-left corner in the coordinates of the tab: the offsets of every
+    // ancestor added up.
+    function tabOrigin() {
+        var x = 0
+        var y = 0
         for (var item = area; item; item = item.parent) {
             x += item.x
             y += item.y
@@ -47,9 +48,11 @@ Item {
         onTriggered: {
             if (root.text === "" || !root.visible)
                 return
-            var position = root.tabPosition()
+            var origin = root.tabOrigin()
             mainToolTip.type = root.type
-            mainToolTip.showToolTip(root.text, position.x, position.y)
+            // The mouse position, and the control's top and bottom, which the tip stays clear of.
+            mainToolTip.showToolTip(root.text, origin.x + area.mouseX, origin.y + area.mouseY,
+                                    origin.y, origin.y + area.height)
         }
     }
 }

@@ -106,7 +106,7 @@ Item { x: 40; y: 30; width: 100; height: 50
         }
         return shows;
     }
-    // The window is at (100, 100); the control at (50, 35) in it.
+    // The window is at (100, 100); the control at (50, 35) in it, 30 high.
     static QPoint Global(int x, int y) { return {150 + x, 135 + y}; }
 };
 
@@ -116,7 +116,7 @@ TEST_F(ToolTipTest, ShowsAfterTheDelayAtTabCoordinatesAndHidesOnLeave) {
     clock.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Shows().isEmpty(); }, 3000));
     EXPECT_GE(clock.elapsed(), 450);
-    EXPECT_EQ(Shows().value(0).toList(), (QVariantList{"Rotate", 55, 40}));
+    EXPECT_EQ(Shows().value(0).toList(), (QVariantList{"Rotate", 55, 40, 35, 65}));
     EXPECT_EQ(engine.standIn("mainToolTip")->property("type").toString(), "baloon");
 
     QCursor::setPos(Global(200, 100));
@@ -132,7 +132,7 @@ TEST_F(ToolTipTest, MovingRestartsTheDelay) {
     const qint64 moved = clock.elapsed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Shows().isEmpty(); }, 3000));
     EXPECT_GE(clock.elapsed() - moved, 400);
-    EXPECT_EQ(Shows().value(0).toList(), (QVariantList{"Rotate", 70, 45}));
+    EXPECT_EQ(Shows().value(0).toList(), (QVariantList{"Rotate", 70, 45, 35, 65}));
 }
 
 TEST_F(ToolTipTest, EmptyTextNeverShows) {

@@ -535,6 +535,31 @@ TEST_F(StartPageTest, TheInformationSidebarGoesThroughItsStates) {
     EXPECT_EQ(sidebar->property("filename").toString(), "");
 }
 
+// Long names and paths move no column and drop no size, also with the information side panel
+// open; the path is elided.
+TEST_F(StartPageTest, RecentRowsKeepTheirColumnsWhateverTheLengthOfTheirNames) {
+    const QString folder = "/docs/" + QString("a very long folder name ").repeated(6);
+    recent = MakeFiles({{"a.pdf", "/docs/a.pdf"},
+                        {"a document with a much longer name than the others.pdf", folder + "/b.pdf"},
+                        {"c.pdf", folder + "/c.pdf"}});
+    Load();
+    QQuickItem* sidebar = Find("filesInfoSidebar");
+    for (const bool sidePanel : {false, true}) {
+        SCOPED_TRACE(sidePanel ? "with the side panel" : "without the side panel");
+        if (sidePanel) {
+            Click(Delegates()[0]);
+            QTRY_COMPARE(sidebar->width(), 240.0);
+        }
+        const auto rows = Delegates();
+        ASSERT_EQ(rows.size(), 3u);
+        for (QQuickItem* row : rows) {
+            EXPECT_EQ(row->property("dateXPosition").toDouble(), rows[0]->property("dateXPosition").toDouble());
+            EXPECT_EQ(row->property("sizeXPosition").toDouble(), rows[0]->property("sizeXPosition").toDouble());
+            EXPECT_GT(row->property("sizeXPosition").toDouble(), 0) << "the size column stays";
+        }
+    }
+}
+
 TEST_F(StartPageTest, TheModeAndViewAreKeptForTheNextPage) {
     Load();
     EXPECT_EQ(Calls("guiController").size(), 0);

@@ -468,6 +468,23 @@ TEST_F(MenuBarTest, KeysActOnceAndSayTheyCameFromTheKeyboard) {
     EXPECT_TRUE(Item("editTextMenuItem")->isChecked());
 }
 
+// The menus show each item's key in the platform's own text; the keys still act once (above).
+TEST_F(MenuBarTest, ItemsShowTheirKeys) {
+    const std::pair<const char*, QKeySequence> cases[] = {
+        {"openFileMenuItem", QKeySequence(QKeySequence::Open)},
+        {"saveMenuItem", QKeySequence(QKeySequence::Save)},
+        {"printMenuItem", QKeySequence(QKeySequence::Print)},
+        {"openSearchMenuItem", QKeySequence("Ctrl+F")},
+        {"fullScreenMenuItem", QKeySequence(QKeySequence::FullScreen)},
+        {"closeCurrentTabAction", QKeySequence("Ctrl+W")},
+    };
+    for (const auto& [item, key] : cases) {
+        EXPECT_EQ(Item(item)->shortcut().toString(QKeySequence::NativeText), key.toString(QKeySequence::NativeText))
+            << item;
+        EXPECT_FALSE(Item(item)->shortcut().isEmpty()) << item;
+    }
+}
+
 TEST_F(MenuBarTest, TabAndHiddenKeysWork) {
     QSignalSpy next(bar, &MenuBar::NextTabRequested);
     QSignalSpy close(bar, &MenuBar::CloseCurrentTabRequested);

@@ -232,7 +232,7 @@ TEST_F(TabQmlTest, ABalloonNearTheRightEdgeMovesInAndStillPointsAtItsPoint) {
     auto* tip = page.root->findChild<QObject*>("mainToolTip");
     tip->setProperty("type", "balloon");
     QMetaObject::invokeMethod(tip, "showToolTip", Q_ARG(QVariant, "Rotate the page"), Q_ARG(QVariant, 1190),
-                              Q_ARG(QVariant, 400));
+                              Q_ARG(QVariant, 410), Q_ARG(QVariant, 400), Q_ARG(QVariant, 430));
     EXPECT_TRUE(tip->property("visible").toBool());
     auto* balloon = page.root->findChild<QQuickItem*>("balloonToolTip");
     ASSERT_NE(balloon, nullptr);
@@ -242,10 +242,38 @@ TEST_F(TabQmlTest, ABalloonNearTheRightEdgeMovesInAndStillPointsAtItsPoint) {
     EXPECT_DOUBLE_EQ(balloon->y() + balloon->height(), 400);
 
     QMetaObject::invokeMethod(tip, "showToolTip", Q_ARG(QVariant, "Rotate the page"), Q_ARG(QVariant, 600),
-                              Q_ARG(QVariant, 400));
+                              Q_ARG(QVariant, 410), Q_ARG(QVariant, 400), Q_ARG(QVariant, 430));
     EXPECT_TRUE(balloon->property("customArrowPosition").toBool());
     QMetaObject::invokeMethod(tip, "hideToolTip");
     EXPECT_FALSE(tip->property("visible").toBool());
+}
+
+// A plain tip opens below the control the mouse rests on, or above it at the window's bottom,
+// and never covers it.
+TEST_F(TabQmlTest, APlainTipStaysClearOfItsControl) {
+    Page page = MakePage(window);
+    ASSERT_TRUE(page.root);
+    auto* tip = page.root->findChild<QObject*>("mainToolTip");
+    tip->setProperty("type", "simple");
+    struct Case {
+        int mouseX, mouseY, controlTop, controlBottom;
+        bool below;
+    };
+    for (const Case& c : {Case{1150, 40, 16, 64, true}, Case{20, 60, 16, 64, true}, Case{600, 790, 770, 800, false}}) {
+        SCOPED_TRACE(c.controlTop);
+        QMetaObject::invokeMethod(tip, "showToolTip", Q_ARG(QVariant, "My Profile"), Q_ARG(QVariant, c.mouseX),
+                                  Q_ARG(QVariant, c.mouseY), Q_ARG(QVariant, c.controlTop),
+                                  Q_ARG(QVariant, c.controlBottom));
+        auto* box = page.root->findChild<QQuickItem*>("simpleToolTip");
+        ASSERT_NE(box, nullptr);
+        if (c.below) {
+            EXPECT_GE(box->y(), c.controlBottom);
+        } else {
+            EXPECT_LE(box->y() + box->height(), c.controlTop);
+        }
+        EXPECT_GE(box->x(), 0);
+        EXPECT_LE(box->x() + box->width(), 1200);
+    }
 }
 
 TEST_F(TabQmlTest, ErrorDialogSizes) {

@@ -21,11 +21,13 @@ public:
     std::vector<std::string> calls;  // "Login", "Register", "Logout", "ResetPassword", …
     std::string lastEmail, lastPassword, lastCode;
     std::vector<Web::IAccountObserver*> observers;
+    QObject lifetime;  // queued callbacks die with the account
 
-    // Calls every observer with `callback` once the event loop runs.
+    // Calls every observer with `callback` once the event loop runs, unless the account is gone
+    // by then (the call belongs to the test that made it).
     void Send(std::function<void(Web::IAccountObserver&)> callback) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            &lifetime,
             [this, callback = std::move(callback)] {
                 for (auto* observer : std::vector<Web::IAccountObserver*>(observers)) {
                     callback(*observer);

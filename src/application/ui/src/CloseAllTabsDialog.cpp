@@ -32,14 +32,11 @@ CloseAllTabsDialog::CloseAllTabsDialog(QWidget* parent) : QDialog(parent) {
     m_okButton = m_buttonsBox->button(QDialogButtonBox::Ok);
     m_cancelButton = m_buttonsBox->button(QDialogButtonBox::Cancel);
 
-    auto* buttonsRow = Tight(new QHBoxLayout);
-    buttonsRow->addWidget(m_discardButton);
-    buttonsRow->addWidget(m_buttonsBox);
     Tight(new QHBoxLayout(m_alwaysCloseFrame))->addWidget(m_alwaysCloseCheckBox);
     auto* central = Tight(new QVBoxLayout(m_centralFrame));
     central->addWidget(m_textLabel);
     central->addWidget(m_alwaysCloseFrame);
-    central->addLayout(buttonsRow);
+    central->addWidget(MakeButtonRow(m_centralFrame, m_discardButton, m_buttonsBox));
     auto* dialogLayout = Tight(new QVBoxLayout(this));
     dialogLayout->addWidget(m_centralFrame);
 

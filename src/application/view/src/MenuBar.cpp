@@ -250,8 +250,16 @@ MenuBar::Impl::Impl(MenuBar* bar, ApplicationWindow* window, std::shared_ptr<Mod
       tabPagesModel(tabPagesModel),
       shortcutProvider(std::move(shortcutProvider)) {
     SetupMenus();
-    for (const auto& [item, actionId] : kBindings)
-        bindings.push_back({form.Item(item), actionId});
+    for (const auto& [item, actionId] : kBindings) {
+        QAction* action = form.Item(item);
+        bindings.push_back({action, actionId});
+        // The menus show the keys; the window's own shortcuts act on them (an item's key is
+        // live only while the item's menu has the focus, which a popup never takes).
+        if (this->shortcutProvider) {
+            action->setShortcutContext(Qt::WidgetShortcut);
+            action->setShortcuts(this->shortcutProvider->GetKeySequences(actionId));
+        }
+    }
 }
 
 void MenuBar::Impl::SetupMenus() {

@@ -28,13 +28,10 @@ SaveDialog::SaveDialog(const QString& message, unsigned buttons, QWidget* parent
     m_buttonsBox->setObjectName("m_buttonsBox");
     m_discardButton->setObjectName("m_discardButton");
 
-    auto* buttonsRow = Tight(new QHBoxLayout);
-    buttonsRow->addWidget(m_discardButton);
-    buttonsRow->addWidget(m_buttonsBox);
     auto* centralLayout = Tight(new QVBoxLayout(m_centralFrame));
     centralLayout->addWidget(m_textLabel);
     centralLayout->addStretch();
-    centralLayout->addLayout(buttonsRow);
+    centralLayout->addWidget(MakeButtonRow(m_centralFrame, m_discardButton, m_buttonsBox));
     Tight(new QVBoxLayout(this))->addWidget(m_centralFrame);
 
     Zarvel::Util::installLayoutController(m_buttonsBox);
@@ -52,11 +49,12 @@ SaveDialog::SaveDialog(const QString& message, unsigned buttons, QWidget* parent
     connect(m_discardButton, &QPushButton::clicked, this, [this] { done(Discarded); });
 
     setWindowTitle(" ");
+    // Sized for its texts, so they are set first.
+    Retranslate();
     ensurePolished();
     adjustSize();
     setFixedSize(minimumSize());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    Retranslate();
 }
 
 SaveDialog::~SaveDialog() = default;

@@ -29,6 +29,9 @@ TabBar::TabBar(QPointer<TabsController> tabsController, std::shared_ptr<Util::Sh
     layout->setSpacing(0);
     layout->addWidget(m_addButton);
     connect(m_addButton, &QToolButton::clicked, this, &TabBar::AddTabRequested);
+    // Tabs have a fixed width: a long name keeps its start and its extension; the tooltip
+    // holds all of it.
+    setElideMode(Qt::ElideMiddle);
     Retranslate();
 }
 

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <map>
 
 namespace Zarvel::PDF::Presentation::Detail {
@@ -38,6 +39,16 @@ namespace {
 
 constexpr int kKeepShownStrip = 42;
 constexpr int kSlideInStrip = 21;
+// The toolbar's drop shadow.
+constexpr int kShadowBlur = 20;
+constexpr int kShadowOffset = 2;
+
+// How far below a widget its graphics effect draws.
+int EffectReachBelow(const QWidget* widget) {
+    const QGraphicsEffect* effect = widget->graphicsEffect();
+    const QRectF rect(widget->rect());
+    return effect ? int(std::ceil(effect->boundingRectFor(rect).bottom() - rect.bottom())) : 0;
+}
 
 QString Tr(const char* text) { return QCoreApplication::translate("PresentationWindow", text); }
 
@@ -165,8 +176,8 @@ PresentationWindow::Impl::Impl(PresentationWindow* window_)
     frameLayout->addWidget(w.exit);
 
     auto* shadow = new QGraphicsDropShadowEffect(w.toolBar);
-    shadow->setBlurRadius(20);
-    shadow->setOffset(0, 2);
+    shadow->setBlurRadius(kShadowBlur);
+    shadow->setOffset(0, kShadowOffset);
     w.toolBar->setGraphicsEffect(shadow);
 
     w.slide = std::make_unique<QPropertyAnimation>(w.toolBar, "geometry");
@@ -228,8 +239,9 @@ void PresentationWindow::Impl::AnimateToolBar() {
     slide.setDuration(Detail::Timing().slideDuration);
     const QRect start = ui->toolBar->geometry();
     QRect end = start;
-    // Only the top edge moves; a toolbar of fixed height thereby leaves the view whole.
-    end.setY(start.top() >= 0 ? -(start.height() + 2) : 0);
+    // The toolbar slides whole, keeping its height. Hidden, it sits above the window by its
+    // shadow's reach too, so no band of shadow stays on the page.
+    end.moveTop(start.top() >= 0 ? -(start.height() + EffectReachBelow(ui->toolBar) + 2) : 0);
     idle = false;
     slide.setStartValue(start);
     slide.setEndValue(end);
@@ -302,8 +314,13 @@ PresentationWindow::PresentationWindow(QWidget* parent) : QMainWindow(parent), d
             });
     connect(w.slide.get(), &QAbstractAnimation::finished, impl, [impl] {
         impl->idle = true;
-        if (impl->ToolBarShown())
+        if (impl->ToolBarShown()) {
             impl->hideTimer.start();
+        } else {
+            // A moved widget repaints its own rectangle only, not where its shadow fell.
+            const int reach = impl->ui->toolBar->height() + EffectReachBelow(impl->ui->toolBar);
+            impl->ui->centralWidget->update(0, 0, impl->ui->centralWidget->width(), reach);
+        }
     });
 
     for (QWidget* child : findChildren<QWidget*>())

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -224,7 +225,12 @@ TEST_F(PresentationWindowTest, TheToolbarHidesUnlessThePointerIsNearTheTopOrTheF
             EXPECT_GE(ToolBar(*window)->y(), 0) << c.name;
             EXPECT_TRUE(HideTimer(*window)->isActive()) << c.name << ": the timer runs again";
         } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ToolBar(*window)->y() < 0; }, 2000)) << c.name;
+            // Hidden, not even its shadow reaches into the window.
+            const QWidget* bar = ToolBar(*window);
+            const auto shadowBottom = [bar] {
+                return bar->graphicsEffect()->boundingRectFor(QRectF(bar->rect())).translated(bar->pos()).bottom();
+            };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shadowBottom() < 0; }, 2000)) << c.name;
         }
     }
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+class QWindow;
+
+namespace Zarvel::Util {
+
+// Keeps the program's dialogs over their windows. Every dialog window shown (widget dialogs,
+// message boxes and QML windows alike) gets a visible window as transient parent: its own
+// when it has one on screen, else the window with the focus, else the main window. A dialog that Qt would not centre over
+// that window (no parent widget, or a QML window whose parent is a tab's off-screen scene)
+// opens centred over it, inside its screen. A widget dialog is never smaller than its
+// layout's size hint.
+class DialogPlacement : public QObject {
+    Q_OBJECT
+public:
+    // Installs one placement filter on the application; further calls do nothing.
+    static void Install();
+
+    // The on-screen window a dialog belongs to: its transient parent, or the window that
+    // shows the QML scene it was created in, else the window with the focus, else the main
+    // window; null when none is shown.
+    static QWindow* OwnerOf(QWindow* dialog);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using QObject::QObject;
+};
+
+}  // namespace Zarvel::Util

@@ -1,0 +1,132 @@
+#include <QtUtils/DialogPlacement.h>
+
+#include <QtUtils/SpontaneousDialog.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QQmlEngine>
+#include <QQuickRenderControl>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace Zarvel::Util {
+
+namespace {
+
+// Dialogs, and the windows QML scenes create (a progress window is a plain window).
+bool NeedsPlacement(const QWindow* window) {
+    const Qt::WindowType type = window->type();
+    if (type == Qt::Dialog || type == Qt::Sheet)
+        return true;
+    return type == Qt::Window && qobject_cast<const QQuickWindow*>(window) && qmlContext(window);
+}
+
+QWidget* WidgetOf(const QWindow* window) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == window)
+            return widget;
+    }
+    return nullptr;
+}
+
+// A tab's QML scene is drawn off screen into its widget; what is created in it belongs to the
+// window showing that widget.
+QWindow* OnScreen(QWindow* window) {
+    if (auto* scene = qobject_cast<QQuickWindow*>(window)) {
+        if (QWindow* shown = QQuickRenderControl::renderWindowFor(scene))
+            return shown;
+    }
+    return window;
+}
+
+// The window the user works in (the convert window, say), else the main window.
+QWindow* WindowInUse(const QWindow* dialog) {
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (focus && focus != dialog && focus->isVisible() &&
+        (focus->type() == Qt::Window || focus->type() == Qt::Dialog))
+        return focus;
+    QMainWindow* main = SpontaneousDialog::GetMainWindow();
+    return main && main->isVisible() ? main->windowHandle() : nullptr;
+}
+
+QPoint CentredOver(const QRect& owner, const QSize& size, const QScreen* screen) {
+    QPoint topLeft = owner.center() - QPoint(size.width() / 2, size.height() / 2) + QPoint(1, 1);
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - size.width())));
+        topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - size.height())));
+    }
+    return topLeft;
+}
+
+// Grows a widget dialog to its size hint; true when it had to.
+bool GrowToHint(QWidget* dialog) {
+    const QSize size = dialog->size();
+    const QSize wanted = size.expandedTo(dialog->sizeHint());
+    if (wanted == size)
+        return false;
+    if (dialog->minimumSize() == dialog->maximumSize()) {
+        dialog->setFixedSize(wanted);
+    } else {
+        dialog->setMaximumSize(dialog->maximumSize().expandedTo(wanted));
+        dialog->resize(wanted);
+    }
+    return true;
+}
+
+void Place(QWindow* dialog) {
+    QWindow* const before = dialog->transientParent();
+    QWindow* const owner = DialogPlacement::OwnerOf(dialog);
+    if (!owner)
+        return;
+    if (owner != before)
+        dialog->setTransientParent(owner);
+    QWidget* const widget = WidgetOf(dialog);
+    if (!widget) {
+        // QML windows are never placed by Qt.
+        dialog->setFramePosition(CentredOver(owner->frameGeometry(), dialog->frameGeometry().size(), owner->screen()));
+        return;
+    }
+    const bool grown = GrowToHint(widget);
+    // Qt centres a dialog over its parent widget; one without, or one moved by its own code, is
+    // left where it is unless it has just grown.
+    const bool placedByQt = owner == before && !grown;
+    if (!placedByQt && !widget->testAttribute(Qt::WA_Moved))
+        widget->move(CentredOver(owner->frameGeometry(), widget->frameGeometry().size(), owner->screen()));
+}
+
+}  // namespace
+
+void DialogPlacement::Install() {
+    auto* application = QCoreApplication::instance();
+    if (!application || application->findChild<DialogPlacement*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    application->installEventFilter(new DialogPlacement(application));
+}
+
+QWindow* DialogPlacement::OwnerOf(QWindow* dialog) {
+    QWindow* owner = dialog->transientParent();
+    if (owner)
+        owner = OnScreen(owner);
+    if (owner && owner != dialog && owner->isVisible())
+        return owner;
+    return WindowInUse(dialog);
+}
+
+bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
+    // A window's show event comes before the window is mapped, after a widget's own showEvent
+    // (where message boxes take their size).
+    if (event->type() == QEvent::Show && watched->isWindowType()) {
+        auto* dialog = static_cast<QWindow*>(watched);
+        if (NeedsPlacement(dialog) && !dialog->parent())
+            Place(dialog);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace Zarvel::Util
