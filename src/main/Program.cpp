@@ -8,6 +8,7 @@
 
 #include <AppUtils/InstanceHandOver.h>
 #include <AppUtils/Logging.h>
+#include <AppUtils/StartupTrace.h>
 #include <Foliandra/QML/QmlTypeRegistrar.h>
 #include <Foliandra/Statistics/StatisticsEnums.h>
 #include <Foundation/Clock.h>
@@ -292,6 +293,7 @@ Program::Program(int& argc, char** argv, std::shared_ptr<App::CustomizationManag
     : parts_(std::make_unique<ProgramParts>()) {
     parts_->customization = std::move(customization);
     ComposeCore(*parts_, argc, argv);
+    App::MarkStartupStep("core services");
 }
 
 Program::~Program() = default;
@@ -306,12 +308,16 @@ bool Program::Compose() {
     if (!BecomeSingleInstance(*p.singleInstance, p.instanceId, p.pipeName, QCoreApplication::arguments())) {
         return false;
     }
+    App::MarkStartupStep("single instance");
     App::StartLogFile(Constants::kLogFilesKept);
     LogIpcStart(QCoreApplication::arguments());
     p.ipc = CreateIpcController(p.customization);
 
+    App::MarkStartupStep("IPC controller");
     ComposeControllers(p);
+    App::MarkStartupStep("controllers");
     ComposeWindows(p);
+    App::MarkStartupStep("windows");
 
     // The start-up file's timer is made before the start, so it is due before the
     // default-application check that the start schedules: the check then sees the file.
@@ -325,6 +331,7 @@ bool Program::Compose() {
     if (p.launchType->isFirstApplicationLaunch()) {
         p.applicationController->HandleFirstStart();
     }
+    App::MarkStartupStep("started");
     return true;
 }
 
@@ -336,6 +343,7 @@ int RunProgram(int& argc, char** argv, std::shared_ptr<App::CustomizationManager
                const std::string& crashFolder) {
     return RunGuarded([&] {
         LOG(INFO) << Constants::kStartingUp;
+        App::MarkStartupStep("Starting up");
         App::InitializeCrashSender(crashFolder);
         Program program(argc, argv, std::move(customization));
         if (!program.Compose()) {

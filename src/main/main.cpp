@@ -2,6 +2,7 @@
 #include "Program.h"
 
 #include <AppUtils/Logging.h>
+#include <AppUtils/StartupTrace.h>
 #include <Application/Application.h>
 #include <Application/DisplaySettings.h>
 #include <Crashwell/CrashFilter.h>
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv) {
     using namespace Zarvel;
+    App::MarkStartupStep("main");
     if (App::Application::CheckRunnedInstaller()) {
         return 0;
     }

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -43,6 +44,42 @@ public:
         QByteArray output;
         return Run({"query", "default", options_.mimeType}, &output) &&
                QString::fromUtf8(output).trimmed() == options_.desktopFileName;
+    }
+
+    void QueryIsDefault(QObject* context, std::function<void(bool)> answer) override {
+        const QString tool = Tool();
+        if (tool.isEmpty() || !context) {
+            answer(false);
+            return;
+        }
+        // The process belongs to the context, so it and its answer go with it.
+        auto* process = new QProcess(context);
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        auto done = std::make_shared<bool>(false);
+        const QString expected = options_.desktopFileName;
+        const auto reply = [process, done, answer](bool isDefault) {
+            if (!*done) {
+                *done = true;
+                process->deleteLater();
+                answer(isDefault);
+            }
+        };
+        QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), context,
+                         [process, reply, expected](int code, QProcess::ExitStatus status) {
+                             reply(status == QProcess::NormalExit && code == 0 &&
+                                   QString::fromUtf8(process->readAllStandardOutput()).trimmed() == expected);
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, context, [reply](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                reply(false);
+            }
+        });
+        QTimer::singleShot(options_.timeoutMs, process, [process, reply] {
+            LOG(WARNING) << "DefaultApp: xdg-mime did not answer in time";
+            process->kill();
+            reply(false);
+        });
+        process->start(tool, {"query", "default", options_.mimeType}, QIODevice::ReadOnly);
     }
 
     bool SetAsDefault() override { return Run({"default", options_.desktopFileName, options_.mimeType}, nullptr); }
@@ -112,6 +149,8 @@ private:
 };
 
 }  // namespace
+
+void IAppAsDefaultInstaller::QueryIsDefault(QObject*, std::function<void(bool)> answer) { answer(IsDefault()); }
 
 QString DesktopExecLine(const QString& programPath, const QString& fieldCode) {
     if (programPath.isEmpty() || (fieldCode != QLatin1String("%f") && fieldCode != QLatin1String("%u"))) {

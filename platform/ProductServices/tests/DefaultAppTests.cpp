@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
+
+#include <vector>
 
 namespace {
 
@@ -105,6 +110,49 @@ TEST_F(DefaultAppTest, ATimeOutIsFalse) {
     auto installer = Make(200);
     EXPECT_FALSE(installer->IsDefault());
     EXPECT_FALSE(installer->SetAsDefault());
+}
+
+// The start-up's check: the call returns before the tool has answered, and the answer comes
+// from the event loop, the same as IsDefault's.
+TEST_F(DefaultAppTest, TheQueryAnswersLaterOnTheEventLoop) {
+    struct Case {
+        const char* answer;
+        const char* exit;
+        bool hang, isDefault;
+    };
+    const Case cases[] = {
+        {"folvane-test.desktop\n", "0", false, true},
+        {"other.desktop\n", "0", false, false},
+        {"folvane-test.desktop\n", "1", false, false},
+        {"folvane-test.desktop\n", "0", true, false},
+    };
+    for (const Case& c : cases) {
+        tools.writeFile("answer", c.answer);
+        tools.writeFile("exit", c.exit);
+        if (c.hang) {
+            tools.writeFile("hang", "");
+        } else {
+            QFile::remove(tools.filePath("hang"));
+        }
+        auto installer = Make(300);
+        QObject context;
+        std::vector<bool> answers;
+        installer->QueryIsDefault(&context, [&answers](bool isDefault) { answers.push_back(isDefault); });
+        EXPECT_TRUE(answers.empty()) << "answered inside the call: " << c.answer;
+        installer.reset();  // the query does not need its installer
+        ASSERT_TRUE(QTest::qWaitFor([&answers] { return !answers.empty(); }, 5000)) << c.answer;
+        ASSERT_TRUE(QTest::qWaitFor([&context] { return context.findChildren<QProcess*>().isEmpty(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers, std::vector<bool>{c.isDefault}) << c.answer << " exit " << c.exit << " hang " << c.hang;
+    }
+
+    QFile::remove(tools.filePath("hang"));
+    auto context = std::make_unique<QObject>();
+    bool answered = false;
+    Make()->QueryIsDefault(context.get(), [&answered](bool) { answered = true; });
+    context.reset();  // takes its process along
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered) << "no answer once the context is gone";
 }
 
 TEST(DesktopExecLineTest, QuotesAndEscapesThePathWhereItMust) {

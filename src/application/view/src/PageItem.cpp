@@ -12,13 +12,31 @@
 #include <Foliandra/View/TextHighlightItem.h>
 #include <Foliandra/View/TextTransformItem.h>
 
+#include <AppUtils/StartupTrace.h>
+
 #include <QPainter>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
 
 namespace Zarvel::PDF::QML {
 
 FOLIANDRA_QML_REGISTER(CreatableType<PageItem>("PageItem"), "com.zarvel.qmlitems")
 
 namespace {
+
+// The start-up ends with the first frame that shows a drawn page. A page is painted while its
+// scene renders; the widget that shows the scene puts the frame on screen in an update event
+// posted meanwhile, which the event loop delivers before this zero timer.
+void NoteFirstPagePainted() {
+    static std::atomic<bool> noted{false};
+    if (noted.exchange(true)) {
+        return;
+    }
+    App::MarkStartupStep("first page drawn");
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { App::FinishStartupTrace("first page painted"); });
+}
 
 // Applied objects are shown by the page image itself, removed ones not at all.
 void ApplyVisibility(QQuickItem& control, const PageObject& object) {
@@ -206,6 +224,7 @@ void PageItem::paint(QPainter* painter) {
         painter->fillRect(rect, Qt::white);
     } else {
         painter->drawImage(rect, image);
+        NoteFirstPagePainted();
     }
 }
 
