@@ -26,16 +26,37 @@ FOLIANDRA_QML_REGISTER(CreatableType<PageItem>("PageItem"), "com.zarvel.qmlitems
 
 namespace {
 
-// The start-up ends with the first frame that shows a drawn page. A page is painted while its
-// scene renders; the widget that shows the scene puts the frame on screen in an update event
-// posted meanwhile, which the event loop delivers before this zero timer.
+// Ends the start-up trace once the next frame is on screen: widgets repaint and flush their
+// window inside an update event, so a zero timer posted from that event runs after the flush.
+class FirstFrameWatcher : public QObject {
+public:
+    FirstFrameWatcher() { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest && !seen_) {
+            seen_ = true;
+            QCoreApplication::instance()->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                App::FinishStartupTrace("first page painted");
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
+};
+
+// The start-up ends with the first frame that shows a drawn page.
 void NoteFirstPagePainted() {
     static std::atomic<bool> noted{false};
     if (noted.exchange(true)) {
         return;
     }
     App::MarkStartupStep("first page drawn");
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { App::FinishStartupTrace("first page painted"); });
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { new FirstFrameWatcher; }, Qt::AutoConnection);
 }
 
 // Applied objects are shown by the page image itself, removed ones not at all.
