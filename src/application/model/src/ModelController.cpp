@@ -1,5 +1,6 @@
 #include "ModelControllerImpl.h"
 
+#include <AppUtils/StartupTrace.h>
 #include <Foliandra/GettingStarted/IGSHelper.h>
 #include <Foliandra/Model/ClipboardWrapper.h>
 #include <Foliandra/Model/IDocumentInteractions.h>
@@ -11,7 +12,6 @@
 #include <Pagiron/IDocumentView.h>
 #include <QtUtils/SpontaneousDialog.h>
 #include <Slidara/PresentationController.h>
-#include <AppUtils/StartupTrace.h>
 
 #include <QFileInfo>
 #include <QGuiApplication>
