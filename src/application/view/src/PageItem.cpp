@@ -30,12 +30,12 @@ namespace {
 // window inside an update event, so a zero timer posted from that event runs after the flush.
 class FirstFrameWatcher : public QObject {
 public:
-    FirstFrameWatcher() { QCoreApplication::instance()->installEventFilter(this); }
+    FirstFrameWatcher() : QObject(QCoreApplication::instance()) { parent()->installEventFilter(this); }
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::UpdateRequest && !seen_) {
             seen_ = true;
-            QCoreApplication::instance()->removeEventFilter(this);
+            parent()->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
                 App::FinishStartupTrace("first page painted");
                 deleteLater();
