@@ -16,12 +16,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,9 +77,37 @@ int Child(int argc, char** argv) {
     return counter.received == pages ? 0 : 3;
 }
 
+// "--mutool-ranges N PAGES MUTOOL DRAW-ARGS… FILE": N mutool processes side by side, each drawing
+// its share of the pages; what the machine gives processes that share no lock.
+int MutoolRanges(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int processes = std::max(1, std::atoi(argv[2]));
+    const int pages = std::max(1, std::atoi(argv[3]));
+    QStringList arguments;
+    for (int i = 5; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int k = 0; k < processes; ++k) {
+        const int first = pages * k / processes + 1, last = pages * (k + 1) / processes;
+        if (first > last)
+            continue;
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(QString::fromLocal8Bit(argv[4]),
+                       arguments + QStringList{QString::number(first) + "-" + QString::number(last)});
+        running.push_back(std::move(process));
+    }
+    bool ok = true;
+    for (auto& process : running)
+        ok = process->waitForFinished(-1) && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 && ok;
+    return ok ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 5 && !std::strcmp(argv[1], "--mutool-ranges"))
+        return MutoolRanges(argc, argv);
     if (argc > 2 && !std::strcmp(argv[1], "--measure"))
         return Bench::Measure(argv + 2);
     if (argc == 5 && !std::strcmp(argv[1], "--child"))
@@ -123,6 +153,13 @@ int main(int argc, char** argv) {
             const Figure overlapped = Bench::Run(self, QStringList{mutool} + parallel);
             std::printf("%-24s   mutool draw -P: %s; ours with the pool / mutool -P: %s\n", "",
                         Bench::Cell(overlapped).c_str(), Bench::Ratio(pooled, overlapped).c_str());
+            // The machine's limit: as many mutool processes as the pool has threads, one page
+            // range each, sharing no lock.
+            const Figure ranges = Bench::Run(self, QStringList{self, "--mutool-ranges", pool, QString::number(pages), mutool} +
+                                                       task.mutoolArgs);
+            std::printf("%-24s   %s mutool processes on %s page ranges: %s; ours with the pool / them: %s\n", "",
+                        qPrintable(pool), qPrintable(pool), Bench::Cell(ranges).c_str(),
+                        Bench::Ratio(pooled, ranges).c_str());
         }
     }
     return 0;

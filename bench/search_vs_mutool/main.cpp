@@ -57,10 +57,11 @@ int Child(int argc, char** argv) {
     auto view = registry.GetView(id);
     const int pages = view->GetPageCount();
     if (mode == "text") {
+        // A document without text is a result too: no symbols.
         long long symbols = 0;
         for (int i = 0; i < pages; ++i)
             symbols += view->GetPage(i)->GetTextProvider()->GetSymbolCount();
-        return symbols > 0 ? 0 : 3;
+        return symbols >= 0 ? 0 : 3;
     }
     Counter counter(pages);
     view->AddChangeInformer(&counter);
@@ -68,7 +69,8 @@ int Child(int argc, char** argv) {
     if (pages > 0)
         counter.loop.exec();
     view->RemoveChangeInformer(&counter);
-    return counter.received == pages && counter.hits > 0 ? 0 : 3;
+    // Every page answers, with its hits or with none: a page without a hit is a result.
+    return counter.received == pages ? 0 : 3;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <AppUtils/InstanceHandOver.h>
 #include <AppUtils/Logging.h>
 #include <AppUtils/TerminationSignals.h>
+#include <AppUtils/StartupTrace.h>
 #include <Foliandra/QML/QmlTypeRegistrar.h>
 #include <Foliandra/Statistics/StatisticsEnums.h>
 #include <Foundation/Clock.h>
@@ -319,6 +320,7 @@ Program::Program(int& argc, char** argv, std::shared_ptr<App::CustomizationManag
     : parts_(std::make_unique<ProgramParts>()) {
     parts_->customization = std::move(customization);
     ComposeCore(*parts_, argc, argv);
+    App::MarkStartupStep("core services");
 }
 
 Program::~Program() {
@@ -348,6 +350,7 @@ bool Program::Compose() {
     p.instancesServer = std::make_unique<QLocalServer>();
     App::ListenForInstances(*p.instancesServer, p.pipeName);
     App::QuitOnTerminationSignals();
+    App::MarkStartupStep("single instance");
     App::StartLogFile(Constants::kLogFilesKept);
     // Working folders of runs that crashed or were killed (decrypted copies among them) go now.
     if (const int removed = Zarvel::Core::RemoveDeadRunsWorkFolders())
@@ -355,8 +358,11 @@ bool Program::Compose() {
     LogIpcStart(QCoreApplication::arguments());
     p.ipc = CreateIpcController(p.customization);
 
+    App::MarkStartupStep("IPC controller");
     ComposeControllers(p);
+    App::MarkStartupStep("controllers");
     ComposeWindows(p);
+    App::MarkStartupStep("windows");
 
     // The start-up file's timer is made before the start, so it is due before the
     // default-application check that the start schedules: the check then sees the file.
@@ -368,6 +374,7 @@ bool Program::Compose() {
     if (p.launchType->isFirstApplicationLaunch()) {
         p.applicationController->HandleFirstStart();
     }
+    App::MarkStartupStep("started");
     return true;
 }
 
@@ -390,6 +397,7 @@ int RunProgram(int& argc, char** argv, std::shared_ptr<App::CustomizationManager
                const std::string& crashFolder) {
     return RunGuarded([&] {
         LOG(INFO) << Constants::kStartingUp;
+        App::MarkStartupStep("Starting up");
         App::InitializeCrashSender(crashFolder);
         Program program(argc, argv, std::move(customization));
         if (!program.Compose()) {

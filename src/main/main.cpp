@@ -4,6 +4,7 @@
 
 #include <AppUtils/CommandLine.h>
 #include <AppUtils/Logging.h>
+#include <AppUtils/StartupTrace.h>
 #include <Application/Application.h>
 #include <Application/DisplaySettings.h>
 #include <Crashwell/CrashFilter.h>
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         exitCode >= 0) {
         return exitCode;
     }
+    App::MarkStartupStep("main");
     if (App::Application::CheckRunnedInstaller()) {
         return 0;
     }

@@ -97,15 +97,16 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
         std::lock_guard<std::mutex> state(stateMutex);
         PageState& s = StateLocked(pageObject);
         if (s.version == version) {
-            cachedTexts += s.text ? 0 : 1;
+            if (!s.text) {
+                ++cachedTexts;
+                textHolders.push_back(pageObject);
+            }
             s.text = text;
             s.textVersion = version;
         }
         while (cachedTexts > kMaxCachedTexts) {
-            PageState* oldest = nullptr;
-            for (auto& entry : states)
-                if (entry.second.text && &entry.second != &s && (!oldest || entry.second.lastUse < oldest->lastUse))
-                    oldest = &entry.second;
+            PageState* oldest =
+                OldestHolderLocked(textHolders, pageObject, [](const PageState& held) { return held.text != nullptr; });
             if (!oldest)
                 break;
             oldest->text.reset();

@@ -122,6 +122,8 @@ void DocumentCore::Close() {
                 list = nullptr;
             }
         states.clear();
+        listHolders.clear();
+        textHolders.clear();
         pages.clear();
         indexes.clear();
     }
@@ -295,12 +297,32 @@ std::optional<IPageView::PageInfo> DocumentCore::ComputePageInfo(int pageObject)
     return info;
 }
 
+DocumentCore::PageState* DocumentCore::OldestHolderLocked(std::vector<int>& holders, int keep,
+                                                          bool (*holds)(const PageState&)) {
+    PageState* oldest = nullptr;
+    size_t oldestAt = 0;
+    for (size_t i = 0; i < holders.size();) {
+        const auto it = states.find(holders[i]);
+        if (it == states.end() || !holds(it->second)) {
+            holders.erase(holders.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (holders[i] != keep && (!oldest || it->second.lastUse < oldest->lastUse)) {
+            oldest = &it->second;
+            oldestAt = i;
+        }
+        ++i;
+    }
+    if (oldest)
+        holders.erase(holders.begin() + static_cast<std::ptrdiff_t>(oldestAt));
+    return oldest;
+}
+
 void DocumentCore::TrimListsLocked(fz_context* ctx) {
     while (cachedLists > kMaxCachedLists) {
-        PageState* oldest = nullptr;
-        for (auto& entry : states)
-            if ((entry.second.lists[0] || entry.second.lists[1]) && (!oldest || entry.second.lastUse < oldest->lastUse))
-                oldest = &entry.second;
+        PageState* oldest = OldestHolderLocked(listHolders, -1, [](const PageState& s) {
+            return s.lists[0] != nullptr || s.lists[1] != nullptr;
+        });
         if (!oldest)
             return;
         for (fz_display_list*& list : oldest->lists)
@@ -335,6 +357,8 @@ fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject
     const int slot = print ? 1 : 0;
     std::lock_guard<std::mutex> state(stateMutex);
     PageState& s = StateLocked(pageObject);
+    if (!s.lists[0] && !s.lists[1])
+        listHolders.push_back(pageObject);
     if (s.lists[slot])
         Mu::DropDisplayList(ctx, s.lists[slot]);
     else

@@ -200,6 +200,10 @@ private:
     // The page's list, built and kept for reuse when none is kept.
     fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version);
     void TrimListsLocked(fz_context* ctx);
+    // The page of `holders` used longest ago that still `holds` its cache entry, other than
+    // `keep`; pages that no longer hold one leave the list on the way. The list stays as short
+    // as the cache, so evicting costs nothing that grows with the document.
+    PageState* OldestHolderLocked(std::vector<int>& holders, int keep, bool (*holds)(const PageState&));
     Mu::Geometry GeometryLocked(fz_context* ctx, int pageObject);
     // The view display list and the page transform; null when the page is gone.
     fz_display_list* ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser);
@@ -226,6 +230,7 @@ private:
     uint64_t useTick = 0;
     int cachedLists = 0;
     int cachedTexts = 0;
+    std::vector<int> listHolders, textHolders;  // pages with a cached display list, text
 
     std::mutex cookieMutex;
     std::set<Mu::Cookie*> cookies;

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -107,6 +108,16 @@ public:
     // path), so it says nothing sure about the user's choice.
     bool IsDefault() override { return ChosenDefault(options_.mimeType) == options_.desktopFileName; }
 
+    // Reading the lists takes no wait; the answer still comes from the event loop, never inside
+    // the call, and not once the context is gone.
+    void QueryIsDefault(QObject* context, std::function<void(bool)> answer) override {
+        if (!context) {
+            answer(false);
+            return;
+        }
+        QTimer::singleShot(0, context, [answer = std::move(answer), isDefault = IsDefault()] { answer(isDefault); });
+    }
+
     bool SetAsDefault() override { return Run({"default", options_.desktopFileName, options_.mimeType}, nullptr); }
 
     bool IsPrepared() override { return QFile::exists(DesktopFilePath()); }
@@ -174,6 +185,8 @@ private:
 };
 
 }  // namespace
+
+void IAppAsDefaultInstaller::QueryIsDefault(QObject*, std::function<void(bool)> answer) { answer(IsDefault()); }
 
 QString DesktopExecLine(const QString& programPath, const QString& fieldCode) {
     if (programPath.isEmpty() || (fieldCode != QLatin1String("%f") && fieldCode != QLatin1String("%u"))) {

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
+
+#include <vector>
 
 namespace {
 
@@ -140,6 +144,38 @@ TEST_F(DefaultAppTest, ATimeOutIsFalse) {
     tools.writeFile("hang", "");
     auto installer = Make(200);
     EXPECT_FALSE(installer->SetAsDefault());
+}
+
+// The start-up's check: the call returns before it answers, and the answer comes from the event
+// loop, the same as IsDefault's.
+TEST_F(DefaultAppTest, TheQueryAnswersLaterOnTheEventLoop) {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    ASSERT_TRUE(QDir().mkpath(config));
+    auto installer = Make();
+    ASSERT_TRUE(installer->Prepare());
+    for (const auto& [list, isDefault] : {std::pair{"application/pdf=folvane-test.desktop\n", true},
+                                          std::pair{"text/plain=folvane-test.desktop\n", false}}) {
+        QFile file(config + "/mimeapps.list");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("[Default Applications]\n") + list);
+        file.close();
+        QObject context;
+        std::vector<bool> answers;
+        installer->QueryIsDefault(&context, [&answers](bool answer) { answers.push_back(answer); });
+        EXPECT_TRUE(answers.empty()) << "answered inside the call: " << list;
+        ASSERT_TRUE(QTest::qWaitFor([&answers] { return !answers.empty(); }, 5000)) << list;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers, std::vector<bool>{isDefault}) << list;
+    }
+
+    auto context = std::make_unique<QObject>();
+    bool answered = false;
+    installer->QueryIsDefault(context.get(), [&answered](bool) { answered = true; });
+    context.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered) << "no answer once the context is gone";
+    QFile::remove(config + "/mimeapps.list");
+    QFile::remove(DesktopFile());
 }
 
 TEST(DesktopExecLineTest, QuotesAndEscapesThePathWhereItMust) {

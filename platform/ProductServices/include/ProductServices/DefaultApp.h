@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace Zarvel::DefaultApp {
 
@@ -14,6 +17,9 @@ public:
     virtual ~IAppAsDefaultInstaller() = default;
     virtual bool IsAvailable() = 0;
     virtual bool IsDefault() = 0;
+    // IsDefault for the start-up: `answer` runs on the calling thread's event loop, never after
+    // `context` is gone. The default answers at once.
+    virtual void QueryIsDefault(QObject* context, std::function<void(bool)> answer);
     virtual bool SetAsDefault() = 0;
     // Whether the program's desktop entry is installed.
     virtual bool IsPrepared() = 0;

@@ -201,16 +201,24 @@ void ApplicationController::OnApplicationStarted() {
     QTimer::singleShot(100, this, &ApplicationController::OnCheckDefaultApp);
 }
 
-void ApplicationController::OnCheckDefaultApp() {
+bool ApplicationController::DefaultAppPromptMayShow() const {
     if (settingsController_ && settingsController_->getGeneralApplicationSettings()->getHideSetDefaultAppDialog()) {
+        return false;
+    }
+    return !(application_ && application_->IsOpenWithUsed());
+}
+
+void ApplicationController::OnCheckDefaultApp() {
+    if (!DefaultAppPromptMayShow() || !installer_ || !installer_->IsAvailable()) {
         return;
     }
-    if (application_ && application_->IsOpenWithUsed()) {
-        return;
-    }
-    if (installer_ && installer_->IsAvailable() && !installer_->IsDefault()) {
-        emit showDefaultAppDialog();
-    }
+    // The desktop's tool may take seconds; the window stays live meanwhile, and a file opened
+    // by then still keeps the prompt away.
+    installer_->QueryIsDefault(this, [this](bool isDefault) {
+        if (!isDefault && DefaultAppPromptMayShow()) {
+            emit showDefaultAppDialog();
+        }
+    });
 }
 
 QStringList ApplicationController::getLanguagesList() const { return languageNames_; }

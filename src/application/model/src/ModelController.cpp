@@ -1,5 +1,6 @@
 #include "ModelControllerImpl.h"
 
+#include <AppUtils/StartupTrace.h>
 #include <Foliandra/GettingStarted/IGSHelper.h>
 #include <Foliandra/Model/ClipboardWrapper.h>
 #include <Foliandra/Model/IDocumentInteractions.h>
@@ -144,6 +145,7 @@ QVariantMap ModelController::OpenDocument(QVariantMap infoOpening) {
     }
     LOG(INFO) << "Opening file path: " << localPath.toStdString() << " File size: " << static_cast<qint64>(file.size())
               << " bytes";
+    App::MarkStartupStep("document opening");
 
     const auto [id, needsPassword] =
         OpenSafely(*d->documentRegistry, Util::ToIoPath(localPath),
@@ -180,12 +182,15 @@ QVariantMap ModelController::OpenDocument(QVariantMap infoOpening) {
     const QString documentPath =
         enginePath.isEmpty() ? UniquePath(DefaultDocumentsFolder() + file.completeBaseName() + QStringLiteral(".pdf"))
                              : enginePath;
+    App::MarkStartupStep("document opened");
     const auto model = AddNewModel(static_cast<uint64_t>(id), documentPath, localPath);
     if (!model) {
         ReportModelNotMade("OpenDocument", id, documentPath);
         return infoOpening;
     }
+    App::MarkStartupStep("document model");
     emit documentOpened(QUrl::fromLocalFile(documentPath), static_cast<int>(id));
+    App::MarkStartupStep("document tab");
     emit fitToWidth(static_cast<int>(id));
     (*model)->restoreDocState();
     emit addToRecent(localPath);

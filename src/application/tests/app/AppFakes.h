@@ -1,6 +1,7 @@
 #pragma once
 
 // Recording stand-ins for the collaborators of the application and gui controllers.
+#include <functional>
 #include <Foliandra/App/IApplication.h>
 #include <Foliandra/GettingStarted/IGSHelper.h>
 
@@ -73,8 +74,19 @@ public:
     bool SetAsDefault() override { return Note("SetAsDefault", setAsDefault); }
     bool IsPrepared() override { return Note("IsPrepared", prepared); }
     bool Prepare() override { return Note("Prepare", prepare); }
+    // Held when `holdQuery` is set, as the desktop's tool would, until the test answers.
+    void QueryIsDefault(QObject* context, std::function<void(bool)> answer) override {
+        if (holdQuery) {
+            Note("QueryIsDefault", true);
+            heldAnswer = std::move(answer);
+        } else {
+            IAppAsDefaultInstaller::QueryIsDefault(context, std::move(answer));
+        }
+    }
 
     bool available = true, isDefault = false, setAsDefault = true, prepared = true, prepare = true;
+    bool holdQuery = false;
+    std::function<void(bool)> heldAnswer;
     QStringList* calls = nullptr;  // outlives the controller that owns the installer
 
 private:

@@ -107,6 +107,38 @@ TEST_F(ApplicationControllerTest, TheDefaultApplicationPromptComesOnlyWhenItCanH
     }
 }
 
+// The desktop's tool answers after the check returned; what happened meanwhile still counts.
+TEST_F(ApplicationControllerTest, TheDefaultApplicationPromptWaitsForTheAnswerWithoutBlocking) {
+    struct Case {
+        bool openedMeanwhile, hiddenMeanwhile, isDefault, prompt;
+    };
+    const Case cases[] = {
+        {false, false, false, true},
+        {false, false, true, false},
+        {true, false, false, false},
+        {false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        settings->getGeneralApplicationSettings()->setHideSetDefaultAppDialog(false);
+        application->openWithUsed = false;
+        installer->holdQuery = true;
+        installer->heldAnswer = nullptr;
+        installerCalls.clear();
+        QSignalSpy prompt(controller.get(), &ApplicationController::showDefaultAppDialog);
+
+        controller->OnCheckDefaultApp();
+        ASSERT_TRUE(installer->heldAnswer) << "the check asks without waiting";
+        EXPECT_EQ(installerCalls, QStringList({"IsAvailable", "QueryIsDefault"})) << "no blocking IsDefault";
+        EXPECT_EQ(prompt.count(), 0);
+        application->openWithUsed = c.openedMeanwhile;
+        settings->getGeneralApplicationSettings()->setHideSetDefaultAppDialog(c.hiddenMeanwhile);
+        installer->heldAnswer(c.isDefault);
+        EXPECT_EQ(prompt.count(), c.prompt ? 1 : 0)
+            << "opened " << c.openedMeanwhile << ", hidden " << c.hiddenMeanwhile << ", default " << c.isDefault;
+    }
+    installer->holdQuery = false;
+}
+
 TEST_F(ApplicationControllerTest, SettingTheDefaultApplication) {
     QSignalSpy errors(controller.get(), &ApplicationController::errorDialogRequested);
 

@@ -1,5 +1,6 @@
 #include "DocumentHarness.h"
 
+#include <AppUtils/StartupTrace.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <TestSupport/PdfFixtures.h>
 
@@ -93,6 +94,17 @@ TEST_F(LoadingTest, LoadsInEveryPreviewModeAndSideBarState) {
         EXPECT_EQ(PreviewMode(), mode);
     }
     EXPECT_TRUE(tab.qml.messages.unexpected().isEmpty());
+}
+
+// The process's start-up trace ends with the first page on screen (in this test or an earlier
+// one of the same process): the page drawn, then the frame that shows it.
+TEST_F(ContentViewTest, TheFirstShownPageEndsTheStartupTrace) {
+    ASSERT_TRUE(QTest::qWaitFor([] { return App::IsStartupTraceFinished(); }, 5000));
+    const auto steps = App::StartupTraceSteps();
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[steps.size() - 2].first, "first page drawn");
+    EXPECT_EQ(steps.back().first, "first page painted");
+    EXPECT_LE(steps[steps.size() - 2].second, steps.back().second);
 }
 
 TEST_F(ContentViewTest, FspAnimatesToFullWidthThenReturnsToThePreviousMode) {

@@ -12,13 +12,52 @@
 #include <Foliandra/View/TextHighlightItem.h>
 #include <Foliandra/View/TextTransformItem.h>
 
+#include <AppUtils/StartupTrace.h>
+
 #include <QPainter>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
 
 namespace Zarvel::PDF::QML {
 
 FOLIANDRA_QML_REGISTER(CreatableType<PageItem>("PageItem"), "com.zarvel.qmlitems")
 
 namespace {
+
+// Ends the start-up trace once the next frame is on screen: widgets repaint and flush their
+// window inside an update event, so a zero timer posted from that event runs after the flush.
+class FirstFrameWatcher : public QObject {
+public:
+    FirstFrameWatcher() : QObject(QCoreApplication::instance()) { parent()->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest && !seen_) {
+            seen_ = true;
+            parent()->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                App::FinishStartupTrace("first page painted");
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
+};
+
+// The start-up ends with the first frame that shows a drawn page.
+void NoteFirstPagePainted() {
+    static std::atomic<bool> noted{false};
+    if (noted.exchange(true)) {
+        return;
+    }
+    App::MarkStartupStep("first page drawn");
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { new FirstFrameWatcher; }, Qt::AutoConnection);
+}
 
 // Applied objects are shown by the page image itself, removed ones not at all.
 void ApplyVisibility(QQuickItem& control, const PageObject& object) {
@@ -206,6 +245,7 @@ void PageItem::paint(QPainter* painter) {
         painter->fillRect(rect, Qt::white);
     } else {
         painter->drawImage(rect, image);
+        NoteFirstPagePainted();
     }
 }
 

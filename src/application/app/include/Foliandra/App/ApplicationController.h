@@ -80,6 +80,7 @@ signals:
     void checkForUpdateRequested(Zarvel::App::UpdateManager::SilentMode mode);
 
 private:
+    bool DefaultAppPromptMayShow() const;
     // The user's copy of the getting-started document, made when missing; empty on failure.
     QString GettingStartedCopy(const char* caller);
     void ReadHandOver(QLocalSocket* socket);
