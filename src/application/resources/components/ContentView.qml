@@ -78,7 +78,7 @@ Item {
             console.debug("Error: can't create object ErrorDialog.qml")
             return
         }
-        dialog.open()
+        // The dialog shows itself when made.
         statisticsController.trackOperationWithProtectedFileNotification(source)
     }
     // Turns the selected pages, or the current page when none is selected.

@@ -81,7 +81,7 @@ ToolBar {
             console.debug("Error: can't create object ErrorDialog.qml")
             return
         }
-        dialog.open()
+        // The dialog shows itself when made.
         statisticsController.trackOperationWithProtectedFileNotification(source)
     }
     function save(asNew) {

@@ -266,11 +266,11 @@ struct ViewSwap : IDocumentRegistry {
     std::shared_ptr<IUndoRedoController> GetUndoRedoController(long long id) override {
         return tap->GetUndoRedoController(id);
     }
-    void ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes, uint32_t position) override {
-        tap->ImportPages(source, target, indexes, position);
+    bool ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes, uint32_t position) override {
+        return tap->ImportPages(source, target, indexes, position);
     }
-    void ImportAllPages(long long source, long long target, uint32_t position) override {
-        tap->ImportAllPages(source, target, position);
+    bool ImportAllPages(long long source, long long target, uint32_t position) override {
+        return tap->ImportAllPages(source, target, position);
     }
     std::shared_ptr<TapRegistry> tap;
 };
