@@ -101,6 +101,10 @@ WindowsTest::WindowsTest(bool realPages) {
 WindowsTest::~WindowsTest() {
     windows.reset();
     Settle();
+    // The windows go by deleteLater, which no event loop runs here: left alive, they would
+    // answer the next case's lookups by name.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void WindowsTest::MakeWindows(std::function<bool()> isSyncRunning) {
