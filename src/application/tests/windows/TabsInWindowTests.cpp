@@ -175,7 +175,7 @@ TEST_F(PresentingWindowTest, EveryRoadIntoThePresentationPresents) {
         std::function<void()> ask;
         bool fromAMenu;
     } roads[] = {
-        {"F11", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11); }, false},
+        {"F11", [&] { QTest::keyClick(page, Qt::Key_F11); }, false},
         {"View > Full screen",
          [&] {
              auto* item = Bar(window)->findChild<QAction*>("fullScreenMenuItem");
@@ -188,7 +188,8 @@ TEST_F(PresentingWindowTest, EveryRoadIntoThePresentationPresents) {
         {"the page's context menu",
          [&] {
              QQmlComponent component(engine.get(), QUrl("qrc:/components/PageViewContextMenu.qml"));
-             std::unique_ptr<QObject> menu(component.create(QQmlEngine::contextForObject(page->rootObject())));
+             // In the page view's scope, where the page area makes it.
+             std::unique_ptr<QObject> menu(component.create(QQmlEngine::contextForObject(Item("pagesView"))));
              ASSERT_NE(menu, nullptr) << component.errorString().toStdString();
              QObject* item = menu->findChild<QObject*>("fullscreenPageViewContextMenu");
              ASSERT_NE(item, nullptr);
@@ -206,7 +207,8 @@ TEST_F(PresentingWindowTest, EveryRoadIntoThePresentationPresents) {
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
-        Activate(window);
+        QApplication::setActiveWindow(window);
+        Settle();
         page->setFocus();
         road.ask();
         if (road.fromAMenu) {
