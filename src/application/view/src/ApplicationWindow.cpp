@@ -228,7 +228,9 @@ void ApplicationWindow::activateWindow() {
     QWidget::activateWindow();
     // A modal dialog still holds the input: left under the window, it would make the window
     // ignore every click while it looks ready.
-    if (QWindow* modal = QGuiApplication::modalWindow(); modal && modal != windowHandle() && modal->isVisible()) {
+    if (QWindow* modal = QGuiApplication::modalWindow();
+        modal && modal != windowHandle() && modal->isVisible() &&
+        (modal->modality() == Qt::ApplicationModal || modal->transientParent() == windowHandle())) {
         modal->raise();
         modal->requestActivate();
     }
