@@ -139,7 +139,7 @@ FocusScope {
     // -1 while no page is current, or while the current delegate still names a page that a
     // deletion has just taken away.
     function currentPageRow() {
-        var page = getCurrentPageItemInstance()
+        var page = thisModel ? getCurrentPageItemInstance() : null
         return page && page.delegateIndex >= 0 && page.delegateIndex < thisModel.rowCount() ? page.delegateIndex : -1
     }
     function getCurrentPageWidth() {
