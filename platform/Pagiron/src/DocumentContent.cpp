@@ -269,13 +269,13 @@ void DocumentCore::RemoveHighlight(int pageObject, double x, double y) {
     });
 }
 
-void DocumentCore::AddHighlight(int index, const std::vector<Box>& quads, const Color& color) {
+bool DocumentCore::AddHighlight(int index, const std::vector<Box>& quads, const Color& color) {
     const auto object = PageObject(index);
     if (!object || quads.empty()) {
         LOG(WARNING) << "AddAnnotation: page " << index << " out of range or no boxes";
-        return;
+        return false;
     }
-    ContentEdit(*object, [index, &quads, &color](fz_context* ctx, pdf_document* d) {
+    return ContentEdit(*object, [index, &quads, &color](fz_context* ctx, pdf_document* d) {
         return Mu::AddHighlight(ctx, d, index, quads, color);
     });
 }
@@ -330,14 +330,14 @@ void DocumentCore::RemoveImage(int index, double x, double y) {
     });
 }
 
-void DocumentCore::AddImage(int index, int width, int height, const std::vector<uint8_t>& bgra, bool hasAlpha,
+bool DocumentCore::AddImage(int index, int width, int height, const std::vector<uint8_t>& bgra, bool hasAlpha,
                             const TransformMatrix& matrix) {
     const auto object = PageObject(index);
     if (!object) {
         LOG(WARNING) << "AddImage: page " << index << " out of range";
-        return;
+        return false;
     }
-    ContentEdit(*object, [&, object = *object](fz_context* ctx, pdf_document* d) {
+    return ContentEdit(*object, [&, object = *object](fz_context* ctx, pdf_document* d) {
         return Mu::AddImage(ctx, d, object, width, height, bgra, hasAlpha, matrix);
     });
 }

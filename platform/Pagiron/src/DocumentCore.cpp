@@ -668,7 +668,7 @@ void DocumentCore::RotatePage(int index, int quarterTurns) {
     });
 }
 
-void DocumentCore::DeletePages(const std::vector<int>& requested) {
+bool DocumentCore::DeletePages(const std::vector<int>& requested) {
     const int count = PageCount();
     std::set<int, std::greater<int>> valid;
     for (int index : requested) {
@@ -678,9 +678,9 @@ void DocumentCore::DeletePages(const std::vector<int>& requested) {
             LOG(WARNING) << "DeletePages: page " << index << " out of range; skipped";
     }
     if (valid.empty())
-        return;
+        return false;
     const std::vector<int> descending(valid.begin(), valid.end());
-    Edit(Step{}, [&descending](fz_context* ctx, pdf_document* d) { return Mu::DeletePages(ctx, d, descending); },
+    return Edit(Step{}, [&descending](fz_context* ctx, pdf_document* d) { return Mu::DeletePages(ctx, d, descending); },
          Delivery::Now);
 }
 
@@ -729,10 +729,10 @@ void DocumentCore::MovePages(const std::vector<unsigned>& moved, int destination
     Edit(Step{}, [&result](fz_context* ctx, pdf_document* d) { return Mu::ReorderPages(ctx, d, result); });
 }
 
-void DocumentCore::ImportPages(const std::shared_ptr<DocumentCore>& source, const std::shared_ptr<DocumentCore>& target,
+bool DocumentCore::ImportPages(const std::shared_ptr<DocumentCore>& source, const std::shared_ptr<DocumentCore>& target,
                                const std::vector<int>& sourceIndexes, int position) {
     DocumentCore* t = target.get();
-    t->Edit(Step{}, [&](fz_context* ctx, pdf_document* d) {
+    return t->Edit(Step{}, [&](fz_context* ctx, pdf_document* d) {
         if (source == target)
             return Mu::ImportPages(ctx, d, d, sourceIndexes, position);
         std::lock_guard<std::mutex> lock(source->docMutex);

@@ -84,12 +84,12 @@ public:
 
     // Edits.
     void RotatePage(int index, int quarterTurns);
-    void DeletePages(const std::vector<int>& indexes);
+    bool DeletePages(const std::vector<int>& indexes);
     void InsertBlankPage(int index, double width, double height);
     void MovePages(const std::vector<unsigned>& indexes, int destination);
     void FinishMerge();
     // Runs an edit that needs both documents' locks; called by the registry.
-    static void ImportPages(const std::shared_ptr<DocumentCore>& source, const std::shared_ptr<DocumentCore>& target,
+    static bool ImportPages(const std::shared_ptr<DocumentCore>& source, const std::shared_ptr<DocumentCore>& target,
                             const std::vector<int>& sourceIndexes, int position);
 
     // Page content (DocumentContent.cpp). Points are in PDF user space.
@@ -102,12 +102,12 @@ public:
     LinkInfo Link(int pageObject, double x, double y);
     std::optional<Mu::Highlight> FindHighlight(int pageObject, double x, double y);
     void RemoveHighlight(int pageObject, double x, double y);
-    void AddHighlight(int index, const std::vector<Box>& quads, const Color& color);
+    bool AddHighlight(int index, const std::vector<Box>& quads, const Color& color);
     // The topmost image drawn over the point.
     std::optional<Mu::PlacedImage> ImageAt(int pageObject, double x, double y);
     bool DecodeImage(int pageObject, int serial, int* width, int* height, std::vector<uint8_t>* bgra);
     void RemoveImage(int index, double x, double y);
-    void AddImage(int index, int width, int height, const std::vector<uint8_t>& bgra, bool hasAlpha,
+    bool AddImage(int index, int width, int height, const std::vector<uint8_t>& bgra, bool hasAlpha,
                   const TransformMatrix& matrix);
     bool CanWriteText() const { return env.fonts != nullptr; }
     bool AddText(int index, const std::vector<Mu::FontFace>& fonts, const std::vector<Mu::TextGlyph>& glyphs);

@@ -167,10 +167,10 @@ std::shared_ptr<IUndoRedoController> DocumentRegistry::GetUndoRedoController(lon
     return MakeUndoRedoController(impl->OnGuiThread("GetUndoRedoController") ? impl->Find(id) : nullptr);
 }
 
-void DocumentRegistry::ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
+bool DocumentRegistry::ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
                                    uint32_t position) {
     if (!impl->OnGuiThread("ImportPages"))
-        return;
+        return false;
     auto from = impl->Require(source, "ImportPages");
     auto to = impl->Require(target, "ImportPages");
     const int count = from->PageCount();
@@ -182,19 +182,18 @@ void DocumentRegistry::ImportPages(long long source, long long target, const std
     }
     if (position > static_cast<uint32_t>(to->PageCount()))
         throw std::out_of_range("ImportPages: position " + std::to_string(position) + " past the end");
-    if (!pages.empty())
-        DocumentCore::ImportPages(from, to, pages, static_cast<int>(position));
+    return pages.empty() || DocumentCore::ImportPages(from, to, pages, static_cast<int>(position));
 }
 
-void DocumentRegistry::ImportAllPages(long long source, long long target, uint32_t position) {
+bool DocumentRegistry::ImportAllPages(long long source, long long target, uint32_t position) {
     if (!impl->OnGuiThread("ImportAllPages"))
-        return;
+        return false;
     auto from = impl->Require(source, "ImportAllPages");
     std::vector<uint32_t> all(static_cast<size_t>(from->PageCount()));
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = static_cast<uint32_t>(i);
     impl->Require(target, "ImportAllPages");
-    ImportPages(source, target, all, position);
+    return ImportPages(source, target, all, position);
 }
 
 }  // namespace Zarvel::PDF::Core

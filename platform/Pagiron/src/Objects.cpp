@@ -247,9 +247,9 @@ public:
         if (auto d = Live(core, "RotatePage"))
             d->RotatePage(index, static_cast<int>(rotation));
     }
-    void DeletePages(const std::vector<int>& indexes) override {
-        if (auto d = Live(core, "DeletePages"))
-            d->DeletePages(indexes);
+    bool DeletePages(const std::vector<int>& indexes) override {
+        auto d = Live(core, "DeletePages");
+        return d && d->DeletePages(indexes);
     }
     void InsertBlankPage(int index, const QSizeF& points) override {
         if (auto d = Live(core, "InsertBlankPage"))
@@ -268,9 +268,9 @@ public:
             d->FinishMerge();
     }
 
-    void AddImage(int page, std::unique_ptr<IBitmap> bitmap, const TransformMatrix& matrix) override {
-        if (auto d = Live(core, "AddImage"))
-            Content::AddImage(*d, page, bitmap.get(), matrix);
+    bool AddImage(int page, std::unique_ptr<IBitmap> bitmap, const TransformMatrix& matrix) override {
+        auto d = Live(core, "AddImage");
+        return d && Content::AddImage(*d, page, bitmap.get(), matrix);
     }
     void RemoveImageObject(int page, const QPointF& point) override {
         if (auto d = Live(core, "RemoveImageObject"))
@@ -284,9 +284,9 @@ public:
         if (auto d = Live(core, "RemoveTextObject"))
             Content::RemoveText(*d, page, bounds, sourceText);
     }
-    void AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) override {
-        if (auto d = Live(core, "AddAnnotation"))
-            Content::AddAnnotation(*d, page, type, properties);
+    bool AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) override {
+        auto d = Live(core, "AddAnnotation");
+        return d && Content::AddAnnotation(*d, page, type, properties);
     }
 
     bool FocusFormField(int page, const QPointF& point) override {

@@ -287,10 +287,10 @@ std::optional<AnnotationProperties> AnnotationAt(DocumentCore& d, int pageObject
     return properties;
 }
 
-void AddAnnotation(DocumentCore& d, int page, uint32_t type, const AnnotationProperties& properties) {
+bool AddAnnotation(DocumentCore& d, int page, uint32_t type, const AnnotationProperties& properties) {
     if (type != kHighlight) {
         LOG(WARNING) << "AddAnnotation: type " << type << " is not made by this engine";
-        return;
+        return false;
     }
     std::vector<Box> quads;
     Color color;
@@ -302,10 +302,10 @@ void AddAnnotation(DocumentCore& d, int page, uint32_t type, const AnnotationPro
             quads.push_back(MapBox(matrix, box));
     } catch (const std::exception& e) {
         LOG(WARNING) << "AddAnnotation: a property is missing or of the wrong type (" << e.what() << ")";
-        return;
+        return false;
     }
     auto clamp = [](int32_t v) { return std::clamp<int32_t>(v, 0, 255); };
-    d.AddHighlight(page, quads, {clamp(color.red), clamp(color.green), clamp(color.blue), clamp(color.alpha)});
+    return d.AddHighlight(page, quads, {clamp(color.red), clamp(color.green), clamp(color.blue), clamp(color.alpha)});
 }
 
 int AddText(DocumentCore& d, int page, const ITextModel& model) {
@@ -363,15 +363,15 @@ void RemoveText(DocumentCore& d, int page, const Box& bounds, const std::wstring
     d.RemoveText(page, bounds, text);
 }
 
-void AddImage(DocumentCore& d, int page, const IBitmap* bitmap, const TransformMatrix& matrix) {
+bool AddImage(DocumentCore& d, int page, const IBitmap* bitmap, const TransformMatrix& matrix) {
     std::vector<uint8_t> bgra;
     bool hasAlpha = false;
     if (!bitmap || !ToBgra(*bitmap, &bgra, &hasAlpha)) {
         LOG(WARNING) << "AddImage: no bitmap, or a format other than 1, 2, 6, 7 and 8 ("
                      << (bitmap ? bitmap->GetFormat() : 0) << ")";
-        return;
+        return false;
     }
-    d.AddImage(page, bitmap->GetWidth(), bitmap->GetHeight(), bgra, hasAlpha, matrix);
+    return d.AddImage(page, bitmap->GetWidth(), bitmap->GetHeight(), bgra, hasAlpha, matrix);
 }
 
 }  // namespace Zarvel::PDF::Core::Content

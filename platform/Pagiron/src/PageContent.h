@@ -29,12 +29,12 @@ std::shared_ptr<ITextModel> TextModelOf(DocumentCore& d, int pageObject, const T
 std::pair<Box, std::wstring> TextBoundsOf(DocumentCore& d, int pageObject, const TextIds& ids);
 
 std::optional<AnnotationProperties> AnnotationAt(DocumentCore& d, int pageObject, const QPointF& point);
-void AddAnnotation(DocumentCore& d, int page, uint32_t type, const AnnotationProperties& properties);
+bool AddAnnotation(DocumentCore& d, int page, uint32_t type, const AnnotationProperties& properties);
 
 // Non-zero when the run was written.
 int AddText(DocumentCore& d, int page, const ITextModel& model);
 void RemoveText(DocumentCore& d, int page, const Box& bounds, const std::wstring& sourceText);
 
-void AddImage(DocumentCore& d, int page, const IBitmap* bitmap, const TransformMatrix& matrix);
+bool AddImage(DocumentCore& d, int page, const IBitmap* bitmap, const TransformMatrix& matrix);
 
 }  // namespace Zarvel::PDF::Core::Content

@@ -131,6 +131,43 @@ TEST_F(EngineTest, ImportPagesCopiesDeeplyWithoutReports) {
     EXPECT_EQ(informer.events, (Events{"deleted 6 5"}));
 }
 
+// Each page edit answers whether it happened; one that did not leaves the document as it was.
+TEST_F(EngineTest, PageEditsReportWhetherTheyHappened) {
+    const long long target = OpenOk(Numbered(2, "target.pdf"));
+    const std::string overlong = Path("overlong.pdf");
+    ASSERT_TRUE(WriteOverlongStreamPdf(overlong));
+    const long long broken = OpenOk(overlong);
+    const long long good = OpenOk(Numbered(1, "good.pdf"));
+    auto controller = registry->GetController(target);
+    const struct {
+        const char* name;
+        std::function<bool()> edit;
+        bool done;
+        std::vector<int> order;
+    } cases[] = {
+        {"an import the engine cannot copy", [&] { return registry->ImportAllPages(broken, target, 1); }, false,
+         {0, 1}},
+        {"an import", [&] { return registry->ImportAllPages(good, target, 2); }, true, {0, 1, 0}},
+        {"an empty import", [&] { return registry->ImportPages(good, target, {}, 0); }, true, {0, 1, 0}},
+        {"a deletion of no page", [&] { return controller->DeletePages({7}); }, false, {0, 1, 0}},
+        {"a deletion", [&] { return controller->DeletePages({2}); }, true, {0, 1}},
+        {"a highlight of an unknown type", [&] { return controller->AddAnnotation(0, 77, {}); }, false, {0, 1}},
+        {"a highlight without boxes",
+         [&] {
+             return controller->AddAnnotation(
+                 0, 9, {{"rects", std::vector<Box>{}}, {"color", Color{}}, {"transformMatrix", TransformMatrix{}}});
+         },
+         false, {0, 1}},
+        {"an image without a bitmap", [&] { return controller->AddImage(0, nullptr, TransformMatrix{}); }, false,
+         {0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.edit(), c.done);
+        EXPECT_EQ(Order(target), c.order);
+    }
+}
+
 TEST_F(EngineTest, ImportPagesCarriesAnnotationsAndMapsLinks) {
     const std::string linked = Path("linked.pdf");
     ASSERT_TRUE(Zarvel::Test::Fixtures::WriteLinkedPdf(linked));

@@ -80,9 +80,8 @@ public:
         Call("RotatePage", std::to_string(index) + " " + std::to_string(static_cast<int>(rotation)));
         real->RotatePage(index, rotation);
     }
-    void DeletePages(const std::vector<int>& indexes) override {
-        Call("DeletePages", Joined(indexes));
-        real->DeletePages(indexes);
+    bool DeletePages(const std::vector<int>& indexes) override {
+        return Call("DeletePages", Joined(indexes)) && real->DeletePages(indexes);
     }
     void InsertBlankPage(int index, const QSizeF& points) override {
         Call("InsertBlankPage", std::to_string(index));
@@ -96,9 +95,8 @@ public:
         return Call("SavePages", Joined(indexes) + " " + path.utf8string()) && real->SavePages(indexes, path);
     }
     void FinishMerge() override { Call("FinishMerge"), real->FinishMerge(); }
-    void AddImage(int page, std::unique_ptr<IBitmap> bitmap, const TransformMatrix& matrix) override {
-        Call("AddImage", std::to_string(page));
-        real->AddImage(page, std::move(bitmap), matrix);
+    bool AddImage(int page, std::unique_ptr<IBitmap> bitmap, const TransformMatrix& matrix) override {
+        return Call("AddImage", std::to_string(page)) && real->AddImage(page, std::move(bitmap), matrix);
     }
     void RemoveImageObject(int page, const QPointF& point) override {
         Call("RemoveImageObject", std::to_string(page));
@@ -111,9 +109,9 @@ public:
         Call("RemoveTextObject", std::to_string(page));
         real->RemoveTextObject(page, model, bounds, text);
     }
-    void AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) override {
-        Call("AddAnnotation", std::to_string(page) + " " + std::to_string(type));
-        real->AddAnnotation(page, type, properties);
+    bool AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) override {
+        return Call("AddAnnotation", std::to_string(page) + " " + std::to_string(type)) &&
+               real->AddAnnotation(page, type, properties);
     }
     bool FocusFormField(int page, const QPointF& point) override {
         return Call("FocusFormField", std::to_string(page)), real->FocusFormField(page, point);
@@ -234,17 +232,17 @@ std::shared_ptr<IUndoRedoController> EngineTapRegistry::GetUndoRedoController(lo
     return std::make_shared<TapUndoRedo>(recorder, real->GetUndoRedoController(id), id);
 }
 
-void EngineTapRegistry::ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
+bool EngineTapRegistry::ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
                                     uint32_t position) {
-    recorder->Call("ImportPages", std::to_string(source) + " " + std::to_string(target) + " " + Joined(indexes) +
-                                      " " + std::to_string(position));
-    real->ImportPages(source, target, indexes, position);
+    return recorder->Call("ImportPages", std::to_string(source) + " " + std::to_string(target) + " " +
+                                             Joined(indexes) + " " + std::to_string(position)) &&
+           real->ImportPages(source, target, indexes, position);
 }
 
-void EngineTapRegistry::ImportAllPages(long long source, long long target, uint32_t position) {
-    recorder->Call("ImportAllPages",
-                   std::to_string(source) + " " + std::to_string(target) + " " + std::to_string(position));
-    real->ImportAllPages(source, target, position);
+bool EngineTapRegistry::ImportAllPages(long long source, long long target, uint32_t position) {
+    return recorder->Call("ImportAllPages",
+                          std::to_string(source) + " " + std::to_string(target) + " " + std::to_string(position)) &&
+           real->ImportAllPages(source, target, position);
 }
 
 }  // namespace Zarvel::Test

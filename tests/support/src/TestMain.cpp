@@ -1,4 +1,5 @@
 // One main for every test program; FOLVANE_TEST_MAIN picks the application object.
+#include <TestSupport/QmlWarnings.h>
 #include <TestSupport/Sandbox.h>
 
 #ifdef FOLVANE_TEST_SECRET_SERVICE
@@ -164,8 +165,11 @@ int main(int argc, char** argv) {
 #elif FOLVANE_TEST_MAIN == 1
         QCoreApplication app(argc, argv);
 #endif
+        Zarvel::Test::InstallQmlWarningCheck();
         result = RUN_ALL_TESTS();
     }
+    if (result == 0 && Zarvel::Test::QmlWarningsOutsideTests() > 0)
+        result = 1;
 #ifdef FOLVANE_TEST_SECRET_SERVICE
     keyring.reset();
 #endif

@@ -34,8 +34,8 @@ public:
 
     // Adds quarter turns clockwise.
     virtual void RotatePage(int index, Rotation rotation) = 0;
-    // Reports OnPagesDeleted before it returns.
-    virtual void DeletePages(const std::vector<int>& indexes) = 0;
+    // Reports OnPagesDeleted before it returns; false when no page was deleted.
+    virtual bool DeletePages(const std::vector<int>& indexes) = 0;
     virtual void InsertBlankPage(int index, const QSizeF& points) = 0;
     // Ascending indexes go before the page that had index destination; throws
     // std::invalid_argument on unsorted, duplicate or out-of-range input.
@@ -45,14 +45,14 @@ public:
     // Clears the undo history after a merge.
     virtual void FinishMerge() = 0;
 
-    // Page objects.
-    virtual void AddImage(int page, std::unique_ptr<IBitmap> bitmap, const TransformMatrix& matrix) = 0;
+    // Page objects. The adds return false when the page was left unchanged.
+    virtual bool AddImage(int page, std::unique_ptr<IBitmap> bitmap, const TransformMatrix& matrix) = 0;
     virtual void RemoveImageObject(int page, const QPointF& point) = 0;
     // Non-zero on success.
     virtual int AddText(int page, const ITextModel& model) = 0;
     virtual void RemoveTextObject(int page, const ITextModel& model, const Box& bounds,
                                   const std::wstring& sourceText) = 0;
-    virtual void AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) = 0;
+    virtual bool AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) = 0;
 
     // Form fields.
     virtual bool FocusFormField(int page, const QPointF& point) = 0;

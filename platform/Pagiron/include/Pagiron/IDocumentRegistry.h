@@ -33,10 +33,11 @@ public:
     virtual std::shared_ptr<IUndoRedoController> GetUndoRedoController(long long id) = 0;
 
     // Deep copies of source pages (duplicates kept) inserted at position, without reports.
-    // Throw std::invalid_argument or std::out_of_range before changing anything.
-    virtual void ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
+    // Throw std::invalid_argument or std::out_of_range before changing anything; false when the
+    // engine could not copy the pages, which leaves the target as it was.
+    virtual bool ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
                              uint32_t position) = 0;
-    virtual void ImportAllPages(long long source, long long target, uint32_t position) = 0;
+    virtual bool ImportAllPages(long long source, long long target, uint32_t position) = 0;
 };
 
 }  // namespace Zarvel::PDF

@@ -15,9 +15,11 @@ const std::string kHeightKey = "mainWindowHeight";
 const std::string kXKey = "mainWindowXPosition";
 const std::string kYKey = "mainWindowYPosition";
 
-constexpr int kMinimized = 1;
 constexpr int kMaximized = 2;
 constexpr int kFullScreen = 4;
+// Only these bits of a Qt::WindowStates are remembered: minimized is never restored, and the
+// active bit says nothing about the geometry.
+constexpr int kRememberedBits = kMaximized | kFullScreen;
 
 bool IsOnAScreen(const QPoint& point) {
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -32,7 +34,7 @@ bool IsOnAScreen(const QPoint& point) {
 
 MainWindowSettings::MainWindowSettings(const std::shared_ptr<App::ISettingsManager>& settings)
     : settings_(settings) {
-    windowState_ = settings_->GetInt(kStateKey, 0) & ~kMinimized;
+    windowState_ = settings_->GetInt(kStateKey, 0) & kRememberedBits;
     width_ = settings_->GetInt(kWidthKey, kDefaultWidth);
     height_ = settings_->GetInt(kHeightKey, kDefaultHeight);
     x_ = settings_->GetInt(kXKey, -1);
@@ -49,8 +51,8 @@ MainWindowSettings::MainWindowSettings(const std::shared_ptr<App::ISettingsManag
 }
 
 void MainWindowSettings::SaveWindowGeometry(int x, int y, int width, int height, int windowState) {
-    settings_->SetInt(kStateKey, windowState);
-    if (windowState == kMaximized || windowState == kFullScreen) {
+    settings_->SetInt(kStateKey, windowState & kRememberedBits);
+    if (windowState & kRememberedBits) {
         return;  // the normal window's geometry stays as stored
     }
     settings_->SetInt(kWidthKey, width);

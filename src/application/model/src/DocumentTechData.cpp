@@ -19,6 +19,9 @@ namespace Zarvel::PDF {
 
 namespace {
 
+// How long a report waits for the holders to catch up with an insertion or deletion.
+constexpr int kStepWaitMs = 1000;
+
 QRectF PageRectOf(const IPageView::PageInfo& info) {
     return QRectF(info.left, info.bottom, info.right - info.left, info.top - info.bottom);
 }
@@ -193,13 +196,24 @@ bool DocumentTechData::IsOutOfStep() const {
     return engineCount != 0 && static_cast<size_t>(engineCount) != PageCount();
 }
 
-void DocumentTechData::RunInStep(std::function<void()> call) {
+void DocumentTechData::RunInStep(std::function<void()> call) { RunInStep(std::move(call), QDeadlineTimer(kStepWaitMs)); }
+
+void DocumentTechData::RunInStep(std::function<void()> call, QDeadlineTimer deadline) {
     // While an insertion or deletion has not reached the holders yet, indexes name other pages.
-    if (IsOutOfStep())
-        QMetaObject::invokeMethod(this, [this, call = std::move(call)]() mutable { RunInStep(std::move(call)); },
-                                  Qt::QueuedConnection);
-    else
+    if (!IsOutOfStep()) {
         call();
+        return;
+    }
+    if (deadline.hasExpired()) {
+        // An edit the holders never heard of; waiting longer would keep a core busy for ever.
+        LOG(ERROR) << "Zarvel::PDF::DocumentTechData::RunInStep: the engine has " << documentView->GetPageCount()
+                   << " pages and the view " << PageCount() << " for longer than " << kStepWaitMs << " ms";
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, call = std::move(call), deadline]() mutable { RunInStep(std::move(call), deadline); },
+        Qt::QueuedConnection);
 }
 
 void DocumentTechData::OnPageAdded(unsigned index) {

@@ -1,6 +1,7 @@
 #include "ModelControllerImpl.h"
 
 #include <Foliandra/Model/IDocumentInteractions.h>
+#include <Foliandra/Model/SaveDialogStrategy.h>
 #include <Foliandra/QML/FilesListModel.h>
 #include <Foliandra/UI/SignatureWindow.h>
 #include <Foliandra/Utils/Conversions.h>
@@ -206,7 +207,21 @@ bool ModelController::SaveDocument(int documentId) {
     const QString path = model->GetFilePath();
     const QUrl startFolder = path.isEmpty() ? QUrl::fromLocalFile(DefaultDocumentsFolder())
                                             : QUrl::fromLocalFile(QFileInfo(path).path());
-    return onSaveAs(documentId, getFilePathFromSaveDialog(startFolder));
+    QUrl chosen = getFilePathFromSaveDialog(startFolder);
+    while (!chosen.isEmpty() && IsFileOfAnotherDocument(documentId, chosen.toLocalFile())) {
+        d->interactions->AskSave(PathInUseText(chosen.toLocalFile()), IDocumentInteractions::Ok,
+                                 Zarvel::Util::SpontaneousDialog::GetMainWindow());
+        chosen = getFilePathFromSaveDialog(startFolder);
+    }
+    return onSaveAs(documentId, chosen);
+}
+
+bool ModelController::IsFileOfAnotherDocument(int documentId, const QString& path) const {
+    const QString file = QFileInfo(path).absoluteFilePath();
+    for (const auto& [key, entry] : d->models)
+        if (key != Key(documentId) && entry.model && QFileInfo(entry.model->GetFilePath()).absoluteFilePath() == file)
+            return true;
+    return false;
 }
 
 bool ModelController::onSaveAs(int documentId, QUrl path) {
@@ -224,6 +239,11 @@ bool ModelController::onSaveAs(int documentId, QUrl path) {
     PagesModel* model = Find(documentId, "onSaveAs");
     if (!model)
         return false;
+    if (IsFileOfAnotherDocument(documentId, localPath)) {
+        LOG(WARNING) << Qualified("onSaveAs") << ": the file is open in another tab; not saved";
+        emit errorDialogRequested(PathInUseText(localPath));
+        return false;
+    }
     bool saved = false;
     try {
         saved = model->SaveDocumentAs(localPath);

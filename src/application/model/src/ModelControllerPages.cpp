@@ -161,8 +161,9 @@ void ModelController::PastePagesToDocument(int documentId, int pageIndex) {
     const long long source = d->pagesClipboard.GetDocumentId();
     if (source < 0)
         return;
-    model->ImportDocumentPages(static_cast<uint64_t>(source), static_cast<unsigned>(pageIndex + 1));
-    emit selectChanged(documentId, pageIndex + 1, d->documentRegistry->GetView(source)->GetPageCount());
+    const int inserted = model->ImportDocumentPages(static_cast<uint64_t>(source), static_cast<unsigned>(pageIndex + 1));
+    if (inserted > 0)
+        emit selectChanged(documentId, pageIndex + 1, inserted);
 }
 
 void ModelController::savePages(int documentId, QVariantList pageIndexes, QUrl url) {

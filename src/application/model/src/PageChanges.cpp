@@ -37,8 +37,7 @@ bool PageChangesApplier::Write(PageObject& object) {
         auto data = image->GetBitmapData();
         if (!data)
             return false;
-        controller->AddImage(pageIndex, std::move(data->first), data->second);
-        return true;
+        return controller->AddImage(pageIndex, std::move(data->first), data->second);
     }
     if (auto* text = qobject_cast<TextPageObject*>(&object)) {
         const auto model = text->GetEngineTextModel();
@@ -50,8 +49,7 @@ bool PageChangesApplier::Write(PageObject& object) {
             return false;
         const AnnotationProperties properties{
             {"color", data->color}, {"rects", data->rects}, {"transformMatrix", data->matrix}};
-        controller->AddAnnotation(pageIndex, HighlightAnnotationType, properties);
-        return true;
+        return controller->AddAnnotation(pageIndex, HighlightAnnotationType, properties);
     }
     return false;
 }

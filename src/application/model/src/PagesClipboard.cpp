@@ -24,10 +24,16 @@ void PagesClipboard::SetPages(long long sourceDocumentId, const std::vector<uint
     clipboardDocumentId = -1;
     emit EmptyChanged();
     clipboardDocumentId = documentRegistry->Create();
+    bool copied = false;
     try {
-        documentRegistry->ImportPages(sourceDocumentId, clipboardDocumentId, pages, 0);
+        copied = documentRegistry->ImportPages(sourceDocumentId, clipboardDocumentId, pages, 0);
     } catch (const std::exception& e) {
         LOG(WARNING) << "Copying pages failed: " << e.what();
+    }
+    // Pages the engine could not copy leave the clipboard empty rather than holding half of them.
+    if (!copied && clipboardDocumentId >= 0) {
+        documentRegistry->Close(clipboardDocumentId);
+        clipboardDocumentId = -1;
     }
     emit EmptyChanged();
 }

@@ -354,8 +354,13 @@ void PagesModel::DeletePagesRequested(const QVariantList& list) {
         return;
     const auto controller = GetDocumentController();
     d->techData->BlockPageDeletionSignal(true);
-    controller->DeletePages(indexes);
+    const bool deleted = controller->DeletePages(indexes);
     d->techData->BlockPageDeletionSignal(false);
+    if (!deleted) {
+        LOG(ERROR) << "Zarvel::PDF::PagesModel::DeletePagesRequested: the engine deleted no page";
+        emit unknownError();
+        return;
+    }
     for (int index : indexes) {
         beginRemoveRows({}, index, index);
         d->techData->RemovePage(index);
@@ -365,27 +370,32 @@ void PagesModel::DeletePagesRequested(const QVariantList& list) {
     SetHasChanges(true);
 }
 
-void PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index) {
+int PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index) {
     if (!d->Allows(Impl::Right::EditPages, "ImportDocumentPages"))
-        return;
+        return 0;
     resetSearchResults();
     const auto registry = d->registry.lock();
     if (!registry) {
         LOG(ERROR) << "Zarvel::PDF::PagesModel::ImportDocumentPages: the document registry has gone; nothing imported";
         emit unknownError();
-        return;
+        return 0;
     }
     const auto source = static_cast<long long>(sourceDocumentId);
     const int count = registry->GetView(source)->GetPageCount();
     index = std::min<unsigned>(index, static_cast<unsigned>(d->techData->PageCount()));
     try {
-        registry->ImportAllPages(source, static_cast<long long>(d->documentId), index);
+        if (!registry->ImportAllPages(source, static_cast<long long>(d->documentId), index)) {
+            // A copy the engine could not make leaves the document as it was.
+            LOG(ERROR) << "Zarvel::PDF::PagesModel::ImportDocumentPages: the engine could not copy the pages";
+            emit unknownError();
+            return 0;
+        }
     } catch (const std::exception& e) {
         // The engine changes nothing when it throws, so no rows are inserted.
         LOG(ERROR) << "Zarvel::PDF::PagesModel::ImportDocumentPages: " << e.what();
         emit unknownError();
         SetHasChanges(true);
-        return;
+        return 0;
     }
     if (count > 0) {
         beginInsertRows({}, index, index + count - 1);
@@ -395,6 +405,7 @@ void PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index) 
         endInsertRows();
     }
     SetHasChanges(true);
+    return std::max(count, 0);
 }
 
 void PagesModel::ReversePagesRequested(const QVariantList& list) {
@@ -682,8 +693,7 @@ void PagesModel::appendFiles(QVariantMap infoOpening, int index) {
             continue;
         }
         VLOG(30) << "Zarvel::PDF::PagesModel::appendFiles: import after: " << next;
-        ImportDocumentPages(static_cast<uint64_t>(id), static_cast<unsigned>(next));
-        next += view->GetPageCount();
+        next += ImportDocumentPages(static_cast<uint64_t>(id), static_cast<unsigned>(next));
         infoOpening.insert("url", urls[k]);
         infoOpening.insert("documentId", static_cast<qlonglong>(id));
         if (d->fileOpenedTrackable)

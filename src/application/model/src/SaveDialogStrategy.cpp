@@ -7,6 +7,7 @@
 #include <Foliandra/Utils/Conversions.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace Zarvel::PDF {
 
@@ -56,6 +57,16 @@ SaveAsAnswer SaveDialogStrategy::AskSavePath(const ioPath& currentPath, Invoker:
     if (chosen.isEmpty())
         return {SaveDecision::Cancel, {}};
     return {SaveDecision::Save, Util::ToIoPath(chosen)};
+}
+
+void SaveDialogStrategy::ReportPathInUse(const ioPath& path) {
+    interactions->AskSave(PathInUseText(Util::ToQString(path)), IDocumentInteractions::Ok, parentWidget);
+}
+
+QString PathInUseText(const QString& path) {
+    return QCoreApplication::translate("SaveDialogsStrategy",
+                                       "\"%1\" is open in another tab. Please choose another name.")
+        .arg(QFileInfo(path).fileName());
 }
 
 }  // namespace Zarvel::PDF

@@ -353,7 +353,10 @@ void WindowsController::OnWindowActivated(ApplicationWindow* window) {
     if (d->windows.empty() || window == nullptr) {
         return;
     }
-    if (window->IsPresenting()) {
+    // Only the user's return to a shown window ends the presentation. A presenting window is
+    // hidden, and the activation that the window system hands back to it when the menu that
+    // started the presentation closes must not end what that menu just began.
+    if (window->IsPresenting() && window->isVisible()) {
         d->modelController->closePreviewMode();
     }
     const auto found = d->Find(window);

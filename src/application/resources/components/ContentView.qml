@@ -73,12 +73,13 @@ Item {
             console.debug("Error: " + component.errorString())
             return
         }
-        var dialog = component.createObject(contentView, { descriptionText: qsTr("File is protected") })
+        var dialog = component.createObject(applicationWindow, { descriptionText: qsTr("File is protected") })
         if (dialog === null) {
             console.debug("Error: can't create object ErrorDialog.qml")
             return
         }
-        dialog.open()
+        // The dialog shows itself when made. It belongs to the main window: made inside the
+        // tab's page it would belong to the page's hidden render window and never show.
         statisticsController.trackOperationWithProtectedFileNotification(source)
     }
     // Turns the selected pages, or the current page when none is selected.

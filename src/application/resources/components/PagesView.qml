@@ -136,13 +136,19 @@ FocusScope {
     function getCurrentPageItemInstance() {
         return pageItemOf(pagesList.currentItem)
     }
+    // -1 while no page is current, or while the current delegate still names a page that a
+    // deletion has just taken away.
+    function currentPageRow() {
+        var page = thisModel ? getCurrentPageItemInstance() : null
+        return page && page.delegateIndex >= 0 && page.delegateIndex < thisModel.rowCount() ? page.delegateIndex : -1
+    }
     function getCurrentPageWidth() {
-        var page = getCurrentPageItemInstance()
-        return page ? thisModel.getPageWidth(page.delegateIndex) : -1
+        var row = currentPageRow()
+        return row >= 0 ? thisModel.getPageWidth(row) : -1
     }
     function getCurrentPageHeight() {
-        var page = getCurrentPageItemInstance()
-        return page ? thisModel.getPageHeight(page.delegateIndex) : -1
+        var row = currentPageRow()
+        return row >= 0 ? thisModel.getPageHeight(row) : -1
     }
     function getFlickable() {
         return pagesList

@@ -76,12 +76,13 @@ ToolBar {
             console.debug("Error: " + component.errorString())
             return
         }
-        var dialog = component.createObject(toolbar, { descriptionText: qsTranslate("Toolbar", "File is protected") })
+        var dialog = component.createObject(applicationWindow, { descriptionText: qsTranslate("Toolbar", "File is protected") })
         if (dialog === null) {
             console.debug("Error: can't create object ErrorDialog.qml")
             return
         }
-        dialog.open()
+        // The dialog shows itself when made. It belongs to the main window: made inside the
+        // tab's page it would belong to the page's hidden render window and never show.
         statisticsController.trackOperationWithProtectedFileNotification(source)
     }
     function save(asNew) {

@@ -278,4 +278,22 @@ TEST_F(ViewDataTest, InsertionIsServedOnceHoldersAreInStep) {
 }
 
 }  // namespace
+// Page counts that stay apart (an engine edit the holders never hear of) stop holding the
+// reports back after a bound: the report is served as the holders stand, and an index past
+// them is logged, rather than waited on for ever.
+TEST_F(ViewDataTest, ReportsWaitOnlyBoundedForCountsThatStayApart) {
+    const long long id = Open(FivePages());
+    DocumentTechData data(registry->GetView(id));  // no pages model adds the holder
+    Zarvel::Test::LogCapture log;
+    registry->GetController(id)->InsertBlankPage(5, QSizeF(200, 200));
+    ASSERT_EQ(registry->GetView(id)->GetPageCount(), 6);
+    IDocumentChangeInformer& informer = data;
+    informer.OnPageInfoUpdated(5);
+    EXPECT_FALSE(log.contains("Index in invalid range")) << "served at once";
+    EXPECT_TRUE(WaitFor([&] { return log.contains(google::GLOG_ERROR, "Index in invalid range: 5"); }))
+        << log.dump();
+    EXPECT_TRUE(log.contains(google::GLOG_ERROR, "the engine has 6 pages and the view 5"));
+    EXPECT_EQ(data.PageCount(), 5u);
+}
+
 }  // namespace Zarvel::PDF::Testing

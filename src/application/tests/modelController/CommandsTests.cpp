@@ -206,6 +206,28 @@ TEST_F(CommandsTest, SaveAsRenamesTheTabOnlyOnceWritten) {
     EXPECT_EQ(events, QStringList{"addToRecent " + renamed});
 }
 
+// The file of another open document is not a Save As target: both tabs would carry one path.
+TEST_F(CommandsTest, SaveAsOntoAnotherOpenDocumentIsRefused) {
+    const QString other = Pdf("other.pdf");
+    const int otherId = OpenId(other);
+    const int id = OpenId(Pdf("mine.pdf"));
+    const QByteArray before = [&] {
+        QFile file(other);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    events.clear();
+    EXPECT_FALSE(controller->onSaveAs(id, QUrl::fromLocalFile(other)));
+    EXPECT_EQ(Events("errorDialogRequested"),
+              QStringList{"errorDialogRequested \"other.pdf\" is open in another tab. Please choose another name."});
+    EXPECT_TRUE(Events("refreshTabRequest").isEmpty());
+    EXPECT_EQ(Published(other).value<QObject*>(), Model(otherId));
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_TRUE(controller->onSaveAs(otherId, QUrl::fromLocalFile(other))) << "its own file is no other document's";
+}
+
 TEST_F(CommandsTest, PrivateSaveSavesInPlaceOrAsksForAPath) {
     const int id = OpenId(Pdf("inplace.pdf"));
     bool saved = false;

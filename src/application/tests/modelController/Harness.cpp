@@ -83,12 +83,12 @@ std::shared_ptr<IDocumentController> LiveDocuments::GetController(long long id) 
 std::shared_ptr<IUndoRedoController> LiveDocuments::GetUndoRedoController(long long id) {
     return tap->GetUndoRedoController(id);
 }
-void LiveDocuments::ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
+bool LiveDocuments::ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
                                 uint32_t position) {
-    tap->ImportPages(source, target, indexes, position);
+    return tap->ImportPages(source, target, indexes, position);
 }
-void LiveDocuments::ImportAllPages(long long source, long long target, uint32_t position) {
-    tap->ImportAllPages(source, target, position);
+bool LiveDocuments::ImportAllPages(long long source, long long target, uint32_t position) {
+    return tap->ImportAllPages(source, target, position);
 }
 
 ControllerTest::ControllerTest()

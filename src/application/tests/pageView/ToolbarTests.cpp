@@ -1,11 +1,14 @@
 #include "DocumentHarness.h"
 
+#include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <TestSupport/PdfFixtures.h>
 
 #include <gtest/gtest.h>
 
 #include <QTest>
+
+#include <functional>
 
 namespace Zarvel::PDF::QML::Testing {
 namespace {
@@ -206,15 +209,72 @@ protected:
     void SetUp() override {}
 };
 
-TEST_F(ProtectedToolbarTest, UndoOnAnEditProtectedCopySaysSo) {
-    Show(tab.ProtectedPdf("locked.pdf", Zarvel::Test::Fixtures::kAllPermissions & ~Zarvel::Test::Fixtures::Modify));
-    QQuickItem* undo = tab.Find("undoButtonToolbar");
-    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, undo->mapToScene({17, 17}).toPoint());
-    QObject* error = tab.Object("ErrorDialogStandIn");
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->property("descriptionText").toString(), "File is protected");
-    EXPECT_EQ(tab.Calls("statisticsController", "trackOperationWithProtectedFileNotification"),
-              (QVariantList{QVariantList{4}}));
+// A fit mode stays true to its name when the current page changes size: turned, or replaced
+// by an inserted or a deleted page. The numbered pages are 300, 310, 320 … points wide.
+TEST_F(ProtectedToolbarTest, AFitFollowsRotationInsertionAndDeletion) {
+    Show(tab.ProtectedPdf("numbered.pdf", Zarvel::Test::Fixtures::kAllPermissions));
+    const auto fitted = [&] {
+        const double pageWidth = DocumentHarness::Call(pages, "getCurrentPageWidth").toDouble();
+        return qRound((pages->width() - 19) / pageWidth * 100);
+    };
+    const int id = tab.documentId();
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        bool resizes;  // the current page's width changes
+    } cases[] = {
+        {"rotation", [&] { tab.controller().rotatePages(id, {0}, true); }, true},
+        {"rotation back", [&] { tab.controller().rotatePages(id, {0}, false); }, true},
+        {"insertion", [&] { tab.controller().addBlankPage(id, 0); }, false},
+        {"deletion of the current page", [&] { tab.model()->DeletePagesRequested({0}); }, true},
+    };
+    tab.SetState("zoomMode", FitToWidth);
+    DocumentHarness::Settle();
+    ASSERT_EQ(Zoom(), fitted());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = Zoom();
+        c.edit();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (!c.resizes || Zoom() != before) && Zoom() == fitted(); }, 3000))
+            << "zoom " << Zoom() << ", before " << before << ", fit " << fitted();
+        EXPECT_EQ(tab.State("zoomMode").toInt(), FitToWidth);
+        EXPECT_FALSE(DocumentHarness::Call(pages, "contentWidthExceeded").toBool()) << "no horizontal scrolling";
+    }
+}
+
+
+// Every control that a document's permissions refuse says so when clicked, and reports which
+// operation was refused.
+TEST_F(ProtectedToolbarTest, EveryProtectedControlSaysSo) {
+    using namespace Zarvel::Test::Fixtures;
+    Show(tab.ProtectedPdf("locked.pdf", kAllPermissions & ~(Modify | Print | PrintHigh)));
+    enum Source { Print = 0, Edit = 1, Save = 2, ManagePage = 3, UndoRedo = 4 };
+    const struct {
+        const char* button;
+        int source;
+    } cases[] = {
+        {"saveButtonToolbar", Save},          {"printButtonToolbar", Print},
+        {"undoButtonToolbar", UndoRedo},      {"redoButtonToolbar", UndoRedo},
+        {"turnLeftButtonToolbar", ManagePage}, {"turnRightButtonToolbar", ManagePage},
+        {"editButtonToolbar", Edit},          {"annotationMode", Edit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        QQuickItem* button = tab.Find(c.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        const QPoint centre = button->mapToScene({button->width() / 2, button->height() / 2}).toPoint();
+        QTest::mouseClick(tab.window(), Qt::LeftButton, {}, centre);
+        QObject* error = tab.Object("ErrorDialogStandIn");
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->property("descriptionText").toString(), "File is protected");
+        EXPECT_TRUE(error->property("opened").toBool());
+        EXPECT_EQ(tab.Calls("statisticsController", "trackOperationWithProtectedFileNotification"),
+                  (QVariantList{QVariantList{c.source}}));
+        delete error;
+        tab.standIn("statisticsController")->setProperty("calls", QVariantList{});
+    }
+    EXPECT_FALSE(tab.model()->HasChanges());
 }
 
 TEST_F(ToolbarTest, UndoWithNothingToUndoDoesNothing) {

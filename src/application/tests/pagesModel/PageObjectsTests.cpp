@@ -217,6 +217,45 @@ TEST_F(PageObjectsTest, AFailedObjectMakesTheSaveFailButWhatAppliedIsWritten) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("temporary.pdf")));
 }
 
+// An image or highlight the engine does not take stays pending in the page, and the save that
+// needed it reports failure; the next save writes it.
+TEST_F(PageObjectsTest, AnObjectTheEngineRefusesStaysPendingAndFailsTheSave) {
+    const struct {
+        const char* call;
+        PageObject::Type type;
+    } cases[] = {{"AddImage", PageObject::Image}, {"AddAnnotation", PageObject::Highlight}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::string path = Path((std::string(c.call) + ".pdf").c_str());
+        ASSERT_TRUE(F::WriteTextPdf(path, {{"alpha beta"}}));
+        auto model = OpenModel(registry, path);
+        if (c.type == PageObject::Image) {
+            QImage image(40, 40, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            const QPointF at = ToView(*model, 0, {300, 300});
+            ASSERT_GE(model->AddImageObject(image, 0, at.x(), at.y()), 0);
+        } else {
+            model->selectAllTextInPage(0);
+            ASSERT_GE(model->addAnnotation(9, {{"color", "#00ff00"}}), 0);
+            model->deselectText();
+        }
+        QPointer<PageObject> object = Holder(*model, 0)->GetPageObjectByType(c.type);
+        ASSERT_NE(object, nullptr);
+        QSignalSpy saveFailed(model.get(), &PagesModel::fileSaveError);
+        registry->RefuseNext(c.call);
+        EXPECT_FALSE(model->SaveDocument());
+        EXPECT_EQ(saveFailed.count(), 1);
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->IsModified()) << "still pending";
+        EXPECT_NE(object->GetState(), PageObject::State::Applied);
+        Settle();
+        EXPECT_TRUE(model->HasChanges());
+
+        EXPECT_TRUE(model->SaveDocument()) << "written by the next save";
+        EXPECT_EQ(saveFailed.count(), 1);
+    }
+}
+
 TEST_F(PageObjectsTest, ParsingAnImageTakesItOutUntilItIsApplied) {
     const std::string path = Path("image.pdf");
     ASSERT_TRUE(F::WriteSharedImagePdf(path));
@@ -266,11 +305,11 @@ struct ViewSwap : IDocumentRegistry {
     std::shared_ptr<IUndoRedoController> GetUndoRedoController(long long id) override {
         return tap->GetUndoRedoController(id);
     }
-    void ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes, uint32_t position) override {
-        tap->ImportPages(source, target, indexes, position);
+    bool ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes, uint32_t position) override {
+        return tap->ImportPages(source, target, indexes, position);
     }
-    void ImportAllPages(long long source, long long target, uint32_t position) override {
-        tap->ImportAllPages(source, target, position);
+    bool ImportAllPages(long long source, long long target, uint32_t position) override {
+        return tap->ImportAllPages(source, target, position);
     }
     std::shared_ptr<TapRegistry> tap;
 };

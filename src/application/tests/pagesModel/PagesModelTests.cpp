@@ -271,6 +271,62 @@ TEST_F(PagesModelTest, AnImportThatThrowsReportsAndInsertsNothing) {
     EXPECT_TRUE(model->HasChanges());
 }
 
+// An engine edit that did not happen changes no rows and is reported; appending counts only
+// the pages that came in.
+TEST_F(PagesModelTest, EngineEditsThatFailChangeNoRows) {
+    const std::string overlong = dir.filePathUtf8("overlong.pdf");
+    ASSERT_TRUE(F::WriteOverlongStreamPdf(overlong));
+    const QUrl broken = QUrl::fromLocalFile(QString::fromStdString(overlong));
+    const QUrl one = QUrl::fromLocalFile(QString::fromStdString(Numbered(1, "one.pdf")));
+    const struct {
+        const char* name;
+        std::function<void(PagesModel&)> edit;
+        int errors;
+        std::vector<int> numbers;
+        int insertedReport;  // the count of the pagesInserted report, -1 for none
+    } cases[] = {
+        {"a refused deletion",
+         [&](PagesModel& model) {
+             registry->RefuseNext("DeletePages");
+             model.DeletePagesRequested({1});
+         },
+         1, {0, 1, 2}, -1},
+        {"a refused import",
+         [&](PagesModel& model) {
+             const long long source = registry->Open(ioPath(Numbered(2, "source.pdf"))).first;
+             registry->RefuseNext("ImportAllPages");
+             EXPECT_EQ(model.ImportDocumentPages(source, 1), 0);
+         },
+         1, {0, 1, 2}, -1},
+        {"appending a file the engine cannot copy, then one it can",
+         [&](PagesModel& model) {
+             model.appendFiles({{"urls", QVariantList{broken, one}}}, 3);
+         },
+         1, {0, 1, 2, 0}, 1},
+        {"appending only a file the engine cannot copy",
+         [&](PagesModel& model) { model.appendFiles({{"urls", QVariantList{broken}}}, 0); }, 1, {0, 1, 2}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = OpenModel(registry, Numbered(3));
+        QSignalSpy errors(model.get(), &PagesModel::unknownError);
+        QSignalSpy inserted(model.get(), &PagesModel::pagesInserted);
+        c.edit(*model);
+        Settle();
+        EXPECT_EQ(errors.count(), c.errors);
+        EXPECT_EQ(PageNumbers(*model), c.numbers);
+        EXPECT_EQ(model->rowCount(), static_cast<int>(c.numbers.size()));
+        EXPECT_EQ(HolderIndexes(*model), Iota(static_cast<int>(c.numbers.size())));
+        if (c.insertedReport < 0) {
+            EXPECT_EQ(inserted.count(), 0);
+        } else {
+            ASSERT_EQ(inserted.count(), 1);
+            EXPECT_EQ(inserted[0][2].toInt(), c.insertedReport);
+        }
+        EXPECT_EQ(model->HasChanges(), c.insertedReport > 0);
+    }
+}
+
 TEST_F(PagesModelTest, MovingPages) {
     struct Row {
         QVariantList indexes;

@@ -54,6 +54,9 @@ TEST(MainWindowSettingsTest, StoredGeometryIsKeptOnlyWhenItLiesOnAScreen) {
         {"minimized and maximized loads as maximized",
          {{"mainWindowSizeType", 3}, {"mainWindowXPosition", 10}, {"mainWindowYPosition", 20}},
          2, 1280, 690, 10, 20},
+        {"an active bit stored by an older run is dropped",
+         {{"mainWindowSizeType", 10}, {"mainWindowXPosition", 10}, {"mainWindowYPosition", 20}},
+         2, 1280, 690, 10, 20},
         {"negative y resets",
          {{"mainWindowWidth", 700}, {"mainWindowHeight", 600}, {"mainWindowXPosition", 10},
           {"mainWindowYPosition", -5}},
@@ -87,10 +90,20 @@ TEST(MainWindowSettingsTest, StoredGeometryIsKeptOnlyWhenItLiesOnAScreen) {
 }
 
 TEST(MainWindowSettingsTest, MaximizedOrFullScreenSavesOnlyTheState) {
+    // Only the maximized and full-screen bits decide; the active bit that raising a window
+    // leaves behind must not make a maximized window store its screen-sized geometry.
     const struct {
         int state;
         int writes;
-    } cases[] = {{2, 1}, {4, 1}, {6, 5}, {0, 5}};
+        int stored;
+    } cases[] = {{Qt::WindowMaximized, 1, 2},
+                 {Qt::WindowFullScreen, 1, 4},
+                 {Qt::WindowMaximized | Qt::WindowFullScreen, 1, 6},
+                 {Qt::WindowMaximized | Qt::WindowActive, 1, 2},
+                 {Qt::WindowFullScreen | Qt::WindowActive, 1, 4},
+                 {Qt::WindowNoState, 5, 0},
+                 {Qt::WindowActive, 5, 0},
+                 {Qt::WindowMinimized, 5, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         SettingsSandbox sandbox;
@@ -98,7 +111,7 @@ TEST(MainWindowSettingsTest, MaximizedOrFullScreenSavesOnlyTheState) {
         MainWindowSettings settings(store);
         settings.SaveWindowGeometry(11, 22, 900, 700, c.state);
         EXPECT_EQ(store->totalWrites(), c.writes);
-        EXPECT_EQ(store->GetInt("mainWindowSizeType", -1), c.state);
+        EXPECT_EQ(store->GetInt("mainWindowSizeType", -1), c.stored);
         if (c.writes == 5) {
             EXPECT_EQ(store->GetInt("mainWindowXPosition", 0), 11);
             EXPECT_EQ(store->GetInt("mainWindowYPosition", 0), 22);

@@ -61,8 +61,8 @@ public:
     }
     std::shared_ptr<PDF::IDocumentController> GetController(long long) override { return nullptr; }
     std::shared_ptr<PDF::IUndoRedoController> GetUndoRedoController(long long) override { return nullptr; }
-    void ImportPages(long long, long long, const std::vector<uint32_t>&, uint32_t) override {}
-    void ImportAllPages(long long, long long, uint32_t) override {}
+    bool ImportPages(long long, long long, const std::vector<uint32_t>&, uint32_t) override { return false; }
+    bool ImportAllPages(long long, long long, uint32_t) override { return false; }
 };
 
 }  // namespace Zarvel::Test

@@ -300,6 +300,43 @@ TEST_F(TabsControllerTest, SaveRules) {
     EXPECT_FALSE(tabs.saveAsCurrentTab(Invoker::Menu));
 }
 
+// Save As onto the file of another open document is refused with a message and the name is
+// asked again; the other document's file stays as it was.
+TEST_F(TabsControllerTest, SaveAsOntoAnotherOpenDocumentAsksForAnotherName) {
+    PagesModel* other = harness.Open("other.pdf");
+    const QString otherPath = harness.PathOf("other.pdf");
+    // As the model controller publishes every open document.
+    harness.engine.rootContext()->setContextProperty("pagesModel_" + otherPath, other);
+    const QByteArray before = [&] {
+        QFile file(otherPath);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    AddDocument("mine.pdf", true);
+    for (const Invoker::Type invoker : {Invoker::Menu, Invoker::Close}) {
+        SCOPED_TRACE(invoker);
+        strategy->questions.clear();
+        strategy->pathsInUse.clear();
+        strategy->answers = {{SaveDecision::Save, otherPath.toStdString(), {}},
+                             {SaveDecision::Cancel, {}, {}}};
+        EXPECT_FALSE(tabs.saveAsCurrentTab(invoker));
+        EXPECT_EQ(strategy->pathsInUse, std::vector<std::string>{otherPath.toStdString()});
+        ASSERT_EQ(strategy->questions.size(), 2u) << "asked again";
+        EXPECT_EQ(strategy->questions[1].invoker, Invoker::Menu) << "a closing tab is not asked to save twice";
+    }
+    QFile file(otherPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+
+    strategy->questions.clear();
+    strategy->pathsInUse.clear();
+    strategy->answers = {{SaveDecision::Save, otherPath.toStdString(), {}},
+                         {SaveDecision::Save, harness.PathOf("new name.pdf").toStdString(), {}}};
+    EXPECT_TRUE(tabs.saveAsCurrentTab(Invoker::Toolbar));
+    EXPECT_EQ(strategy->pathsInUse.size(), 1u);
+    EXPECT_TRUE(QFile::exists(harness.PathOf("new name.pdf")));
+}
+
 TEST_F(TabsControllerTest, AMovedTabKeepsItsStateAndFollowsItsNewController) {
     UI::TabPagesModel otherPages;
     TabsController other(&harness.engine, strategy, std::make_shared<Util::ShortcutProvider>(), &otherPages, nullptr);

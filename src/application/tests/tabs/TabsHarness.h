@@ -30,9 +30,11 @@ public:
 
     SaveDecision AskToSave(Invoker::Type invoker) override;
     SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) override;
+    void ReportPathInUse(const ioPath& path) override { pathsInUse.push_back(path.utf8string()); }
 
     std::deque<Answer> answers;  // an empty script answers Cancel
     std::vector<Question> questions;
+    std::vector<std::string> pathsInUse;
 
 private:
     Answer Next();

@@ -71,6 +71,19 @@ void RegisterMailClient(const QString& root, const QString& client, const QStrin
     WinCompat::Registry(mailKey + "\\" + client + "\\shell\\open\\command").setValue(".", command);
 }
 
+// Removes the registered mail clients at the end of a scope, so a later case of the same
+// process finds none.
+class ScopedMailClients {
+public:
+    ScopedMailClients() = default;
+    ScopedMailClients(const ScopedMailClients&) = delete;
+    ScopedMailClients& operator=(const ScopedMailClients&) = delete;
+    ~ScopedMailClients() {
+        WinCompat::Registry("HKEY_CURRENT_USER\\SOFTWARE").remove("Clients");
+        WinCompat::Registry("HKEY_LOCAL_MACHINE\\SOFTWARE").remove("Clients");
+    }
+};
+
 TEST(MailClientLauncherTest, OutlookFromTheRegistryGetsTheAttachmentAsSeparateArguments) {
     const struct {
         const char* name;
@@ -89,6 +102,7 @@ TEST(MailClientLauncherTest, OutlookFromTheRegistryGetsTheAttachmentAsSeparateAr
         const FakeProgram other(dir, "other");
         const FakeProgram xdgEmail(dir, "xdg-email");
         ScopedPath path(dir.path());
+        const ScopedMailClients clients;
         const QString outlookCommand = "\"" + outlook.path() + "\" /x";
         RegisterMailClient("HKEY_CURRENT_USER", c.userClient,
                            QString(c.userClient) == "Microsoft Outlook" ? outlookCommand : other.path());
@@ -106,8 +120,6 @@ TEST(MailClientLauncherTest, OutlookFromTheRegistryGetsTheAttachmentAsSeparateAr
             EXPECT_FALSE(outlook.ran());
         }
         EXPECT_FALSE(other.ran());
-        WinCompat::Registry("HKEY_CURRENT_USER\\SOFTWARE").remove("Clients");
-        WinCompat::Registry("HKEY_LOCAL_MACHINE\\SOFTWARE").remove("Clients");
     }
 }
 
@@ -124,6 +136,7 @@ TEST(MailClientLauncherTest, XdgEmailGetsTheFileAsOneArgumentWhateverItsName) {
 TEST(MailClientLauncherTest, ACommandThatCannotStartGivesOneAndIsLogged) {
     TempDir dir;
     ScopedPath path(dir.path());
+    const ScopedMailClients clients;
     RegisterMailClient("HKEY_CURRENT_USER", "Microsoft Outlook", "/no/such/outlook /x");
     Zarvel::Test::LogCapture log;
     EXPECT_EQ(MailClientLauncher::SendDocument(dir.filePath("a.pdf")), 1);

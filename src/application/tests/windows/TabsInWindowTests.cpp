@@ -1,4 +1,6 @@
 // The tab and menu classes inside a live main window.
+#include "../view/ViewTestSupport.h"
+#include "TextTransformItemImpl.h"
 #include "WindowsHarness.h"
 
 #include <Foliandra/Model/FilesModel.h>
@@ -6,15 +8,24 @@
 #include <Foliandra/View/MenuBar.h>
 #include <Foliandra/View/TabData.h>
 #include <Foliandra/View/TabWidget.h>
+#include <Foliandra/View/TextTransformItem.h>
+#include <Foliandra/View/TabPageState.h>
+#include <Slidara/PresentationController.h>
+#include <Slidara/PresentationWindow.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QQmlComponent>
 #include <QMenu>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+
+#include <functional>
 
 namespace Zarvel::PDF::UI {
 namespace {
@@ -80,6 +91,164 @@ TEST_F(PageInWindowTest, TheSearchRequestGivesTheKeysToTheSearchField) {
     QTest::keyClicks(QApplication::focusWidget(), "line");
     Settle();
     EXPECT_EQ(input->property("text").toString(), "line");
+}
+
+// While a text object is edited in place, the editing keys reach its editor through the real
+// window, ahead of the window's shortcuts for the same keys; Undo and Redo stay the window's.
+TEST_F(PageInWindowTest, EditingKeysOfAnEditedTextBelongToTheEditor) {
+    ApplicationWindow* window = Window(0);
+    Activate(window);
+    OpenInWindow(Pdf("report.pdf"));
+    auto* page = qobject_cast<QQuickWidget*>(window->findChild<TabWidget*>()->currentWidget());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->rootObject() != nullptr; }, 5000));
+    const auto fonts = std::make_shared<Testing::FixedFontProvider>();
+    const std::unique_ptr<UI::Page> holder = Testing::MakePage(600, 800);
+    QPointer<TextPageObject> object = new TextPageObject(fonts, Testing::MakeTextModel(L"line", 100, 700), nullptr);
+    holder->AddPageObject(object.data());
+    auto* item = new QML::TextTransformItem(object, QPointer<UI::Page>(holder.get()), page->rootObject());
+    const std::unique_ptr<QML::TextTransformItem> owner(item);
+    page->setFocus();
+    item->setActiveInput(true);
+    ASSERT_TRUE(item->hasActiveFocus());
+    QLineEdit& editor = QML::ImplOf(*item).lineEditor;
+    MenuBar* bar = Bar(window);
+    QSignalSpy copies(bar, &MenuBar::CopyRequested);
+    QSignalSpy pastes(bar, &MenuBar::PasteRequested);
+
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_EQ(keys, page);
+    QTest::keyClick(keys, Qt::Key_End);
+    QTest::keyClicks(keys, "AB");
+    QTest::keyClick(keys, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(keys, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(editor.selectedText(), "AB");
+    QTest::keyClick(keys, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_End);
+    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor.text(), "lineABAB");
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor.selectedText(), "lineABAB");
+    QTest::keyClick(keys, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(editor.text(), "");
+    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor.text(), "lineABAB");
+    EXPECT_EQ(copies.count(), 0);
+    EXPECT_EQ(pastes.count(), 0);
+    EXPECT_EQ(page->rootObject()->findChildren<QML::TextTransformItem*>().size(), 1) << "no second text object";
+
+    // Undo passes on: the editor leaves it alone.
+    QKeyEvent undo(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendEvent(item, &undo);
+    EXPECT_FALSE(undo.isAccepted());
+}
+
+// With the page QML and the presentation mode.
+class PresentingWindowTest : public WindowsTest {
+protected:
+    PresentingWindowTest() : WindowsTest(true) {}
+    void SetUp() override {
+        MakeController(true);
+        MakeWindows();
+        window = Window(0);
+        ASSERT_NE(window, nullptr);
+        Activate(window);
+        OpenInWindow(Pdf("slides.pdf"));
+        page = qobject_cast<QQuickWidget*>(window->findChild<TabWidget*>()->currentWidget());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->rootObject() && Item("pagesView"); }, 5000));
+    }
+    QQuickItem* Item(const char* name) const { return page->rootObject()->findChild<QQuickItem*>(name); }
+    static Presentation::UI::PresentationWindow* Presentation() {
+        return VisibleHost<Presentation::UI::PresentationWindow>();
+    }
+
+    ApplicationWindow* window = nullptr;
+    QQuickWidget* page = nullptr;
+};
+
+// Every road into the presentation presents, also when the window system hands the activation
+// back to the hidden main window as the menu that asked for it closes.
+TEST_F(PresentingWindowTest, EveryRoadIntoThePresentationPresents) {
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+        bool fromAMenu;
+    } roads[] = {
+        {"F11", [&] { QTest::keyClick(page, Qt::Key_F11); }, false},
+        {"View > Full screen",
+         [&] {
+             auto* item = Bar(window)->findChild<QAction*>("fullScreenMenuItem");
+             ASSERT_NE(item, nullptr);
+             emit Bar(window)->findChild<QMenu*>("viewMenu")->aboutToShow();
+             ASSERT_TRUE(item->isEnabled());
+             item->trigger();
+         },
+         true},
+        {"the page's context menu",
+         [&] {
+             QQmlComponent component(engine.get(), QUrl("qrc:/components/PageViewContextMenu.qml"));
+             // In the page view's scope, where the page area makes it.
+             std::unique_ptr<QObject> menu(component.create(QQmlEngine::contextForObject(Item("pagesView"))));
+             ASSERT_NE(menu, nullptr) << component.errorString().toStdString();
+             QObject* item = menu->findChild<QObject*>("fullscreenPageViewContextMenu");
+             ASSERT_NE(item, nullptr);
+             QMetaObject::invokeMethod(item, "trigger");
+         },
+         true},
+        {"the toolbar button",
+         [&] {
+             QQuickItem* button = Item("enterFullscreenMode");
+             ASSERT_NE(button, nullptr);
+             const QPointF centre = button->mapToScene({button->width() / 2, button->height() / 2});
+             QTest::mouseClick(page, Qt::LeftButton, {}, centre.toPoint());
+         },
+         false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        QApplication::setActiveWindow(window);
+        Settle();
+        page->setFocus();
+        road.ask();
+        if (road.fromAMenu) {
+            QEvent activation(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(window, &activation);
+        }
+        Settle();
+        EXPECT_TRUE(window->IsPresenting());
+        EXPECT_TRUE(window->isHidden());
+        ASSERT_NE(Presentation(), nullptr);
+        EXPECT_TRUE(Presentation()->isFullScreen());
+
+        controller->closePreviewMode();
+        Settle();
+        EXPECT_FALSE(window->IsPresenting());
+        EXPECT_EQ(Presentation(), nullptr);
+    }
+}
+
+// A document handed over by a second start while a modal dialog is open raises the dialog with
+// the window, so the window never looks ready while the dialog holds the input; when the dialog
+// closes, the keys go to the page view.
+TEST_F(PresentingWindowTest, AModalDialogStaysOverTheWindowAndGivesTheKeysBackToThePages) {
+    window->findChild<TabWidget*>()->tabBar()->setFocus();  // the keys are elsewhere
+    QDialog dialog(window);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(window);  // as the hand-over's raise of the main window does
+    OpenInWindow(Pdf("second.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == dialog.windowHandle(); }, 3000))
+        << "the dialog is not over the window";
+
+    dialog.reject();
+    Settle();
+    page = qobject_cast<QQuickWidget*>(window->findChild<TabWidget*>()->currentWidget());
+    ASSERT_TRUE(page && page->rootObject());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Item("pagesView") != nullptr; }, 5000));
+    EXPECT_EQ(window->focusWidget(), page);
+    EXPECT_TRUE(Item("pagesView")->hasFocus());
 }
 
 }  // namespace

@@ -72,6 +72,25 @@ TEST_F(WindowsTest, MaximizedNewWindowIsNotMoved) {
     EXPECT_EQ(Window(1)->geometry().topLeft(), start);
 }
 
+// Raising a minimized, maximized window leaves the active bit in its state; the last window's
+// close still stores it as maximized, without its screen-sized geometry.
+TEST_F(WindowsTest, AMaximizedWindowClosesAsMaximized) {
+    MakeWindows();
+    ApplicationWindow* first = Window(0);
+    first->showMaximized();
+    first->showMinimized();
+    Settle();
+    first->activateWindow();
+    Settle();
+    ASSERT_TRUE(first->windowState() & Qt::WindowMaximized);
+    const auto store = settingsSandbox.application();
+    store->SetInt("mainWindowWidth", 640);
+    first->close();
+    Settle();
+    EXPECT_EQ(store->GetInt("mainWindowSizeType", -1), Qt::WindowMaximized);
+    EXPECT_EQ(store->GetInt("mainWindowWidth", -1), 640);
+}
+
 TEST_F(WindowsTest, ModelSignalsReachTheWindowWithTheDocument) {
     MakeWindows();
     ApplicationWindow* first = Window(0);
@@ -95,6 +114,7 @@ TEST_F(WindowsTest, ModelSignalsReachTheWindowWithTheDocument) {
     emit first->OpenNewWindowRequested();
     Settle();
     ApplicationWindow* second = Window(1);
+    ASSERT_NE(second, nullptr);
     Activate(second);
     const int other = OpenInWindow(Pdf("b.pdf"));
     EXPECT_EQ(second->GetOpenedDocumentIds(), QSet<int>{other});

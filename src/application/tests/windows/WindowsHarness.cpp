@@ -1,6 +1,8 @@
 #include "WindowsHarness.h"
 
 #include <Foliandra/GuiController/GuiController.h>
+#include <Foliandra/Model/FilesModel.h>
+#include <Foliandra/QML/FontListModel.h>
 #include <Foliandra/Model/WindowsController.h>
 #include <Foliandra/Settings/MainWindowSettings.h>
 #include <Foliandra/Settings/SettingsController.h>
@@ -14,6 +16,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QTest>
 
 #include <algorithm>
@@ -81,6 +85,19 @@ WindowsTest::WindowsTest(bool realPages) {
     qml = testEngine.get();
     engine = std::move(testEngine);
     MakeController();
+    if (realPages) {
+        // The program's names that the real pages read beyond the stand-ins of the test engine.
+        QQmlContext* root = engine->rootContext();
+        root->setContextProperty("settingsController", settings.get());
+        recentFiles = std::make_unique<FilesModel>(nullptr);
+        root->setContextProperty("recentFilesModel", recentFiles.get());
+        fonts = std::make_unique<QML::FontListModel>();
+        root->setContextProperty("fontsModel", fonts.get());
+        QQmlComponent component(engine.get(), QUrl("qrc:/windowsTests/ApplicationControllerStandIn.qml"));
+        applicationController.reset(component.create());
+        EXPECT_NE(applicationController, nullptr) << component.errorString().toStdString();
+        root->setContextProperty("applicationController", applicationController.get());
+    }
 
     settingsSandbox.product()->SetBool("sendStatistics", true);
     trackerOverride = std::make_unique<Tracking::ApplicationTrackerFactory::ScopedOverride>(tracker);
@@ -101,6 +118,10 @@ WindowsTest::WindowsTest(bool realPages) {
 WindowsTest::~WindowsTest() {
     windows.reset();
     Settle();
+    // The windows go by deleteLater, which no event loop runs here: left alive, they would
+    // answer the next case's lookups by name.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void WindowsTest::MakeWindows(std::function<bool()> isSyncRunning) {

@@ -26,7 +26,11 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 #include <vector>
 
 namespace Zarvel::PDF {
+class FilesModel;
 class GuiController;
+namespace QML {
+class FontListModel;
+}
 namespace Statistics {
 class StatisticsController;
 }
@@ -134,6 +138,10 @@ protected:
         std::make_shared<RecordingConvert>(nullptr, nullptr, nullptr, nullptr);
     std::shared_ptr<RecordingMerge> merge = std::make_shared<RecordingMerge>(nullptr, nullptr, nullptr, nullptr, nullptr);
     std::unique_ptr<WindowsController> windows;
+    // For the real pages only.
+    std::unique_ptr<FilesModel> recentFiles;
+    std::unique_ptr<QML::FontListModel> fonts;
+    std::unique_ptr<QObject> applicationController;
 };
 
 // The visible top-level window of that host class; null when there is none.

@@ -26,10 +26,14 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QResizeEvent>
+#include <QWindow>
 #include <QtQml/qqml.h>
 
 namespace Zarvel::PDF::UI {
@@ -138,9 +142,50 @@ void ApplicationWindow::BuildUserInterface(const std::shared_ptr<const App::ILoo
     RegisterEnumerations();
 }
 
+namespace {
+
+// Hands the keyboard back to the window's page view when a modal dialog closes, wherever the
+// dialog came from (a widget dialog or a QML window).
+class ModalDialogWatch : public QObject {
+public:
+    explicit ModalDialogWatch(ApplicationWindow* window) : QObject(window), window_(window) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            const auto* closed = qobject_cast<QWindow*>(watched);
+            if (closed && closed->modality() != Qt::NonModal && closed != window_->windowHandle()) {
+                // After the dialog's own hiding has finished and activation has moved on.
+                QMetaObject::invokeMethod(window_, [window = window_] { window->FocusPageView(); },
+                                          Qt::QueuedConnection);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ApplicationWindow* window_;
+};
+
+}  // namespace
+
 void ApplicationWindow::FinishConstruction() {
     SetUpWindow();
     ConnectActions();
+    new ModalDialogWatch(this);
+}
+
+void ApplicationWindow::FocusPageView() {
+    if (isHidden() || d->presenting || QGuiApplication::modalWindow() != nullptr)
+        return;
+    auto* page = qobject_cast<QQuickWidget*>(d->tabWidget ? d->tabWidget->currentWidget() : nullptr);
+    if (!page)
+        return;
+    page->setFocus(Qt::OtherFocusReason);
+    if (QQuickItem* root = page->rootObject())
+        if (auto* pagesView = root->findChild<QQuickItem*>(QStringLiteral("pagesView")))
+            pagesView->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 ApplicationWindow::~ApplicationWindow() = default;
@@ -181,6 +226,14 @@ void ApplicationWindow::activateWindow() {
     }
     raise();
     QWidget::activateWindow();
+    // A modal dialog still holds the input: left under the window, it would make the window
+    // ignore every click while it looks ready.
+    if (QWindow* modal = QGuiApplication::modalWindow();
+        modal && modal != windowHandle() && modal->isVisible() &&
+        (modal->modality() == Qt::ApplicationModal || modal->transientParent() == windowHandle())) {
+        modal->raise();
+        modal->requestActivate();
+    }
 }
 
 bool ApplicationWindow::isActiveWindow() { return QWidget::isActiveWindow(); }

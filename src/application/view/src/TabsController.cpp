@@ -9,6 +9,7 @@
 #include <Foliandra/View/TabWidget.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -73,13 +74,28 @@ int PageDocumentId(const TabData& tab) {
 // The text of a document's tab: its file name.
 QString TitleOf(const QString& path) { return QUrl::fromLocalFile(path).fileName(QUrl::FullyDecoded); }
 
-bool SaveTabDocument(const TabData& tab, ISaveStrategy& saveStrategy, bool saveAs, Invoker::Type invoker) {
+// Another open document has that file; saving over it would give two tabs one path, and a
+// later save of the other tab would overwrite this one.
+bool IsFileOfAnotherDocument(const QQmlEngine* engine, const PagesModel* model, const ioPath& path) {
+    const QString file = QFileInfo(QString::fromStdString(path.utf8string())).absoluteFilePath();
+    const QObject* holder = engine->rootContext()->contextProperty(QStringLiteral("pagesModel_") + file).value<QObject*>();
+    return holder != nullptr && holder != model;
+}
+
+bool SaveTabDocument(const QQmlEngine* engine, const TabData& tab, ISaveStrategy& saveStrategy, bool saveAs,
+                     Invoker::Type invoker) {
     // The model may go while a question is open (its document closed elsewhere).
     QPointer<PagesModel> model = GetPagesModel(tab);
     if (!model)
         return false;
     if (saveAs || model->containsTempDoc()) {
-        const SaveAsAnswer answer = saveStrategy.AskSavePath(ioPath(model->GetFilePath().toStdString()), invoker);
+        SaveAsAnswer answer = saveStrategy.AskSavePath(ioPath(model->GetFilePath().toStdString()), invoker);
+        while (answer.decision == SaveDecision::Save && model && IsFileOfAnotherDocument(engine, model, answer.path)) {
+            saveStrategy.ReportPathInUse(answer.path);
+            // Asked again as from the menu: a closing tab has already answered "save".
+            answer = saveStrategy.AskSavePath(ioPath(model->GetFilePath().toStdString()),
+                                              invoker == Invoker::Close ? Invoker::Menu : invoker);
+        }
         if (answer.decision == SaveDecision::DontSave)
             return true;
         if (answer.decision != SaveDecision::Save || !model)
@@ -248,7 +264,7 @@ bool TabsController::MayClose(int tabId, bool showFirst) {
         return true;
     if (showFirst)
         m_tabWidget->setCurrentIndex(it->second.index);
-    const bool mayClose = SaveTabDocument(it->second, *m_saveStrategy, false, Invoker::Close);
+    const bool mayClose = SaveTabDocument(m_engine, it->second, *m_saveStrategy, false, Invoker::Close);
     // A tab that went away during the question has nothing left to lose.
     return mayClose || !m_tabs.count(tabId);
 }
@@ -390,14 +406,14 @@ bool TabsController::saveCurrentTab(Invoker::Type invoker) {
     PagesModel* model = GetPagesModel(tab);
     if (!model || !model->HasChanges())
         return true;
-    return SaveTabDocument(tab, *m_saveStrategy, false, invoker);
+    return SaveTabDocument(m_engine, tab, *m_saveStrategy, false, invoker);
 }
 
 bool TabsController::saveAsCurrentTab(Invoker::Type invoker) {
     const int tabId = getActiveTabId();
     if (tabId == -1)
         return false;
-    return SaveTabDocument(m_tabs[tabId], *m_saveStrategy, true, invoker);
+    return SaveTabDocument(m_engine, m_tabs[tabId], *m_saveStrategy, true, invoker);
 }
 
 int TabsController::getActiveTabId() const {

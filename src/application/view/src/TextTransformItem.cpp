@@ -183,6 +183,41 @@ void TextTransformItem::paint(QPainter* painter) {
     }
 }
 
+namespace {
+
+// Keys the line editor acts on: typing, cursor movement, selection, deletion and the
+// clipboard. Undo and Redo stay with the window, whose history holds the text's edits, and so
+// do the window's other commands (Ctrl+S, Ctrl+P …).
+bool IsEditingKey(const QKeyEvent& key) {
+    if (key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo))
+        return false;
+    static const QKeySequence::StandardKey editing[] = {
+        QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll,
+        QKeySequence::Delete, QKeySequence::Backspace, QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord, QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar,
+        QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord, QKeySequence::MoveToStartOfLine,
+        QKeySequence::MoveToEndOfLine, QKeySequence::SelectNextChar, QKeySequence::SelectPreviousChar,
+        QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord, QKeySequence::SelectStartOfLine,
+        QKeySequence::SelectEndOfLine, QKeySequence::Deselect};
+    for (const QKeySequence::StandardKey standard : editing)
+        if (key.matches(standard))
+            return true;
+    // Plain and shifted keys: text, Home, End, the arrows; Escape and Tab leave the editor.
+    const bool commandModifier = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return !commandModifier && key.key() != Qt::Key_Escape && key.key() != Qt::Key_Tab &&
+           key.key() != Qt::Key_Backtab;
+}
+
+}  // namespace
+
+bool TextTransformItem::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && IsEditingKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QQuickPaintedItem::event(event);
+}
+
 void TextTransformItem::keyPressEvent(QKeyEvent* event) {
     impl_->cursorPhase = true;
     QQuickPaintedItem::keyPressEvent(event);

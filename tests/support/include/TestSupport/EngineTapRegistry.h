@@ -31,7 +31,7 @@ public:
     void FailNext(const std::string& name);
     // The next call of that name answers its failure (false; 0 for AddText) after it was
     // recorded, without reaching the real engine: Save, SaveAs, SaveCopy, SaveDecryptedCopy,
-    // SavePages, AddText.
+    // SavePages, AddText, AddImage, AddAnnotation, DeletePages, ImportPages, ImportAllPages.
     void RefuseNext(const std::string& name);
     // The tap of an open document's view; made at the first GetView of that id.
     EngineTap& Tap(long long id);
@@ -43,9 +43,9 @@ public:
     std::shared_ptr<PDF::IDocumentView> GetView(long long id) override;
     std::shared_ptr<PDF::IDocumentController> GetController(long long id) override;
     std::shared_ptr<PDF::IUndoRedoController> GetUndoRedoController(long long id) override;
-    void ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
+    bool ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
                      uint32_t position) override;
-    void ImportAllPages(long long source, long long target, uint32_t position) override;
+    bool ImportAllPages(long long source, long long target, uint32_t position) override;
 
     // Shared with the controllers handed out; defined in the source.
     class Recorder;

@@ -21,6 +21,10 @@ bool WriteNumberedPdf(const std::string& path, int pages);
 // Numbered pages whose page tree claims more pages (/Count) than it holds.
 bool WriteLyingCountPdf(const std::string& path, int pages, int claimed);
 
+// Two 200 × 200 pages with a blue square; the second page's content stream claims /Length
+// 1500000000. A reader draws it; a deep copy of the page cannot allocate the stream.
+bool WriteOverlongStreamPdf(const std::string& path);
+
 // Three numbered pages; page 0 holds a link to page 2 (/Dest), a link to page 1 (GoTo
 // action), a URI link and a text note with its popup.
 bool WriteLinkedPdf(const std::string& path);

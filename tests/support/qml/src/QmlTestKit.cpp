@@ -1,4 +1,5 @@
 #include <QmlTestSupport/QmlTestKit.h>
+#include <TestSupport/QmlWarnings.h>
 
 #include <Foliandra/QML/QmlTypeRegistrar.h>
 #include <Foliandra/Statistics/StatisticsEnums.h>
@@ -14,6 +15,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqml.h>
 
+#include <cstdio>
 #include <map>
 
 static void InitStandInResources() {
@@ -49,21 +51,16 @@ MessageLog& Log() {
     return log;
 }
 
-// QML reports its warnings and errors through the message handler under these categories.
-bool IsQmlMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtDebugMsg || type == QtInfoMsg) {
-        return false;
-    }
-    const QString category = QString::fromLatin1(context.category ? context.category : "");
-    return category.startsWith("qml") || category.startsWith("js") || text.contains("qrc:/") ||
-           text.contains(".qml") || text.contains("QML");
-}
-
 void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (IsQmlMessage(type, context, text)) {
+    if (IsQmlWarning(type, context, text)) {
+        // Checked against the expected messages when the guard goes, so not handed on to the
+        // program's check, which would fail the test for an expected one.
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
         QMutexLocker lock(&Log().mutex);
         Log().all << text;
-    } else if (type == QtDebugMsg) {
+        return;
+    }
+    if (type == QtDebugMsg) {
         QMutexLocker lock(&Log().mutex);
         Log().debug << text;
     }

@@ -28,9 +28,9 @@ public:
     std::shared_ptr<IDocumentView> GetView(long long id) override;
     std::shared_ptr<IDocumentController> GetController(long long id) override;
     std::shared_ptr<IUndoRedoController> GetUndoRedoController(long long id) override;
-    void ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
+    bool ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
                      uint32_t position) override;
-    void ImportAllPages(long long source, long long target, uint32_t position) override;
+    bool ImportAllPages(long long source, long long target, uint32_t position) override;
 
     unsigned RenderThreadCount() const;
 

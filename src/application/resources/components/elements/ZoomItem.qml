@@ -74,9 +74,10 @@ Item {
     }
     // A fit mode in force follows the view's size.
     function recomputeFit(widthOnly) {
-        if (isFitToWidth)
+        // Without a current page there is nothing to fit yet.
+        if (isFitToWidth && ZoomHelper.calcFitWidth() > 0)
             fitToWidth()
-        else if (isFitToHeight && !widthOnly)
+        else if (isFitToHeight && !widthOnly && ZoomHelper.calcFitHeight() > 0)
             fitToHeight()
     }
     // The text and highlight side bars take room from the view: fitting to width stops.
@@ -150,6 +151,15 @@ Item {
             if (zoomItem.isFitToHeight)
                 zoomItem.fitToHeight()
         }
+    }
+    // A page turned, added or removed can change the current page's size: a fit in force is
+    // computed again once the view has taken the change.
+    Connections {
+        target: typeof thisModel !== "undefined" ? thisModel : null
+        ignoreUnknownSignals: true
+        function onDataChanged() { Qt.callLater(zoomItem.recomputeFit, false) }
+        function onRowsInserted() { Qt.callLater(zoomItem.recomputeFit, false) }
+        function onRowsRemoved() { Qt.callLater(zoomItem.recomputeFit, false) }
     }
     Connections {
         target: typeof tabPageContent !== "undefined" ? tabPageContent : null

@@ -22,7 +22,7 @@ public:
     int GetMinimumWidth() const { return kMinimumWidth; }
     int GetMinimumHeight() const { return kMinimumHeight; }
 
-    // Qt::WindowState flags; never minimized after loading.
+    // Qt::WindowState flags; only maximized and full screen after loading.
     int GetWindowState() const { return windowState_; }
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
@@ -36,7 +36,8 @@ public:
     void SetXPosition(int x) { x_ = x; }
     void SetYPosition(int y) { y_ = y; }
 
-    // Writes the state, and the geometry unless the state is maximized or full screen alone.
+    // Writes the maximized and full-screen bits of the state, and the geometry unless one of them
+    // is set.
     void SaveWindowGeometry(int x, int y, int width, int height, int windowState);
 
 private:

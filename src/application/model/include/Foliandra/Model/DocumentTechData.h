@@ -3,6 +3,7 @@
 #include <Pagiron/IDocumentChangeInformer.h>
 #include <Pagiron/IPageView.h>
 
+#include <QDeadlineTimer>
 #include <QObject>
 
 #include <atomic>
@@ -91,8 +92,10 @@ signals:
 private:
     // Runs the call at once on this object's thread, otherwise posts it there.
     void RunOnOwnThread(std::function<void()> call);
-    // Runs the call once the holders match the engine's page count again.
+    // Runs the call once the holders match the engine's page count again, or, when they stay
+    // apart past the deadline, as things stand (the call then meets an index out of range).
     void RunInStep(std::function<void()> call);
+    void RunInStep(std::function<void()> call, QDeadlineTimer deadline);
     bool IsOutOfStep() const;
 
     void UpdatePageInfo(unsigned index);

@@ -26,6 +26,8 @@ public:
     virtual SaveDecision AskToSave(Invoker::Type invoker) = 0;
     // For Save As and for documents without a file; currentPath may be empty.
     virtual SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) = 0;
+    // The chosen file is open in another tab; tells the user to choose another name.
+    virtual void ReportPathInUse(const ioPath& path) = 0;
 };
 
 }  // namespace Zarvel::PDF

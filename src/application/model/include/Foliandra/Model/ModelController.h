@@ -191,6 +191,8 @@ private:
     void RemoveModel(uint64_t documentId);
     // Clears the QML name while it still points to this model.
     void Unpublish(const QString& path, const PagesModel* model);
+    // Another open document than this one has that file.
+    bool IsFileOfAnotherDocument(int documentId, const QString& path) const;
     // The path, or with " (2)", " (3)", … before ".pdf" when an open model uses it.
     QString UniquePath(const QString& path) const;
 

@@ -92,7 +92,8 @@ public:
     // Page list.
     void AddBlankPage(int index);
     void DeletePagesRequested(const QVariantList& indexes);
-    void ImportDocumentPages(uint64_t sourceDocumentId, unsigned index);
+    // The number of pages inserted: 0 when the import was refused or failed.
+    int ImportDocumentPages(uint64_t sourceDocumentId, unsigned index);
     void ReversePagesRequested(const QVariantList& indexes);
     void RotatePagesRequested(const QVariantList& indexes, bool clockwise);
     // Whether the pages were moved.

@@ -3,6 +3,7 @@
 #include <Foliandra/Model/ISaveStrategy.h>
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -11,6 +12,9 @@ namespace Zarvel::PDF {
 
 class IDocumentInteractions;
 class IGSHelper;
+
+// The message that refuses a Save As onto the file of another open document.
+QString PathInUseText(const QString& path);
 
 // Asks the user: save, discard or cancel, and where to save a document under a new name.
 class SaveDialogStrategy : public ISaveStrategy {
@@ -22,6 +26,7 @@ public:
 
     SaveDecision AskToSave(Invoker::Type invoker) override;
     SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) override;
+    void ReportPathInUse(const ioPath& path) override;
 
 private:
     SaveDecision Ask(Invoker::Type invoker);

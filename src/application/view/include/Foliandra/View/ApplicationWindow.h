@@ -68,8 +68,11 @@ public:
                       QWidget* parent = nullptr);
     ~ApplicationWindow() override;
 
-    // Restores a minimized window, shows, raises and activates it.
+    // Restores a minimized window, shows, raises and activates it; a modal dialog that is open
+    // is raised over it.
     Q_INVOKABLE void activateWindow();
+    // Gives the keyboard to the active tab's page view, as after a modal dialog closed.
+    void FocusPageView();
     Q_INVOKABLE void switchToUnsavedDocumentTab();
     // Asks for the presentation of the active tab's document.
     Q_INVOKABLE void toggleFullScreen();

@@ -57,6 +57,8 @@ signals:
     void isFocusedChanged();
 
 protected:
+    // Claims the editing keys from the window's shortcuts while the text has the focus.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
