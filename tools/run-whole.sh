@@ -8,10 +8,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 jobs=1
-if [ "${1:-}" = "-j" ]; then
-    jobs="$2"
-    shift 2
-fi
+case "${1:-}" in
+    -j) jobs="$2"; shift 2 ;;
+    -j*) jobs="${1#-j}"; shift ;;
+esac
 filter="${1:-.}"
 
 if [ ! -f "$build/CTestTestfile.cmake" ]; then
