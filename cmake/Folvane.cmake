@@ -24,6 +24,7 @@ if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 set(FOLVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+option(FOLVANE_TEST_PCH "Precompile the headers of the test programs once for all" ON)
 
 # Warnings for our own code; outside headers come in as system includes.
 add_library(folvane_warnings INTERFACE)
@@ -72,12 +73,14 @@ function(folvane_gtest name)
         GTest::gtest GTest::gmock folvane_warnings)
     # The headers every test source includes are compiled once, for the first test program,
     # with the flags all test programs share (those of folvane_test_support).
-    if(NOT TARGET folvane_test_pch)
-        add_executable(folvane_test_pch ${FOLVANE_CMAKE_DIR}/TestPchCarrier.cpp)
-        target_link_libraries(folvane_test_pch PRIVATE folvane_test_support GTest::gtest GTest::gmock folvane_warnings)
-        target_precompile_headers(folvane_test_pch PRIVATE ${FOLVANE_CMAKE_DIR}/TestPch.h)
+    if(FOLVANE_TEST_PCH)
+        if(NOT TARGET folvane_test_pch)
+            add_executable(folvane_test_pch ${FOLVANE_CMAKE_DIR}/TestPchCarrier.cpp)
+            target_link_libraries(folvane_test_pch PRIVATE folvane_test_support GTest::gtest GTest::gmock folvane_warnings)
+            target_precompile_headers(folvane_test_pch PRIVATE ${FOLVANE_CMAKE_DIR}/TestPch.h)
+        endif()
+        target_precompile_headers(${name} REUSE_FROM folvane_test_pch)
     endif()
-    target_precompile_headers(${name} REUSE_FROM folvane_test_pch)
     gtest_discover_tests(${name}
         TEST_PREFIX "${name}."
         DISCOVERY_MODE PRE_TEST
