@@ -1,5 +1,31 @@
 # Helpers that every folder of Folvane uses to declare its targets.
 
+# What a build costs. Debug builds keep line tables and function names (-g1): the crash
+# reports' call stacks, addr2line's source lines and gdb backtraces need no more, and the
+# variables and types of -g made most of the object size and link time.
+option(FOLVANE_FULL_DEBUG_INFO "Full debug information (-g) in Debug builds" OFF)
+if(NOT FOLVANE_FULL_DEBUG_INFO)
+    foreach(language C CXX)
+        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${language}_FLAGS_DEBUG "${CMAKE_${language}_FLAGS_DEBUG}")
+    endforeach()
+endif()
+
+# mold links the many test programs several times faster than the system linker.
+option(FOLVANE_MOLD "Link with mold when it is installed" ON)
+find_program(FOLVANE_MOLD_PROGRAM mold)
+if(FOLVANE_MOLD AND FOLVANE_MOLD_PROGRAM)
+    add_link_options(-fuse-ld=mold)
+    message(STATUS "Linker: ${FOLVANE_MOLD_PROGRAM}")
+endif()
+
+# ccache caches sources compiled with a precompiled header only with these settings.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_C_COMPILER_LAUNCHER})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+set(FOLVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+option(FOLVANE_TEST_PCH "Precompile the headers of the test programs once for all" ON)
+
 # Warnings for our own code; outside headers come in as system includes.
 add_library(folvane_warnings INTERFACE)
 target_compile_options(folvane_warnings INTERFACE -Wall -Wextra -Wpedantic)
@@ -45,6 +71,16 @@ function(folvane_gtest name)
     target_link_libraries(${name} PRIVATE
         ${main} folvane_test_support ${ARG_LIBS}
         GTest::gtest GTest::gmock folvane_warnings)
+    # The headers every test source includes are compiled once, for the first test program,
+    # with the flags all test programs share (those of folvane_test_support).
+    if(FOLVANE_TEST_PCH)
+        if(NOT TARGET folvane_test_pch)
+            add_executable(folvane_test_pch ${FOLVANE_CMAKE_DIR}/TestPchCarrier.cpp)
+            target_link_libraries(folvane_test_pch PRIVATE folvane_test_support GTest::gtest GTest::gmock folvane_warnings)
+            target_precompile_headers(folvane_test_pch PRIVATE ${FOLVANE_CMAKE_DIR}/TestPch.h)
+        endif()
+        target_precompile_headers(${name} REUSE_FROM folvane_test_pch)
+    endif()
     gtest_discover_tests(${name}
         TEST_PREFIX "${name}."
         DISCOVERY_MODE PRE_TEST

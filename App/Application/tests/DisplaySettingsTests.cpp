@@ -61,7 +61,29 @@ struct DpiCase {
 
 void PrintTo(const DpiCase& c, std::ostream* out) { *out << c.name; }
 
-class HighDpiFixTest : public ::testing::TestWithParam<DpiCase> {};
+// Each case starts from a fresh process's state (no policy variable, Qt's scaling attribute
+// off) and puts back what it changed, so the cases also pass in one process.
+class HighDpiFixTest : public ::testing::TestWithParam<DpiCase> {
+protected:
+    void SetUp() override {
+        const char* policy = std::getenv("ZARVEL_DPI_POLICY");
+        savedPolicy_ = policy ? std::optional<std::string>(policy) : std::nullopt;
+        savedScaling_ = QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling);
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, false);
+    }
+    void TearDown() override {
+        if (savedPolicy_) {
+            ::setenv("ZARVEL_DPI_POLICY", savedPolicy_->c_str(), 1);
+        } else {
+            ::unsetenv("ZARVEL_DPI_POLICY");
+        }
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, savedScaling_);
+    }
+
+private:
+    std::optional<std::string> savedPolicy_;
+    bool savedScaling_ = false;
+};
 
 TEST_P(HighDpiFixTest, ChoosesTheDpiPolicy) {
     const DpiCase& c = GetParam();

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 namespace Zarvel::PDF::Testing {
 namespace {
 
@@ -93,6 +95,9 @@ protected:
     void SetUp() override {
         if (const QString why = CupsPdfQueue::SkipReason(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
+        PrintingTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(queue.Start()) << queue.Error().toStdString();
         ASSERT_TRUE(Start());
     }
@@ -159,10 +164,14 @@ TEST_F(PrintingWithQueueTest, PrintProtectedDocumentCannotBePrinted) {
 class PrintingWithoutPrinterTest : public PrintingTest {
 protected:
     void SetUp() override {
-        qputenv("CUPS_SERVER", dir.filePath(QStringLiteral("no-cups.sock")).toLocal8Bit());
+        PrintingTest::SetUp();
+        if (IsSkipped())
+            return;
+        noServer.emplace(dir.filePath(QStringLiteral("no-cups.sock")));
         ASSERT_TRUE(Start());
     }
     Zarvel::Test::TempDir dir;
+    std::optional<Zarvel::Test::PrintServerScope> noServer;
 };
 
 TEST_F(PrintingWithoutPrinterTest, SaysThePrinterIsNotSetAndGoesOn) {

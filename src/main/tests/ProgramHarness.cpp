@@ -34,6 +34,13 @@ ProgramTest::ProgramTest() {
 
 ProgramTest::~ProgramTest() { program.reset(); }
 
+void ProgramTest::SetUp() {
+    static bool composedBefore = false;
+    if (composedBefore)
+        GTEST_SKIP() << "composes the program, which one process does only once: run this case alone";
+    composedBefore = true;
+}
+
 bool ProgramTest::Start(const QStringList& arguments) {
     customization = std::make_shared<CloudHostCustomization>();
     {

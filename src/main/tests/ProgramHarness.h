@@ -40,6 +40,10 @@ public:
 protected:
     ProgramTest();
     ~ProgramTest() override;
+    // A process composes the program once: in a run of several such cases the first one runs
+    // and the others skip (ctest runs each case in a process of its own). Fixtures that
+    // override this call it first and stop when IsSkipped().
+    void SetUp() override;
 
     // Builds the program with these arguments after the program's path; false when it ended
     // as a second instance.

@@ -9,7 +9,9 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <cups/cups.h>
 #include <errno.h>
+#include <optional>
 #include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -24,6 +26,8 @@ namespace {
 const char* const kCupsd = "/usr/sbin/cupsd";
 const char* const kLpadmin = "/usr/sbin/lpadmin";
 const char* const kLpstat = "/usr/bin/lpstat";
+const char* const kCupsdisable = "/usr/sbin/cupsdisable";
+const char* const kCancel = "/usr/bin/cancel";
 const char* const kBackend = "/usr/lib/cups/backend/cups-pdf";
 const char* const kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 const char* const kCupsPdfConfigFolder = "/etc/cups";
@@ -111,6 +115,7 @@ public:
     QString cupsPdfConfig;
     QString error;
     DaemonProcess daemon;
+    std::optional<PrintServerScope> server;
     QSet<QString> seenOutput;
 
     bool Fail(const QString& message) {
@@ -135,6 +140,37 @@ QString CupsPdfQueue::SkipReason() {
                 return QStringLiteral("AppArmor confines /usr/sbin/cupsd to the system's folders");
     }
     return {};
+}
+
+namespace {
+// libcups keeps the server it read first, and its connection, for each thread; Qt's printing
+// calls run on the thread that sets the choice.
+void ChooseServer() {
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    cupsSetServer(server.isEmpty() ? nullptr : server.constData());
+}
+}  // namespace
+
+PrintServerScope::PrintServerScope(const QString& socket)
+    : saved{{"CUPS_SERVER", false, {}}, {"PRINTER", false, {}}, {"LPDEST", false, {}}} {
+    for (Saved& variable : saved) {
+        variable.set = qEnvironmentVariableIsSet(variable.name);
+        variable.value = qgetenv(variable.name);
+    }
+    qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+    ChooseServer();
+}
+
+PrintServerScope::~PrintServerScope() {
+    for (const Saved& variable : saved) {
+        if (variable.set)
+            qputenv(variable.name, variable.value);
+        else
+            qunsetenv(variable.name);
+    }
+    ChooseServer();
 }
 
 CupsPdfQueue::CupsPdfQueue() : d(std::make_unique<Impl>()) {}
@@ -241,10 +277,7 @@ bool CupsPdfQueue::Start() {
     if (!d->MakeFolder() || !d->WriteConfiguration())
         return false;
 
-    // libcups keeps the first server it reads, so this comes before any printing call.
-    qputenv("CUPS_SERVER", d->Path(QStringLiteral("cups.sock")).toLocal8Bit());
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
+    d->server.emplace(d->Path(QStringLiteral("cups.sock")));
 
     d->daemon.setProcessChannelMode(QProcess::MergedChannels);
     d->daemon.start(QLatin1String(kCupsd), {QStringLiteral("-f"), QStringLiteral("-c"), d->Path(QStringLiteral("conf/cupsd.conf")),
@@ -291,6 +324,21 @@ QStringList CupsPdfQueue::WaitForNewOutput(int completedBefore, const QString& q
     return fresh;
 }
 
+bool CupsPdfQueue::Pause(const QString& queue) {
+    return RunTool(QLatin1String(kCupsdisable), {queue}).exitCode == 0;
+}
+
+bool CupsPdfQueue::CancelAll(const QString& queue) {
+    return RunTool(QLatin1String(kCancel), {QStringLiteral("-a"), queue}).exitCode == 0;
+}
+
+void CupsPdfQueue::KillServer() {
+    if (d->daemon.state() == QProcess::NotRunning)
+        return;
+    kill(static_cast<pid_t>(d->daemon.processId()), SIGKILL);
+    d->daemon.waitForFinished(5000);
+}
+
 void CupsPdfQueue::Impl::Stop() {
     if (daemon.state() != QProcess::NotRunning) {
         kill(static_cast<pid_t>(daemon.processId()), SIGTERM);
@@ -303,6 +351,7 @@ void CupsPdfQueue::Impl::Stop() {
         QFile::remove(cupsPdfConfig);
     if (!folder.isEmpty())
         QDir(folder).removeRecursively();
+    server.reset();
 }
 
 }  // namespace Zarvel::Test

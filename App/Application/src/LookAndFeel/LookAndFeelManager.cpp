@@ -154,6 +154,8 @@ struct LookAndFeelManager::Impl {
     void InstallTranslators();
     // The resource files of the current theme; logs when its folder is missing.
     QList<QFileInfo> GetFilteredResourceList() const;
+    // Takes back the process-wide registration of the current theme's resource files.
+    void UnregisterThemeResources();
 };
 
 void LookAndFeelManager::Impl::Discover(const std::string& descriptionFile) {
@@ -220,6 +222,16 @@ void LookAndFeelManager::Impl::InstallTranslators() {
     }
 }
 
+void LookAndFeelManager::Impl::UnregisterThemeResources() {
+    if (currentTheme.empty()) {
+        return;
+    }
+    for (const QFileInfo& file : GetFilteredResourceList()) {
+        QResource::unregisterResource(file.absoluteFilePath());
+    }
+    currentTheme.clear();
+}
+
 QList<QFileInfo> LookAndFeelManager::Impl::GetFilteredResourceList() const {
     const QString path = ThemeFolder(root, currentTheme);
     const QDir folder(path);
@@ -239,7 +251,9 @@ LookAndFeelManager::LookAndFeelManager(const ioPath& root, const std::string& th
     impl_->Discover(themeDescriptionFile);
 }
 
-LookAndFeelManager::~LookAndFeelManager() = default;
+// The theme's files stay registered for the process unless the manager that registered them
+// takes them back.
+LookAndFeelManager::~LookAndFeelManager() { impl_->UnregisterThemeResources(); }
 
 void LookAndFeelManager::Initialize(const std::string& locale, const std::string& theme) {
     SetLocale(locale);
@@ -312,12 +326,7 @@ void LookAndFeelManager::SetLocale(const std::string& locale) {
 }
 
 void LookAndFeelManager::ClearCurrentTheme() {
-    if (!impl_->currentTheme.empty()) {
-        for (const QFileInfo& file : impl_->GetFilteredResourceList()) {
-            QResource::unregisterResource(file.absoluteFilePath());
-        }
-        impl_->currentTheme.clear();
-    }
+    impl_->UnregisterThemeResources();
     QPixmapCache::clear();
 }
 

@@ -121,6 +121,7 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
     });
 
     connect(d->printWorker, &PrintWorker::PrintError, this, &PagesModel::printError);
+    connect(d->printWorker, &PrintWorker::PrintJobLost, this, &PagesModel::printJobLost);
 
     // Registering the holder pointers also registers their conversion to QObject*, which QML uses.
     qRegisterMetaType<QPointer<UI::Preview>>();

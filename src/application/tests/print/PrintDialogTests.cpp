@@ -118,17 +118,28 @@ TEST_F(PrintDialogTest, DetailsToggleTextAndSizeWhileHiddenChoicesStay) {
     toggle->click();
     QApplication::processEvents();
     EXPECT_EQ(toggle->text(), QStringLiteral("Show details"));
-    EXPECT_EQ(dialog->size(), simple);
     EXPECT_EQ(Pages(*dialog), (std::vector<int>{1, 3, 5, 7, 9}));
+    // The subset that leaves pages out stays in sight; back at all pages it goes.
+    auto* subset = Child<QComboBox>(dialog.get(), "pageSubsetCombobox");
+    EXPECT_TRUE(subset->isVisible());
+    EXPECT_TRUE(Child<QLabel>(dialog.get(), "pageSubsetLabel")->isVisible());
+    subset->setCurrentIndex(static_cast<int>(PageSubset::All));
+    QApplication::processEvents();
+    EXPECT_FALSE(subset->isVisible());
+    EXPECT_EQ(dialog->size().height(), simple.height());
 }
 
-TEST_F(PrintDialogTest, EveryDialogOpensInTheSimpleForm) {
-    for (int i = 0; i < 2; ++i) {
-        auto dialog = MakeDialog();
+TEST_F(PrintDialogTest, EveryDialogOpensInTheSimpleFormShowingASubsetInUse) {
+    for (PageSubset subset : {PageSubset::All, PageSubset::Even, PageSubset::Odd}) {
+        PrintSettings settings;
+        settings.subset = subset;
+        auto dialog = MakeDialog(settings);
         dialog->show();
-        EXPECT_FALSE(dialog->IsAdvanced());
-        EXPECT_FALSE(Child<QFrame>(dialog.get(), "scaleGroupWidget")->isVisible());
-        EXPECT_FALSE(Child<QPushButton>(dialog.get(), "printerSettingsButton")->isVisible());
+        const int which = static_cast<int>(subset);
+        EXPECT_FALSE(dialog->IsAdvanced()) << which;
+        EXPECT_FALSE(Child<QFrame>(dialog.get(), "scaleGroupWidget")->isVisible()) << which;
+        EXPECT_FALSE(Child<QPushButton>(dialog.get(), "printerSettingsButton")->isVisible()) << which;
+        EXPECT_EQ(Child<QComboBox>(dialog.get(), "pageSubsetCombobox")->isVisible(), subset != PageSubset::All) << which;
         Child<QPushButton>(dialog.get(), "advanceButton")->click();
     }
 }

@@ -19,7 +19,20 @@ TEST(PrintPreviewTest, NavigationStaysInsideThePageCount) {
     };
     const Case cases[] = {
         {"count 3 on page 5", 10, 5, [](PrintPreview& p) { p.SetPageCount(3); }, 3, 1},
-        {"count 0", 10, 5, [](PrintPreview& p) { p.SetPageCount(0); }, 5, 0},
+        {"count 0", 10, 5, [](PrintPreview& p) { p.SetPageCount(0); }, 0, 0},
+        {"count 0, then refresh and the last page", 10, 5,
+         [](PrintPreview& p) {
+             p.SetPageCount(0);
+             p.Refresh();
+             p.SetCurrentPage(1);
+         },
+         0, 0},
+        {"count 0, then 3", 10, 5,
+         [](PrintPreview& p) {
+             p.SetPageCount(0);
+             p.SetPageCount(3);
+         },
+         3, 0},
         {"page 0", 10, 5, [](PrintPreview& p) { p.SetCurrentPage(0); }, 5, 0},
         {"page count + 1", 10, 5, [](PrintPreview& p) { p.SetCurrentPage(11); }, 5, 0},
         {"the same page", 10, 5, [](PrintPreview& p) { p.SetCurrentPage(5); }, 5, 1},

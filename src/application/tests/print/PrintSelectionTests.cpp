@@ -1,6 +1,8 @@
 // Which pages the print dialog prints, and the scale its preview reports.
 #include "PrintTestSupport.h"
 
+#include <Foliandra/Print/PrintPreview.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +71,16 @@ TEST_F(PageSelectionTest, RangeTextAndSubsetGiveThePageList) {
         Child<QLineEdit>(dialog.get(), "pageRangeEdit")->setText(QString::fromLatin1(c.text));
         EXPECT_EQ(Pages(*dialog), c.pages) << c.text;
         EXPECT_EQ(Child<QPushButton>(dialog.get(), "printButton")->isEnabled(), !c.pages.empty()) << c.text;
+        // The preview pages through exactly the pages that print, and asks for none when none will.
+        const int count = static_cast<int>(c.pages.size());
+        EXPECT_EQ(Child<QLabel>(dialog.get(), "pageCountInfoLabel")->text(), QStringLiteral("/ %1").arg(count)) << c.text;
+        EXPECT_EQ(dialog->GetPreviewPageNumber(), c.pages.empty() ? 0 : c.pages.front()) << c.text;
+        EXPECT_EQ(Child<PrintPreviewWidget>(dialog.get(), "printPreviewWidget")->GetMessage(),
+                  c.pages.empty() ? QStringLiteral("No pages to print") : QString())
+            << c.text;
+        QSignalSpy paints(dialog.get(), &PrintDialog::paintRequested);
+        dialog->UpdatePreview();
+        EXPECT_EQ(paints.count(), c.pages.empty() ? 0 : 1) << c.text;
     }
 }
 

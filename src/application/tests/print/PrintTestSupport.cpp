@@ -1,6 +1,7 @@
 #include "PrintTestSupport.h"
 
 #include <Pagiron/IPageView.h>
+#include <TestSupport/CupsPdfQueue.h>
 
 #include <QTest>
 
@@ -8,10 +9,8 @@ namespace Zarvel::PDF::Testing {
 
 namespace F = ::Zarvel::Test::Fixtures;
 
-void UseNoPrintServer(const ::Zarvel::Test::TempDir& dir) {
-    qputenv("CUPS_SERVER", dir.filePath(QStringLiteral("no-cups.sock")).toLocal8Bit());
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
+std::unique_ptr<::Zarvel::Test::PrintServerScope> UseNoPrintServer(const ::Zarvel::Test::TempDir& dir) {
+    return std::make_unique<::Zarvel::Test::PrintServerScope>(dir.filePath(QStringLiteral("no-cups.sock")));
 }
 
 F::PageSpec A4Page() { return {595, 842, 0}; }
@@ -86,7 +85,7 @@ std::vector<QSizeF> PrintTest::PageSizes(const QString& path) {
 }
 
 void DialogTest::SetUp() {
-    UseNoPrintServer(dir);
+    noServer = UseNoPrintServer(dir);
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPageSize(QPageSize(QPageSize::A4));
 }

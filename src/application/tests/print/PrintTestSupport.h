@@ -4,6 +4,7 @@
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 
+#include <TestSupport/CupsPdfQueue.h>
 #include <TestSupport/FakeLookAndFeel.h>
 #include <TestSupport/PdfFixtures.h>
 #include <TestSupport/TempDir.h>
@@ -28,9 +29,9 @@ Widget* Child(QObject* parent, const char* name) {
     return widget;
 }
 
-// Points libcups at a socket that does not exist, so this process sees no printer. It must
-// run before the first printing call of the process.
-void UseNoPrintServer(const ::Zarvel::Test::TempDir& dir);
+// Points libcups at a socket that does not exist, so this process sees no printer, until the
+// scope goes.
+std::unique_ptr<::Zarvel::Test::PrintServerScope> UseNoPrintServer(const ::Zarvel::Test::TempDir& dir);
 
 // A page of the fixture's size, A4 portrait in points.
 ::Zarvel::Test::Fixtures::PageSpec A4Page();
@@ -67,6 +68,7 @@ protected:
     std::unique_ptr<PrintDialog> MakeDialog(const PrintSettings& settings = {}, int currentPage = 1, int pageCount = 10);
     std::vector<int> Pages(const PrintDialog& dialog) const { return dialog.GetPagesToPrint(); }
 
+    std::unique_ptr<::Zarvel::Test::PrintServerScope> noServer;
     std::unique_ptr<QPrinter> printer;
 };
 

@@ -42,7 +42,7 @@ void Press(QWidget* dialog, const char* button) { Child<QPushButton>(dialog, but
 
 TEST(PrintWorkerNoPrinterTest, ReportsTheErrorWithoutADialog) {
     ::Zarvel::Test::TempDir dir;
-    UseNoPrintServer(dir);
+    const auto noServer = UseNoPrintServer(dir);
     Core::DocumentRegistry registry(nullptr);
     ASSERT_TRUE(F::WriteNumberedPdf(dir.filePathUtf8("a.pdf"), 2));
     const auto id = registry.Open(dir.filePathUtf8("a.pdf")).first;
@@ -68,6 +68,7 @@ protected:
         document = std::move(view);
         worker = std::make_unique<PrintWorker>(lookAndFeel, document);
         errors = std::make_unique<QSignalSpy>(worker.get(), &PrintWorker::PrintError);
+        lost = std::make_unique<QSignalSpy>(worker.get(), &PrintWorker::PrintJobLost);
     }
     // Prints with the dialog answered by the action; the PDFs the queue wrote.
     QStringList PrintWith(const ModalDialogDriver::Action& action, std::optional<PrintDialogParams>* result = nullptr,
@@ -88,9 +89,17 @@ protected:
     std::shared_ptr<IDocumentView> document;
     std::unique_ptr<PrintWorker> worker;
     std::unique_ptr<QSignalSpy> errors;
+    std::unique_ptr<QSignalSpy> lost;
 };
 
 std::vector<F::PageSpec> TenA4Pages() { return std::vector<F::PageSpec>(10, A4Page()); }
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> pages;
+    for (int page = first; page <= last; ++page)
+        pages.push_back(page);
+    return pages;
+}
 
 TEST_F(PrintWorkerQueueTest, ChosenPagesComeOutInOrderAndUpright) {
     Use(OpenCoded(TenA4Pages()));
@@ -232,6 +241,87 @@ TEST_F(PrintWorkerQueueTest, SystemDialogRangeIsPrinted) {
     ASSERT_EQ(pages.size(), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(F::ReadPageNumber(pages[static_cast<size_t>(i)]), i + 1);
+}
+
+TEST_F(PrintWorkerQueueTest, SystemDialogStartsFromOurPageChoice) {
+    struct Case {
+        const char* what;
+        const char* range;  // typed in our dialog; nullptr keeps all pages
+        PageSubset subset;
+        bool shownAsRange;  // else as all pages
+        int from, to;
+        std::vector<int> printed;
+    };
+    // Few pages: every printed page costs the queue a second.
+    const Case cases[] = {
+        {"a span", "2-3", PageSubset::All, true, 2, 3, {2, 3}},
+        {"a list with gaps and a subset", "1-4", PageSubset::Even, true, 2, 4, {2, 4}},
+        {"all pages", nullptr, PageSubset::All, false, 1, 4, Range(1, 4)},
+    };
+    Use(OpenCoded(std::vector<F::PageSpec>(4, A4Page())));
+    for (const Case& c : cases) {
+        ModalDialogDriver system;
+        std::optional<PrintDialogParams> params;
+        const QStringList out = PrintWith(
+            [&](QWidget* dialog) {
+                if (c.range)
+                    ChooseRange(dialog, QLatin1String(c.range));
+                Child<QComboBox>(dialog, "pageSubsetCombobox")->setCurrentIndex(static_cast<int>(c.subset));
+                Press(dialog, "printerSettingsButton");
+                system.onNext([&](QWidget* shown) {
+                    auto* qtDialog = qobject_cast<QPrintDialog*>(shown);
+                    ASSERT_NE(qtDialog, nullptr) << shown->metaObject()->className();
+                    EXPECT_EQ(Child<QRadioButton>(qtDialog, "printRange")->isChecked(), c.shownAsRange) << c.what;
+                    if (c.shownAsRange) {
+                        EXPECT_EQ(Child<QSpinBox>(qtDialog, "from")->value(), c.from) << c.what;
+                        EXPECT_EQ(Child<QSpinBox>(qtDialog, "to")->value(), c.to) << c.what;
+                    }
+                    qtDialog->accept();
+                });
+            },
+            &params);
+        EXPECT_TRUE(system.handled()) << c.what;
+        ASSERT_TRUE(params.has_value()) << c.what;
+        ASSERT_EQ(out.size(), 1) << c.what;
+        std::vector<int> printed;
+        for (const QImage& page : RenderPages(out.front()))
+            printed.push_back(F::ReadPageNumber(page) + 1);
+        EXPECT_EQ(printed, c.printed) << c.what;
+    }
+}
+
+// The job left the program, then the server lost it: the user hears why and the log has it.
+TEST_F(PrintWorkerQueueTest, AJobTheServerLosesIsReported) {
+    struct Case {
+        const char* what;
+        std::function<void(CupsPdfQueue&)> beforePrint, afterPrint;
+        const char* message;
+    };
+    // In this order: the last one ends the server.
+    const Case cases[] = {
+        {"the job is cancelled while it waits", [](CupsPdfQueue& q) { EXPECT_TRUE(q.Pause()); },
+         [](CupsPdfQueue& q) { EXPECT_TRUE(q.CancelAll()); }, "was cancelled on the print server"},
+        {"the server dies before the job", [](CupsPdfQueue& q) { q.KillServer(); }, nullptr,
+         "The print server cannot be reached"},
+    };
+    for (const Case& c : cases) {
+        Use(OpenCoded(TenA4Pages()));
+        LogCapture log;
+        ModalDialogDriver driver;
+        driver.onNext([&](QWidget* dialog) {
+            ChooseRange(dialog, QStringLiteral("1"));
+            c.beforePrint(queue);
+            Press(dialog, "printButton");
+        });
+        EXPECT_TRUE(worker->Print(0).has_value()) << c.what;
+        if (c.afterPrint)
+            c.afterPrint(queue);
+        ASSERT_TRUE(lost->count() > 0 || lost->wait(10000)) << c.what;
+        EXPECT_TRUE(lost->front().front().toString().contains(QLatin1String(c.message)))
+            << c.what << ": " << lost->front().front().toString().toStdString();
+        EXPECT_TRUE(log.contains(google::GLOG_ERROR, "PrintJobWatch: job ")) << c.what << log.dump();
+        EXPECT_EQ(errors->count(), 0) << c.what;
+    }
 }
 
 TEST_F(PrintWorkerQueueTest, LowResolutionFillsThePageAsTheUnrestrictedCopy) {

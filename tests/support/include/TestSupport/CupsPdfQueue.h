@@ -15,12 +15,32 @@ namespace Zarvel::Test {
 //         GTEST_SKIP() << why.toStdString();
 //     CupsPdfQueue queue;
 //     ASSERT_TRUE(queue.Start()) << queue.Error().toStdString();
+// Points this process's printing at the CUPS server on a socket for the object's life, also
+// after libcups has read another one, and puts the previous choice back when it goes. The
+// environment is set too, for the tools and child processes.
+class PrintServerScope {
+public:
+    explicit PrintServerScope(const QString& socket);
+    ~PrintServerScope();
+    PrintServerScope(const PrintServerScope&) = delete;
+    PrintServerScope& operator=(const PrintServerScope&) = delete;
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    Saved saved[3];
+};
+
 class CupsPdfQueue {
 public:
     static constexpr const char* kQueueName = "FolvaneTestPdf";
 
     // Why a queue cannot run here (not root, cupsd confined by AppArmor); empty when it can.
     static QString SkipReason();
+
 
     CupsPdfQueue();
     ~CupsPdfQueue();
@@ -42,6 +62,12 @@ public:
     QStringList WaitForNewOutput(int completedBefore, const QString& queue = kQueueName);
     // Every PDF in the output folder, sorted.
     QStringList OutputFiles() const;
+    // The queue keeps new jobs waiting (cupsdisable).
+    bool Pause(const QString& queue = kQueueName);
+    // Cancels every job of the queue (cancel -a).
+    bool CancelAll(const QString& queue = kQueueName);
+    // Kills the daemon as a crash would; the folder stays until the object goes.
+    void KillServer();
 
     class Impl;
 

@@ -4,6 +4,8 @@
 #include <Foliandra/Print/PrintDialog.h>
 #include <Foliandra/Workers/EnterExitGuard.h>
 #include <Foliandra/Workers/PrintPageData.h>
+
+#include "PrintJobWatch.h"
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 
@@ -77,6 +79,50 @@ QRect PaintRectPixels(const QPrinter& printer) { return printer.pageLayout().pai
 // The image drawn unscaled and centred on the printable area; larger images are cut.
 QPoint CentredOffset(const QRect& area, const QImage& image) {
     return {(area.width() - image.width()) / 2, (area.height() - image.height()) / 2};
+}
+
+// The page range the system dialog opened with.
+struct SystemRange {
+    QPrinter::PrintRange range = QPrinter::AllPages;
+    int from = 0;
+    int to = 0;
+};
+
+SystemRange CurrentRange(const QPrinter& printer) {
+    if (printer.printRange() == QPrinter::AllPages)
+        return {};
+    return {printer.printRange(), printer.fromPage(), printer.toPage()};
+}
+
+// The system dialog starts from the pages chosen in ours: all of them, or the span from the
+// first to the last (it cannot show a list with gaps or an even/odd subset).
+SystemRange PresetSystemRange(QPrinter& printer, const std::vector<int>& pages, int pageCount) {
+    const bool all = pages.empty() || (pages.front() == 1 && pages.back() == pageCount &&
+                                       static_cast<int>(pages.size()) == pageCount);
+    if (all) {
+        printer.setPrintRange(QPrinter::AllPages);
+        printer.setFromTo(1, pageCount);
+    } else {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(pages.front(), pages.back());
+    }
+    return CurrentRange(printer);
+}
+
+// What the system dialog returned is what prints. Left as it opened, it keeps our own page
+// list, which the span it showed covers; a range changed there replaces the list.
+std::vector<int> PagesOfSystemRange(const QPrinter& printer, const SystemRange& preset, std::vector<int> chosen,
+                                    int pageCount) {
+    const SystemRange answer = CurrentRange(printer);
+    if (answer.range == preset.range && answer.from == preset.from && answer.to == preset.to &&
+        answer.range != QPrinter::AllPages)
+        return chosen;
+    const int from = answer.range == QPrinter::AllPages ? 1 : std::max(1, answer.from);
+    const int to = answer.range == QPrinter::AllPages ? pageCount : std::min(pageCount, answer.to);
+    std::vector<int> pages;
+    for (int page = from; page <= to; ++page)
+        pages.push_back(page);
+    return pages;
 }
 
 }  // namespace
@@ -198,15 +244,13 @@ std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
             system.setOption(QAbstractPrintDialog::PrintSelection, false);
             system.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
             system.setOption(QAbstractPrintDialog::PrintToFile, false);
+            system.setMinMax(1, pageCount);
+            const SystemRange preset = PresetSystemRange(printer, pages, pageCount);
             if (system.exec() != QDialog::Accepted)
                 return std::nullopt;
             ReadPrinterSettings(printer, settings);
             result.advanced = true;
-            pages.clear();
-            const int from = printer.printRange() == QPrinter::AllPages ? 1 : printer.fromPage();
-            const int to = printer.printRange() == QPrinter::AllPages ? pageCount : printer.toPage();
-            for (int page = from; page <= to; ++page)
-                pages.push_back(page);
+            pages = PagesOfSystemRange(printer, preset, std::move(pages), pageCount);
         }
     }
     static_cast<PrintSettings&>(result) = *settings;
@@ -223,11 +267,17 @@ std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
         LOG(INFO) << "Zarvel::PDF::PrintWorker::Print: No page to print";
         return std::nullopt;
     }
+    auto* watch = new PrintJobWatch(printer.printerName(), printer.docName(), this);
+    connect(watch, &PrintJobWatch::Finished, watch, &QObject::deleteLater);
     if (!PrintPages(printer, settings->placement, pages)) {
+        delete watch;
         LOG(ERROR) << "Zarvel::PDF::PrintWorker::Print: Printing failed on printer " << printer.printerName().toStdString();
         emit PrintError();
         return std::nullopt;
     }
+    // Handing the job over does not mean it prints: the server may lose it afterwards.
+    connect(watch, &PrintJobWatch::Lost, this, &PrintWorker::PrintJobLost);
+    watch->Start();
     return result;
 }
 
@@ -253,6 +303,10 @@ bool PrintWorker::PrintPages(QPrinter& printer, const PagePlacement& pagePlaceme
 void PrintWorker::RenderPreview(PrintDialog& dialog) {
     const PagePlacement previewPlacement = dialog.GetPagePlacement();
     const int index = dialog.GetPreviewPageNumber() - 1;
+    if (index < 0) {
+        dialog.SetPreviewImage(QImage());
+        return;
+    }
     QPrinter* printer = dialog.printer();
     const QRect rectPoints = printer->pageLayout().paintRectPoints();
     const QRect rectPixels = PaintRectPixels(*printer);

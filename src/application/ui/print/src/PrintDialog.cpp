@@ -267,15 +267,23 @@ void PrintDialog::CustomScaleChanged() {
 }
 
 void PrintDialog::SetAdvanced(bool advanced) {
-    for (QWidget* widget : std::initializer_list<QWidget*>{ui->printerSettingsButton, ui->pageSubsetLabel,
-                                                           ui->pageSubsetCombobox, ui->scaleGroupWidget})
+    for (QWidget* widget : std::initializer_list<QWidget*>{ui->printerSettingsButton, ui->scaleGroupWidget})
         widget->setVisible(advanced);
+    UpdateSubsetVisible();
     ui->preview->SetInfoVisible(advanced);
     ui->advanceButton->setText(advanced ? Tr("Hide details") : Tr("Show details"));
     Util::applyProperty(ui->preview, "Advanced", advanced);
     Util::repolishWidgetRecursive(ui->preview);
     Util::applyProperty(this, "Advanced", advanced);
     Util::repolishWidgetRecursive(this);
+}
+
+// A subset that leaves pages out stays in sight in the simple form too.
+void PrintDialog::UpdateSubsetVisible() {
+    const bool visible = ui->advanceButton->isChecked() ||
+                         ui->pageSubsetCombobox->currentIndex() != static_cast<int>(PageSubset::All);
+    ui->pageSubsetLabel->setVisible(visible);
+    ui->pageSubsetCombobox->setVisible(visible);
 }
 
 void PrintDialog::SetSubsetEnabled(bool enabled) {
@@ -349,11 +357,13 @@ void PrintDialog::OnRangeTextChanged(const QString& text) {
 }
 
 int PrintDialog::GetPreviewPageNumber() const {
+    if (pagesToPrint.empty())
+        return 0;
     if (printer()->printRange() == QPrinter::CurrentPage)
         return currentPage;
     const int position = ui->preview->GetCurrentPage();
     if (position < 1 || position > static_cast<int>(pagesToPrint.size()))
-        return 1;
+        return pagesToPrint.front();
     return pagesToPrint[static_cast<size_t>(position - 1)];
 }
 
@@ -420,6 +430,7 @@ void PrintDialog::ConnectSignals() {
     connect(ui->pageSubsetCombobox, &QComboBox::currentTextChanged, this, [this] {
         UpdatePagesToPrint();
         RefreshPreviewPages();
+        UpdateSubsetVisible();
     });
     connect(ui->paperFormatsCombobox, &QComboBox::currentTextChanged, this, &PrintDialog::SetPaperFormat);
     connect(ui->copyCountSpinbox, QOverload<int>::of(&QSpinBox::valueChanged), this, &PrintDialog::CopyCountChanged);

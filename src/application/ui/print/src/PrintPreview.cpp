@@ -132,6 +132,11 @@ void PrintPreviewWidget::ClearImage() {
     update();
 }
 
+void PrintPreviewWidget::SetMessage(const QString& text) {
+    message = text;
+    update();
+}
+
 void PrintPreviewWidget::SetShadowBlurRadius(int value) {
     if (value >= 0)
         shadow.blurRadius = value;
@@ -165,8 +170,13 @@ void PrintPreviewWidget::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     DrawShadow(painter, shadowRect, shadow);
     painter.fillRect(sheet, paperBackground);
-    if (pageImage.isNull())
+    if (pageImage.isNull()) {
+        if (!message.isEmpty()) {
+            painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+            painter.drawText(sheet.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, message);
+        }
         return;
+    }
     const QImage scaled = pageImage.scaled(sheet.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const int dx = (sheet.width() - scaled.width()) / 2;
     const int dy = (sheet.height() - scaled.height()) / 2;
@@ -253,14 +263,29 @@ void PrintPreview::SetInfo(const QSizeF& paper, const QSizeF& document, int scal
 }
 
 void PrintPreview::Refresh() {
-    emit paintRequested();
+    if (pageCount > 0)
+        emit paintRequested();
     UpdatePageCountInfo();
 }
 
 void PrintPreview::SetPageCount(int count) {
-    if (count < 1)
+    if (count < 0)
         return;
     pageCount = count;
+    if (count == 0) {
+        // Nothing will print, so no page may show.
+        m_printPreviewWidget->ClearImage();
+        m_printPreviewWidget->SetMessage(QCoreApplication::translate("PrintDialog", "No pages to print"));
+        const QSignalBlocker blocker(m_currentPageInfoSpinbox);
+        m_currentPageInfoSpinbox->setRange(0, 0);
+        UpdatePageCountInfo();
+        return;
+    }
+    m_printPreviewWidget->SetMessage(QString());
+    if (m_currentPageInfoSpinbox->minimum() < 1) {
+        const QSignalBlocker blocker(m_currentPageInfoSpinbox);
+        m_currentPageInfoSpinbox->setMinimum(1);
+    }
     currentPage = std::max(1, std::min(currentPage, count));
     // Lowering the maximum may lower the box's value, which reports it like a user change.
     m_currentPageInfoSpinbox->setMaximum(count);
@@ -274,6 +299,8 @@ void PrintPreview::SetCurrentPage(int curr) {
 }
 
 void PrintPreview::GoTo(int page) {
+    if (page < 1 || page > pageCount)
+        return;
     currentPage = page;
     emit paintRequested();
     UpdatePageCountInfo();
@@ -283,13 +310,15 @@ void PrintPreview::UpdatePageCountInfo() {
     {
         // The box reports its own changes to SetCurrentPage; this one only mirrors the state.
         const QSignalBlocker blocker(m_currentPageInfoSpinbox);
-        m_currentPageInfoSpinbox->setValue(currentPage);
+        m_currentPageInfoSpinbox->setValue(pageCount > 0 ? currentPage : 0);
     }
+    const bool pages = pageCount > 0;
+    m_currentPageInfoSpinbox->setEnabled(pages);
     m_pageCountInfoLabel->setText(QStringLiteral("/ %1").arg(pageCount));
-    m_toFirstPageButton->setEnabled(currentPage != 1);
-    m_toPrevPageButton->setEnabled(currentPage != 1);
-    m_toNextPageButton->setEnabled(currentPage != pageCount);
-    m_toLastPageButton->setEnabled(currentPage != pageCount);
+    m_toFirstPageButton->setEnabled(pages && currentPage != 1);
+    m_toPrevPageButton->setEnabled(pages && currentPage != 1);
+    m_toNextPageButton->setEnabled(pages && currentPage != pageCount);
+    m_toLastPageButton->setEnabled(pages && currentPage != pageCount);
 }
 
 void PrintPreview::ToFirstPage() { GoTo(1); }

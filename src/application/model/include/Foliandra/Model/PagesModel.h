@@ -202,6 +202,8 @@ signals:
     void pagesInserted(int documentId, int index, int count);
     void appendError(QString filePath);
     void printError();
+    // A print job that was handed over will not print; the text says why.
+    void printJobLost(QString message);
     void showDestination(int page, double x, double y);
     void showCenteredDestination(int page, double x, double y);
     void setSearchResultsCount(int count);

@@ -39,6 +39,9 @@ public:
 signals:
     // The printer is not usable, or the job failed.
     void PrintError();
+    // A handed-over job will not print (the server lost, aborted or cancelled it, or stopped
+    // answering); the text tells the user.
+    void PrintJobLost(const QString& message);
 
 private:
     void RenderPreview(PrintDialog& dialog);

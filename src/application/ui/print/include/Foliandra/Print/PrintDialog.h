@@ -48,7 +48,7 @@ public:
     bool IsAdvanced() const;
     // 1-based, ascending, each once, the subset applied.
     const std::vector<int>& GetPagesToPrint() const { return pagesToPrint; }
-    // The document page the preview shows, 1-based.
+    // The document page the preview shows, 1-based; 0 when no page will print.
     int GetPreviewPageNumber() const;
     // Fills the preview's information from the previewed page's size in points.
     void SetPreviewScaleInfo(const QSizeF& documentSize);
@@ -87,6 +87,7 @@ private:
     void OnRangeTextChanged(const QString& text);
     void RefreshPreviewPages();
     void UpdatePrintEnabled();
+    void UpdateSubsetVisible();
 
     PagePlacement placement;
     std::vector<int> pagesToPrint;

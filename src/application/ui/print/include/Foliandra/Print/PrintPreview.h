@@ -43,6 +43,9 @@ public:
     // A null image is ignored; ClearImage drops the image.
     void SetImage(const QImage& image);
     void ClearImage();
+    // Text drawn on the empty sheet while no page image is shown.
+    void SetMessage(const QString& text);
+    const QString& GetMessage() const { return message; }
 
     int GetShadowOffsetX() const { return shadow.offsetX; }
     void SetShadowOffsetX(int value) { shadow.offsetX = value; }
@@ -63,6 +66,7 @@ protected:
 private:
     QSize paperSize{-1, -1};
     QImage pageImage;
+    QString message;
     ShadowParameters shadow;
     QColor paperBackground = Qt::white;
 };
@@ -75,19 +79,21 @@ public:
     explicit PrintPreview(QWidget* parent = nullptr);
     ~PrintPreview() override;
 
-    int GetCurrentPage() const { return currentPage; }
+    // 1-based; 0 while there is no page to show.
+    int GetCurrentPage() const { return pageCount > 0 ? currentPage : 0; }
     void SetInfoVisible(bool visible);
     void SetPaperSize(const QSize& size);
     void SetImage(const QImage& image);
     // Sizes in centimetres, scale in percent.
     void SetInfo(const QSizeF& paper, const QSizeF& document, int scale);
-    // Emits paintRequested and updates the navigation.
+    // Emits paintRequested, when there is a page to show, and updates the navigation.
     void Refresh();
 
 signals:
     void paintRequested();
 
 public slots:
+    // 0 shows "No pages to print" on an empty sheet.
     void SetPageCount(int count);
     void SetCurrentPage(int curr);
 
