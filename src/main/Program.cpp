@@ -327,6 +327,8 @@ Program::~Program() {
     QElapsedTimer teardown;
     teardown.start();
     parts_.reset();
+    // Nothing converts any more: what the run kept for its conversions goes with it.
+    Zarvel::Core::RemoveRunWorkFolder();
     if (eventLoopRan_) {
         LOG(INFO) << "Zarvel::PDF::Program: taken down in " << teardown.elapsed() << " ms";
     }

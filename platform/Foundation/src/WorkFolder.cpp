@@ -68,16 +68,34 @@ QString PrivateRuntimeFolder() {
     return IsOwnPrivateFolder(folder) ? folder : QString();
 }
 
-QString RunWorkFolder() {
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
+namespace {
+
+std::mutex runFolderMutex;
+
+// Where this run's folder is, made or not; empty without a usable root.
+QString RunFolderPath() {
     // Looked up each time: the runtime folder may come (or go) while the program runs.
     const QString root = WorkFoldersRoot();
     if (root.isEmpty())
         return {};
     const QByteArray pid = QByteArray::number(static_cast<qint64>(getpid()));
-    const QString run = QDir(root).filePath(RunName(pid, StartTime(pid)));
-    return MakePrivateFolder(run) ? run : QString();
+    return QDir(root).filePath(RunName(pid, StartTime(pid)));
+}
+
+}  // namespace
+
+QString RunWorkFolder() {
+    std::lock_guard<std::mutex> lock(runFolderMutex);
+    const QString run = RunFolderPath();
+    return !run.isEmpty() && MakePrivateFolder(run) ? run : QString();
+}
+
+void RemoveRunWorkFolder() {
+    std::lock_guard<std::mutex> lock(runFolderMutex);
+    const QString run = RunFolderPath();
+    // QDir::removeRecursively never follows a link inside.
+    if (!run.isEmpty() && QFileInfo(run).isDir() && !QFileInfo(run).isSymLink())
+        QDir(run).removeRecursively();
 }
 
 std::unique_ptr<QTemporaryDir> MakeWorkFolder(const QString& prefix) {

@@ -57,6 +57,13 @@ TEST(WorkFolderTest, LivesInThisRunsPrivateFolderUnderTheRuntimeFolder) {
     MakeTreePrivate(folder->path());
     EXPECT_EQ(Mode(page.fileName()), 0600);
     EXPECT_EQ(Mode(folder->path() + "/pages"), 0700);
+
+    // The end of the run takes its folder along, with what a conversion left in it.
+    folder->setAutoRemove(false);
+    const QString run = RunWorkFolder();
+    RemoveRunWorkFolder();
+    EXPECT_FALSE(QFileInfo::exists(run));
+    EXPECT_TRUE(QFileInfo(WorkRoot()).isDir()) << "other runs' folders stay";
 }
 
 TEST(WorkFolderTest, WithoutAUsableRuntimeFolderNothingIsMadeAnywhere) {

@@ -69,23 +69,23 @@ has_exact_title "sample.pdf" && fail "Esc leaves the presentation on screen"
 sleep 2
 shot 2e-presentation-left
 
-# A second start from another folder hands its relative path over and ends with 1.
+# A second start from another folder hands its relative path over and ends with 0.
 cd "$sandbox/other/inner"
 set +e
 timeout 40 "$doxenta" ../../relative/second.pdf >"$sandbox/second.log" 2>&1
 second=$?
 set -e
-[ "$second" -eq 1 ] || fail "the second start ended with $second, not 1: $(cat "$sandbox/second.log")"
+[ "$second" -eq 0 ] || fail "the second start ended with $second, not 0: $(cat "$sandbox/second.log")"
 wait_title "second.pdf" 30 || fail "the first instance shows no second.pdf; windows: $(titles)"
 sleep 2
 shot 3-second-handed-over
 
-# A start without a file raises the running window and ends with 1.
+# A start without a file raises the running window and ends with 0.
 set +e
 timeout 40 "$doxenta" >"$sandbox/third.log" 2>&1
 third=$?
 set -e
-[ "$third" -eq 1 ] || fail "the start without a file ended with $third, not 1"
+[ "$third" -eq 0 ] || fail "the start without a file ended with $third, not 0"
 kill -0 "$first" 2>/dev/null || fail "the first instance is gone"
 shot 4-raised
 

@@ -200,8 +200,10 @@ TEST_F(ProcessTest, AFileHandedOverDuringTheStartOpensAfterTheStartupFile) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         EXPECT_TRUE(QDir(CrashFolder()).entryList({"*.raw"}, QDir::Files).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(App::PerUserSocketName(Constants::kInstancesPipe))) << "the pipe went";
-        EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"PDFConverter*"}, QDir::Dirs).isEmpty())
-            << "the conversion folders went with the teardown";
+        EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"PDFConverter*"}, QDir::Dirs).isEmpty());
+        const QDir work(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath("folvane-work"));
+        EXPECT_TRUE(work.entryList({QString::number(pid) + "-*"}, QDir::Dirs).isEmpty())
+            << "the run's working folder went with the teardown";
     }
 }
 

@@ -35,6 +35,10 @@ std::unique_ptr<QTemporaryDir> MakeWorkFolder(const QString& prefix = QStringLit
 // start; returns how many run folders were removed.
 int RemoveDeadRunsWorkFolders();
 
+// Removes this run's folder with whatever is left in it, at the end of the run (a quit, also
+// one asked for by a termination signal); a later call to RunWorkFolder makes it anew.
+void RemoveRunWorkFolder();
+
 // Sets every file under `folder` to 0600 and every folder to 0700, without following links;
 // for files written by code that does not choose their mode (MuPDF, helper programs).
 void MakeTreePrivate(const QString& folder);
