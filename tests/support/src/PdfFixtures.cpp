@@ -156,34 +156,6 @@ bool WriteLyingCountPdf(const std::string& path, int pages, int claimed) {
     return Write(path, Numbered(pages), out);
 }
 
-bool WriteOverlongStreamPdf(const std::string& path) {
-    const std::string content = "0 0 1 rg 10 10 50 50 re f";
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Length 1500000000 >>\nstream\n" + content + "\nendstream",
-    };
-    std::string pdf = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[21];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return WriteBytes(path, pdf);
-}
-
 bool WriteNumberCodedPdf(const std::string& path, const std::vector<PageSpec>& specs) {
     std::vector<Page> pages;
     for (size_t i = 0; i < specs.size(); ++i) {
@@ -550,6 +522,20 @@ const FormWidget& WidgetNamed(const std::vector<FormWidget>& all, const std::str
 constexpr int kFirstField = 8;
 
 }  // namespace
+
+bool WriteOverlongStreamPdf(const std::string& path) {
+    const std::string content = "0 0 1 rg 10 10 50 50 re f";
+    return WriteBytes(path, RawPdf({
+                                "<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
+                                "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                    "\nendstream",
+                                "<< /Length 1500000000 >>\nstream\n" + content + "\nendstream",
+                            }));
+}
+
 
 const std::vector<FormWidget>& FormPageWidgets() {
     static const std::vector<FormWidget> widgets = {
