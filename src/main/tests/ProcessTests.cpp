@@ -71,7 +71,8 @@ QStringList LogMessages() {
 // The program's own log files: glog's files, without its links.
 QStringList LogFiles() { return QDir(LogFolder()).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name); }
 
-// Runs the built program until it listens for hand-overs, then ends it.
+// Runs the built program until it listens for hand-overs and has started its log file, then
+// ends it. It listens from the moment it holds the lock, before its log file is made.
 void RunOnce(const QStringList& arguments = {}, const QProcessEnvironment& environment =
                                                      QProcessEnvironment::systemEnvironment()) {
     QProcess doxenta;
@@ -81,7 +82,7 @@ void RunOnce(const QStringList& arguments = {}, const QProcessEnvironment& envir
     ASSERT_TRUE(ProgramTest::RunUntil([] {
         QLocalSocket probe;
         probe.connectToServer(App::PerUserSocketName(Constants::kInstancesPipe));
-        return probe.waitForConnected(100);
+        return probe.waitForConnected(100) && !LogMessages().isEmpty();
     }, 60000)) << doxenta.readAllStandardError().toStdString();
     doxenta.terminate();
     ASSERT_TRUE(doxenta.waitForFinished(30000));
