@@ -349,9 +349,10 @@ bool Program::Compose() {
     }
     // Listening from the moment this start holds the lock: a file handed over during the start
     // is not lost.
+    // A signal that comes once others can see this start already ends it through the quit.
+    App::QuitOnTerminationSignals();
     p.instancesServer = std::make_unique<QLocalServer>();
     App::ListenForInstances(*p.instancesServer, p.pipeName);
-    App::QuitOnTerminationSignals();
     App::MarkStartupStep("single instance");
     App::StartLogFile(Constants::kLogFilesKept);
     // Working folders of runs that crashed or were killed (decrypted copies among them) go now.
