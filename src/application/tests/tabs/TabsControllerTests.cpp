@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -109,6 +112,29 @@ TEST_F(TabsControllerTest, ClosingTheMiddleTabReindexesAndReportsInOrder) {
     EXPECT_EQ(tabs.GetIndexByTabId(c), 1);
     EXPECT_EQ(tabs.GetTabIdByIndex(1), c);
     EXPECT_EQ(tabPages.rowCount(), 2);
+}
+
+// A replaced or closed page lives on until its deferred delete, still hearing the controllers'
+// reports (a merge's unreadable files arrive just after its tab replaced the start page): it must
+// no longer count as an active view, or it opens a second error box that dies with its context.
+TEST_F(TabsControllerTest, APageThatGoesStopsBeingAnActiveViewAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> discard;
+    };
+    for (const Case& c : {Case{"replaced", [&] { tabs.ReplaceCurrentTab(harness.Open("merged.pdf")); }},
+                          Case{"closed", [&] { tabs.CloseTab(widget().currentIndex()); }}}) {
+        AddDocument(QString(c.name) + ".pdf");
+        QPointer<UI::TabPageState> gone = widget().currentWidget()->findChild<UI::TabPageState*>();
+        ASSERT_TRUE(gone && gone->isActiveView()) << c.name;
+        c.discard();
+        ASSERT_TRUE(gone) << c.name;  // not deleted yet
+        EXPECT_FALSE(gone->isActiveView()) << c.name;
+        if (auto* current = widget().currentWidget())
+            EXPECT_TRUE(current->findChild<UI::TabPageState*>()->isActiveView()) << c.name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(gone) << c.name;
+    }
 }
 
 TEST_F(TabsControllerTest, ClosableAndMovableFollowTheTabs) {

@@ -61,6 +61,18 @@ TabPageState* GetTabPageState(const TabData& tab) {
     return ContextObject<TabPageState>(tab, "tabPageState");
 }
 
+// Deletes a closed or replaced page. Its QML still answers the controllers' signals until the
+// deferred delete, so it stops being an active view at once: else a report arriving meanwhile
+// opened a second box in a context about to go, a box that then took no click or key.
+void DiscardPage(const TabData& tab) {
+    if (TabPageState* state = tab.widget ? GetTabPageState(tab) : nullptr)
+        state->setIsActiveView(false);
+    if (tab.widget)
+        tab.widget->deleteLater();
+    if (tab.context)
+        tab.context->deleteLater();
+}
+
 // The root object's documentId; -1 without a root object or a readable value.
 int PageDocumentId(const TabData& tab) {
     QQuickItem* root = ToQuickWidget(tab.widget)->rootObject();
@@ -214,11 +226,7 @@ void TabsController::ReplaceCurrentTab(PagesModel* model) {
     }
     m_tabWidget->Replace(tab);
 
-    const TabData old = m_tabs[oldId];
-    if (old.widget)
-        old.widget->deleteLater();
-    if (old.context)
-        old.context->deleteLater();
+    DiscardPage(m_tabs[oldId]);
     RemoveRecord(oldId);
     m_tabs[newId] = tab;
     // The handler that ran inside Replace still saw the old record.
@@ -241,10 +249,7 @@ void TabsController::CloseTab(int index) {
     const int documentId = GetDocumentId(tabId);
     if (documentId != -1)
         emit OpenedDocumentIdsChanged();
-    if (tab.widget)
-        tab.widget->deleteLater();
-    if (tab.context)
-        tab.context->deleteLater();
+    DiscardPage(tab);
     RemoveRecord(tabId);
     for (auto& [id, record] : m_tabs) {
         if (record.index > index)
