@@ -155,11 +155,14 @@ TEST_F(ProcessTest, ACrashIsReportedOnceAtTheNextStartWithATextCopy) {
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     EXPECT_FALSE(LogText().contains(earlier));
 
-    const pid_t next = runUntilListening(SpawnDoxenta());
+    // The next start reports the crash once its log has started, which comes after it listens.
+    const QString reported = earlier + QString::number(crashed) + " at ";
+    const pid_t next = SpawnDoxenta();
+    EXPECT_TRUE(RunUntil([&] { return Listening() && LogText().contains(reported); }, 60000));
     ::kill(next, SIGTERM);
     WaitFor(next);
     const QString log = LogText();
-    const int info = log.indexOf(earlier + QString::number(crashed) + " at ");
+    const int info = log.indexOf(reported);
     ASSERT_GE(info, 0) << log.toStdString();
     const int error = log.indexOf("CrashReport:0] Unhandled exception : SE ACCESS_VIOLATION at address 0x", info);
     ASSERT_GT(error, info) << log.toStdString();
