@@ -40,6 +40,19 @@ QStringList inGroup(QSettings& settings, const std::string& group, Read read) {
     return result;
 }
 
+// True when storing `value` would leave the file as it is. A value read back from the file is
+// text, so a number or a flag compares by its text; bytes compare as bytes.
+bool sameAsStored(const QVariant& stored, const QVariant& value) {
+    if (!stored.isValid()) {
+        return false;
+    }
+    if (stored.userType() == value.userType()) {
+        return stored == value;
+    }
+    return stored.userType() == QMetaType::QString && value.userType() != QMetaType::QByteArray &&
+           value.canConvert<QString>() && value.toString() == stored.toString();
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(const ioPath& iniFile)
@@ -50,8 +63,12 @@ SettingsStore::SettingsStore(const ioPath& iniFile)
 void SettingsStore::Set(const std::string& key, const QVariant& value) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        settings_.setValue(toKey(key), value);
-        SyncLocked();
+        // Every write replaces the whole file and waits for the disk: an unchanged value (the
+        // window's geometry, the recent list saved again at the end) costs none.
+        if (!sameAsStored(settings_.value(toKey(key)), value)) {
+            settings_.setValue(toKey(key), value);
+            SyncLocked();
+        }
     }
     Notify(key);
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 using namespace Zarvel;
@@ -130,6 +131,52 @@ TEST_F(SettingsManagerTest, GroupsAndRemove) {
     EXPECT_FALSE(settings.ContainsGroup("G"));
     EXPECT_TRUE(settings.Contains("H/a"));
     EXPECT_EQ(MailSettingsManager(file()).GetInt("G/sub/b", -1), -1) << "the removal reached the file";
+}
+
+// Quitting stores the window's geometry and the recent list again; a value that is already
+// stored must not rewrite the file (each write waits for the disk).
+TEST_F(SettingsManagerTest, UnchangedValueLeavesTheFileAloneAndAChangeWritesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(ISettingsManager&)> setOld;
+        std::function<void(ISettingsManager&)> setNew;
+        std::function<bool(const ISettingsManager&)> hasNew;
+    };
+    const std::vector<Case> cases = {
+        {"int", [](ISettingsManager& s) { s.SetInt("k", 690); }, [](ISettingsManager& s) { s.SetInt("k", 691); },
+         [](const ISettingsManager& s) { return s.GetInt("k", 0) == 691; }},
+        {"bool", [](ISettingsManager& s) { s.SetBool("k", true); }, [](ISettingsManager& s) { s.SetBool("k", false); },
+         [](const ISettingsManager& s) { return !s.GetBool("k", true); }},
+        {"int64", [](ISettingsManager& s) { s.SetInt64("k", 1LL << 40); },
+         [](ISettingsManager& s) { s.SetInt64("k", -1); }, [](const ISettingsManager& s) { return s.GetInt64("k", 0) == -1; }},
+        {"double", [](ISettingsManager& s) { s.SetDouble("k", 0.1); }, [](ISettingsManager& s) { s.SetDouble("k", 0.25); },
+         [](const ISettingsManager& s) { return s.GetDouble("k", 0) == 0.25; }},
+        {"text", [](ISettingsManager& s) { s.SetString("k", "@at " + kCyrillicCjk); },
+         [](ISettingsManager& s) { s.SetString("k", "690"); }, [](const ISettingsManager& s) { return s.GetString("k", "") == "690"; }},
+        {"bytes", [](ISettingsManager& s) { s.SetByteArray("k", {0x00, 0x36}); },
+         [](ISettingsManager& s) { s.SetByteArray("k", {0x00, 0x37}); },
+         [](const ISettingsManager& s) { return s.GetByteArray("k", {}) == Bytes{0x00, 0x37}; }},
+    };
+    for (const Case& c : cases) {
+        const ioPath path = file((std::string(c.name) + ".ini").c_str());
+        const QString name = QString::fromStdString(path.utf8string());
+        {
+            ApplicationSettingsManager writer(path);
+            c.setOld(writer);
+            ASSERT_TRUE(QFile::remove(name)) << c.name;
+            c.setOld(writer);  // the value as it was set
+            EXPECT_FALSE(QFile::exists(name)) << c.name << ": the same value was written again";
+            c.setNew(writer);
+        }
+        ApplicationSettingsManager reader(path);  // the value as read back from the file
+        EXPECT_TRUE(c.hasNew(reader)) << c.name << ": the change did not reach the file";
+        c.setNew(reader);
+        ASSERT_TRUE(QFile::remove(name)) << c.name;
+        c.setNew(reader);
+        EXPECT_FALSE(QFile::exists(name)) << c.name << ": a value read back was written again";
+        c.setOld(reader);
+        EXPECT_FALSE(c.hasNew(ApplicationSettingsManager(path))) << c.name << ": the change back did not reach the file";
+    }
 }
 
 TEST(ByteArrayConverterTest, CopiesEveryByte) {

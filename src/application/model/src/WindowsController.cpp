@@ -375,6 +375,8 @@ void WindowsController::OnWindowClosed(ApplicationWindow* window) {
     const int state = static_cast<int>(window->windowState());
     d->windows.erase(found);
     if (d->windows.empty()) {
+        // With the end of the event loop and the teardown's own line, this times the quit.
+        LOG(INFO) << "Zarvel::PDF::UI::WindowsController: the last window closed";
         d->settingsController->GetMainWindowSettings()->SaveWindowGeometry(geometry.x(), geometry.y(),
                                                                            geometry.width(), geometry.height(), state);
         emit AllWindowsClosed();
