@@ -4,7 +4,7 @@ import "js/CommonConstants.js" as CommonConstants
 import "commonElements"
 
 // An error box: icon, message and OK. Shown, application-modal, as soon as it is created.
-Window {
+ActiveDialogWindow {
     id: root
 
     property string descriptionText: ""
@@ -25,16 +25,6 @@ Window {
     flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     modality: Qt.ApplicationModal
     visible: true
-
-    // The box asks for the keyboard once it is on screen, as no one gives it without a window
-    // manager; asked any earlier, before the window is mapped, it then took no input at all.
-    property bool activationAsked: false
-    onFrameSwapped: {
-        if (!activationAsked) {
-            activationAsked = true
-            requestActivate()
-        }
-    }
 
     Rectangle {
         objectName: "keys"

@@ -1,9 +1,10 @@
 import QtQuick 2.12
 import QtQuick.Window 2.12
 import "js/CommonConstants.js" as CommonConstants
+import "commonElements"
 
 // A question with up to three buttons; each runs its handler, then the box closes.
-Window {
+ActiveDialogWindow {
     id: root
 
     property string messageText: ""
@@ -31,6 +32,10 @@ Window {
         handler()
         root.close()
     }
+    function pressOk() {
+        if (okVisible)
+            run(okHandler)
+    }
 
     title: " "
     width: 425
@@ -46,6 +51,12 @@ Window {
     Rectangle {
         anchors.fill: parent
         color: CommonConstants.dialogWindowColor
+        focus: true
+        // Return, Enter and Space press OK; Escape is Cancel where there is one, else the close box.
+        Keys.onReturnPressed: root.pressOk()
+        Keys.onEnterPressed: root.pressOk()
+        Keys.onSpacePressed: root.pressOk()
+        Keys.onEscapePressed: root.run(root.cancelVisible ? root.cancelHandler : function() {})
 
         Text {
             objectName: "message"

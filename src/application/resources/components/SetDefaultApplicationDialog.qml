@@ -6,7 +6,7 @@ import "commonElements"
 import "js/CommonConstants.js" as CommonConstants
 
 // Offers to make the program the default application for PDF files.
-Window {
+ActiveDialogWindow {
     id: root
 
     property var yesHandler: function() { root.close() }
@@ -25,45 +25,10 @@ Window {
     visible: true
     onClosing: root.destroy()
 
-    Text {
-        objectName: "defaultAppMessage"
-        x: 28
-        y: 32
-        textFormat: Text.PlainText
-        font.family: "Verdana"
-        font.pixelSize: 12
-        color: CommonConstants.blackTextColor
-        text: qsTranslate("SetDefaultApplicationDialog",
-                          "%1 is not currently configured to be\nthe default application for PDF files.\n\nWould you like to make PDF files open with %1?")
-              .arg(customizationManager.getProductNameWithOrgVersioned())
+    function answerYes() {
+        yesHandler()
+        close()
     }
-
-    CheckBox {
-        id: dontShow
-        objectName: "defaultAppDontShowCheckBox"
-        x: 28
-        y: 96
-        text: qsTranslate("SetDefaultApplicationDialog", "Do not show this message again.")
-        checked: false
-        onCheckedChanged: root.hideHandler(checked)
-        style: CheckBoxStyle {
-            spacing: 12
-            indicator: Image {
-                width: 18
-                height: 18
-                source: "qrc:/CheckBox/" + (control.checked ? "checked_" : "border_")
-                        + (control.hovered ? "hover" : control.pressed ? "pressed" : "normal") + ".png"
-            }
-            label: Text {
-                text: control.text
-                textFormat: Text.PlainText
-                font.family: "Verdana"
-                font.pixelSize: 12
-                color: CommonConstants.blackTextColor
-            }
-        }
-    }
-
     // Inline components do not see the file's script imports: the colours are spelled out.
     component DialogButton: StyledButtonTextCenter {
         width: 108
@@ -78,27 +43,72 @@ Window {
         pressedBackgroundColor: "#3577D1"
     }
 
-    Row {
-        x: 312
-        y: 90
-        spacing: 12
-        layoutDirection: Qt.platform.os === "osx" ? Qt.RightToLeft : Qt.LeftToRight
-        DialogButton {
-            objectName: "defaultAppYesButton"
-            text: qsTranslate("SetDefaultApplicationDialog", "Yes")
-            defaultTextColor: "white"
-            defaultBackgroundColor: CommonConstants.normalButtonColor
-            onClicked: {
-                root.yesHandler()
-                root.close()
+    // Return and Enter answer Yes, Escape No, also with the focus on the check box.
+    Item {
+        anchors.fill: parent
+        focus: true
+        Keys.onReturnPressed: root.answerYes()
+        Keys.onEnterPressed: root.answerYes()
+        Keys.onEscapePressed: root.close()
+
+        Text {
+            objectName: "defaultAppMessage"
+            x: 28
+            y: 32
+            textFormat: Text.PlainText
+            font.family: "Verdana"
+            font.pixelSize: 12
+            color: CommonConstants.blackTextColor
+            text: qsTranslate("SetDefaultApplicationDialog",
+                              "%1 is not currently configured to be\nthe default application for PDF files.\n\nWould you like to make PDF files open with %1?")
+                  .arg(customizationManager.getProductNameWithOrgVersioned())
+        }
+
+        CheckBox {
+            id: dontShow
+            objectName: "defaultAppDontShowCheckBox"
+            x: 28
+            y: 96
+            text: qsTranslate("SetDefaultApplicationDialog", "Do not show this message again.")
+            checked: false
+            onCheckedChanged: root.hideHandler(checked)
+            style: CheckBoxStyle {
+                spacing: 12
+                indicator: Image {
+                    width: 18
+                    height: 18
+                    source: "qrc:/CheckBox/" + (control.checked ? "checked_" : "border_")
+                            + (control.hovered ? "hover" : control.pressed ? "pressed" : "normal") + ".png"
+                }
+                label: Text {
+                    text: control.text
+                    textFormat: Text.PlainText
+                    font.family: "Verdana"
+                    font.pixelSize: 12
+                    color: CommonConstants.blackTextColor
+                }
             }
         }
-        DialogButton {
-            objectName: "defaultAppNoButton"
-            text: qsTranslate("SetDefaultApplicationDialog", "No")
-            defaultTextColor: CommonConstants.blackTextColor
-            defaultBackgroundColor: CommonConstants.normalWhiteButtonColor
-            onClicked: root.close()
+
+        Row {
+            x: 312
+            y: 90
+            spacing: 12
+            layoutDirection: Qt.platform.os === "osx" ? Qt.RightToLeft : Qt.LeftToRight
+            DialogButton {
+                objectName: "defaultAppYesButton"
+                text: qsTranslate("SetDefaultApplicationDialog", "Yes")
+                defaultTextColor: "white"
+                defaultBackgroundColor: CommonConstants.normalButtonColor
+                onClicked: root.answerYes()
+            }
+            DialogButton {
+                objectName: "defaultAppNoButton"
+                text: qsTranslate("SetDefaultApplicationDialog", "No")
+                defaultTextColor: CommonConstants.blackTextColor
+                defaultBackgroundColor: CommonConstants.normalWhiteButtonColor
+                onClicked: root.close()
+            }
         }
     }
 }

@@ -617,6 +617,19 @@ Item {
     Invoke(dialog->findChild<QObject*>("defaultAppYesButton"), "clicked");
     EXPECT_EQ(host->property("yes").toInt(), 1);
     QTRY_VERIFY(watch.isNull());  // closing destroys it
+
+    // Return answers Yes and Escape No, also with the focus on the check box.
+    for (const auto& [key, yes] : {std::pair{Qt::Key_Return, 2}, {Qt::Key_Enter, 3}, {Qt::Key_Escape, 3}}) {
+        Invoke(host.get(), "open");
+        QPointer<QQuickWindow> shown(qobject_cast<QQuickWindow*>(host->property("dialog").value<QObject*>()));
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        qobject_cast<QQuickItem*>(shown->findChild<QObject*>("defaultAppDontShowCheckBox"))->forceActiveFocus();
+        // Only the press: the box is gone before a release could reach it.
+        QTest::keyPress(shown, key);
+        EXPECT_EQ(host->property("yes").toInt(), yes) << key;
+        QTRY_VERIFY(shown.isNull());
+    }
 }
 
 }  // namespace

@@ -320,6 +320,32 @@ TEST_F(TabQmlTest, MessageDialogButtonsAndHandlers) {
     EXPECT_EQ(untouched.property("count").toInt(), 0);
 }
 
+TEST_F(TabQmlTest, MessageDialogAnswersItsKeys) {
+    struct Case {
+        const char* buttons;
+        Qt::Key key;
+        int ok;
+        int cancel;
+    };
+    // Escape without a Cancel button is the close box: no handler runs.
+    for (const Case& c : {Case{"OkCancel", Qt::Key_Return, 1, 0}, Case{"OkCancel", Qt::Key_Enter, 1, 0},
+                          Case{"OkCancel", Qt::Key_Space, 1, 0}, Case{"OkCancel", Qt::Key_Escape, 0, 1},
+                          Case{"Ok", Qt::Key_Escape, 0, 0}, Case{"Cancel", Qt::Key_Return, 0, 0}}) {
+        auto* dialog = qobject_cast<QQuickWindow*>(CreateDialog("MessageDialog.qml", {{"visibleButtons", c.buttons}}));
+        ASSERT_NE(dialog, nullptr);
+        QJSValue counters = engine().evaluate(
+            "(function() { var c = {ok: 0, cancel: 0}; c.okf = function() { c.ok++ };"
+            " c.cancelf = function() { c.cancel++ }; return c })()");
+        dialog->setProperty("okHandler", QVariant::fromValue(counters.property("okf")));
+        dialog->setProperty("cancelHandler", QVariant::fromValue(counters.property("cancelf")));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog)) << c.buttons << " " << c.key;
+        QTest::keyClick(dialog, c.key);
+        EXPECT_EQ(counters.property("ok").toInt(), c.ok) << c.buttons << " " << c.key;
+        EXPECT_EQ(counters.property("cancel").toInt(), c.cancel) << c.buttons << " " << c.key;
+        EXPECT_EQ(dialog->isVisible(), c.ok + c.cancel == 0 && c.key != Qt::Key_Escape) << c.buttons << " " << c.key;
+    }
+}
+
 TEST_F(TabQmlTest, FileDialogPresetsModesAndFilters) {
     QObject* dialog = CreateDialog("FileDialogCustom.qml", {});
     ASSERT_TRUE(dialog);
