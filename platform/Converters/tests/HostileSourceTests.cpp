@@ -256,10 +256,10 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     Zarvel::Test::LogCapture log;
     auto nimbora = MakeNimbora(options);
     const auto registry = std::make_shared<Core::DocumentRegistry>(nullptr);
-    Pictavo pictavo(registry, options);
+    auto pictavo = std::make_unique<Pictavo>(registry, options);
     const auto converterOf = [&](const QString& name) -> AbstractConverter& {
         return name.endsWith(".png") || name.endsWith(".jpg") || name.endsWith(".tif")
-                   ? static_cast<AbstractConverter&>(pictavo)
+                   ? static_cast<AbstractConverter&>(*pictavo)
                    : *nimbora;
     };
     for (const QString& name : sources) {
@@ -301,6 +301,7 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
 
     EXPECT_LT(PeakResidentKiB(), 500 * 1024);
     nimbora.reset();
+    pictavo.reset();
     QStringList left;
     for (const QString& entry : TemporaryEntries()) {
         if (!temporaryBefore.contains(entry) && !entry.startsWith(dir.path()))
@@ -440,31 +441,50 @@ bool Eventually(F done) {
     return false;
 }
 
-// The program's normal quit destroys the service while a document converts: its process goes
-// and nothing of the conversion stays in the temporary or working folders.
-TEST(HostileSourceTest, DestroyingTheServiceMidConversionStopsItsProgramAndLeavesNothing) {
-    const QStringList before = TemporaryEntries();
-    Zarvel::Test::TempDir dir;
-    const QString source = dir.writeFile("deep.html", Nested(200000));
-    auto nimbora = MakeNimbora({});
-    ConverterRun run(*nimbora);
-    ASSERT_TRUE(nimbora->ConvertFile({"pdf", source, dir.filePath("deep.pdf"), {}}));
+// The program's normal quit destroys the service while a document converts, or the user
+// cancels an image's conversion: its process goes, nothing is reported, and nothing of the
+// conversion stays in the temporary or working folders.
+TEST(HostileSourceTest, EndingAConversionMidWayStopsItsProgramAndLeavesNothing) {
     const auto sandboxes = [] {
         QProcess find;
         find.start("pgrep", {"-f", "-P", QString::number(::getpid()), "ConverterSandbox"});
         find.waitForFinished();
         return find.readAllStandardOutput().trimmed();
     };
-    ASSERT_TRUE(Eventually([&] { return !sandboxes().isEmpty(); }));
-    nimbora.reset();
-    EXPECT_TRUE(Eventually([&] { return sandboxes().isEmpty(); }));
-    QStringList left;
-    for (const QString& entry : TemporaryEntries()) {
-        if (!before.contains(entry) && !entry.startsWith(dir.path()))
-            left << entry;
+    const auto registry = std::make_shared<Core::DocumentRegistry>(nullptr);
+    const struct {
+        const char* name;
+        bool cancel;  // else the converter is destroyed
+    } cases[] = {{"deep.html", false}, {"bloat.png", true}, {"bloat.png", false}};
+    for (const auto& c : cases) {
+        const QString name = c.name;
+        SCOPED_TRACE(name.toStdString() + (c.cancel ? " cancelled" : " destroyed"));
+        const QStringList before = TemporaryEntries();
+        Zarvel::Test::TempDir dir;
+        const QString source =
+            dir.writeFile(name, name.endsWith(".png") ? PngDeclaring(12000, 12000) : Nested(200000));
+        std::unique_ptr<AbstractConverter> converter;
+        if (name.endsWith(".png"))
+            converter = std::make_unique<Pictavo>(registry);
+        else
+            converter = MakeNimbora({});
+        ConverterRun run(*converter);
+        ASSERT_TRUE(converter->ConvertFile({"pdf", source, dir.filePath(name + ".pdf"), {}}));
+        ASSERT_TRUE(Eventually([&] { return !sandboxes().isEmpty(); }));
+        if (c.cancel)
+            EXPECT_TRUE(converter->CancelConvertation());
+        else
+            converter.reset();
+        EXPECT_TRUE(Eventually([&] { return sandboxes().isEmpty(); }));
+        converter.reset();
+        QStringList left;
+        for (const QString& entry : TemporaryEntries()) {
+            if (!before.contains(entry) && !entry.startsWith(dir.path()))
+                left << entry;
+        }
+        EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+        EXPECT_TRUE(run.ended.isEmpty());
     }
-    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
-    EXPECT_TRUE(run.ended.isEmpty());
 }
 
 // A cancelled LibreOffice run: its temporary files were in the task folder and went with it,

@@ -20,7 +20,6 @@
 
 #include <cmath>
 
-
 namespace Zarvel::PDF {
 namespace {
 
