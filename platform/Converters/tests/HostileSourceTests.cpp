@@ -125,6 +125,16 @@ QStringList TemporaryEntries() {
     return entries;
 }
 
+// What has appeared there since `before`, apart from the test's own folder.
+QStringList TemporaryEntriesLeft(const QStringList& before, const QString& ownFolder) {
+    QStringList left;
+    for (const QString& entry : TemporaryEntries()) {
+        if (!before.contains(entry) && !entry.startsWith(ownFolder))
+            left << entry;
+    }
+    return left;
+}
+
 qint64 PeakResidentKiB() {
     QFile status("/proc/self/status");
     status.open(QIODevice::ReadOnly);
@@ -302,11 +312,7 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     EXPECT_LT(PeakResidentKiB(), 500 * 1024);
     nimbora.reset();
     pictavo.reset();
-    QStringList left;
-    for (const QString& entry : TemporaryEntries()) {
-        if (!temporaryBefore.contains(entry) && !entry.startsWith(dir.path()))
-            left << entry;
-    }
+    const QStringList left = TemporaryEntriesLeft(temporaryBefore, dir.path());
     EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 }
 
@@ -477,11 +483,7 @@ TEST(HostileSourceTest, EndingAConversionMidWayStopsItsProgramAndLeavesNothing) 
             converter.reset();
         EXPECT_TRUE(Eventually([&] { return sandboxes().isEmpty(); }));
         converter.reset();
-        QStringList left;
-        for (const QString& entry : TemporaryEntries()) {
-            if (!before.contains(entry) && !entry.startsWith(dir.path()))
-                left << entry;
-        }
+        const QStringList left = TemporaryEntriesLeft(before, dir.path());
         EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
         EXPECT_TRUE(run.ended.isEmpty());
     }
