@@ -494,14 +494,16 @@ void ConvertWindowController::SetupConvertationController() {
         return Translate("Convertation of %1 failed.\n%2").arg(file.fileName(QUrl::FullyDecoded), problem);
     };
     connect(converter, &ConverterController::Failed, this, fileError("Convertation of %1 failed"));
-    connect(converter, &ConverterController::FileInvalidOrEncrypted, this, [fileFailed, failedBecause](const QUrl& file) {
-        // Only a PDF can be encrypted; another file says what is wrong with its content.
-        const QString problem = Converter::CheckContent(file.toLocalFile()).problem;
-        fileFailed(file, Suffix(file) == "pdf" || problem.isEmpty()
-                             ? Translate("Invalid extension for convertation %1 failed.\nFile encrypted or invalid.")
-                                   .arg(file.fileName(QUrl::FullyDecoded))
-                             : failedBecause(file, problem));
-    });
+    connect(converter, &ConverterController::FileInvalidOrEncrypted, this,
+            [fileFailed, failedBecause](const QUrl& file) {
+                // Only a PDF can be encrypted; another file says what is wrong with its content.
+                const QString problem = Converter::CheckContent(file.toLocalFile()).problem;
+                fileFailed(file,
+                           Suffix(file) == "pdf" || problem.isEmpty()
+                               ? Translate("Invalid extension for convertation %1 failed.\nFile encrypted or invalid.")
+                                     .arg(file.fileName(QUrl::FullyDecoded))
+                               : failedBecause(file, problem));
+            });
     connect(converter, &ConverterController::FileTooComplex, this, [fileFailed, failedBecause](const QUrl& file) {
         fileFailed(file, failedBecause(file, Translate("The file is too large or too complex to convert.")));
     });
