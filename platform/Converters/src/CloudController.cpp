@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -108,6 +109,17 @@ void RemoveOfficePipe(const QString& profileUrl) {
     }
 }
 
+// Reads only the headers: whether a frame declares more pixels than the limit.
+bool DeclaresTooManyPixels(const QString& image, qint64 limit) {
+    QImageReader reader(image);
+    do {
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() > limit)
+            return true;
+    } while (reader.jumpToNextImage());
+    return false;
+}
+
 // Copies in chunks to a file that must not exist yet; false on any failure (the partial file
 // is removed).
 bool CopyExclusive(const QString& from, const QString& to, const std::function<void(qint64, qint64)>& progress,
@@ -196,7 +208,7 @@ public:
         std::map<QString, QStringList> formats;
         if (!FindSandbox(options.sandbox).isEmpty()) {
             formats["pdf"] = kPdfTargets;
-            for (const QString& source : kReflowSources)
+            for (const QString& source : kReflowSources + options.imageSources)
                 formats[source] = QStringList{"pdf"};
         }
         if (!FindProgram(options.ddjvu, "ddjvu").isEmpty() && !FindProgram(options.djvused, "djvused").isEmpty()) {
@@ -302,6 +314,8 @@ public:
             converted = ConvertOffice(folder.path(), input, &result, progress, &failure);
         else if (kDjvuSources.contains(suffix))
             converted = ConvertDjvu(input, output, progress, &failure);
+        else if (options.imageSources.contains(suffix) && DeclaresTooManyPixels(input, options.pixelLimit))
+            failure.tooComplex = true;  // the cheap refusal, before any decoder sees the pixels
         else
             converted = ConvertDocument(input, suffix, output, format, QFileInfo(source).absolutePath(),
                                         QFileInfo(source).completeBaseName(), progress, &failure);
@@ -310,10 +324,12 @@ public:
         if (!converted) {
             if (failure.cancelled)
                 return;
-            if (failure.tooComplex)
+            // A helper that read the source as damaged says so, whatever way it ended.
+            const ErrorType error =
+                failure.tooComplex && failure.error == ConversionFailed ? TooComplex : failure.error;
+            if (error == TooComplex)
                 LOG(ERROR) << "Conversion of " << source.toStdString()
                            << " failed: too large or too complex to convert";
-            const ErrorType error = failure.error;
             Post(gen, [this, source, error] { emit self->Failed(source, error); });
             return;
         }

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,18 +26,16 @@ const QStringList kImageTargets = {"jpg", "png", "bmp", "tif"};
 
 constexpr double kDpi = 150;
 constexpr double kMaxSide = 10000;
-// No image is decoded whose header declares more pixels (about 600 MB as RGBA).
-constexpr qint64 kPixelLimit = 150000000;
 
-// Reads only the headers: every frame's declared size against the limit.
-bool DeclaresTooManyPixels(const QString& path) {
-    QImageReader reader(path);
-    do {
-        const QSize size = reader.size();
-        if (size.isValid() && qint64(size.width()) * size.height() > kPixelLimit)
-            return true;
-    } while (reader.jumpToNextImage());
-    return false;
+// The service's results go to the destinations given; it names no files of its own.
+class NoNames : public IFileNameGenerator {
+public:
+    std::string GenerateName() override { return {}; }
+};
+
+CloudController::Options ForImages(CloudController::Options options) {
+    options.imageSources = kImageSources;
+    return options;
 }
 
 ioPath ToPath(const QString& path) { return ioPath(path.toUtf8().toStdString()); }
@@ -57,7 +54,6 @@ class Pictavo::Impl {
 public:
     struct Job {
         Task task;
-        bool toPdf = false;
         long long document = -1;
         int pages = 0;
         int next = 0;
@@ -65,8 +61,19 @@ public:
         QStringList written;
     };
 
-    Impl(Pictavo* owner, std::weak_ptr<IDocumentRegistry> documentRegistry)
-        : self(owner), registry(std::move(documentRegistry)) {}
+    Impl(Pictavo* owner, std::weak_ptr<IDocumentRegistry> documentRegistry, CloudController::Options options)
+        : self(owner),
+          registry(std::move(documentRegistry)),
+          images(std::make_shared<NoNames>(), ForImages(std::move(options))) {
+        using C = AbstractConverter;
+        connect(&images, &C::UploadProgress, self, &C::UploadProgress);
+        connect(&images, &C::ConvertationStarted, self, &C::ConvertationStarted);
+        connect(&images, &C::ConvertationProgress, self, &C::ConvertationProgress);
+        connect(&images, &C::DownloadProgress, self, &C::DownloadProgress);
+        connect(&images, &C::Failed, self, &C::Failed);
+        connect(&images, QOverload<const QString&, const QString&, ResultOptions>::of(&C::Finished), self,
+                QOverload<const QString&, const QString&, ResultOptions>::of(&C::Finished));
+    }
 
     ~Impl() {
         for (auto& entry : jobs)
@@ -131,11 +138,6 @@ public:
         std::string password;
         if (const auto it = task.options.find("password"); it != task.options.end())
             password = std::any_cast<std::string>(it->second);
-        if (job.toPdf && DeclaresTooManyPixels(task.source)) {
-            LOG(ERROR) << "Conversion of " << task.source.toStdString()
-                       << " failed: too large or too complex to convert";
-            return Fail(id, ConversionFailed);
-        }
         const auto opened =
             password.empty() ? engine.Open(ToPath(task.source)) : engine.Open(ToPath(task.source), password);
         if (opened.first < 0)
@@ -143,20 +145,6 @@ public:
         job.document = opened.first;
         job.pages = engine.GetView(job.document)->GetPageCount();
         emit self->ConvertationStarted(task.source);
-        if (job.toPdf) {
-            if (!engine.GetController(job.document)->SaveCopy(ToPath(task.destination)))
-                return Fail(id, WriteFailed);
-            Zarvel::Core::MakePrivateFile(task.destination);
-            const QString source = task.source;
-            const QString destination = task.destination;
-            Drop(job, false);
-            jobs.erase(id);
-            emit self->ConvertationProgress(source, 100);
-            const qint64 written = QFileInfo(destination).size();
-            emit self->DownloadProgress(source, written, written);
-            emit self->Finished(source, destination, DestinationName);
-            return;
-        }
         QTemporaryDir folder(QFileInfo(task.destination).path() + "/pagesXXXXXX");
         folder.setAutoRemove(false);
         if (!folder.isValid())
@@ -196,12 +184,13 @@ public:
 
     Pictavo* self;
     std::weak_ptr<IDocumentRegistry> registry;
+    CloudController images;  // images to PDF
     std::map<int, Job> jobs;
     int nextId = 0;
 };
 
-Pictavo::Pictavo(std::weak_ptr<IDocumentRegistry> registry)
-    : impl(std::make_unique<Impl>(this, std::move(registry))) {}
+Pictavo::Pictavo(std::weak_ptr<IDocumentRegistry> registry, CloudController::Options imageService)
+    : impl(std::make_unique<Impl>(this, std::move(registry), std::move(imageService))) {}
 
 Pictavo::~Pictavo() = default;
 
@@ -212,16 +201,18 @@ bool Pictavo::ConvertFile(const Task& task) {
     const bool fromPdf = suffix == "pdf" && kImageTargets.contains(format);
     if ((!toPdf && !fromPdf) || impl->registry.expired())
         return false;
+    if (toPdf)
+        return impl->images.ConvertFile(task);
     const int id = impl->nextId++;
     Impl::Job job;
     job.task = task;
-    job.toPdf = toPdf;
     impl->jobs.emplace(id, std::move(job));
     impl->Post(id);
     return true;
 }
 
 bool Pictavo::CancelConvertation() {
+    impl->images.CancelConvertation();
     for (auto& entry : impl->jobs)
         impl->Drop(entry.second, true);
     impl->jobs.clear();

@@ -1,7 +1,10 @@
 #include "ConverterRun.h"
 
 #include <Converters/CloudController.h>
+#include <Converters/Pictavo.h>
 #include <Foundation/WorkFolder.h>
+#include <Pagiron/Core/DocumentConverter.h>
+#include <Pagiron/Core/DocumentRegistry.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/TempDir.h>
 #include <Uniqora/Uniqora.h>
@@ -12,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -121,6 +125,16 @@ QStringList TemporaryEntries() {
     return entries;
 }
 
+// What has appeared there since `before`, apart from the test's own folder.
+QStringList TemporaryEntriesLeft(const QStringList& before, const QString& ownFolder) {
+    QStringList left;
+    for (const QString& entry : TemporaryEntries()) {
+        if (!before.contains(entry) && !entry.startsWith(ownFolder))
+            left << entry;
+    }
+    return left;
+}
+
 qint64 PeakResidentKiB() {
     QFile status("/proc/self/status");
     status.open(QIODevice::ReadOnly);
@@ -174,9 +188,50 @@ QByteArray DjvuDeclaring(quint16 width, quint16 height) {
     return "AT&TFORM" + QByteArray("\0\0\0", 3) + char(form.size()) + form;
 }
 
+// A PNG whose header declares width × height pixels, with one empty data chunk.
+QByteArray PngDeclaring(quint32 width, quint32 height) {
+    const auto be32 = [](quint32 v) {
+        const char bytes[] = {char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        const QByteArray body = type + data;
+        return be32(quint32(data.size())) + body +
+               be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    };
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x06\x00\x00\x00", 5)) +
+           chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", {});
+}
+
+// A noisy picture in `format`, so its compressed data is large enough to cut or damage.
+QByteArray Picture(const char* format) {
+    QImage image(400, 300, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, seed >> 8);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// One bit in every 97 bytes after the header flipped.
+QByteArray BitFlipped(QByteArray bytes) {
+    for (int i = 16; i < bytes.size(); i += 97)
+        bytes[i] = char(bytes[i] ^ (1 << (i % 8)));
+    return bytes;
+}
+
 // Sources that crash MuPDF's reader, run away with its time or memory, or declare more
 // pixels than may be decoded: each fails alone, within its limits, naming its file, and the
-// next file still converts.
+// next file still converts. Images go through the image converter, which decodes them in the
+// same sandbox.
 TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     const QStringList temporaryBefore = TemporaryEntries();
     Zarvel::Test::TempDir dir;
@@ -198,8 +253,11 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
         while (text.size() < 300ll << 20)
             ASSERT_EQ(text.write(lines), lines.size());
     }
+    dir.writeFile("vast.png", PngDeclaring(20000, 20000));   // refused by its header
+    dir.writeFile("bloat.png", PngDeclaring(12000, 12000));  // within the pixel limit, not the memory limit
     dir.writeFile("good.html", "<html><body><p>Still converting</p></body></html>");
-    QStringList sources = {"deep20k.html", "deep200k.html", "deep.xhtml", "expanding.epub", "huge.txt"};
+    QStringList sources = {"deep20k.html", "deep200k.html", "deep.xhtml", "expanding.epub",
+                           "huge.txt",     "vast.png",      "bloat.png"};
     if (!QStandardPaths::findExecutable("ddjvu").isEmpty() && !QStandardPaths::findExecutable("djvused").isEmpty()) {
         dir.writeFile("vast.djvu", DjvuDeclaring(65535, 65535));
         sources << "vast.djvu";
@@ -207,35 +265,54 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
 
     Zarvel::Test::LogCapture log;
     auto nimbora = MakeNimbora(options);
+    const auto registry = std::make_shared<Core::DocumentRegistry>(nullptr);
+    auto pictavo = std::make_unique<Pictavo>(registry, options);
+    const auto converterOf = [&](const QString& name) -> AbstractConverter& {
+        return name.endsWith(".png") || name.endsWith(".jpg") || name.endsWith(".tif")
+                   ? static_cast<AbstractConverter&>(*pictavo)
+                   : *nimbora;
+    };
     for (const QString& name : sources) {
         SCOPED_TRACE(name.toStdString());
         const QString source = dir.filePath(name);
-        ConverterRun run(*nimbora);
+        AbstractConverter& converter = converterOf(name);
+        ConverterRun run(converter);
         QElapsedTimer clock;
         clock.start();
-        ASSERT_TRUE(nimbora->ConvertFile({"pdf", source, dir.filePath(name + ".pdf"), {}}));
+        ASSERT_TRUE(converter.ConvertFile({"pdf", source, dir.filePath(name + ".pdf"), {}}));
         ASSERT_TRUE(run.Wait(1, 60000));
         EXPECT_LT(clock.elapsed(), options.documentTimeoutMs + kMarginMs);
         EXPECT_TRUE(run.results.isEmpty());
-        EXPECT_EQ(run.error, AbstractConverter::ConversionFailed);
+        EXPECT_EQ(run.error, AbstractConverter::TooComplex);
         EXPECT_TRUE(log.contains(google::GLOG_ERROR, source.toStdString() + " failed: too large or too complex"))
             << log.dump();
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(name + ".pdf")));
     }
     QFile::remove(dir.filePath("huge.txt"));
 
-    ConverterRun run(*nimbora);
-    ASSERT_TRUE(nimbora->ConvertFile({"pdf", dir.filePath("good.html"), dir.filePath("good.pdf"), {}}));
-    ASSERT_TRUE(run.Wait());
-    EXPECT_EQ(run.results, QStringList{dir.filePath("good.pdf")});
+    // Damaged images end within the limits too: as what could be read of them, or as their failure.
+    dir.writeFile("cut.jpg", Picture("JPEG").left(4000));
+    dir.writeFile("flipped.tif", BitFlipped(Picture("TIFF")));
+    dir.writeFile("good.png", Picture("PNG"));
+    for (const QString name : {"cut.jpg", "flipped.tif", "good.html", "good.png"}) {
+        SCOPED_TRACE(name.toStdString());
+        AbstractConverter& converter = converterOf(name);
+        ConverterRun run(converter);
+        const QString result = dir.filePath(name + ".pdf");
+        ASSERT_TRUE(converter.ConvertFile({"pdf", dir.filePath(name), result, {}}));
+        ASSERT_TRUE(run.Wait(1, options.documentTimeoutMs + kMarginMs));
+        if (name.startsWith("good") || run.error == 0) {
+            EXPECT_EQ(run.results, QStringList{result}) << run.events.join(", ").toStdString();
+            EXPECT_GT(Core::DocumentConverter::CountPdfPages(result.toStdString()), 0);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(result));
+        }
+    }
 
     EXPECT_LT(PeakResidentKiB(), 500 * 1024);
     nimbora.reset();
-    QStringList left;
-    for (const QString& entry : TemporaryEntries()) {
-        if (!temporaryBefore.contains(entry) && !entry.startsWith(dir.path()))
-            left << entry;
-    }
+    pictavo.reset();
+    const QStringList left = TemporaryEntriesLeft(temporaryBefore, dir.path());
     EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 }
 
@@ -370,31 +447,46 @@ bool Eventually(F done) {
     return false;
 }
 
-// The program's normal quit destroys the service while a document converts: its process goes
-// and nothing of the conversion stays in the temporary or working folders.
-TEST(HostileSourceTest, DestroyingTheServiceMidConversionStopsItsProgramAndLeavesNothing) {
-    const QStringList before = TemporaryEntries();
-    Zarvel::Test::TempDir dir;
-    const QString source = dir.writeFile("deep.html", Nested(200000));
-    auto nimbora = MakeNimbora({});
-    ConverterRun run(*nimbora);
-    ASSERT_TRUE(nimbora->ConvertFile({"pdf", source, dir.filePath("deep.pdf"), {}}));
+// The program's normal quit destroys the service while a document converts, or the user
+// cancels an image's conversion: its process goes, nothing is reported, and nothing of the
+// conversion stays in the temporary or working folders.
+TEST(HostileSourceTest, EndingAConversionMidWayStopsItsProgramAndLeavesNothing) {
     const auto sandboxes = [] {
         QProcess find;
         find.start("pgrep", {"-f", "-P", QString::number(::getpid()), "ConverterSandbox"});
         find.waitForFinished();
         return find.readAllStandardOutput().trimmed();
     };
-    ASSERT_TRUE(Eventually([&] { return !sandboxes().isEmpty(); }));
-    nimbora.reset();
-    EXPECT_TRUE(Eventually([&] { return sandboxes().isEmpty(); }));
-    QStringList left;
-    for (const QString& entry : TemporaryEntries()) {
-        if (!before.contains(entry) && !entry.startsWith(dir.path()))
-            left << entry;
+    const auto registry = std::make_shared<Core::DocumentRegistry>(nullptr);
+    const struct {
+        const char* name;
+        bool cancel;  // else the converter is destroyed
+    } cases[] = {{"deep.html", false}, {"bloat.png", true}, {"bloat.png", false}};
+    for (const auto& c : cases) {
+        const QString name = c.name;
+        SCOPED_TRACE(name.toStdString() + (c.cancel ? " cancelled" : " destroyed"));
+        const QStringList before = TemporaryEntries();
+        Zarvel::Test::TempDir dir;
+        const QString source =
+            dir.writeFile(name, name.endsWith(".png") ? PngDeclaring(12000, 12000) : Nested(200000));
+        std::unique_ptr<AbstractConverter> converter;
+        if (name.endsWith(".png"))
+            converter = std::make_unique<Pictavo>(registry);
+        else
+            converter = MakeNimbora({});
+        ConverterRun run(*converter);
+        ASSERT_TRUE(converter->ConvertFile({"pdf", source, dir.filePath(name + ".pdf"), {}}));
+        ASSERT_TRUE(Eventually([&] { return !sandboxes().isEmpty(); }));
+        if (c.cancel)
+            EXPECT_TRUE(converter->CancelConvertation());
+        else
+            converter.reset();
+        EXPECT_TRUE(Eventually([&] { return sandboxes().isEmpty(); }));
+        converter.reset();
+        const QStringList left = TemporaryEntriesLeft(before, dir.path());
+        EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+        EXPECT_TRUE(run.ended.isEmpty());
     }
-    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
-    EXPECT_TRUE(run.ended.isEmpty());
 }
 
 // A cancelled LibreOffice run: its temporary files were in the task folder and went with it,

@@ -24,6 +24,7 @@
 #include <QXmlStreamReader>
 
 #include <random>
+#include <tuple>
 
 #include <signal.h>
 
@@ -445,13 +446,14 @@ protected:
 
 TEST_F(StandInTest, ProgramFailuresAndTimeOutsFailWithNothingLeftRunning) {
     const QString outdir = "for a; do if [ \"$prev\" = --outdir ]; then out=$a; fi; prev=$a; done\n";
-    const std::vector<std::pair<QString, QString>> programs = {
-        {"sleeps", "sleep 30 &\necho $! >> " + dir.filePath("pids") + "\nwait\n"},
-        {"exit1", "exit 1\n"},
-        {"nothing", "exit 0\n"},
-        {"notpdf", outdir + "echo 'not a pdf' > \"$out/input.pdf\"\nexit 0\n"},
+    // A program that runs past its time is the source's size; one that fails is not.
+    const std::vector<std::tuple<QString, QString, AbstractConverter::ErrorType>> programs = {
+        {"sleeps", "sleep 30 &\necho $! >> " + dir.filePath("pids") + "\nwait\n", AbstractConverter::TooComplex},
+        {"exit1", "exit 1\n", AbstractConverter::ConversionFailed},
+        {"nothing", "exit 0\n", AbstractConverter::ConversionFailed},
+        {"notpdf", outdir + "echo 'not a pdf' > \"$out/input.pdf\"\nexit 0\n", AbstractConverter::ConversionFailed},
     };
-    for (const auto& [name, body] : programs) {
+    for (const auto& [name, body, expected] : programs) {
         SCOPED_TRACE(name.toStdString());
         QFile::remove(dir.filePath("pids"));
         CloudController::Options options;
@@ -460,7 +462,7 @@ TEST_F(StandInTest, ProgramFailuresAndTimeOutsFailWithNothingLeftRunning) {
         auto nimbora = MakeNimbora(options);
         int error = 0;
         EXPECT_TRUE(Convert(*nimbora, Office(), dir.filePath(name + ".pdf"), "pdf", &error).isEmpty());
-        EXPECT_EQ(error, AbstractConverter::ConversionFailed);
+        EXPECT_EQ(error, expected);
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(name + ".pdf")));
         EXPECT_FALSE(Pids().empty());
         EXPECT_TRUE(AllGone());

@@ -6,7 +6,6 @@
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
-#include <TestSupport/LogCapture.h>
 #include <TestSupport/PdfFixtures.h>
 #include <TestSupport/TempDir.h>
 #include <Uniqora/Uniqora.h>
@@ -20,8 +19,6 @@
 #include <QSignalSpy>
 
 #include <cmath>
-
-#include <zlib.h>
 
 namespace Zarvel::PDF {
 namespace {
@@ -84,7 +81,8 @@ TEST_F(PictavoTest, ImagesBecomePdfsOfTheirFramesAndAspect) {
         EXPECT_TRUE(run.ended.isEmpty()) << "reports come from posted steps";
         ASSERT_TRUE(run.Wait());
         EXPECT_EQ(run.results, QStringList{destination});
-        EXPECT_EQ(run.events.first(), "upload " + QString("%1/%1").arg(QFileInfo(dir.filePath(c.name)).size()));
+        EXPECT_EQ(run.events.filter("upload ").last(),
+                  "upload " + QString("%1/%1").arg(QFileInfo(dir.filePath(c.name)).size()));
         const auto [pages, aspect] = Shape(destination);
         EXPECT_EQ(pages, c.pages);
         EXPECT_NEAR(aspect, c.aspect, 0.02);
@@ -213,34 +211,6 @@ TEST_F(PictavoTest, EncryptedSourcesFailAndACancelLeavesNoPage) {
     EXPECT_FALSE(run.Wait(1, 300));
     EXPECT_TRUE(run.events.contains("progress 20.0"));
     EXPECT_TRUE(QDir(dir.filePath("cancel")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-}
-
-// A PNG whose header declares width × height pixels, with one empty data chunk.
-QByteArray PngDeclaring(quint32 width, quint32 height) {
-    const auto be32 = [](quint32 v) {
-        const char bytes[] = {char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
-        return QByteArray(bytes, 4);
-    };
-    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
-        const QByteArray body = type + data;
-        return be32(quint32(data.size())) + body +
-               be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
-    };
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) +
-           chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x06\x00\x00\x00", 5)) +
-           chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", {});
-}
-
-TEST_F(PictavoTest, AnImageDeclaringTooManyPixelsIsNotDecoded) {
-    Zarvel::Test::LogCapture log;
-    const QString source = dir.writeFile("vast.png", PngDeclaring(20000, 20000));
-    Converter::Pictavo pictavo(registry);
-    ConverterRun run(pictavo);
-    ASSERT_TRUE(pictavo.ConvertFile({"pdf", source, dir.filePath("vast.pdf"), {}}));
-    ASSERT_TRUE(run.Wait());
-    EXPECT_EQ(run.error, AbstractConverter::ConversionFailed);
-    EXPECT_TRUE(log.contains(google::GLOG_ERROR, source.toStdString() + " failed: too large or too complex"));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("vast.pdf")));
 }
 
 using UnifolaTest = EngineTest;

@@ -32,6 +32,11 @@ bool IsReflowable(const std::string& format) {
     return format == "epub" || format == "html" || format == "htm" || format == "xhtml" || format == "txt";
 }
 
+bool IsImage(const std::string& format) {
+    return format == "png" || format == "jpg" || format == "jpeg" || format == "bmp" || format == "tif" ||
+           format == "tiff";
+}
+
 std::string Escaped(const QString& text) { return text.toHtmlEscaped().toStdString(); }
 
 // Out of memory (the process's limit reached) is the source's size, not its damage.
@@ -429,6 +434,30 @@ DocumentConverter::Result WritePages(fz_context* ctx, fz_document* doc, int page
     return result;
 }
 
+// An image becomes a PDF of one page per frame, each the size the engine gives it on opening.
+DocumentConverter::Result ConvertImage(fz_context* ctx, const std::string& input, const std::string& output) {
+    Mu::Opened opened;
+    switch (Mu::OpenImages(ctx, input, &opened)) {
+    case Mu::OpenResult::Opened:
+        break;
+    case Mu::OpenResult::TooLarge:
+        return DocumentConverter::Result::TooLarge;
+    default:
+        return DocumentConverter::Result::InvalidSource;
+    }
+    FILE* file = std::fopen(output.c_str(), "wb");
+    bool written = file && Mu::Write(
+                               ctx, opened.doc, Mu::Encryption::Remove,
+                               [](void* state, const void* data, size_t size) {
+                                   return std::fwrite(data, 1, size, static_cast<FILE*>(state)) == size;
+                               },
+                               file);
+    if (file)
+        written = std::fclose(file) == 0 && written;
+    Mu::DropDocument(ctx, opened.doc);
+    return written ? DocumentConverter::Result::Done : DocumentConverter::Result::WriteFailed;
+}
+
 // The engine itself opens PDFs and images directly; conversion needs MuPDF's readers too. The
 // handler table is shared by every context cloned from the base, so it is filled once.
 fz_context* ConverterContext() {
@@ -452,8 +481,11 @@ DocumentConverter::Result DocumentConverter::Convert(const std::string& input, c
     fz_context* ctx = ConverterContext();
     if (!ctx)
         return Result::Failed;
-    if (inputFormat == "txt") {
-        const Result result = ConvertText(ctx, input, output, outputFormat, progress, cancel);
+    if (inputFormat == "txt" || IsImage(inputFormat)) {
+        if (IsImage(inputFormat) && outputFormat != "pdf")
+            return Result::Failed;
+        const Result result = inputFormat == "txt" ? ConvertText(ctx, input, output, outputFormat, progress, cancel)
+                                                   : ConvertImage(ctx, input, output);
         if (result != Result::Done)
             std::remove(output.c_str());
         return result;

@@ -396,6 +396,7 @@ OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out) {
     fz_image* image = nullptr;
     fz_pixmap* pixmap = nullptr;
     bool ok = false;
+    bool tooLarge = false;
     const char* file = path.c_str();
     fz_var(buffer);
     fz_var(doc);
@@ -431,10 +432,13 @@ OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out) {
         fz_drop_image(ctx, image);
         fz_drop_buffer(ctx, buffer);
     }
-    fz_catch(ctx) ok = false;
+    fz_catch(ctx) {
+        ok = false;
+        tooLarge = fz_caught(ctx) == FZ_ERROR_MEMORY;
+    }
     if (!ok) {
         DropDocument(ctx, doc);
-        return OpenResult::Failed;
+        return tooLarge ? OpenResult::TooLarge : OpenResult::Failed;
     }
     out->doc = doc;
     out->owner = true;

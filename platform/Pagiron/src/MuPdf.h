@@ -37,7 +37,8 @@ private:
     long long previous;
 };
 
-enum class OpenResult { Opened, NeedsPassword, Failed };
+// TooLarge: the source needed more memory than the process may take.
+enum class OpenResult { Opened, NeedsPassword, Failed, TooLarge };
 
 struct Opened {
     pdf_document* doc = nullptr;

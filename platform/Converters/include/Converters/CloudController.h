@@ -13,7 +13,7 @@ namespace Zarvel::PDF::Converter {
 // Every program runs in a process group of its own under the limits below; one that crashes
 // or reaches a limit fails its task only. Tasks run one after the other on a worker thread;
 // every report arrives on the converter's own thread. A program only ever sees paths inside a
-// private task folder.
+// private task folder. A task whose program crashed or reached a limit fails with TooComplex.
 class CloudController : public AbstractConverter {
     Q_OBJECT
 public:
@@ -28,10 +28,13 @@ public:
         int officeTimeoutMs = 300000;
         int djvuTimeoutMs = 300000;
         int documentTimeoutMs = 300000;
-        // Per program run: address space, CPU time, and the pixels a DjVu page may have.
+        // Per program run: address space, CPU time, and the pixels a DjVu page or an image may have.
         qint64 memoryLimitBytes = qint64(2) << 30;
         int cpuLimitSeconds = 240;
         qint64 pixelLimit = 150000000;
+        // Images of these types to PDF as well, in the same sandbox (the image converter's own
+        // service); none by default.
+        QStringList imageSources;
     };
 
     explicit CloudController(std::shared_ptr<IFileNameGenerator> nameGenerator);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Converters/CloudController.h>
 #include <Facetta/AbstractConverter.h>
 #include <Pagiron/IDocumentRegistry.h>
 
@@ -7,8 +8,10 @@
 
 namespace Zarvel::PDF::Converter {
 
-// Images to PDF and PDF pages to images over the engine, on the GUI thread: each page is one
-// posted step, so the user interface stays responsive and a cancel acts between pages.
+// PDF pages to images over the engine, on the GUI thread: each page is one posted step, so the
+// user interface stays responsive and a cancel acts between pages. Images to PDF are decoded
+// only in the conversion service's limited sandbox (its options are given here), after their
+// headers have been read against the pixel limit: a hostile image fails its task alone.
 // Page images are 150 dpi, the longer side at most 10000 pixels, tagged with the resolution
 // they were drawn at, written into a fresh subfolder beside the destination as
 // <source base name>_<page>.<extension>. An image becomes a page of the size its file states
@@ -16,7 +19,7 @@ namespace Zarvel::PDF::Converter {
 class Pictavo : public AbstractConverter {
     Q_OBJECT
 public:
-    explicit Pictavo(std::weak_ptr<IDocumentRegistry> registry);
+    explicit Pictavo(std::weak_ptr<IDocumentRegistry> registry, CloudController::Options imageService = {});
     ~Pictavo() override;
 
     bool ConvertFile(const Task& task) override;

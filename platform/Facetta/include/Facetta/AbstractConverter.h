@@ -31,6 +31,7 @@ public:
         WriteFailed = 4,       // the result could not be written
         ConversionFailed = 5,  // a readable source could not be converted, or its program failed
         InvalidSource = 6,     // the source is damaged or encrypted
+        TooComplex = 7,        // the source is too large or too complex: its program crashed or reached a limit
     };
     Q_ENUM(ErrorType)
 

@@ -267,6 +267,8 @@ public:
             return;
         if (error == AbstractConverter::InvalidSource)
             emit controller->FileInvalidOrEncrypted(entry.file);
+        else if (error == AbstractConverter::TooComplex)
+            emit controller->FileTooComplex(entry.file);
         else
             emit controller->Failed(entry.file);
     }

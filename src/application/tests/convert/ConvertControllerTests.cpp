@@ -181,15 +181,16 @@ TEST_F(ControllerTest, AnEarlierRequestNeverFillsALaterMergesSlot) {
 }
 
 TEST_F(ControllerTest, ReportsBecomeTheControllersSignals) {
-    const QUrl a = Input("a.docx"), b = Input("b.docx"), c = Input("c.pdf");
+    const QUrl a = Input("a.docx"), b = Input("b.docx"), c = Input("c.pdf"), d = Input("d.docx");
     QSignalSpy upload(controller.get(), &ConverterController::FileUploadProgress);
     QSignalSpy download(controller.get(), &ConverterController::FileDownloadProgress);
     QSignalSpy progress(controller.get(), &ConverterController::FileConvertationProgress);
     QSignalSpy started(controller.get(), &ConverterController::ConvertationStarted);
     QSignalSpy invalid(controller.get(), &ConverterController::FileInvalidOrEncrypted);
     QSignalSpy failed(controller.get(), &ConverterController::Failed);
+    QSignalSpy tooComplex(controller.get(), &ConverterController::FileTooComplex);
     QSignalSpy images_(controller.get(), &ConverterController::ImageConvertationFinished);
-    Convert({a, b}, "pdf", Out());
+    Convert({a, b, d}, "pdf", Out());
     Convert({c}, "png", Out());
     emit remote->UploadProgress(a.toLocalFile(), 5, 0);
     emit remote->DownloadProgress(a.toLocalFile(), 1, 4);
@@ -202,8 +203,11 @@ TEST_F(ControllerTest, ReportsBecomeTheControllersSignals) {
     EXPECT_EQ(started[0][0].toUrl(), a);
     emit remote->Failed(a.toLocalFile(), AbstractConverter::InvalidSource);
     emit remote->Failed(b.toLocalFile(), AbstractConverter::ConnectionLost);
+    emit remote->Failed(d.toLocalFile(), AbstractConverter::TooComplex);
     EXPECT_EQ(invalid.count(), 1);
     EXPECT_EQ(failed.count(), 1);
+    ASSERT_EQ(tooComplex.count(), 1);
+    EXPECT_EQ(tooComplex[0][0].toUrl(), d);
     // A list with an empty path: Failed first, then the other results.
     const auto& task = images->tasks.back();
     const QString page = QFileInfo(task.destination).path() + "/c_1.png";

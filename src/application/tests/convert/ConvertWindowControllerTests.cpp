@@ -263,6 +263,8 @@ TEST_F(ConvertWindowControllerTest, SignalsBecomeStatusesAndMessages) {
         {[&] { emit controller->Failed(QUrl::fromLocalFile("/x/my file.pdf")); }, "Convertation of my file.pdf failed"},
         {[&] { emit controller->FileInvalidOrEncrypted(a); },
          "Invalid extension for convertation a.docx failed.\nFile encrypted or invalid."},
+        {[&] { emit controller->FileTooComplex(QUrl::fromLocalFile("/x/deep page.html")); },
+         "Convertation of deep page.html failed.\nThe file is too large or too complex to convert."},
         {[&] { emit controller->InvalidExtension(); }, "Invalid extension for convertation."},
         {[&] { emit controller->ConvertServiceUnavailable(); }, "Service not available now."},
         {[&] { emit controller->FailedToMergeFiles({a}); }, "Failed to merge files."},

@@ -473,11 +473,15 @@ void ConvertWindowController::SetupConvertationController() {
         emit progressStatusChanged();
         impl->heavyFileTimer.stop();
     });
-    const auto fileError = [this](const char* message) {
-        return [this, message](const QUrl& file) {
-            impl->failedFiles.insert(file);
-            StopAndRecheck();
-            emit showErrorMessage(Translate(message).arg(file.fileName(QUrl::FullyDecoded)));
+    // A file's failure stays marked on its row until it converts.
+    const auto fileFailed = [this](const QUrl& file, const QString& message) {
+        impl->failedFiles.insert(file);
+        StopAndRecheck();
+        emit showErrorMessage(message);
+    };
+    const auto fileError = [fileFailed](const char* message) {
+        return [fileFailed, message](const QUrl& file) {
+            fileFailed(file, Translate(message).arg(file.fileName(QUrl::FullyDecoded)));
         };
     };
     const auto error = [this](const char* message) {
@@ -486,17 +490,22 @@ void ConvertWindowController::SetupConvertationController() {
             emit showErrorMessage(Translate(message));
         };
     };
+    const auto failedBecause = [](const QUrl& file, const QString& problem) {
+        return Translate("Convertation of %1 failed.\n%2").arg(file.fileName(QUrl::FullyDecoded), problem);
+    };
     connect(converter, &ConverterController::Failed, this, fileError("Convertation of %1 failed"));
-    connect(converter, &ConverterController::FileInvalidOrEncrypted, this, [this](const QUrl& file) {
-        impl->failedFiles.insert(file);
-        StopAndRecheck();
-        // Only a PDF can be encrypted; another file says what is wrong with its content.
-        const QString name = file.fileName(QUrl::FullyDecoded);
-        const QString problem = Converter::CheckContent(file.toLocalFile()).problem;
-        emit showErrorMessage(Suffix(file) == "pdf" || problem.isEmpty()
-                                  ? Translate("Invalid extension for convertation %1 failed.\nFile encrypted or invalid.")
-                                        .arg(name)
-                                  : Translate("Convertation of %1 failed.\n%2").arg(name, problem));
+    connect(converter, &ConverterController::FileInvalidOrEncrypted, this,
+            [fileFailed, failedBecause](const QUrl& file) {
+                // Only a PDF can be encrypted; another file says what is wrong with its content.
+                const QString problem = Converter::CheckContent(file.toLocalFile()).problem;
+                fileFailed(file,
+                           Suffix(file) == "pdf" || problem.isEmpty()
+                               ? Translate("Invalid extension for convertation %1 failed.\nFile encrypted or invalid.")
+                                     .arg(file.fileName(QUrl::FullyDecoded))
+                               : failedBecause(file, problem));
+            });
+    connect(converter, &ConverterController::FileTooComplex, this, [fileFailed, failedBecause](const QUrl& file) {
+        fileFailed(file, failedBecause(file, Translate("The file is too large or too complex to convert.")));
     });
     connect(converter, &ConverterController::InvalidExtension, this, error("Invalid extension for convertation."));
     connect(converter, &ConverterController::ConvertServiceUnavailable, this, error("Service not available now."));

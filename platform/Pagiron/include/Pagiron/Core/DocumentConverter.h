@@ -15,7 +15,8 @@ public:
     // Pages done so far and the page count, after each page.
     using Progress = std::function<void(int done, int total)>;
 
-    // Formats by extension. Sources: pdf, epub, html, xhtml and txt (UTF-8); reflowable
+    // Formats by extension. Sources: pdf, epub, html, xhtml and txt (UTF-8), and png, jpg, jpeg,
+    // bmp, tif and tiff images to PDF only (one page per frame, as the engine opens them); reflowable
     // sources are laid out on A4 at 11 pt; text is laid out a slice at a time, so its memory
     // stays bounded whatever its length. Targets: pdf, docx, odt, html, xhtml, txt, epub. An
     // encrypted PDF counts as an invalid source. A cancelled or failed output is removed. An

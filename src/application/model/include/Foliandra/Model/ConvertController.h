@@ -65,6 +65,8 @@ signals:
     void UnsupportedFormat(QUrl file);
     void Failed(QUrl file);
     void FileInvalidOrEncrypted(QUrl file);
+    // The file's conversion crashed its program or reached a limit of time or memory.
+    void FileTooComplex(QUrl file);
     void FailedToMergeFiles(QList<QUrl> files);
     void ConvertFilesRequested(QList<QUrl> files, QString toExtension, QUrl destDir, bool merge);
 
