@@ -100,8 +100,8 @@ struct Profile {
 };
 
 // The millisecond figure of the trace step in the program's log (glog names the file after
-// the process id), or nothing yet.
-std::optional<double> TraceStep(const QString& dataFolder, qint64 pid, const QString& step) {
+// the process id), or nothing yet; line gets the whole trace.
+std::optional<double> TraceStep(const QString& dataFolder, qint64 pid, const QString& step, QString* line) {
     const QRegularExpression figure(QRegularExpression::escape(step) + QStringLiteral(" (\\d+)"));
     QDir logs(dataFolder);
     for (const QString& product : logs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -111,10 +111,11 @@ std::optional<double> TraceStep(const QString& dataFolder, qint64 pid, const QSt
             if (!log.open(QIODevice::ReadOnly)) {
                 continue;
             }
-            for (const QByteArray& line : log.readAll().split('\n')) {
-                if (line.contains("Start-up trace")) {
-                    const auto match = figure.match(QString::fromUtf8(line));
+            for (const QByteArray& text : log.readAll().split('\n')) {
+                if (text.contains("Start-up trace")) {
+                    const auto match = figure.match(QString::fromUtf8(text));
                     if (match.hasMatch()) {
+                        *line = QString::fromUtf8(text.mid(text.indexOf("Start-up trace")));
                         return match.captured(1).toDouble();
                     }
                 }
@@ -149,8 +150,10 @@ void Stop(QProcess& process) {
     }
 }
 
-// Exec to the trace's first painted page, in ms; -1 when it did not come in time.
-double TimeProgram(const Options& options, const Profile& profile, const QString& display, bool keepShot) {
+// Exec to the trace's first painted page, in ms; -1 when it did not come in time. trace gets
+// the run's whole trace line.
+double TimeProgram(const Options& options, const Profile& profile, const QString& display, bool keepShot,
+                   QString* trace) {
     QProcess program;
     program.setProcessEnvironment(profile.Environment(display));
     program.setProgram(options.program);
@@ -164,7 +167,7 @@ double TimeProgram(const Options& options, const Profile& profile, const QString
     QElapsedTimer clock;
     clock.start();
     std::optional<double> figure;
-    while (!(figure = TraceStep(profile.root.path() + "/data", program.processId(), "first page painted")) &&
+    while (!(figure = TraceStep(profile.root.path() + "/data", program.processId(), "first page painted", trace)) &&
            clock.elapsed() < options.timeoutMs && program.state() == QProcess::Running) {
         QThread::msleep(5);
     }
@@ -237,11 +240,13 @@ int main(int argc, char** argv) {
     Profile profile;
     profile.Prepare();
     // The first start makes the profile; a user meets the second.
-    TimeProgram(options, profile, display.Name(), false);
+    QString trace;
+    TimeProgram(options, profile, display.Name(), false, &trace);
 
     std::vector<double> ours, theirs;
+    std::vector<QString> traces(static_cast<size_t>(options.runs));
     for (int run = 0; run < options.runs; ++run) {
-        ours.push_back(TimeProgram(options, profile, display.Name(), run == 0));
+        ours.push_back(TimeProgram(options, profile, display.Name(), run == 0, &traces[static_cast<size_t>(run)]));
         theirs.push_back(TimeMupdf(options, profile, display.Name()));
     }
     const double oursMedian = Median(ours), theirsMedian = Median(theirs);
@@ -250,5 +255,10 @@ int main(int argc, char** argv) {
                 theirsMedian > 0 ? oursMedian / theirsMedian : -1.0);
     PrintRuns("program", ours);
     PrintRuns("mupdf", theirs);
+    // The steps of the median run show where its time went.
+    const auto median = std::find(ours.begin(), ours.end(), oursMedian);
+    if (median != ours.end()) {
+        std::printf("  median run: %s\n", qPrintable(traces[static_cast<size_t>(median - ours.begin())]));
+    }
     return std::any_of(ours.begin(), ours.end(), [](double ms) { return ms < 0; }) ? 1 : 0;
 }

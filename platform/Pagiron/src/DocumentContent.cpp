@@ -144,6 +144,7 @@ long long DocumentCore::StartSearch(int firstPage, const std::wstring& query) {
     auto search = std::make_shared<Search>();
     search->id = searchId;
     search->query = query;
+    ReadAllPages();
     {
         std::lock_guard<std::mutex> state(stateMutex);
         const int count = static_cast<int>(pages.size());
@@ -230,7 +231,7 @@ LinkInfo DocumentCore::Link(int pageObject, double x, double y) {
     if (!doc || !Mu::ReadLinkTarget(ctx, doc, pageObject, it->position, &target))
         return {};
     LinkInfo info;
-    const auto destination = target.pageObject ? IndexOf(target.pageObject) : std::nullopt;
+    const auto destination = target.pageObject ? IndexOfLocked(ctx, target.pageObject) : std::nullopt;
     if (destination) {
         const Mu::Geometry g = GeometryLocked(ctx, target.pageObject);
         info.destinationPage = *destination;

@@ -93,7 +93,7 @@ DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPat
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
     std::lock_guard<std::mutex> lock(docMutex);
-    RefreshPagesLocked(ctx, true);
+    OpenPagesLocked(ctx);
     Mu::PrepareAppearances(ctx, doc);
     Mu::EnableJournal(ctx, doc);
 }
@@ -225,10 +225,95 @@ bool DocumentCore::RefreshPagesLocked(fz_context* ctx, bool repair) {
     const bool ok = doc && Mu::PageObjects(ctx, doc, repair, &found);
     std::lock_guard<std::mutex> state(stateMutex);
     pages = std::move(found);
+    if (!pagesComplete)
+        openedPages = pages;
+    pagesComplete = true;
     indexes.clear();
     for (size_t i = 0; i < pages.size(); ++i)
         indexes[pages[i]] = static_cast<int>(i);
     return ok;
+}
+
+void DocumentCore::OpenPagesLocked(fz_context* ctx) {
+    const int count = Mu::CheckedPageCount(ctx, doc);
+    if (count < 0) {
+        RefreshPagesLocked(ctx, true);
+        return;
+    }
+    std::lock_guard<std::mutex> state(stateMutex);
+    pages.assign(static_cast<size_t>(count), 0);
+    pagesComplete = false;
+    indexes.clear();
+}
+
+int DocumentCore::KnownPage(int index) const {
+    std::lock_guard<std::mutex> state(stateMutex);
+    return index < 0 || index >= static_cast<int>(pages.size()) ? -1 : pages[static_cast<size_t>(index)];
+}
+
+std::optional<int> DocumentCore::ResolvePageLocked(fz_context* ctx, int index) {
+    if (const int known = KnownPage(index); known != 0)
+        return known > 0 ? std::optional<int>(known) : std::nullopt;
+    const int object = doc ? Mu::LookupPageObject(ctx, doc, index) : 0;
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        if (object > 0 && !indexes.count(object)) {
+            pages[static_cast<size_t>(index)] = object;
+            indexes[object] = index;
+            return object;
+        }
+    }
+    // A tree that MuPDF cannot walk to this page, or that holds a page twice: the whole walk
+    // decides what the pages are.
+    if (doc)
+        RefreshPagesLocked(ctx, false);
+    std::lock_guard<std::mutex> state(stateMutex);
+    if (index >= static_cast<int>(pages.size()))
+        return std::nullopt;
+    return pages[static_cast<size_t>(index)];
+}
+
+std::optional<int> DocumentCore::IndexOfLocked(fz_context* ctx, int pageObject) {
+    if (const auto known = IndexOf(pageObject))
+        return known;
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        if (pagesComplete)
+            return std::nullopt;
+    }
+    const int index = doc ? Mu::LookupPageIndex(ctx, doc, pageObject) : -1;
+    if (index >= 0 && ResolvePageLocked(ctx, index) == pageObject)
+        return index;
+    return IndexOf(pageObject);
+}
+
+std::optional<int> DocumentCore::OpenedPageObject(int index, bool resolve) {
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        if (pagesComplete) {
+            if (index < 0 || index >= static_cast<int>(openedPages.size()))
+                return std::nullopt;
+            return openedPages[static_cast<size_t>(index)];
+        }
+    }
+    if (!resolve) {
+        const int known = KnownPage(index);
+        return known >= 0 ? std::optional<int>(known) : std::nullopt;
+    }
+    return PageObject(index);
+}
+
+void DocumentCore::ReadAllPages() {
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        if (pagesComplete)
+            return;
+    }
+    if (doc)
+        RefreshPagesLocked(ctx, false);
 }
 
 int DocumentCore::PageCount() const {
@@ -236,11 +321,13 @@ int DocumentCore::PageCount() const {
     return static_cast<int>(pages.size());
 }
 
-std::optional<int> DocumentCore::PageObject(int index) const {
-    std::lock_guard<std::mutex> state(stateMutex);
-    if (index < 0 || index >= static_cast<int>(pages.size()))
-        return std::nullopt;
-    return pages[static_cast<size_t>(index)];
+std::optional<int> DocumentCore::PageObject(int index) {
+    if (const int known = KnownPage(index); known != 0)
+        return known > 0 ? std::optional<int>(known) : std::nullopt;
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    return ResolvePageLocked(ctx, index);
 }
 
 std::optional<int> DocumentCore::IndexOf(int pageObject) const {
@@ -521,6 +608,7 @@ void DocumentCore::CancelPageInfo(int pageObject) {
 // ---- Edits --------------------------------------------------------------------------------
 
 DocumentCore::Snapshot DocumentCore::TakeSnapshot(const std::set<int>& rotated) {
+    ReadAllPages();
     Snapshot snapshot;
     fz_context* ctx = Mu::Context();
     std::lock_guard<std::mutex> lock(docMutex);
@@ -696,6 +784,7 @@ void DocumentCore::InsertBlankPage(int index, double width, double height) {
 }
 
 void DocumentCore::MovePages(const std::vector<unsigned>& moved, int destination) {
+    ReadAllPages();
     const std::vector<int> order = [&] {
         std::lock_guard<std::mutex> state(stateMutex);
         return pages;

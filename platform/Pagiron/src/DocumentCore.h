@@ -62,11 +62,20 @@ public:
 
     // Document queries.
     int PageCount() const;
-    std::optional<int> PageObject(int index) const;
+    // Resolves the page in the tree when it is first asked for.
+    std::optional<int> PageObject(int index);
+    // The page's object, 0 while it is not resolved, -1 out of range.
+    int KnownPage(int index) const;
+    // The object of the page at index in the document as it was opened, which is where every
+    // page not resolved yet belongs: the tree is read whole before the first edit. With
+    // resolve false, a page not resolved yet stays so and answers 0.
+    std::optional<int> OpenedPageObject(int index, bool resolve);
     std::optional<int> IndexOf(int pageObject) const;
     std::map<std::string, std::string> Metadata();
     Mu::Permissions Permissions();
     bool OwnerAccess() const { return owner; }
+    // Reads every page of the tree not asked for yet; before work on the whole list of pages.
+    void ReadAllPages();
     ioPath FilePath() const { return path; }
 
     // Pages.
@@ -172,8 +181,13 @@ private:
 
     using Report = std::function<void(IDocumentChangeInformer*)>;
 
-    // Runs under the document lock.
+    // Run under the document lock.
     bool RefreshPagesLocked(fz_context* ctx, bool repair);
+    // Only the page count when the tree's root vouches for it; the whole tree otherwise.
+    void OpenPagesLocked(fz_context* ctx);
+    std::optional<int> ResolvePageLocked(fz_context* ctx, int index);
+    // IndexOf for a page object from the document itself (a link's target), resolving its page.
+    std::optional<int> IndexOfLocked(fz_context* ctx, int pageObject);
     Snapshot TakeSnapshot(const std::set<int>& rotated);
     std::vector<Report> Compare(const Snapshot& before, const Snapshot& after, const Step& step) const;
     void Changed(const Step& step);
@@ -223,8 +237,12 @@ private:
 
     // Guards the page bookkeeping below; taken after docMutex when both are needed.
     mutable std::mutex stateMutex;
+    // Page objects by index; 0 for a page not asked for yet. Long manuals keep their page
+    // objects in compressed streams, and reading them all costs more than drawing a page.
     std::vector<int> pages;
-    std::unordered_map<int, int> indexes;
+    bool pagesComplete = false;
+    std::vector<int> openedPages;  // the whole list as opened, once it was read
+    std::unordered_map<int, int> indexes;  // of the pages resolved
     FormOverlay overlay;  // caret and selection of the focused text field
     std::unordered_map<int, PageState> states;
     uint64_t useTick = 0;

@@ -124,6 +124,8 @@ bool FormEditor::Focus(int pageObject, const QPointF& point) {
 }
 
 bool FormEditor::Start(int pageObject, const Mu::Widget& widget, const QPointF* point, bool toggle) {
+    // Every page that shows the field must have its index when the value is written.
+    core.ReadAllPages();
     Mu::FieldState state;
     const bool read = core.WithPage(pageObject, [&](fz_context* ctx, pdf_document* doc, int index) {
         return Mu::ReadField(ctx, doc, index, widget.object, &state);

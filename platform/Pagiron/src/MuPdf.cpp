@@ -484,6 +484,63 @@ bool PageObjects(fz_context* ctx, pdf_document* doc, bool repair, std::vector<in
     return true;
 }
 
+int CheckedPageCount(fz_context* ctx, pdf_document* doc) {
+    int count = -1;
+    fz_var(count);
+    fz_try(ctx) {
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
+        const int claimed = pdf_count_pages(ctx, doc);
+        // Each kid of the root holds its own Count pages, a leaf one; an empty or unnamed node,
+        // or a leaf written inline, leaves the answer to the whole walk.
+        int sum = 0;
+        const int n = pdf_array_len(ctx, kids);
+        for (int i = 0; i < n && sum >= 0; ++i) {
+            pdf_obj* kid = pdf_array_get(ctx, kids, i);
+            pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+            if (!pdf_is_dict(ctx, kid) || pdf_to_num(ctx, kid) <= 0 || pdf_to_num(ctx, kid) == pdf_to_num(ctx, root))
+                sum = -1;
+            else if (pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids))) && !pdf_name_eq(ctx, type, PDF_NAME(Page))) {
+                const int inner = pdf_dict_get_int(ctx, kid, PDF_NAME(Count));
+                sum = inner > 0 ? sum + inner : -1;
+            } else if (pdf_name_eq(ctx, type, PDF_NAME(Pages)))
+                sum = -1;
+            else
+                ++sum;
+        }
+        if (claimed > 0 && sum == claimed)
+            count = claimed;
+    }
+    fz_catch(ctx) count = -1;
+    return count;
+}
+
+int LookupPageObject(fz_context* ctx, pdf_document* doc, int index) {
+    int object = 0;
+    fz_var(object);
+    fz_try(ctx) {
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+        if (pdf_is_dict(ctx, page) && !pdf_name_eq(ctx, pdf_dict_get(ctx, page, PDF_NAME(Type)), PDF_NAME(Pages)))
+            object = pdf_to_num(ctx, page);
+    }
+    fz_catch(ctx) object = 0;
+    return object;
+}
+
+int LookupPageIndex(fz_context* ctx, pdf_document* doc, int pageObject) {
+    int index = -1;
+    pdf_obj* page = nullptr;
+    fz_var(index);
+    fz_var(page);
+    fz_try(ctx) {
+        page = pdf_new_indirect(ctx, doc, pageObject, 0);
+        index = pdf_lookup_page_number(ctx, doc, page);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, page);
+    fz_catch(ctx) index = -1;
+    return index;
+}
+
 Geometry PageGeometry(fz_context* ctx, pdf_document* doc, int pageObject) {
     Geometry g;
     pdf_obj* page = nullptr;

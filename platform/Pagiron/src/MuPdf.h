@@ -59,6 +59,13 @@ void DropDocument(fz_context* ctx, pdf_document* doc);
 // Object numbers of the pages reachable in the page tree, in order. When MuPDF's own count
 // disagrees the tree is rebuilt flat, so page numbers and objects agree.
 bool PageObjects(fz_context* ctx, pdf_document* doc, bool repair, std::vector<int>* pages);
+// The page count of the tree's root, read without loading a page; -1 when the root's first
+// level does not add up to it (the tree must then be read whole by PageObjects).
+int CheckedPageCount(fz_context* ctx, pdf_document* doc);
+// The object number of the page at index by MuPDF's walk of the tree; 0 when there is none.
+int LookupPageObject(fz_context* ctx, pdf_document* doc, int index);
+// The index of the page object by MuPDF's walk up the tree; -1 when it is no page of it.
+int LookupPageIndex(fz_context* ctx, pdf_document* doc, int pageObject);
 
 struct Geometry {
     int rotation = 0;

@@ -42,19 +42,23 @@ std::shared_ptr<DocumentCore> Live(const std::weak_ptr<DocumentCore>& weak, cons
 
 class PageView final : public IPageView {
 public:
-    PageView(std::weak_ptr<DocumentCore> core_, int object_) : core(std::move(core_)), object(object_) {}
+    // object 0: the page at index of the document as opened, resolved when first needed.
+    PageView(std::weak_ptr<DocumentCore> core_, int object_, int index_ = -1)
+        : core(std::move(core_)), object(object_), index(index_) {}
 
     std::optional<PageInfo> GetPageInfo() const override {
         auto d = Live(core, "GetPageInfo");
-        return d ? d->CachedPageInfo(object) : std::nullopt;
+        // A page not resolved yet has no size measured either.
+        const int known = d ? Object(*d, false) : 0;
+        return known > 0 ? d->CachedPageInfo(known) : std::nullopt;
     }
     void CancelPageInfoRequest() override {
         if (auto d = Live(core, "CancelPageInfoRequest"))
-            d->CancelPageInfo(object);
+            d->CancelPageInfo(Object(*d));
     }
     void CancelImageRequest(ViewType type) override {
         if (auto d = Live(core, "CancelImageRequest"); d && Valid(type))
-            d->CancelImage(object, type);
+            d->CancelImage(Object(*d), type);
     }
     QImage RenderImage(const QSizeF& size) override { return RenderImage(size, ViewType::Page); }
     QImage RenderImage(const QSizeF& size, ViewType type) override {
@@ -62,7 +66,7 @@ public:
         const QSize pixels = BoundedSize(size);
         if (!d || !Valid(type) || pixels.isEmpty())
             return {};
-        return d->Render(object, pixels, type);
+        return d->Render(Object(*d), pixels, type);
     }
     void RequestImage(const QSizeF& size, ViewType type) override {
         auto d = Live(core, "RequestImage");
@@ -73,32 +77,32 @@ public:
             LOG(WARNING) << "RequestImage with an empty or unusable size is ignored";
             return;
         }
-        d->RequestImage(object, pixels, type);
+        d->RequestImage(Object(*d), pixels, type);
     }
     PageInfo GeneratePageInfo() override {
         auto d = Live(core, "GeneratePageInfo");
-        return d ? d->ComputePageInfo(object).value_or(PageInfo{}) : PageInfo{};
+        return d ? d->ComputePageInfo(Object(*d)).value_or(PageInfo{}) : PageInfo{};
     }
     void RequestPageInfo() override {
         if (auto d = Live(core, "RequestPageInfo"))
-            d->RequestPageInfo(object);
+            d->RequestPageInfo(Object(*d));
     }
 
     bool IsInsideLink(const QPointF& point) override {
         auto d = Live(core, "IsInsideLink");
-        return d && d->IsInsideLink(object, point.x(), point.y());
+        return d && d->IsInsideLink(Object(*d), point.x(), point.y());
     }
     LinkInfo GetLink(const QPointF& point) override {
         auto d = Live(core, "GetLink");
-        return d ? d->Link(object, point.x(), point.y()) : LinkInfo{};
+        return d ? d->Link(Object(*d), point.x(), point.y()) : LinkInfo{};
     }
     std::unique_ptr<IPageObjectInfo> GetObjectAt(const QPointF& point) override {
         auto d = Live(core, "GetObjectAt");
-        return d ? Content::ObjectAt(*d, object, point) : nullptr;
+        return d ? Content::ObjectAt(*d, Object(*d), point) : nullptr;
     }
     Box GetObjectBounds(const QPointF& point, int type) override {
         auto d = Live(core, "GetObjectBounds");
-        return d ? Content::ObjectBounds(*d, object, point, type) : Box{};
+        return d ? Content::ObjectBounds(*d, Object(*d), point, type) : Box{};
     }
     bool IsInsideObject(const QPointF& point, int type) override {
         const Box box = GetObjectBounds(point, type);
@@ -106,23 +110,23 @@ public:
     }
     TextIds GetTextIdsAt(const QPointF& point) override {
         auto d = Live(core, "GetTextIdsAt");
-        return d ? Content::TextIdsAt(*d, object, point) : TextIds{};
+        return d ? Content::TextIdsAt(*d, Object(*d), point) : TextIds{};
     }
     std::shared_ptr<ITextModel> GetTextModel(const TextIds& ids) override {
         auto d = Live(core, "GetTextModel");
-        return d ? Content::TextModelOf(*d, object, ids) : std::make_shared<TextModel>();
+        return d ? Content::TextModelOf(*d, Object(*d), ids) : std::make_shared<TextModel>();
     }
     std::pair<Box, std::wstring> GetTextBounds(const TextIds& ids) override {
         auto d = Live(core, "GetTextBounds");
-        return d ? Content::TextBoundsOf(*d, object, ids) : std::pair<Box, std::wstring>{};
+        return d ? Content::TextBoundsOf(*d, Object(*d), ids) : std::pair<Box, std::wstring>{};
     }
     std::optional<AnnotationProperties> GetAnnotation(const QPointF& point) override {
         auto d = Live(core, "GetAnnotation");
-        return d ? Content::AnnotationAt(*d, object, point) : std::nullopt;
+        return d ? Content::AnnotationAt(*d, Object(*d), point) : std::nullopt;
     }
     void RemoveAnnotation(const QPointF& point) override {
         if (auto d = Live(core, "RemoveAnnotation"))
-            d->RemoveHighlight(object, point.x(), point.y());
+            d->RemoveHighlight(Object(*d), point.x(), point.y());
     }
     std::optional<uint32_t> GetAnnotationType(const QPointF& point) override {
         const auto properties = GetAnnotation(point);
@@ -132,15 +136,15 @@ public:
         auto d = Live(core, "GetTextProvider");
         if (!d)
             return std::make_shared<PageText>(std::make_shared<Mu::PageTextData>());
-        return std::const_pointer_cast<PageText>(d->Text(object));
+        return std::const_pointer_cast<PageText>(d->Text(Object(*d)));
     }
     int GetFormFieldType(const QPointF& point) override {
         auto d = Live(core, "GetFormFieldType");
-        return d ? d->Forms().FieldType(object, point) : -1;
+        return d ? d->Forms().FieldType(Object(*d), point) : -1;
     }
     std::wstring GetFormFieldSelectedText() override {
         auto d = Live(core, "GetFormFieldSelectedText");
-        return d ? d->Forms().SelectedText(object) : std::wstring{};
+        return d ? d->Forms().SelectedText(Object(*d)) : std::wstring{};
     }
 
 private:
@@ -151,8 +155,15 @@ private:
         return false;
     }
 
+    int Object(DocumentCore& d, bool resolve = true) const {
+        if (object == 0 && index >= 0)
+            object = d.OpenedPageObject(index, resolve).value_or(0);
+        return object;
+    }
+
     std::weak_ptr<DocumentCore> core;
-    const int object;
+    mutable int object;
+    const int index;
 };
 
 class DocumentView final : public IDocumentView {
@@ -200,10 +211,12 @@ public:
 
     std::shared_ptr<IPageView> GetPage(int index) override {
         auto d = Live(core, "GetPage");
-        const auto object = d ? d->PageObject(index) : std::nullopt;
-        if (d && !object)
+        const int object = d ? d->KnownPage(index) : -1;
+        if (d && object < 0)
             LOG(WARNING) << "GetPage: page " << index << " out of range";
-        return std::make_shared<PageView>(object ? core : std::weak_ptr<DocumentCore>{}, object.value_or(0));
+        if (object < 0)
+            return std::make_shared<PageView>(std::weak_ptr<DocumentCore>{}, 0);
+        return std::make_shared<PageView>(core, object, index);
     }
 
 private:

@@ -307,6 +307,34 @@ static bool EditNumberedPdf(const std::string& path, int pages, void (*add)(fz_c
     });
 }
 
+bool WriteNestedPdf(const std::string& path, int pages, int perNode) {
+    return WriteNumberedPdf(path, pages) && WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        pdf_obj* leaves = pdf_keep_obj(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids)));
+        pdf_obj* nodes = pdf_dict_put_array(ctx, root, PDF_NAME(Kids), 8);
+        const int n = pdf_array_len(ctx, leaves);
+        for (int first = 0; first < n; first += perNode) {
+            pdf_obj* node = pdf_add_new_dict(ctx, doc, 4);
+            pdf_obj* kids = pdf_dict_put_array(ctx, node, PDF_NAME(Kids), perNode);
+            int count = 0;
+            for (int i = first; i < n && i < first + perNode; ++i, ++count) {
+                pdf_obj* leaf = pdf_array_get(ctx, leaves, i);
+                pdf_dict_put(ctx, leaf, PDF_NAME(Parent), node);
+                pdf_array_push(ctx, kids, leaf);
+            }
+            pdf_dict_put(ctx, node, PDF_NAME(Type), PDF_NAME(Pages));
+            pdf_dict_put_int(ctx, node, PDF_NAME(Count), count);
+            pdf_dict_put(ctx, node, PDF_NAME(Parent), root);
+            pdf_array_push(ctx, nodes, node);
+            pdf_drop_obj(ctx, node);
+        }
+        pdf_drop_obj(ctx, leaves);
+        pdf_write_options opts = pdf_default_write_options;
+        opts.do_garbage = 1;
+        pdf_save_document(ctx, doc, path.c_str(), &opts);
+    });
+}
+
 bool WriteLinkedPdf(const std::string& path) {
     return EditNumberedPdf(path, 3, [](fz_context* ctx, pdf_document* doc, pdf_obj* page) {
         pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 4);

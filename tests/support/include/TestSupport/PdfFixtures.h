@@ -21,6 +21,9 @@ bool WriteNumberedPdf(const std::string& path, int pages);
 // Numbered pages whose page tree claims more pages (/Count) than it holds.
 bool WriteLyingCountPdf(const std::string& path, int pages, int claimed);
 
+// Numbered pages in a tree two levels deep: the root's kids are nodes of perNode pages each.
+bool WriteNestedPdf(const std::string& path, int pages, int perNode);
+
 // Two 200 × 200 pages with a blue square; the second page's content stream claims /Length
 // 1500000000. A reader draws it; a deep copy of the page cannot allocate the stream.
 bool WriteOverlongStreamPdf(const std::string& path);
