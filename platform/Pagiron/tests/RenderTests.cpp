@@ -3,6 +3,7 @@
 #include <TestSupport/LogCapture.h>
 
 #include "MuPdf.h"
+#include "RenderLane.h"
 
 namespace Zarvel::PDF::Testing {
 namespace {
@@ -140,6 +141,43 @@ TEST_F(EngineTest, PooledAnswersEqualImagesDrawnOnTheCallingThread) {
         EXPECT_TRUE(informer.images[k] == view->GetPage(index)->RenderImage(size));
     }
     view->RemoveChangeInformer(&informer);
+}
+
+// The lane starts on one worker, tries them all once pages were timed alone, and keeps them only
+// where a page drawn beside others costs clearly less per page than one drawn alone.
+TEST(WidthGaugeTest, KeepsTheWorkersOnlyWhereTheyPay) {
+    using Core::WidthGauge;
+    struct Case {
+        const char* name;
+        unsigned widest;
+        double alone;        // seconds a page, drawn alone
+        unsigned together;   // pages drawn side by side afterwards
+        double beside;       // seconds each of those took
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"three workers, each page as fast as alone", 3, 0.010, 3, 0.010, 3},
+        {"three workers, pages serialised by a lock", 3, 0.010, 3, 0.030, 1},
+        {"three workers, contention worse than a lock", 3, 0.010, 3, 0.045, 1},
+        {"two workers, just under the margin", 2, 0.010, 2, 0.0185, 1},
+        {"two workers, a clear gain", 2, 0.010, 2, 0.014, 2},
+        {"one worker only", 1, 0.010, 1, 0.010, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WidthGauge gauge(c.widest);
+        EXPECT_EQ(gauge.Width(), 1u);
+        for (int i = 0; i < WidthGauge::kAloneSamples; ++i)
+            gauge.Record(1, c.alone);
+        EXPECT_EQ(gauge.Width(), c.widest);
+        for (int i = 0; i < WidthGauge::kBesideSamples; ++i)
+            gauge.Record(c.together, c.beside);
+        EXPECT_EQ(gauge.Width(), c.expected);
+        // The choice stays for the document.
+        for (int i = 0; i < 3 * WidthGauge::kBesideSamples; ++i)
+            gauge.Record(1, c.alone / 10);
+        EXPECT_EQ(gauge.Width(), c.expected);
+    }
 }
 
 // Workers of a pool read the pages of an unchanged document from documents of their own on the
