@@ -471,9 +471,9 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
                 if (!d->closed && Registered(d->informers, receiver.first, receiver.second))
                     receiver.first->OnPageImageRendered(at, type, image);
         });
-        // Page views are what the lane's width is judged on: thumbnails are drawn under the
-        // document lock and prints are rare.
-        return type == ViewType::Page;
+        // Pages and prints, drawn from display lists outside the document lock, are what the
+        // lane's width is judged on; thumbnails are drawn under the lock.
+        return type != ViewType::Preview;
     });
 }
 
