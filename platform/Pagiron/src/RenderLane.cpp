@@ -44,9 +44,10 @@ void WidthGauge::Record(unsigned together, double seconds) {
 struct RenderLane::Shared : std::enable_shared_from_this<Shared> {
     explicit Shared(WorkerPool& pool_) : pool(pool_), gauge(pool_.Size()) {}
 
-    // Starts workers up to the width while jobs wait; called with the mutex held.
+    // Starts workers up to the width while more jobs wait than workers are free to take them;
+    // called with the mutex held.
     void StartWorkersLocked() {
-        while (workers < gauge.Width() && workers < jobs.size()) {
+        while (workers < gauge.Width() && workers - drawing < jobs.size()) {
             ++workers;
             pool.Submit([self = shared_from_this()] { self->Work(); });
         }
