@@ -11,15 +11,23 @@
 
 namespace Zarvel::PDF::Core {
 
-WidthGauge::WidthGauge(unsigned widest_)
-    : widest(std::max(1u, widest_)), width(1), decided(widest <= 1) {
-    if (decided)
-        width = widest;
+WidthGauge::WidthGauge(unsigned widest_) : widest(std::max(1u, widest_)) {}
+
+void WidthGauge::StartTrial() {
+    width = 1;
+    decided = false;
+    alone = beside = 0;
+    aloneSeconds = besideSeconds = 0;
 }
 
 void WidthGauge::Record(unsigned together, double seconds) {
-    if (decided || seconds < 0)
+    if (widest <= 1 || seconds < 0)
         return;
+    if (decided) {
+        if (++sinceDecided >= kTrialEvery)
+            StartTrial();
+        return;
+    }
     if (together <= 1) {
         ++alone;
         aloneSeconds += seconds;
@@ -34,6 +42,7 @@ void WidthGauge::Record(unsigned together, double seconds) {
     if (beside < kBesideSamples)
         return;
     decided = true;
+    sinceDecided = 0;
     const double perPageAlone = aloneSeconds / std::max(alone, 1);
     const double perPageBeside = besideSeconds / beside;
     width = perPageBeside < kKeepBelow * perPageAlone ? widest : 1;

@@ -10,7 +10,8 @@ class WorkerPool;
 // How many workers one document's pages are drawn on. Where MuPDF's process-wide locks and the
 // document lock leave threads nothing to gain, drawing pages side by side costs more than
 // drawing them one after another; the gauge compares what a page costs drawn alone with what it
-// costs per page drawn beside others, and narrows to one worker when the others do not pay.
+// costs per page drawn beside others, and narrows to one worker when the others do not pay. The
+// machine's load changes, so the trial is run again every so many pages.
 class WidthGauge {
 public:
     explicit WidthGauge(unsigned widest);
@@ -24,11 +25,16 @@ public:
     static constexpr int kBesideSamples = 12;
     // Side by side must save this much of the time alone per page to be kept.
     static constexpr double kKeepBelow = 0.9;
+    // Pages drawn on the chosen width before the next trial.
+    static constexpr int kTrialEvery = 200;
 
 private:
+    void StartTrial();
+
     const unsigned widest;
-    unsigned width;
-    bool decided;
+    unsigned width = 1;
+    bool decided = false;
+    int sinceDecided = 0;
     int alone = 0, beside = 0;
     double aloneSeconds = 0, besideSeconds = 0;  // the latter per page: time over pages drawn together
 };
