@@ -105,9 +105,4 @@ void RenderLane::Submit(std::function<bool()> job) {
     shared->StartWorkersLocked();
 }
 
-unsigned RenderLane::Width() const {
-    std::lock_guard<std::mutex> guard(shared->mutex);
-    return shared->gauge.Width();
-}
-
 }  // namespace Zarvel::PDF::Core

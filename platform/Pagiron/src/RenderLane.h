@@ -49,7 +49,6 @@ public:
     RenderLane& operator=(const RenderLane&) = delete;
 
     void Submit(std::function<bool()> job);
-    unsigned Width() const;
 
 private:
     struct Shared;  // outlives the lane while its workers finish
