@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "GuiThread.h"
 #include "ImageBuffers.h"
+#include "RenderLane.h"
 #include "WorkerPool.h"
 
 #include <glog/logging.h>
@@ -88,7 +89,7 @@ void ReleaseClosedMemory(fz_context* ctx) {
 
 DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPath path_, Environment environment)
     : id(id_), env(std::move(environment)), owner(owner_), path(std::move(path_)), doc(doc_),
-      forms(std::make_unique<FormEditor>(*this)) {
+      forms(std::make_unique<FormEditor>(*this)), lane(std::make_unique<RenderLane>(*env.pool)) {
     ++openDocuments;
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
@@ -524,20 +525,20 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
         serial = ++StateLocked(pageObject).imageSerial[static_cast<int>(type)];
     }
     std::weak_ptr<DocumentCore> weak = weak_from_this();
-    env.pool->Submit([weak, pageObject, size, type, serial] {
+    lane->Submit([weak, pageObject, size, type, serial] {
         auto core = weak.lock();
         if (!core || core->closed)
-            return;
+            return false;
         {
             std::lock_guard<std::mutex> state(core->stateMutex);
             if (core->StateLocked(pageObject).imageSerial[static_cast<int>(type)] != serial)
-                return;  // superseded or cancelled
+                return false;  // superseded or cancelled
         }
         uint64_t version = 0;
         std::shared_ptr<void> reservation;
         QImage image = core->Render(pageObject, size, type, &version, &reservation);
         if (image.isNull())
-            return;
+            return false;
         DocumentCore* d = core.get();
         core->Post([d, pageObject, type, serial, version, image, reservation] {
             std::optional<int> index;
@@ -557,6 +558,9 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
                 if (!d->closed && Registered(d->informers, receiver.first, receiver.second))
                     receiver.first->OnPageImageRendered(at, type, image);
         });
+        // Pages and prints, drawn from display lists outside the document lock, are what the
+        // lane's width is judged on; thumbnails are drawn under the lock.
+        return type != ViewType::Preview;
     });
 }
 

@@ -29,6 +29,7 @@
 namespace Zarvel::PDF::Core {
 
 class PageText;
+class RenderLane;
 class WorkerPool;
 
 // One open document: its MuPDF document behind a mutex, the bookkeeping of its pages (known by
@@ -267,6 +268,7 @@ private:
     long long searchSerial = 0;
     std::map<long long, std::shared_ptr<Search>> searches;
     std::unique_ptr<FormEditor> forms;
+    std::unique_ptr<RenderLane> lane;  // page images; the width it draws them on adapts to the document
 };
 
 // Registers a cookie for the length of one MuPDF call, so Close can abort the call.

@@ -19,7 +19,7 @@ extern "C" {
 #include <mutex>
 #include <atomic>
 #include <malloc.h>
-#include <pthread.h>
+#include <sched.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,24 +28,36 @@ namespace {
 
 // ---- Contexts and messages ----------------------------------------------------------------
 
-// MuPDF takes its allocation lock around every allocation and its glyph-cache lock for every
-// glyph drawn: short sections that several render threads enter all the time. A waiter spins a
-// little before it sleeps, instead of a system call per contended allocation.
-struct Locks {
-    std::array<pthread_mutex_t, FZ_LOCK_MAX> mutexes;
-    Locks() {
-        pthread_mutexattr_t attributes;
-        pthread_mutexattr_init(&attributes);
-        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
-        for (pthread_mutex_t& mutex : mutexes)
-            pthread_mutex_init(&mutex, &attributes);
-        pthread_mutexattr_destroy(&attributes);
-    }
+// MuPDF takes its allocation lock around every allocation, reference count and store lookup,
+// and its glyph-cache lock for every glyph drawn: millions of short sections a second, nearly
+// always free. A flag taken with one exchange and given back with a plain store costs half of a
+// mutex's two atomic operations; a waiter spins a little, then yields its processor.
+struct alignas(64) Lock {
+    std::atomic<bool> held{false};
 };
-Locks locks;
+std::array<Lock, FZ_LOCK_MAX> locks;
 
-void LockCallback(void*, int lock) { pthread_mutex_lock(&locks.mutexes[lock]); }
-void UnlockCallback(void*, int lock) { pthread_mutex_unlock(&locks.mutexes[lock]); }
+inline void PauseToSpin() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+void LockCallback(void*, int lock) {
+    std::atomic<bool>& held = locks[static_cast<size_t>(lock)].held;
+    int spins = 0;
+    while (held.exchange(true, std::memory_order_acquire))
+        while (held.load(std::memory_order_relaxed)) {
+            if (++spins < 100)
+                PauseToSpin();
+            else
+                sched_yield();
+        }
+}
+
+void UnlockCallback(void*, int lock) {
+    locks[static_cast<size_t>(lock)].held.store(false, std::memory_order_release);
+}
 
 thread_local long long currentDocument = 0;
 

@@ -3,6 +3,7 @@
 #include <TestSupport/LogCapture.h>
 
 #include "MuPdf.h"
+#include "RenderLane.h"
 
 namespace Zarvel::PDF::Testing {
 namespace {
@@ -140,6 +141,58 @@ TEST_F(EngineTest, PooledAnswersEqualImagesDrawnOnTheCallingThread) {
         EXPECT_TRUE(informer.images[k] == view->GetPage(index)->RenderImage(size));
     }
     view->RemoveChangeInformer(&informer);
+}
+
+// The lane starts on one worker, tries them all once pages were timed alone, and keeps them only
+// where a page drawn beside others costs clearly less per page than one drawn alone; the trial
+// is run again after a while, as the machine's load may have changed.
+TEST(WidthGaugeTest, KeepsTheWorkersOnlyWhereTheyPayAndTriesAgainLater) {
+    using Core::WidthGauge;
+    struct Trial {
+        double alone;       // seconds a page, drawn alone
+        unsigned together;  // pages drawn side by side afterwards
+        double beside;      // seconds each of those took
+    };
+    // Runs one trial and answers the width chosen.
+    auto run = [](WidthGauge& gauge, unsigned widest, const Trial& t) {
+        EXPECT_EQ(gauge.Width(), 1u);
+        for (int i = 0; i < WidthGauge::kAloneSamples; ++i)
+            gauge.Record(1, t.alone);
+        EXPECT_EQ(gauge.Width(), widest);
+        for (int i = 0; i < WidthGauge::kBesideSamples; ++i)
+            gauge.Record(t.together, t.beside);
+        return gauge.Width();
+    };
+    const Trial gains{0.010, 3, 0.010}, serialised{0.010, 3, 0.030};
+    struct Case {
+        const char* name;
+        unsigned widest;
+        Trial first;
+        unsigned expected;
+        Trial later;
+        unsigned expectedLater;
+    };
+    const Case cases[] = {
+        {"three workers, each page as fast as alone", 3, gains, 3, serialised, 1},
+        {"three workers, pages serialised by a lock", 3, serialised, 1, gains, 3},
+        {"three workers, contention worse than a lock", 3, {0.010, 3, 0.045}, 1, serialised, 1},
+        {"two workers, just under the margin", 2, {0.010, 2, 0.0185}, 1, {0.010, 2, 0.014}, 2},
+        {"two workers, a clear gain", 2, {0.010, 2, 0.014}, 2, {0.010, 2, 0.014}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WidthGauge gauge(c.widest);
+        EXPECT_EQ(run(gauge, c.widest, c.first), c.expected);
+        // The choice holds for a while, whatever the pages cost meanwhile.
+        for (int i = 0; i + 1 < WidthGauge::kTrialEvery; ++i)
+            gauge.Record(c.expected, 1.0);
+        EXPECT_EQ(gauge.Width(), c.expected);
+        gauge.Record(c.expected, 1.0);
+        EXPECT_EQ(run(gauge, c.widest, c.later), c.expectedLater);
+    }
+    WidthGauge single(1);
+    single.Record(1, 0.010);
+    EXPECT_EQ(single.Width(), 1u);
 }
 
 // Workers of a pool read the pages of an unchanged document from documents of their own on the

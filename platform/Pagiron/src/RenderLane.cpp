@@ -1,0 +1,108 @@
+#include "RenderLane.h"
+
+#include "WorkerPool.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <mutex>
+
+namespace Zarvel::PDF::Core {
+
+WidthGauge::WidthGauge(unsigned widest_) : widest(std::max(1u, widest_)) {}
+
+void WidthGauge::StartTrial() {
+    width = 1;
+    decided = false;
+    alone = beside = 0;
+    aloneSeconds = besideSeconds = 0;
+}
+
+void WidthGauge::Record(unsigned together, double seconds) {
+    if (widest <= 1 || seconds < 0)
+        return;
+    if (decided) {
+        if (++sinceDecided >= kTrialEvery)
+            StartTrial();
+        return;
+    }
+    if (together <= 1) {
+        ++alone;
+        aloneSeconds += seconds;
+    } else {
+        ++beside;
+        besideSeconds += seconds / together;
+    }
+    if (width == 1 && alone >= kAloneSamples) {
+        width = widest;  // now try the others
+        return;
+    }
+    if (beside < kBesideSamples)
+        return;
+    decided = true;
+    sinceDecided = 0;
+    const double perPageAlone = aloneSeconds / std::max(alone, 1);
+    const double perPageBeside = besideSeconds / beside;
+    width = perPageBeside < kKeepBelow * perPageAlone ? widest : 1;
+    VLOG(1) << "Drawing pages on " << width << " worker(s): " << perPageAlone * 1000 << " ms a page alone, "
+            << perPageBeside * 1000 << " ms a page side by side";
+}
+
+struct RenderLane::Shared : std::enable_shared_from_this<Shared> {
+    explicit Shared(WorkerPool& pool_) : pool(pool_), gauge(pool_.Size()) {}
+
+    // Starts workers up to the width while more jobs wait than workers are free to take them;
+    // called with the mutex held.
+    void StartWorkersLocked() {
+        while (workers < gauge.Width() && workers - drawing < jobs.size()) {
+            ++workers;
+            pool.Submit([self = shared_from_this()] { self->Work(); });
+        }
+    }
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!jobs.empty() && workers <= gauge.Width()) {
+            std::function<bool()> job = std::move(jobs.front());
+            jobs.pop_front();
+            const unsigned together = ++drawing;
+            lock.unlock();
+            const auto start = std::chrono::steady_clock::now();
+            const bool timed = job();
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            lock.lock();
+            // A page drawn beside others counts as beside them even when they started after it.
+            const unsigned most = std::max(together, drawing);
+            --drawing;
+            if (timed)
+                gauge.Record(most, took.count());
+            StartWorkersLocked();
+        }
+        --workers;
+    }
+
+    WorkerPool& pool;
+    std::mutex mutex;
+    std::deque<std::function<bool()>> jobs;
+    WidthGauge gauge;
+    unsigned workers = 0;  // pool jobs of this lane, queued or running
+    unsigned drawing = 0;  // jobs running now
+};
+
+RenderLane::RenderLane(WorkerPool& pool) : shared(std::make_shared<Shared>(pool)) {}
+
+RenderLane::~RenderLane() {
+    // Queued jobs only hold weak references to their document; dropping them is enough.
+    std::lock_guard<std::mutex> guard(shared->mutex);
+    shared->jobs.clear();
+}
+
+void RenderLane::Submit(std::function<bool()> job) {
+    std::lock_guard<std::mutex> guard(shared->mutex);
+    shared->jobs.push_back(std::move(job));
+    shared->StartWorkersLocked();
+}
+
+}  // namespace Zarvel::PDF::Core
