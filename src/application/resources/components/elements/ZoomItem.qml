@@ -15,6 +15,8 @@ Item {
     property bool showControlsInComboBox: false
     property bool isFitToWidth: false
     property bool isFitToHeight: false
+    // A fit asked for while no page was current, made once one is.
+    property bool fitPending: false
     property bool zoomInButtonVisible: true
     property bool zoomOutButtonVisible: true
     property bool zoomComboVisible: true
@@ -74,11 +76,20 @@ Item {
     }
     // A fit mode in force follows the view's size.
     function recomputeFit(widthOnly) {
-        // Without a current page there is nothing to fit yet.
-        if (isFitToWidth && ZoomHelper.calcFitWidth() > 0)
-            fitToWidth()
-        else if (isFitToHeight && !widthOnly && ZoomHelper.calcFitHeight() > 0)
-            fitToHeight()
+        // Without a current page (just deleted, say) there is nothing to fit yet: the fit waits
+        // for the next current page.
+        fitPending = false
+        if (isFitToWidth) {
+            if (ZoomHelper.calcFitWidth() > 0)
+                fitToWidth()
+            else
+                fitPending = true
+        } else if (isFitToHeight && !widthOnly) {
+            if (ZoomHelper.calcFitHeight() > 0)
+                fitToHeight()
+            else
+                fitPending = true
+        }
     }
     // The text and highlight side bars take room from the view: fitting to width stops.
     function leaveFitToWidth() {
@@ -160,6 +171,14 @@ Item {
         function onDataChanged() { Qt.callLater(zoomItem.recomputeFit, false) }
         function onRowsInserted() { Qt.callLater(zoomItem.recomputeFit, false) }
         function onRowsRemoved() { Qt.callLater(zoomItem.recomputeFit, false) }
+    }
+    Connections {
+        target: typeof pagesView !== "undefined" ? pagesView.getFlickable() : null
+        ignoreUnknownSignals: true
+        function onCurrentItemChanged() {
+            if (zoomItem.fitPending)
+                zoomItem.recomputeFit(false)
+        }
     }
     Connections {
         target: typeof tabPageContent !== "undefined" ? tabPageContent : null
