@@ -173,7 +173,7 @@ Item {
         function onRowsRemoved() { Qt.callLater(zoomItem.recomputeFit, false) }
     }
     Connections {
-        target: typeof pagesView !== "undefined" ? pagesView.getFlickable() : null
+        target: typeof pagesView !== "undefined" && pagesView.getFlickable ? pagesView.getFlickable() : null
         ignoreUnknownSignals: true
         function onCurrentItemChanged() {
             if (zoomItem.fitPending)
