@@ -437,6 +437,8 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
         serial = ++StateLocked(pageObject).imageSerial[static_cast<int>(type)];
     }
     std::weak_ptr<DocumentCore> weak = weak_from_this();
+    // Thumbnails wait for the pages in view.
+    const auto priority = type == ViewType::Preview ? WorkerPool::Priority::Background : WorkerPool::Priority::Normal;
     env.pool->Submit([weak, pageObject, size, type, serial] {
         auto core = weak.lock();
         if (!core || core->closed)
@@ -470,7 +472,7 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
                 if (!d->closed && Registered(d->informers, receiver.first, receiver.second))
                     receiver.first->OnPageImageRendered(at, type, image);
         });
-    });
+    }, priority);
 }
 
 void DocumentCore::RequestPageInfo(int pageObject) {
