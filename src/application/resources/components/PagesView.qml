@@ -797,7 +797,8 @@ FocusScope {
             boundsBehavior: Flickable.StopAtBounds
             topMargin: CommonConstants.pagesViewToolbarTopMargin
             contentWidth: currentItem ? currentItem.width : width
-            cacheBuffer: 0
+            // The pages just outside the view are made and drawn ahead, after those in view.
+            cacheBuffer: Math.max(0, height)
 
             property real previousContentY: contentY
 
