@@ -14,8 +14,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QQuickWindow>
-#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,12 @@ public:
         moved = sharp = -1;
         from = before;
         clock.start();
-        QTest::keyClick(&window, key);
+        // Sent as the window system delivers a key: the press, then the release, no event loop
+        // run in between (QTest's key clicks process events before they return).
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &release);
         while ((moved < 0 || sharp < 0) && clock.elapsed() < kTurnTimeoutMs)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (moved < 0 || sharp < 0)
