@@ -797,8 +797,9 @@ FocusScope {
             boundsBehavior: Flickable.StopAtBounds
             topMargin: CommonConstants.pagesViewToolbarTopMargin
             contentWidth: currentItem ? currentItem.width : width
-            // The pages just outside the view are made and drawn ahead, after those in view.
-            cacheBuffer: Math.max(0, height)
+            // The pages just outside the view are made and drawn ahead, after those in view: at
+            // least a screen and the whole next page, which a PgDn brings to the top.
+            cacheBuffer: Math.max(0, height, currentItem ? currentItem.height + spacing : 0)
 
             property real previousContentY: contentY
 
