@@ -525,7 +525,7 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
         serial = ++StateLocked(pageObject).imageSerial[static_cast<int>(type)];
     }
     std::weak_ptr<DocumentCore> weak = weak_from_this();
-    lane->Submit([weak, pageObject, size, type, serial] {
+    auto draw = [weak, pageObject, size, type, serial] {
         auto core = weak.lock();
         if (!core || core->closed)
             return false;
@@ -558,10 +558,14 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
                 if (!d->closed && Registered(d->informers, receiver.first, receiver.second))
                     receiver.first->OnPageImageRendered(at, type, image);
         });
-        // Pages and prints, drawn from display lists outside the document lock, are what the
-        // lane's width is judged on; thumbnails are drawn under the lock.
-        return type != ViewType::Preview;
-    });
+        return true;
+    };
+    // Thumbnails, drawn under the document lock, are background jobs of the pool: they wait for
+    // the pages in view. Pages and prints go through the lane, whose width is judged on them.
+    if (type == ViewType::Preview)
+        env.pool->Submit([draw] { draw(); }, WorkerPool::Priority::Background);
+    else
+        lane->Submit(draw);
 }
 
 void DocumentCore::RequestPageInfo(int pageObject) {

@@ -12,18 +12,19 @@ WorkerPool::~WorkerPool() {
         std::lock_guard<std::mutex> guard(mutex);
         stopping = true;
         jobs.clear();
+        backgroundJobs.clear();
     }
     wake.notify_all();
     for (std::thread& thread : threads)
         thread.join();
 }
 
-void WorkerPool::Submit(std::function<void()> job) {
+void WorkerPool::Submit(std::function<void()> job, Priority priority) {
     {
         std::lock_guard<std::mutex> guard(mutex);
         if (stopping)
             return;
-        jobs.push_back(std::move(job));
+        (priority == Priority::Background ? backgroundJobs : jobs).push_back(std::move(job));
     }
     wake.notify_one();
 }
@@ -33,11 +34,12 @@ void WorkerPool::Run() {
         std::function<void()> job;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+            wake.wait(lock, [this] { return stopping || !jobs.empty() || !backgroundJobs.empty(); });
             if (stopping)
                 return;
-            job = std::move(jobs.front());
-            jobs.pop_front();
+            auto& queue = jobs.empty() ? backgroundJobs : jobs;
+            job = std::move(queue.front());
+            queue.pop_front();
         }
         job();
     }

@@ -9,7 +9,7 @@
 
 namespace Zarvel::PDF::Core {
 
-// A fixed set of threads taking jobs in order.
+// A fixed set of threads taking jobs in order; background jobs only while no other job waits.
 class WorkerPool {
 public:
     explicit WorkerPool(unsigned threads);
@@ -17,7 +17,8 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    void Submit(std::function<void()> job);
+    enum class Priority { Normal, Background };
+    void Submit(std::function<void()> job, Priority priority = Priority::Normal);
     unsigned Size() const { return static_cast<unsigned>(threads.size()); }
 
 private:
@@ -26,6 +27,7 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
+    std::deque<std::function<void()>> backgroundJobs;
     bool stopping = false;
     std::vector<std::thread> threads;
 };

@@ -4,6 +4,10 @@
 
 #include "MuPdf.h"
 #include "RenderLane.h"
+#include "WorkerPool.h"
+
+#include <condition_variable>
+#include <mutex>
 
 namespace Zarvel::PDF::Testing {
 namespace {
@@ -354,6 +358,40 @@ TEST_F(EngineTest, ClosingTheLastDocumentEmptiesMuPdfsCaches) {
     registry->Close(second);
     EXPECT_GT(inUse, idle + 64 * 1024);
     EXPECT_LE(Core::Mu::AllocatedBytes(), idle + 4096);
+}
+
+// Thumbnails are background work: a page image asked for after them is still drawn first.
+TEST(WorkerPoolTest, BackgroundJobsWaitForEveryOtherJob) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::vector<std::string> order;
+    {
+        Core::WorkerPool pool(1);
+        pool.Submit([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return released; });
+        });
+        const auto note = [&](std::string name) {
+            return [&, name] {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(name);
+                changed.notify_all();
+            };
+        };
+        pool.Submit(note("thumbnail 1"), Core::WorkerPool::Priority::Background);
+        pool.Submit(note("page 1"));
+        pool.Submit(note("thumbnail 2"), Core::WorkerPool::Priority::Background);
+        pool.Submit(note("page 2"));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return order.size() == 4; });
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"page 1", "page 2", "thumbnail 1", "thumbnail 2"}));
 }
 
 }  // namespace

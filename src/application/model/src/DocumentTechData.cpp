@@ -21,6 +21,8 @@ namespace {
 
 // How long a report waits for the holders to catch up with an insertion or deletion.
 constexpr int kStepWaitMs = 1000;
+// Pages left by the view that keep their images, so that turning back shows them at once.
+constexpr size_t kKeptHiddenPages = 4;
 
 QRectF PageRectOf(const IPageView::PageInfo& info) {
     return QRectF(info.left, info.bottom, info.right - info.left, info.top - info.bottom);
@@ -435,6 +437,17 @@ void DocumentTechData::ConnectHolder(UI::Preview* holder, ViewType type,
 void DocumentTechData::CreatePageConnections(UI::Page* page) {
     ConnectHolder(page, ViewType::Page, &DocumentTechData::OnPageIndexChanged);
     connect(page, &UI::Page::PageObjectRemoved, this, &DocumentTechData::PageObjectRemoved);
+    connect(page, &UI::Preview::StopInfoFetching, this, [this, page] { KeepHiddenPage(page); }, Qt::DirectConnection);
+}
+
+void DocumentTechData::KeepHiddenPage(UI::Page* page) {
+    hiddenPages.erase(std::remove(hiddenPages.begin(), hiddenPages.end(), page), hiddenPages.end());
+    hiddenPages.emplace_back(page);
+    while (hiddenPages.size() > kKeptHiddenPages) {
+        if (hiddenPages.front())
+            hiddenPages.front()->DropImageIfHidden();
+        hiddenPages.pop_front();
+    }
 }
 
 void DocumentTechData::CreatePreviewConnections(UI::Preview* preview) {

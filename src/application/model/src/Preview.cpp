@@ -10,7 +10,10 @@ Preview::Preview(int pageIndex_, QObject* parent) : QObject(parent), pageIndex(p
 }
 
 void Preview::Activate() {
-    if (++activationCount == 1)
+    if (++activationCount != 1)
+        return;
+    // A kept image that is still valid shows as it is.
+    if (!IsImageValid())
         MarkImageAsInvalid();
 }
 
@@ -18,9 +21,15 @@ void Preview::Deactivate() {
     if (activationCount < 1)
         return;
     if (--activationCount == 0) {
-        SetImage(QImage());
+        if (!KeepsImageWhenHidden())
+            SetImage(QImage());
         emit StopInfoFetching(pageIndex);
     }
+}
+
+void Preview::DropImageIfHidden() {
+    if (!IsActive())
+        SetImage(QImage());
 }
 
 void Preview::RequestImageIfActive() {

@@ -799,6 +799,17 @@ FocusScope {
             contentWidth: currentItem ? currentItem.width : width
             cacheBuffer: 0
 
+            // The pages just outside the view are made and drawn ahead, after those in view: at
+            // least a screen and the whole next page, which a PgDn brings to the top. Set, not
+            // bound: a new buffer lays the delegates out again, which can change the current item.
+            function keepNextPageDrawn() {
+                var wanted = Math.max(0, height, currentItem ? currentItem.height + spacing : 0)
+                if (cacheBuffer !== wanted)
+                    cacheBuffer = wanted
+            }
+            onHeightChanged: Qt.callLater(keepNextPageDrawn)
+            onCurrentItemChanged: Qt.callLater(keepNextPageDrawn)
+
             property real previousContentY: contentY
 
             onContentYChanged: {
@@ -861,6 +872,8 @@ FocusScope {
                     anchors.centerIn: parent
                     page: pageData
                     onSizeChanged: {
+                        if (delegateIndex === pagesList.currentIndex)
+                            Qt.callLater(pagesList.keepNextPageDrawn)
                         if (delegateIndex === pagesList.currentIndex && root.mustCallGotToOnPageSizeUpdate) {
                             root.mustCallGotToOnPageSizeUpdate = false
                             root.gotoPage(pagesList.currentIndex)

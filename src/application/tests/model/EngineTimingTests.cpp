@@ -115,5 +115,36 @@ TEST_F(HeldGeometryTest, LateImageForAHolderLetGo) {
     EXPECT_TRUE(data.Page(0)->GetImage().isNull());
 }
 
+// Turning back to a page just left shows its image at once, without drawing it again; only the
+// last four pages left keep theirs, and a kept image of an old zoom is drawn anew.
+TEST_F(HeldGeometryTest, PagesJustLeftKeepTheirImagesForTheWayBack) {
+    DocumentTechData data(tap->View());
+    const auto show = [&](unsigned index) {
+        data.Page(index)->Activate();
+        return WaitFor([&] { return data.Page(index)->IsImageValid(); });
+    };
+    for (unsigned i = 0; i < 5; ++i) {
+        ASSERT_TRUE(show(i)) << i;
+        data.Page(i)->Deactivate();
+    }
+    EXPECT_TRUE(data.Page(0)->GetImage().isNull()) << "the first page left is the fifth one back";
+    for (unsigned i = 1; i < 5; ++i)
+        EXPECT_FALSE(data.Page(i)->GetImage().isNull()) << i;
+
+    tap->ClearCalls();
+    data.Page(4)->Activate();
+    EXPECT_TRUE(data.Page(4)->IsImageValid());
+    EXPECT_EQ(NumberShown(data.Page(4)), 4);
+    data.Page(0)->Activate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tap->Count("RequestImage 4 Page"), 0);
+    EXPECT_EQ(tap->Count("RequestImage 0 Page"), 1);
+
+    data.SetPageScale(2);
+    tap->ClearCalls();
+    data.Page(3)->Activate();
+    EXPECT_EQ(tap->Count("RequestImage 3 Page 800x640"), 1) << ::testing::PrintToString(tap->Calls());
+}
+
 }  // namespace
 }  // namespace Zarvel::PDF::Testing

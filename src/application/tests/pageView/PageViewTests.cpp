@@ -1,6 +1,7 @@
 #include "DocumentHarness.h"
 
 #include <Foliandra/Model/ModelController.h>
+#include <Foliandra/Model/Page.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <TestSupport/PdfFixtures.h>
 
@@ -8,6 +9,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <cmath>
@@ -113,6 +115,53 @@ TEST_F(PageViewTest, ScrollingMakesThePageInTheMiddleCurrent) {
     EXPECT_EQ(Current(), 7);
     EXPECT_EQ(tab.model()->GetCurrentPageIndex(), 7);
     EXPECT_EQ(tab.Find("thumbnailList")->property("currentIndex").toInt(), 7);
+}
+
+// A page turn moves the view at once, onto a page drawn ahead; the pages in view ask for their
+// images before those drawn ahead, and a page turned back to is not drawn again.
+TEST_F(PageViewTest, PageTurnsMoveAtOnceOntoPagesDrawnAhead) {
+    Show(tab.TextPdf("text.pdf", 12));
+    std::vector<UI::Page*> holders;
+    std::vector<int> asked;
+    std::vector<int> asks(12, 0);
+    for (int row = 0; row < 12; ++row) {
+        const QVariant value = tab.model()->data(tab.model()->index(row), PagesModel::PageDataRole);
+        holders.push_back(value.value<QPointer<UI::Page>>().data());
+        ASSERT_NE(holders.back(), nullptr);
+        QObject::connect(holders.back(), &UI::Preview::RequestPageImage, [&, row](int) {
+            asked.push_back(row);
+            ++asks[row];
+        });
+    }
+    const auto drawn = [&](int row) { return holders[row]->IsImageValid(); };
+
+    DocumentHarness::Call(pages, "gotoPage", {6});
+    const int top = RowAt(1), bottom = RowAt(list->height() - 1);
+    ASSERT_EQ(top, 6);
+    ASSERT_FALSE(asked.empty());
+    for (size_t i = 0; i <= size_t(bottom - top) && i < asked.size(); ++i)
+        EXPECT_TRUE(asked[i] >= top && asked[i] <= bottom) << "ask " << i << " is for page " << asked[i];
+    // The view made the page below, where it last moved, ahead.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn(bottom) && drawn(bottom + 1); }, 10000));
+    DocumentHarness::Settle();
+
+    const double before = list->property("contentY").toDouble();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.window(), &press);
+    EXPECT_GT(list->property("contentY").toDouble(), before);
+    EXPECT_EQ(RowAt(1), 7) << "the next page at the top before any event ran";
+    EXPECT_TRUE(drawn(RowAt(1)) && drawn(RowAt(list->height() - 1))) << "the pages now in view were drawn ahead";
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.window(), &release);
+    DocumentHarness::Settle();
+
+    const int asksOfSix = asks[6];
+    DocumentHarness::Call(pages, "gotoPage", {11});
+    DocumentHarness::Settle();
+    DocumentHarness::Call(pages, "gotoPage", {6});
+    EXPECT_TRUE(drawn(6));
+    DocumentHarness::Settle();
+    EXPECT_EQ(asks[6], asksOfSix) << "page 6 is shown from its kept image";
 }
 
 TEST_F(PageViewTest, CtrlWheelZoomsAndThePlainWheelScrolls) {

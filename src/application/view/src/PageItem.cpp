@@ -85,6 +85,9 @@ Control* FindControl(const QQuickItem& pageItem, int index) {
 
 PageItem::PageItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     RenderIntoFramebuffer(*this, "Zarvel::PDF::QML::PageItem::PageItem");
+    // paint() covers the whole item, white until the image comes: the scene need not draw
+    // what lies beneath (the page's glow, the list's background).
+    setOpaquePainting(true);
 }
 
 PageItem::~PageItem() = default;

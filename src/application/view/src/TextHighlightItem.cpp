@@ -8,6 +8,7 @@
 #include <Foliandra/View/ItemObjectNames.h>
 
 #include <QPainter>
+#include <QSGNode>
 #include <QTransform>
 
 #include <cmath>
@@ -98,6 +99,28 @@ void TextHighlightItem::FitToParent() {
 void TextHighlightItem::refresh() {
     FitToParent();
     update();
+}
+
+bool TextHighlightItem::HasRectangles() const {
+    if (!page_ || page_->GetPageIndex() == -1 || !highlight_ || !type_) {
+        return false;
+    }
+    for (int i = 0; i < highlight_->GetHighlightCount(); ++i) {
+        const auto record = highlight_->GetHighlight(i);
+        if (record && !record->rects.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QSGNode* TextHighlightItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) {
+    if (!HasRectangles()) {
+        // What the painted item itself does for an empty size.
+        delete oldNode;
+        return nullptr;
+    }
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
 }
 
 void TextHighlightItem::paint(QPainter* painter) {

@@ -5,9 +5,11 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,6 +111,8 @@ private:
 
     void ConnectHolder(UI::Preview* holder, ViewType type, void (DocumentTechData::*onIndexChanged)(unsigned));
     void CreatePageConnections(UI::Page* page);
+    // A page no viewer shows keeps its image while it is among the last few so left.
+    void KeepHiddenPage(UI::Page* page);
     void CreatePreviewConnections(UI::Preview* preview);
     void DisconnectPage(UI::Page* page);
     void DisconnectPreview(UI::Preview* preview);
@@ -119,6 +123,7 @@ private:
     double screenScaleFactor = 1.0;
     std::vector<UI::Page*> pages;
     std::vector<UI::Preview*> previews;
+    std::deque<QPointer<UI::Page>> hiddenPages;  // the oldest first
     std::atomic<bool> pageDeletionSignalBlocked{false};
     std::mutex mutex;
     std::set<int> pendingPageImages;

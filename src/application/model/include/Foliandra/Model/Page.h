@@ -58,6 +58,10 @@ public:
 signals:
     void PageObjectRemoved(int pageIndex);
 
+protected:
+    // The view data keeps the last few pages left drawn (DocumentTechData).
+    bool KeepsImageWhenHidden() const override { return true; }
+
 private slots:
     void OnPageObjectRemoved();
 

@@ -20,7 +20,7 @@ public:
     Preview(int pageIndex, QObject* parent);
 
     virtual bool IsImageValid() const;
-    // A non-null image is dropped while nobody shows the holder.
+    // A non-null image is ignored while nobody shows the holder.
     virtual void SetImage(const QImage& image);
     // Emits IndexChanged, also for the same value.
     virtual void SetPageIndex(int index);
@@ -33,6 +33,8 @@ public:
     virtual void MarkImageAsInvalid();
     // Index -1, silently.
     virtual void ResetData() { pageIndex = -1; }
+    // Drops the image unless a viewer shows the holder.
+    void DropImageIfHidden();
 
     bool operator==(const Preview& other) const { return pageIndex == other.pageIndex; }
     bool operator!=(const Preview& other) const { return !(*this == other); }
@@ -49,6 +51,10 @@ public slots:
     void Deactivate();
 
 protected:
+    // Whether the image stays when the last viewer goes, for an owner that bounds how many do
+    // (DropImageIfHidden): a viewer that comes back shows it without a new render.
+    virtual bool KeepsImageWhenHidden() const { return false; }
+
     Zarvel::Util::StorageWithNotify<QSize, 1> size{QSize(116, 162)};
     Zarvel::Util::StorageWithNotify<QSize, 1> viewSize{QSize(116, 162)};
 

@@ -31,6 +31,10 @@ public:
 
     void paint(QPainter* painter) override;
 
+protected:
+    // No node while there is nothing to fill: a page-sized transparent layer costs every frame.
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
+
 private slots:
     void refresh();
 
@@ -39,6 +43,7 @@ private:
     void UpdateHighlightObject();
     void FitToParent();
     void ConnectToParent();
+    bool HasRectangles() const;
 
     QPointer<UI::Page> page_;
     std::optional<int> type_;
