@@ -8,51 +8,94 @@
 #include <glog/logging.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 namespace Zarvel::PDF::Service {
 namespace {
 
-const QStringList kMergeable = {"pdf", "png", "jpg", "jpeg", "bmp", "tif", "tiff"};
+const QStringList kImages = {"png", "jpg", "jpeg", "bmp", "tif", "tiff"};
 
 }  // namespace
 
 class Unifola::Impl {
 public:
+    using Converter = Zarvel::PDF::Converter::AbstractConverter;
+
     Impl(std::shared_ptr<IFileSystem> fs, std::shared_ptr<IDocumentRegistry> documentRegistry,
-         std::shared_ptr<IFileNameGenerator> names)
-        : fileSystem(std::move(fs)), registry(std::move(documentRegistry)), nameGenerator(std::move(names)) {
-        if (!fileSystem || !registry || !nameGenerator)
+         std::shared_ptr<IFileNameGenerator> names, std::shared_ptr<Converter> imageConverter)
+        : fileSystem(std::move(fs)),
+          registry(std::move(documentRegistry)),
+          nameGenerator(std::move(names)),
+          images(std::move(imageConverter)) {
+        if (!fileSystem || !registry || !nameGenerator || !images)
             throw std::logic_error("NotNull can not initialized by null");
+    }
+
+    // The private folder, made (again) when missing; empty when it cannot be made.
+    QString Folder() {
+        if (!folder || !folder->isValid() || !QFileInfo(folder->path()).isDir())
+            folder = Zarvel::Core::MakeWorkFolder();
+        return folder->isValid() ? folder->path() : QString();
     }
 
     // A fresh file in a new subfolder of the private folder; empty when none can be made.
     ioPath FreshOutput() {
-        if (!folder || !folder->isValid())
-            folder = Zarvel::Core::MakeWorkFolder();
-        if (!folder->isValid())
+        const QString base = Folder();
+        if (base.isEmpty())
             return {};
-        const QString sub = folder->path() + "/" + QString::fromStdString(nameGenerator->GenerateName());
+        const QString sub = base + "/" + QString::fromStdString(nameGenerator->GenerateName());
         if (!QDir().mkdir(sub))
             return {};
         return ioPath((sub + "/merged.pdf").toStdString());
     }
 
+    // The image as a PDF at `destination`, through the image converter; the merge waits for
+    // its one report. Nothing when it was converted, else its error.
+    std::optional<Converter::ErrorType> ConvertImage(const QString& source, const QString& destination) {
+        std::optional<Converter::ErrorType> error = Converter::ConversionFailed;
+        QEventLoop loop;
+        QObject::connect(images.get(),
+                         QOverload<const QString&, const QString&, Converter::ResultOptions>::of(&Converter::Finished),
+                         &loop, [&](const QString& done, const QString& result, Converter::ResultOptions) {
+                             if (done != source)
+                                 return;
+                             if (result == destination)
+                                 error.reset();
+                             loop.quit();
+                         });
+        QObject::connect(images.get(), &Converter::Failed, &loop,
+                         [&](const QString& failed, Converter::ErrorType reason) {
+                             if (failed != source)
+                                 return;
+                             error = reason;
+                             loop.quit();
+                         });
+        if (!images->ConvertFile({"pdf", source, destination, {}}))
+            return error;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return error;
+    }
+
     std::shared_ptr<IFileSystem> fileSystem;
     std::shared_ptr<IDocumentRegistry> registry;
     std::shared_ptr<IFileNameGenerator> nameGenerator;
+    std::shared_ptr<Converter> images;
     std::unique_ptr<QTemporaryDir> folder;
 };
 
 Unifola::Unifola(std::shared_ptr<IFileSystem> fileSystem, std::shared_ptr<IDocumentRegistry> registry,
-                 std::shared_ptr<IFileNameGenerator> nameGenerator)
-    : impl(std::make_unique<Impl>(std::move(fileSystem), std::move(registry), std::move(nameGenerator))) {}
+                 std::shared_ptr<IFileNameGenerator> nameGenerator,
+                 std::shared_ptr<Converter::AbstractConverter> images)
+    : impl(std::make_unique<Impl>(std::move(fileSystem), std::move(registry), std::move(nameGenerator),
+                                  std::move(images))) {}
 
 Unifola::~Unifola() = default;
 
@@ -70,17 +113,39 @@ IMergeWorker::Result Unifola::MergeDocs(const Task& task) {
     if (target < 0)
         return failed;
     std::vector<long long> opened;
+    // The images' PDFs; gone with the merge, after the engine has closed them.
+    std::unique_ptr<QTemporaryDir> imageFolder;
     bool ok = true;
+    int index = 0;
     for (const File& file : task.files) {
-        const QString suffix = QFileInfo(QString::fromStdString(file.path.utf8string())).suffix().toLower();
-        if (!kMergeable.contains(suffix)) {
+        const QString path = QString::fromStdString(file.path.utf8string());
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        ioPath input = file.path;
+        if (kImages.contains(suffix)) {
+            if (!imageFolder && !impl->Folder().isEmpty())
+                imageFolder = std::make_unique<QTemporaryDir>(impl->Folder() + "/imagesXXXXXX");
+            const bool folderMade = imageFolder && imageFolder->isValid();
+            const QString pdf = folderMade ? imageFolder->path() + "/" + QString::number(index++) + ".pdf" : QString();
+            const auto error =
+                folderMade ? impl->ConvertImage(path, pdf) : std::optional(Converter::AbstractConverter::WriteFailed);
+            if (error) {
+                LOG(WARNING) << kWhere << "cannot convert " << file.path << ", error " << int(*error);
+                failed.unusable = file.path;
+                failed.tooComplex = *error == Converter::AbstractConverter::TooComplex;
+                ok = false;
+                break;
+            }
+            input = ioPath(pdf.toStdString());
+        } else if (suffix != "pdf") {
             LOG(WARNING) << kWhere << "cannot merge " << file.path;
+            failed.unusable = file.path;
             ok = false;
             break;
         }
-        const long long id = (file.password.empty() ? engine.Open(file.path) : engine.Open(file.path, file.password)).first;
+        const long long id = (file.password.empty() ? engine.Open(input) : engine.Open(input, file.password)).first;
         if (id < 0) {
             LOG(WARNING) << kWhere << "cannot open " << file.path;
+            failed.unusable = file.path;
             ok = false;
             break;
         }
@@ -89,6 +154,7 @@ IMergeWorker::Result Unifola::MergeDocs(const Task& task) {
             engine.ImportAllPages(id, target, static_cast<uint32_t>(engine.GetView(target)->GetPageCount()));
         } catch (const std::exception& error) {
             LOG(WARNING) << kWhere << "cannot import " << file.path << ": " << error.what();
+            failed.unusable = file.path;
             ok = false;
             break;
         }
