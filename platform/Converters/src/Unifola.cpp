@@ -1,5 +1,7 @@
 #include <Converters/Unifola.h>
 
+#include <Converters/ImageInputs.h>
+
 #include <Foundation/PrivateFiles.h>
 #include <Foundation/WorkFolder.h>
 #include <Pagiron/IDocumentController.h>
@@ -8,22 +10,15 @@
 #include <glog/logging.h>
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
 namespace Zarvel::PDF::Service {
-namespace {
-
-const QStringList kImages = {"png", "jpg", "jpeg", "bmp", "tif", "tiff"};
-
-}  // namespace
 
 class Unifola::Impl {
 public:
@@ -39,49 +34,16 @@ public:
             throw std::logic_error("NotNull can not initialized by null");
     }
 
-    // The private folder, made (again) when missing; empty when it cannot be made.
-    QString Folder() {
-        if (!folder || !folder->isValid() || !QFileInfo(folder->path()).isDir())
-            folder = Zarvel::Core::MakeWorkFolder();
-        return folder->isValid() ? folder->path() : QString();
-    }
-
     // A fresh file in a new subfolder of the private folder; empty when none can be made.
     ioPath FreshOutput() {
-        const QString base = Folder();
-        if (base.isEmpty())
+        if (!folder || !folder->isValid())
+            folder = Zarvel::Core::MakeWorkFolder();
+        if (!folder->isValid())
             return {};
-        const QString sub = base + "/" + QString::fromStdString(nameGenerator->GenerateName());
+        const QString sub = folder->path() + "/" + QString::fromStdString(nameGenerator->GenerateName());
         if (!QDir().mkdir(sub))
             return {};
         return ioPath((sub + "/merged.pdf").toStdString());
-    }
-
-    // The image as a PDF at `destination`, through the image converter; the merge waits for
-    // its one report. Nothing when it was converted, else its error.
-    std::optional<Converter::ErrorType> ConvertImage(const QString& source, const QString& destination) {
-        std::optional<Converter::ErrorType> error = Converter::ConversionFailed;
-        QEventLoop loop;
-        QObject::connect(images.get(),
-                         QOverload<const QString&, const QString&, Converter::ResultOptions>::of(&Converter::Finished),
-                         &loop, [&](const QString& done, const QString& result, Converter::ResultOptions) {
-                             if (done != source)
-                                 return;
-                             if (result == destination)
-                                 error.reset();
-                             loop.quit();
-                         });
-        QObject::connect(images.get(), &Converter::Failed, &loop,
-                         [&](const QString& failed, Converter::ErrorType reason) {
-                             if (failed != source)
-                                 return;
-                             error = reason;
-                             loop.quit();
-                         });
-        if (!images->ConvertFile({"pdf", source, destination, {}}))
-            return error;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        return error;
     }
 
     std::shared_ptr<IFileSystem> fileSystem;
@@ -114,29 +76,22 @@ IMergeWorker::Result Unifola::MergeDocs(const Task& task) {
         return failed;
     std::vector<long long> opened;
     // The images' PDFs; gone with the merge, after the engine has closed them.
-    std::unique_ptr<QTemporaryDir> imageFolder;
+    ImageInputs images(impl->images);
     bool ok = true;
-    int index = 0;
     for (const File& file : task.files) {
         const QString path = QString::fromStdString(file.path.utf8string());
-        const QString suffix = QFileInfo(path).suffix().toLower();
         ioPath input = file.path;
-        if (kImages.contains(suffix)) {
-            if (!imageFolder && !impl->Folder().isEmpty())
-                imageFolder = std::make_unique<QTemporaryDir>(impl->Folder() + "/imagesXXXXXX");
-            const bool folderMade = imageFolder && imageFolder->isValid();
-            const QString pdf = folderMade ? imageFolder->path() + "/" + QString::number(index++) + ".pdf" : QString();
-            const auto error =
-                folderMade ? impl->ConvertImage(path, pdf) : std::optional(Converter::AbstractConverter::WriteFailed);
-            if (error) {
-                LOG(WARNING) << kWhere << "cannot convert " << file.path << ", error " << int(*error);
+        if (ImageInputs::IsImage(path)) {
+            const ImageInputs::Converted converted = images.AsPdf(path);
+            if (converted.error) {
+                LOG(WARNING) << kWhere << "cannot convert " << file.path << ", error " << int(*converted.error);
                 failed.unusable = file.path;
-                failed.tooComplex = *error == Converter::AbstractConverter::TooComplex;
+                failed.tooComplex = *converted.error == Converter::AbstractConverter::TooComplex;
                 ok = false;
                 break;
             }
-            input = ioPath(pdf.toStdString());
-        } else if (suffix != "pdf") {
+            input = ioPath(converted.pdf.toStdString());
+        } else if (QFileInfo(path).suffix().toLower() != "pdf") {
             LOG(WARNING) << kWhere << "cannot merge " << file.path;
             failed.unusable = file.path;
             ok = false;

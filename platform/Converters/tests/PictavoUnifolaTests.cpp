@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
@@ -234,8 +235,12 @@ TEST_F(UnifolaTest, MergesPdfsAndImagesInOrder) {
         EXPECT_EQ(codes[1], 1);
         privateFolder = QFileInfo(QFileInfo(merged).path()).path();
         EXPECT_TRUE(QFileInfo(privateFolder).fileName().startsWith("PDFConverter"));
-        EXPECT_TRUE(QDir(privateFolder).entryList({"images*"}, QDir::AllEntries).isEmpty())
-            << "the image's PDF goes with the merge";
+        // The image's PDF and the service's copy of the image go with the merge.
+        QStringList files;
+        for (QDirIterator it(QFileInfo(privateFolder).path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();)
+            files << QFileInfo(it.next()).fileName();
+        EXPECT_EQ(files, QStringList{"merged.pdf"});
 
         // Explicit output, then the failures: nothing to merge, an unreadable or a foreign input.
         const auto explicitOut = merger.MergeDocs({dir.filePathUtf8("out.pdf"), {{dir.filePathUtf8("c.png"), ""}}});
