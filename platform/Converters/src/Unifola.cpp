@@ -1,5 +1,7 @@
 #include <Converters/Unifola.h>
 
+#include <Converters/ImageInputs.h>
+
 #include <Foundation/PrivateFiles.h>
 #include <Foundation/WorkFolder.h>
 #include <Pagiron/IDocumentController.h>
@@ -17,18 +19,18 @@
 #include <vector>
 
 namespace Zarvel::PDF::Service {
-namespace {
-
-const QStringList kMergeable = {"pdf", "png", "jpg", "jpeg", "bmp", "tif", "tiff"};
-
-}  // namespace
 
 class Unifola::Impl {
 public:
+    using Converter = Zarvel::PDF::Converter::AbstractConverter;
+
     Impl(std::shared_ptr<IFileSystem> fs, std::shared_ptr<IDocumentRegistry> documentRegistry,
-         std::shared_ptr<IFileNameGenerator> names)
-        : fileSystem(std::move(fs)), registry(std::move(documentRegistry)), nameGenerator(std::move(names)) {
-        if (!fileSystem || !registry || !nameGenerator)
+         std::shared_ptr<IFileNameGenerator> names, std::shared_ptr<Converter> imageConverter)
+        : fileSystem(std::move(fs)),
+          registry(std::move(documentRegistry)),
+          nameGenerator(std::move(names)),
+          images(std::move(imageConverter)) {
+        if (!fileSystem || !registry || !nameGenerator || !images)
             throw std::logic_error("NotNull can not initialized by null");
     }
 
@@ -47,12 +49,15 @@ public:
     std::shared_ptr<IFileSystem> fileSystem;
     std::shared_ptr<IDocumentRegistry> registry;
     std::shared_ptr<IFileNameGenerator> nameGenerator;
+    std::shared_ptr<Converter> images;
     std::unique_ptr<QTemporaryDir> folder;
 };
 
 Unifola::Unifola(std::shared_ptr<IFileSystem> fileSystem, std::shared_ptr<IDocumentRegistry> registry,
-                 std::shared_ptr<IFileNameGenerator> nameGenerator)
-    : impl(std::make_unique<Impl>(std::move(fileSystem), std::move(registry), std::move(nameGenerator))) {}
+                 std::shared_ptr<IFileNameGenerator> nameGenerator,
+                 std::shared_ptr<Converter::AbstractConverter> images)
+    : impl(std::make_unique<Impl>(std::move(fileSystem), std::move(registry), std::move(nameGenerator),
+                                  std::move(images))) {}
 
 Unifola::~Unifola() = default;
 
@@ -70,17 +75,32 @@ IMergeWorker::Result Unifola::MergeDocs(const Task& task) {
     if (target < 0)
         return failed;
     std::vector<long long> opened;
+    // The images' PDFs; gone with the merge, after the engine has closed them.
+    ImageInputs images(impl->images);
     bool ok = true;
     for (const File& file : task.files) {
-        const QString suffix = QFileInfo(QString::fromStdString(file.path.utf8string())).suffix().toLower();
-        if (!kMergeable.contains(suffix)) {
+        const QString path = QString::fromStdString(file.path.utf8string());
+        ioPath input = file.path;
+        if (ImageInputs::IsImage(path)) {
+            const ImageInputs::Converted converted = images.AsPdf(path);
+            if (converted.error) {
+                LOG(WARNING) << kWhere << "cannot convert " << file.path << ", error " << int(*converted.error);
+                failed.unusable = file.path;
+                failed.tooComplex = *converted.error == Converter::AbstractConverter::TooComplex;
+                ok = false;
+                break;
+            }
+            input = ioPath(converted.pdf.toStdString());
+        } else if (QFileInfo(path).suffix().toLower() != "pdf") {
             LOG(WARNING) << kWhere << "cannot merge " << file.path;
+            failed.unusable = file.path;
             ok = false;
             break;
         }
-        const long long id = (file.password.empty() ? engine.Open(file.path) : engine.Open(file.path, file.password)).first;
+        const long long id = (file.password.empty() ? engine.Open(input) : engine.Open(input, file.password)).first;
         if (id < 0) {
             LOG(WARNING) << kWhere << "cannot open " << file.path;
+            failed.unusable = file.path;
             ok = false;
             break;
         }
@@ -89,6 +109,7 @@ IMergeWorker::Result Unifola::MergeDocs(const Task& task) {
             engine.ImportAllPages(id, target, static_cast<uint32_t>(engine.GetView(target)->GetPageCount()));
         } catch (const std::exception& error) {
             LOG(WARNING) << kWhere << "cannot import " << file.path << ": " << error.what();
+            failed.unusable = file.path;
             ok = false;
             break;
         }

@@ -2,10 +2,13 @@
 
 #include <Converters/CloudController.h>
 #include <Converters/Pictavo.h>
+#include <Converters/Unifola.h>
+#include <Diskwell/FSOnIOTypes.h>
 #include <Foundation/WorkFolder.h>
 #include <Pagiron/Core/DocumentConverter.h>
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <TestSupport/LogCapture.h>
+#include <TestSupport/PdfFixtures.h>
 #include <TestSupport/TempDir.h>
 #include <Uniqora/Uniqora.h>
 
@@ -231,7 +234,8 @@ QByteArray BitFlipped(QByteArray bytes) {
 // Sources that crash MuPDF's reader, run away with its time or memory, or declare more
 // pixels than may be decoded: each fails alone, within its limits, naming its file, and the
 // next file still converts. Images go through the image converter, which decodes them in the
-// same sandbox.
+// same sandbox, and so do a merge's: a hostile image ends its merge as the merge's failure,
+// naming the image and the reason.
 TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     const QStringList temporaryBefore = TemporaryEntries();
     Zarvel::Test::TempDir dir;
@@ -267,6 +271,10 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     auto nimbora = MakeNimbora(options);
     const auto registry = std::make_shared<Core::DocumentRegistry>(nullptr);
     auto pictavo = std::make_unique<Pictavo>(registry, options);
+    auto merger = std::make_unique<Service::Unifola>(std::make_shared<FSOnIOTypes>(), registry,
+                                                     std::make_shared<Uniqora>(), std::make_shared<Pictavo>(registry, options));
+    const QString pdf = dir.filePath("two.pdf");
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteNumberCodedPdf(pdf.toStdString(), {{288, 360, 0}, {288, 360, 0}}));
     const auto converterOf = [&](const QString& name) -> AbstractConverter& {
         return name.endsWith(".png") || name.endsWith(".jpg") || name.endsWith(".tif")
                    ? static_cast<AbstractConverter&>(*pictavo)
@@ -287,6 +295,14 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
         EXPECT_TRUE(log.contains(google::GLOG_ERROR, source.toStdString() + " failed: too large or too complex"))
             << log.dump();
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(name + ".pdf")));
+        if (name.endsWith(".png")) {
+            clock.restart();
+            const auto merged = merger->MergeDocs({ioPath(), {{ioPath(pdf.toStdString()), ""}, {ioPath(source.toStdString()), ""}}});
+            EXPECT_LT(clock.elapsed(), options.documentTimeoutMs + kMarginMs);
+            EXPECT_TRUE(merged.path.empty());
+            EXPECT_EQ(merged.unusable.utf8string(), source.toStdString());
+            EXPECT_TRUE(merged.tooComplex);
+        }
     }
     QFile::remove(dir.filePath("huge.txt"));
 
@@ -294,6 +310,8 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     dir.writeFile("cut.jpg", Picture("JPEG").left(4000));
     dir.writeFile("flipped.tif", BitFlipped(Picture("TIFF")));
     dir.writeFile("good.png", Picture("PNG"));
+    const auto good = merger->MergeDocs({ioPath(), {{ioPath(pdf.toStdString()), ""}, {dir.filePathUtf8("good.png"), ""}}});
+    EXPECT_EQ(Core::DocumentConverter::CountPdfPages(good.path.utf8string()), 3);
     for (const QString name : {"cut.jpg", "flipped.tif", "good.html", "good.png"}) {
         SCOPED_TRACE(name.toStdString());
         AbstractConverter& converter = converterOf(name);
@@ -312,6 +330,7 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     EXPECT_LT(PeakResidentKiB(), 500 * 1024);
     nimbora.reset();
     pictavo.reset();
+    merger.reset();
     const QStringList left = TemporaryEntriesLeft(temporaryBefore, dir.path());
     EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 }

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
@@ -221,7 +222,8 @@ TEST_F(UnifolaTest, MergesPdfsAndImagesInOrder) {
     ASSERT_TRUE(Fx::WritePng(dir.filePathUtf8("c.png"), 50, 50));
     QString privateFolder;
     {
-        Service::Unifola merger(std::make_shared<FSOnIOTypes>(), registry, std::make_shared<Uniqora>());
+        Service::Unifola merger(std::make_shared<FSOnIOTypes>(), registry, std::make_shared<Uniqora>(),
+                                std::make_shared<Converter::Pictavo>(registry));
         const auto result = merger.MergeDocs({ioPath(), {{dir.filePathUtf8("a.pdf"), ""},
                                                           {dir.filePathUtf8("b.pdf"), "pw"},
                                                           {dir.filePathUtf8("c.png"), ""}}});
@@ -233,6 +235,12 @@ TEST_F(UnifolaTest, MergesPdfsAndImagesInOrder) {
         EXPECT_EQ(codes[1], 1);
         privateFolder = QFileInfo(QFileInfo(merged).path()).path();
         EXPECT_TRUE(QFileInfo(privateFolder).fileName().startsWith("PDFConverter"));
+        // The image's PDF and the service's copy of the image go with the merge.
+        QStringList files;
+        for (QDirIterator it(QFileInfo(privateFolder).path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();)
+            files << QFileInfo(it.next()).fileName();
+        EXPECT_EQ(files, QStringList{"merged.pdf"});
 
         // Explicit output, then the failures: nothing to merge, an unreadable or a foreign input.
         const auto explicitOut = merger.MergeDocs({dir.filePathUtf8("out.pdf"), {{dir.filePathUtf8("c.png"), ""}}});
@@ -240,11 +248,14 @@ TEST_F(UnifolaTest, MergesPdfsAndImagesInOrder) {
         EXPECT_TRUE(merger.MergeDocs({ioPath(), {}}).path.empty());
         dir.writeFile("broken.pdf", "%PDF-1.4 broken");
         dir.writeFile("x.docx", "not mergeable");
-        for (const char* bad : {"broken.pdf", "x.docx"}) {
+        dir.writeFile("broken.png", "\x89PNG\r\n\x1a\n broken");
+        for (const char* bad : {"broken.pdf", "x.docx", "broken.png"}) {
             const auto failed = merger.MergeDocs({ioPath(), {{dir.filePathUtf8("a.pdf"), ""}, {dir.filePathUtf8(bad), ""}}});
             EXPECT_TRUE(failed.path.empty()) << bad;
             ASSERT_EQ(failed.files.size(), 2u);
             EXPECT_EQ(failed.files.back().utf8string(), dir.filePathUtf8(bad));
+            EXPECT_EQ(failed.unusable.utf8string(), dir.filePathUtf8(bad));
+            EXPECT_FALSE(failed.tooComplex);
         }
     }
     EXPECT_FALSE(QFileInfo::exists(privateFolder));

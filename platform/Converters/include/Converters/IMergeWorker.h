@@ -21,6 +21,8 @@ public:
     struct Result {
         ioPath path;  // the merged PDF; empty on failure
         std::list<ioPath> files;  // on failure, the inputs
+        ioPath unusable;          // on failure, the input that could not be used, when one was the cause
+        bool tooComplex = false;  // that input was too large or too complex to convert
     };
 
     virtual ~IMergeWorker() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Converters/IMergeWorker.h>
+#include <Facetta/AbstractConverter.h>
 #include <Foundation/IFileSystem.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Foundation/IFileNameGenerator.h>
@@ -10,12 +11,15 @@
 namespace Zarvel::PDF::Service {
 
 // The merger over the engine, on the GUI thread. Inputs are PDFs (opened with their password)
-// and the engine's image types; any other input fails the merge. Without an output path the
-// result goes into a fresh subfolder of the merger's private folder (0700, gone with it).
+// and the image types; any other input fails the merge. Images are never decoded here: each
+// becomes a PDF through `images` (the image converter, whose service decodes them in its
+// limited sandbox) in a task folder of the merger's own, removed when the merge ends; the merge
+// waits for it. Without an output path the result goes into a fresh subfolder of the merger's
+// private folder (0700, gone with it).
 class Unifola : public IMergeWorker {
 public:
     Unifola(std::shared_ptr<IFileSystem> fileSystem, std::shared_ptr<IDocumentRegistry> registry,
-            std::shared_ptr<IFileNameGenerator> nameGenerator);
+            std::shared_ptr<IFileNameGenerator> nameGenerator, std::shared_ptr<Converter::AbstractConverter> images);
     ~Unifola() override;
 
     Result MergeDocs(const Task& task) override;

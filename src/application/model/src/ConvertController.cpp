@@ -332,7 +332,8 @@ public:
         return nullptr;
     }
 
-    // The inputs merged into one PDF in a private folder; false when that failed.
+    // The inputs merged into one PDF in a private folder; false when that failed, after the
+    // failure has been reported.
     bool MergeInputs(QList<QUrl>& files) {
         Service::IMergeWorker::Task task;
         for (const QUrl& file : files) {
@@ -342,13 +343,19 @@ public:
         }
         const Service::IMergeWorker::Result result = merger->MergeDocs(task);
         const QString merged = FromPath(result.path);
-        if (merged.isEmpty() || !QFileInfo::exists(merged))
+        if (merged.isEmpty() || !QFileInfo::exists(merged)) {
+            if (result.tooComplex)
+                emit controller->FileTooComplex(QUrl::fromLocalFile(FromPath(result.unusable)));
+            else
+                emit controller->FailedToMergeFiles(files);
             return false;
+        }
         const QString name = QFileInfo(merged).absolutePath() + "/" +
                              QFileInfo(files.front().toLocalFile()).completeBaseName() + "_merged.pdf";
         // The rename refuses to replace, and the merger's folder is fresh and private.
         if (!fileSystem->Rename(ToPath(merged), ToPath(name))) {
             QFile::remove(merged);
+            emit controller->FailedToMergeFiles(files);
             return false;
         }
         files.clear();
@@ -387,8 +394,11 @@ ConverterController::ConverterController(std::shared_ptr<IDocumentRegistry> docu
                                          std::shared_ptr<ConvertationStatisticsController> statistics,
                                          QObject* parent)
     : QObject(parent), impl(new Impl(this, std::move(documentRegistry), std::move(statistics))) {
-    auto merger = std::make_shared<Service::Unifola>(std::make_shared<FSOnIOTypes>(), impl->documentRegistry,
-                                                     impl->nameGenerator);
+    // The merger's images go through an image converter of its own, whose queue no convert
+    // request cancels.
+    auto merger = std::make_shared<Service::Unifola>(
+        std::make_shared<FSOnIOTypes>(), impl->documentRegistry, impl->nameGenerator,
+        std::make_shared<Converter::Pictavo>(std::weak_ptr<IDocumentRegistry>(impl->documentRegistry)));
     impl->Build(std::make_shared<Converter::CloudController>(impl->nameGenerator),
                 std::make_shared<Converter::Pictavo>(std::weak_ptr<IDocumentRegistry>(impl->documentRegistry)),
                 std::move(merger));
@@ -444,10 +454,8 @@ void ConverterController::ConvertFileImpl(QList<QUrl> files, QString toExtension
         d.mergeRequest = d.request;
         d.mergeResults.assign(static_cast<size_t>(files.size()), ioPath());
     }
-    if (merge && extension != PdfExtension && !d.MergeInputs(files)) {
-        emit FailedToMergeFiles(files);
+    if (merge && extension != PdfExtension && !d.MergeInputs(files))
         return;
-    }
     d.startTime = QTime::currentTime();
     d.pendingFiles = files;
     for (int index = 0; !d.pendingFiles.isEmpty(); ++index) {

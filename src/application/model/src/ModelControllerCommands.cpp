@@ -1,5 +1,8 @@
 #include "ModelControllerImpl.h"
 
+#include <Converters/ImageInputs.h>
+#include <Converters/Pictavo.h>
+
 #include <Foliandra/Model/IDocumentInteractions.h>
 #include <Foliandra/Model/SaveDialogStrategy.h>
 #include <Foliandra/QML/FilesListModel.h>
@@ -86,6 +89,34 @@ bool ModelController::MergeFiles(const QList<OpeningFileInfo>& files, const QStr
     const QString name = (dot >= 0 ? firstName.left(dot) : firstName) + Translated("(merged)") + QStringLiteral(".pdf");
     const QString path = UniquePath(basePath + QStringLiteral("/") + name);
 
+    // Images are decoded only in the conversion sandbox: each goes in as the PDF made of it,
+    // which goes once its pages are in. One that cannot be used is reported with the inputs
+    // that could not be read; one too large or too complex says so.
+    if (!d->mergeImages)
+        d->mergeImages = std::make_shared<Converter::Pictavo>(std::weak_ptr<IDocumentRegistry>(d->documentRegistry));
+    Service::ImageInputs images(d->mergeImages);
+    QVariantList urls;
+    QStringList passwords;
+    QList<QUrl> unusable;
+    for (const OpeningFileInfo& file : files) {
+        QUrl url = file.url;
+        if (Service::ImageInputs::IsImage(url.toLocalFile())) {
+            const Service::ImageInputs::Converted converted = images.AsPdf(url.toLocalFile());
+            if (converted.error == Converter::AbstractConverter::TooComplex) {
+                emit documentOpenFailed(url, url.fileName(QUrl::FullyDecoded) + "\n" +
+                                                 Translated("The file is too large or too complex to convert."));
+                continue;
+            }
+            if (converted.error) {
+                unusable << QUrl(url.toLocalFile());  // as the pages model reports what it could not read
+                continue;
+            }
+            url = QUrl::fromLocalFile(converted.pdf);
+        }
+        urls.append(url);
+        passwords.append(file.password);
+    }
+
     const long long id = CreateSafely(*d->documentRegistry, "MergeFiles");
     if (id < 0)
         return false;
@@ -94,15 +125,12 @@ bool ModelController::MergeFiles(const QList<OpeningFileInfo>& files, const QStr
         ReportModelNotMade("MergeFiles", id, path);
         return false;
     }
-
-    QVariantList urls;
-    QStringList passwords;
-    for (const OpeningFileInfo& file : files) {
-        urls.append(file.url);
-        passwords.append(file.password);
-    }
+    const bool reportPending = HasUnopenedFileUrls();
+    d->unopenedFileUrls << unusable;
     AppendToModel(*model, {{QStringLiteral("urls"), urls}, {QStringLiteral("passwords"), passwords}},
                   (*model)->rowCount());
+    if (!reportPending && !unusable.isEmpty())
+        QMetaObject::invokeMethod(this, &ModelController::processUnopenedFiles, Qt::QueuedConnection);
 
     const auto merged = GetModel(static_cast<int>(id));
     if (!merged) {

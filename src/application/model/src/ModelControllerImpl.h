@@ -5,6 +5,7 @@
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/PagesClipboard.h>
 #include <Foliandra/Model/PagesModel.h>
+#include <Facetta/AbstractConverter.h>
 
 #include <QCoreApplication>
 #include <QList>
@@ -50,6 +51,8 @@ struct ModelController::Impl {
     std::unique_ptr<QTemporaryDir> copiesFolder;
     int copyCounter = 0;
     QList<QUrl> unopenedFileUrls;
+    // Turns a merge's images into PDFs in the conversion sandbox; made on first use.
+    std::shared_ptr<Converter::AbstractConverter> mergeImages;
     uint64_t newDocumentCounter = 0;
     std::unordered_map<uint64_t, ModelEntry> models;
     PagesClipboard pagesClipboard;

@@ -68,8 +68,13 @@ public:
         Result result;
         for (const auto& file : task.files)
             result.files.push_back(file.path);
-        if (fail)
+        if (fail) {
+            if (tooComplex) {
+                result.unusable = task.files.back().path;
+                result.tooComplex = true;
+            }
             return result;
+        }
         const QString folder = dir.makeDir(QString::number(tasks.size()));
         const QString path = folder + "/merged.pdf";
         QFile file(path);
@@ -80,6 +85,7 @@ public:
     }
     std::vector<Task> tasks;
     bool fail = false;
+    bool tooComplex = false;  // a failure names the last input as too large or too complex
     Zarvel::Test::TempDir dir;
 };
 

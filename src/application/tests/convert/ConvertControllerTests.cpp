@@ -123,6 +123,15 @@ TEST_F(ControllerTest, MergingBeforeConversionConvertsOnePrivateMergedFile) {
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed[0][0].value<QList<QUrl>>(), (QList<QUrl>{a, b}));
     EXPECT_EQ(remote->tasks.size(), 1u);
+
+    // An input too large or too complex for the merge is named with that reason alone.
+    QSignalSpy tooComplex(controller.get(), &ConverterController::FileTooComplex);
+    merger->tooComplex = true;
+    Convert({a, b}, "word", Out(), true);
+    ASSERT_EQ(tooComplex.count(), 1);
+    EXPECT_EQ(tooComplex[0][0].toUrl(), b);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(remote->tasks.size(), 1u);
 }
 
 TEST_F(ControllerTest, MergingToPdfSavesTheMergeAtTheFirstConvertedFilesPath) {

@@ -10,6 +10,7 @@
 #include <TestSupport/PdfFixtures.h>
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,6 +105,34 @@ TEST_F(OpeningTest, AMergeThatWorksLogsNoError) {
     Settle();
     EXPECT_EQ(log.count(google::GLOG_ERROR, ""), errors) << log.dump();
     EXPECT_TRUE(Events("appendError").isEmpty());
+}
+
+// A merge's images come in as the PDFs the conversion sandbox made of them; one it could not
+// use is reported with the unreadable inputs, or with its reason when it was too large.
+TEST_F(OpeningTest, AMergeTakesImagesThroughTheSandbox) {
+    const auto info = [](const QString& path) { return OpeningFileInfo{QUrl::fromLocalFile(path), {}}; };
+    const QString photo = dir.filePath("photo.png");
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WritePng(photo.toStdString(), 40, 20));
+    const QString broken = dir.writeFile("broken.png", "\x89PNG\r\n\x1a\n not an image");
+    // A bitmap whose header alone declares 20000 x 20000 pixels.
+    QByteArray header;
+    QDataStream stream(&header, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.writeRawData("BM", 2);
+    stream << quint32(54) << quint32(0) << quint32(54) << quint32(40) << qint32(20000) << qint32(20000) << quint16(1)
+           << quint16(24) << quint32(0) << quint32(0) << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+    const QString vast = dir.writeFile("vast.bmp", header);
+
+    events.clear();
+    ASSERT_TRUE(controller->MergeFiles({info(Pdf("first.pdf")), info(vast), info(photo), info(broken)}, dir.path()));
+    Settle();
+    const QStringList opened = Events("documentOpened");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(Model(opened.front().section(' ', 2).toInt())->rowCount(), 3);
+    EXPECT_EQ(Events("documentOpenFailed"),
+              QStringList{"documentOpenFailed " + vast + " vast.bmp\nThe file is too large or too complex to convert."});
+    controller->processUnopenedFiles();
+    EXPECT_EQ(Events("append"), QStringList{"appendError " + broken});
 }
 
 TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {

@@ -11,6 +11,8 @@
 #include <Foliandra/Statistics/StatisticsController.h>
 #include <Foliandra/UI/MergeWindow.h>
 #include <Foliandra/Utils/Conversions.h>
+#include <Converters/ContentCheck.h>
+#include <Converters/ImageInputs.h>
 #include <Pagiron/IDocumentRegistry.h>
 
 #include <glog/logging.h>
@@ -124,6 +126,10 @@ void MergeWindowController::CreateMergeWindow(QWidget* parent) {
 }
 
 MergeWindowController::FileOpenStatus MergeWindowController::CheckFile(const ioPath& path) {
+    // An image is decoded only in the conversion sandbox, when merged; here its signature is read.
+    const QString file = QString::fromStdString(path.utf8string());
+    if (Service::ImageInputs::IsImage(file))
+        return Converter::CheckContent(file).valid ? FileOpenStatus::Valid : FileOpenStatus::Invalid;
     const auto [id, needsPassword] = impl->documentRegistry->Open(path);
     if (id >= 0)
         impl->documentRegistry->Close(id);
