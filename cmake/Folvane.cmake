@@ -25,6 +25,10 @@ if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
 endif()
 set(FOLVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 option(FOLVANE_TEST_PCH "Precompile the headers of the test programs once for all" ON)
+option(FOLVANE_LIBRARY_PCH "Precompile the common headers once per library of several sources" ON)
+# Test sources are mostly GoogleTest and Qt templates that every source of a program
+# instantiates again; compiled in batches they cost about a third.
+option(FOLVANE_UNITY_TESTS "Compile the sources of a test program together, in batches" ON)
 
 # Warnings for our own code; outside headers come in as system includes.
 add_library(folvane_warnings INTERFACE)
@@ -47,10 +51,13 @@ function(folvane_library name kind)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} folvane_warnings)
 endfunction()
 
-# folvane_gtest(<Name> SOURCES … LIBS … MAIN gui|core|bare [SECRET_SERVICE] [FIXTURES <name>] [TIMEOUT <s>])
+# folvane_gtest(<Name> SOURCES … LIBS … MAIN gui|core|bare [SECRET_SERVICE] [NO_UNITY]
+#               [FIXTURES <name>] [TIMEOUT <s>])
 # One GoogleTest executable; every test case runs in its own process under ctest.
+# Its sources are compiled together in batches, so helpers in their anonymous namespaces need
+# names of their own within the program; NO_UNITY compiles them one by one instead.
 function(folvane_gtest name)
-    cmake_parse_arguments(ARG "SECRET_SERVICE" "MAIN;FIXTURES;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SECRET_SERVICE;NO_UNITY" "MAIN;FIXTURES;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_MAIN)
         set(ARG_MAIN core)
     endif()
@@ -81,6 +88,12 @@ function(folvane_gtest name)
         endif()
         target_precompile_headers(${name} REUSE_FROM folvane_test_pch)
     endif()
+    if(FOLVANE_UNITY_TESTS AND NOT ARG_NO_UNITY)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # A fixture in a source's anonymous namespace is sound; GCC warns only because the
+        # source is now included by the batch.
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
     gtest_discover_tests(${name}
         TEST_PREFIX "${name}."
         DISCOVERY_MODE PRE_TEST
@@ -91,4 +104,40 @@ function(folvane_gtest name)
             # One entry each: discovery splits a list-valued property into separate properties.
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=set:software")
+endfunction()
+
+# folvane_precompile_libraries(): every library and program of several sources that has no
+# precompiled headers of its own gets cmake/LibraryPch.h precompiled with its own flags. Run
+# once from the top CMakeLists after all folders are added, so new targets get it too.
+set(FOLVANE_LIBRARY_PCH_MIN_SOURCES 4 CACHE STRING
+    "Fewest C++ sources of a target for which its own precompiled header pays off")
+function(folvane_precompile_libraries)
+    if(NOT FOLVANE_LIBRARY_PCH)
+        return()
+    endif()
+    set(folders ${PROJECT_SOURCE_DIR})
+    while(folders)
+        list(POP_FRONT folders folder)
+        get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${subfolders})
+        get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            if(NOT type MATCHES "^(SHARED_LIBRARY|STATIC_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+                continue()
+            endif()
+            get_target_property(own ${target} PRECOMPILE_HEADERS)
+            get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+            get_target_property(unity ${target} UNITY_BUILD)
+            if(own OR reused OR unity)
+                continue()
+            endif()
+            get_target_property(sources ${target} SOURCES)
+            list(FILTER sources INCLUDE REGEX "\\.cpp$")
+            list(LENGTH sources count)
+            if(count GREATER_EQUAL FOLVANE_LIBRARY_PCH_MIN_SOURCES)
+                target_precompile_headers(${target} PRIVATE ${FOLVANE_CMAKE_DIR}/LibraryPch.h)
+            endif()
+        endforeach()
+    endwhile()
 endfunction()
