@@ -67,11 +67,10 @@ DocumentTechData::DocumentTechData(const std::shared_ptr<IDocumentView>& documen
     qRegisterMetaType<SearchData>("Zarvel::PDF::DocumentTechData::SearchData");
     qRegisterMetaType<SearchData>("SearchData");
     qRegisterMetaType<Index>("Index");
-    const int count = documentView->GetPageCount();
-    pages.reserve(static_cast<size_t>(std::max(count, 0)));
-    previews.reserve(static_cast<size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i)
-        AddPage(i);
+    // A long document gets its holders as its pages are first asked for, not all at open.
+    const auto count = static_cast<size_t>(std::max(documentView->GetPageCount(), 0));
+    pages.assign(count, nullptr);
+    previews.assign(count, nullptr);
 }
 
 DocumentTechData::~DocumentTechData() {
@@ -83,23 +82,29 @@ void DocumentTechData::AddPage(int index) {
         LOG(ERROR) << "Zarvel::PDF::DocumentTechData::AddPage: Index in invalid range: " << index;
         return;
     }
-    auto* page = new UI::Page(index, this);
-    pages.insert(pages.begin() + index, page);
-    auto* preview = new UI::Preview(index, this);
-    previews.insert(previews.begin() + index, preview);
+    pages.insert(pages.begin() + index, nullptr);
+    previews.insert(previews.begin() + index, nullptr);
     {
         std::lock_guard<std::mutex> lock(mutex);
         ShiftIndexes(pendingPageImages, index, 1);
         ShiftIndexes(pendingPreviewImages, index, 1);
         ShiftIndexes(pendingPageInfo, static_cast<unsigned>(index), 1);
     }
+    MakeHolders(static_cast<size_t>(index));
+}
+
+void DocumentTechData::MakeHolders(size_t index) {
+    auto* page = new UI::Page(static_cast<int>(index), this);
+    pages[index] = page;
+    auto* preview = new UI::Preview(static_cast<int>(index), this);
+    previews[index] = preview;
 
     const double defaultMultiplier = page->GetDotsPerInchMultiplier();
     const double defaultScale = page->GetPageScale();
     page->SetDotsPerInchMultiplier(dotsPerInchMultiplier);
     page->SetPageScale(pageScale);
 
-    const std::optional<IPageView::PageInfo> info = documentView->GetPage(index)->GetPageInfo();
+    const std::optional<IPageView::PageInfo> info = documentView->GetPage(static_cast<int>(index))->GetPageInfo();
     if (info) {
         page->UpdatePageData(info->rotation, PageRectOf(*info));
         preview->SetSize(HolderSizeOf(*info));
@@ -118,10 +123,12 @@ void DocumentTechData::RemovePage(int index) {
         throw std::invalid_argument("Invalid page index to remove");
     const auto position = static_cast<size_t>(index);
     // Removed holders ask nothing more: their index already names the next page.
-    DisconnectPage(pages[position]);
-    DisconnectPreview(previews[position]);
-    pages[position]->deleteLater();
-    previews[position]->deleteLater();
+    if (pages[position]) {
+        DisconnectPage(pages[position]);
+        DisconnectPreview(previews[position]);
+        pages[position]->deleteLater();
+        previews[position]->deleteLater();
+    }
     pages.erase(pages.begin() + index);
     previews.erase(previews.begin() + index);
 
@@ -140,17 +147,28 @@ void DocumentTechData::UpdateIndexes(int from) {
 
 void DocumentTechData::UpdateIndexes(int from, int to) {
     for (int i = std::max(from, 0); i <= to && static_cast<size_t>(i) < PageCount(); ++i) {
+        if (!pages[static_cast<size_t>(i)])
+            continue;  // made later with the index of its place
         pages[static_cast<size_t>(i)]->SetPageIndex(i);
         previews[static_cast<size_t>(i)]->SetPageIndex(i);
     }
 }
 
-UI::Page* DocumentTechData::Page(unsigned index) const {
-    return index < PageCount() ? pages[index] : nullptr;
+UI::Page* DocumentTechData::Page(unsigned index) {
+    return index < PageCount() ? MadePage(index) : nullptr;
 }
 
-UI::Preview* DocumentTechData::Preview(unsigned index) const {
-    return index < PageCount() ? previews[index] : nullptr;
+UI::Preview* DocumentTechData::Preview(unsigned index) {
+    if (index >= PageCount())
+        return nullptr;
+    MadePage(index);
+    return previews[index];
+}
+
+UI::Page* DocumentTechData::MadePage(unsigned index) {
+    if (!pages[index])
+        MakeHolders(index);
+    return pages[index];
 }
 
 IPageView::PageInfo DocumentTechData::GetOrGeneratePageInfo(unsigned index) {
@@ -167,20 +185,24 @@ IPageView::PageInfo DocumentTechData::GetOrGeneratePageInfo(unsigned index) {
 void DocumentTechData::MarkImageAsInvalid(unsigned index) {
     if (index >= PageCount())
         throw std::invalid_argument("Zarvel::PDF::DocumentTechData::MarkImageAsInvalid: Index out of range");
-    pages[index]->MarkImageAsInvalid();
-    previews[index]->MarkImageAsInvalid();
+    if (pages[index]) {  // a holder not made yet has no image
+        pages[index]->MarkImageAsInvalid();
+        previews[index]->MarkImageAsInvalid();
+    }
 }
 
 void DocumentTechData::SetDotsPerInchMultiplier(double value) {
     dotsPerInchMultiplier = value;
     for (UI::Page* page : pages)
-        page->SetDotsPerInchMultiplier(value);
+        if (page)
+            page->SetDotsPerInchMultiplier(value);
 }
 
 void DocumentTechData::SetPageScale(double value) {
     pageScale = value;
     for (UI::Page* page : pages)
-        page->SetPageScale(value);
+        if (page)
+            page->SetPageScale(value);
 }
 
 // Engine reports.
@@ -263,10 +285,8 @@ void DocumentTechData::OnPageImageRendered(unsigned index, ViewType type, const 
 void DocumentTechData::InvalidatePages(unsigned a, unsigned b) {
     const unsigned low = std::min(a, b);
     const unsigned high = static_cast<unsigned>(std::min<size_t>(std::max(a, b), PageCount()));
-    for (unsigned i = low; i < high; ++i) {
-        pages[i]->MarkImageAsInvalid();
-        previews[i]->MarkImageAsInvalid();
-    }
+    for (unsigned i = low; i < high; ++i)
+        MarkImageAsInvalid(i);
 }
 
 void DocumentTechData::DeliverImage(unsigned index, ViewType type, const QImage& image) {
@@ -274,6 +294,8 @@ void DocumentTechData::DeliverImage(unsigned index, ViewType type, const QImage&
         LOG(ERROR) << "Zarvel::PDF::DocumentTechData::OnPageImageRendered: Index in invalid range: " << index;
         return;
     }
+    if (!pages[index])
+        return;  // asked for by a holder that was removed since
     if (type == ViewType::Page)
         pages[index]->SetImage(image);
     else if (type == ViewType::Preview)
@@ -289,6 +311,8 @@ void DocumentTechData::UpdatePageInfo(unsigned index) {
         std::lock_guard<std::mutex> lock(mutex);
         pendingPageInfo.erase(index);
     }
+    if (!pages[index])
+        return;  // made later from the engine's page info
     const std::optional<IPageView::PageInfo> info = documentView->GetPage(static_cast<int>(index))->GetPageInfo();
     UI::Page* page = pages[index];
     UI::Preview* preview = previews[index];
@@ -328,7 +352,7 @@ void DocumentTechData::UpdatePageInfo(unsigned index) {
 }
 
 void DocumentTechData::RequestRender(unsigned index, ViewType type) {
-    const UI::Preview* holder = type == ViewType::Page ? pages[index] : previews[index];
+    const UI::Preview* holder = type == ViewType::Page ? Page(index) : Preview(index);
     const QSize size = holder->GetViewSize() * screenScaleFactor;
     documentView->GetPage(static_cast<int>(index))->RequestImage(QSizeF(size), type);
 }
@@ -355,7 +379,7 @@ void DocumentTechData::OnImageRequested(unsigned index, ViewType type) {
         pendingPageInfo.emplace(index, type);
         return;
     }
-    const UI::Preview* holder = type == ViewType::Page ? pages[index] : previews[index];
+    const UI::Preview* holder = type == ViewType::Page ? Page(index) : Preview(index);
     if (HolderSizeOf(*info) != holder->GetSize()) {
         // A stale holder takes the new geometry first and asks again.
         UpdatePageInfo(index);
@@ -392,7 +416,7 @@ void DocumentTechData::OnPageIndexChanged(unsigned index) {
     const std::shared_ptr<IPageView> view = documentView->GetPage(static_cast<int>(index));
     const std::optional<IPageView::PageInfo> info = view->GetPageInfo();
     if (info) {
-        const UI::Page* page = pages[index];
+        const UI::Page* page = Page(index);
         if (page->GetPageRect() != PageRectOf(*info) || page->GetRotation() != info->rotation)
             UpdatePageInfo(index);
         return;
@@ -409,7 +433,7 @@ void DocumentTechData::OnPreviewIndexChanged(unsigned index) {
     if (index >= PageCount())
         return;
     if (const std::optional<IPageView::PageInfo> info = documentView->GetPage(static_cast<int>(index))->GetPageInfo())
-        previews[index]->SetSize(HolderSizeOf(*info));
+        Preview(index)->SetSize(HolderSizeOf(*info));
 }
 
 // A holder's call is served once holders and engine pages are in step, with the index the

@@ -570,8 +570,11 @@ bool PagesModel::ApplyChanges(bool reportFailure) {
     const auto controller = GetDocumentController();
     bool anyFailed = false;
     for (size_t i = 0; i < d->techData->PageCount(); ++i) {
+        UI::Page* page = d->techData->MadePageOrNull(i);
+        if (!page)
+            continue;
         PageChangesApplier applier(controller, static_cast<int>(i));
-        d->techData->Page(i)->ForEach(applier);
+        page->ForEach(applier);
         if (applier.AnyApplied()) {
             d->techData->MarkImageAsInvalid(i);
             RefreshPage(static_cast<int>(i));

@@ -161,7 +161,9 @@ int PagesModel::addAnnotation(int annotationType, QVariantMap annotationData) {
         return -1;
     int last = -1;
     for (size_t i = 0; i < d->techData->PageCount(); ++i) {
-        UI::Page* page = d->techData->Page(i);
+        UI::Page* page = d->techData->MadePageOrNull(i);
+        if (!page)
+            continue;  // nothing selected on a page never shown
         const auto [rects, matrix] = SelectionAnnotationGeometry(page);
         if (rects.isEmpty())
             continue;

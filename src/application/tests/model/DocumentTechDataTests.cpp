@@ -155,6 +155,8 @@ TEST_F(ViewDataTest, EngineReports) {
 TEST_F(ViewDataTest, InsertedHolderShiftsTheOthersUntilRenumbered) {
     DocumentTechData data(registry->GetView(Open(FivePages())));
     UI::Page* formerFirst = data.Page(0);
+    for (unsigned i = 1; i < 5; ++i)
+        data.Page(i);  // holders made before the insertion keep their index
     data.AddPage(0);
     ASSERT_EQ(data.PageCount(), 6u);
     EXPECT_EQ(data.Page(1), formerFirst);
@@ -167,6 +169,37 @@ TEST_F(ViewDataTest, InsertedHolderShiftsTheOthersUntilRenumbered) {
         EXPECT_EQ(data.Page(i)->GetPageIndex(), static_cast<int>(i));
         EXPECT_EQ(data.Preview(i)->GetPageIndex(), static_cast<int>(i));
     }
+}
+
+// A long document's holders are made as its pages are asked for, with the view's scale and the
+// index of their place at that time.
+TEST_F(ViewDataTest, HoldersAreMadeWhenTheirPageIsFirstAskedFor) {
+    DocumentTechData data(registry->GetView(Open(FivePages())));
+    EXPECT_EQ(data.PageCount(), 5u);
+    EXPECT_TRUE(data.findChildren<UI::Preview*>().isEmpty());
+    data.SetPageScale(1.5);
+    data.SetDotsPerInchMultiplier(2);
+    data.MarkImageAsInvalid(4);
+    EXPECT_TRUE(data.findChildren<UI::Preview*>().isEmpty()) << "nothing made for work on pages never shown";
+    EXPECT_FALSE(data.MadePageOrNull(1));
+
+    data.GetOrGeneratePageInfo(1);
+    UI::Page* page = data.Page(1);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(data.MadePageOrNull(1), page);
+    EXPECT_EQ(data.Page(1), page) << "made once";
+    EXPECT_EQ(data.findChildren<UI::Page*>().size(), 1);
+    EXPECT_EQ(page->GetPageIndex(), 1);
+    EXPECT_EQ(page->GetViewSize(), QSize(930, 1200));
+    EXPECT_EQ(data.Preview(1)->GetPageIndex(), 1);
+
+    data.AddPage(0);
+    data.UpdateIndexes(0);
+    EXPECT_EQ(data.Page(2), page) << "moved with its page";
+    EXPECT_EQ(page->GetPageIndex(), 2);
+    EXPECT_EQ(data.Page(4)->GetPageIndex(), 4) << "made after the insertion at its place";
+    data.RemovePage(0);
+    EXPECT_EQ(data.Page(1), page);
 }
 
 TEST_F(ViewDataTest, EmptyDocumentHasNoHolders) {

@@ -76,11 +76,11 @@ protected:
 
     static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
 
-    // Waits until every page holder has a current image.
+    // Waits until every page holder made so far has a current image.
     static bool WaitForPageImages(const DocumentTechData& data) {
         return WaitFor([&] {
             for (unsigned i = 0; i < data.PageCount(); ++i)
-                if (!data.Page(i)->IsImageValid())
+                if (const UI::Page* page = data.MadePageOrNull(i); page && !page->IsImageValid())
                     return false;
             return true;
         });

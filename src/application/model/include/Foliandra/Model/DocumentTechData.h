@@ -53,9 +53,12 @@ public:
     void UpdateIndexes(int from);
     void UpdateIndexes(int from, int to);
 
-    // Null out of range.
-    UI::Page* Page(unsigned index) const;
-    UI::Preview* Preview(unsigned index) const;
+    // Null out of range. A page's holders are made when first asked for.
+    UI::Page* Page(unsigned index);
+    UI::Preview* Preview(unsigned index);
+    // The page's holder if it was made, else null: a holder never asked for holds no objects,
+    // so work over every page skips it.
+    UI::Page* MadePageOrNull(unsigned index) const { return index < PageCount() ? pages[index] : nullptr; }
     size_t PageCount() const { return pages.size(); }
 
     // Computed at once when the engine has none; throws std::invalid_argument out of range.
@@ -99,6 +102,9 @@ private:
     void RunInStep(std::function<void()> call);
     void RunInStep(std::function<void()> call, QDeadlineTimer deadline);
     bool IsOutOfStep() const;
+    // The holders of the page at a place that has none yet; the index is in range.
+    void MakeHolders(size_t index);
+    UI::Page* MadePage(unsigned index);
 
     void UpdatePageInfo(unsigned index);
     void InvalidatePages(unsigned a, unsigned b);
@@ -121,6 +127,7 @@ private:
     double pageScale = 1.0;
     double dotsPerInchMultiplier = 1.0;
     double screenScaleFactor = 1.0;
+    // Null where a page's holders are not made yet.
     std::vector<UI::Page*> pages;
     std::vector<UI::Preview*> previews;
     std::deque<QPointer<UI::Page>> hiddenPages;  // the oldest first
