@@ -38,8 +38,6 @@ inline constexpr int kFirstInstanceLongWaitMs = 100000;
 
 inline constexpr char kDefaultQmlUri[] = "com.zarvel.doxenta";
 inline constexpr int kStartupFilePostDelayMs = 0;
-// The longest a recent-list entry made during the start waits for the first page on screen.
-inline constexpr int kRecentEntryWaitMs = 5000;
 
 // Log files of earlier runs that stay, this run's included.
 inline constexpr int kLogFilesKept = 10;

@@ -21,13 +21,8 @@
 #include <ProductServices/LaunchTypeProcessor.h>
 
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
 #include <QIcon>
 #include <QStandardPaths>
-
-#include <memory>
-#include <utility>
 
 #include <glog/logging.h>
 
@@ -41,29 +36,6 @@ void MakeProgramFoldersPrivate() {
     for (const auto location : {QStandardPaths::AppLocalDataLocation, QStandardPaths::CacheLocation}) {
         Zarvel::Core::MakePrivateFolder(QStandardPaths::writableLocation(location));
     }
-}
-
-// Adds a document to the recent list. While a start-up file's first page is not yet on screen the
-// entry waits for it (up to a bound): its preview is drawn and saved as PNG on this thread.
-void AddRecentAfterFirstPage(RecentFilesController* recent, const QString& startupFile, const QString& path) {
-    if (startupFile.isEmpty() || App::IsStartupTraceFinished()) {
-        recent->AddRecentFile(path);
-        return;
-    }
-    const QPointer<RecentFilesController> guard(recent);
-    const auto added = std::make_shared<bool>(false);
-    const auto add = [guard, path, added] {
-        if (guard && !std::exchange(*added, true)) {
-            guard->AddRecentFile(path);
-        }
-    };
-    // The trace ends in a zero timer on this thread, after the frame with the page was flushed.
-    App::CallWhenStartupTraceFinished([guard, add] {
-        if (guard) {
-            QMetaObject::invokeMethod(guard.data(), add, Qt::QueuedConnection);
-        }
-    });
-    QTimer::singleShot(Constants::kRecentEntryWaitMs, recent, add);
 }
 
 // The application object, the extension manager and the settings, look and feel, links,
@@ -282,8 +254,7 @@ void ComposeControllers(ProgramParts& p) {
         p.recentFiles = std::make_shared<RecentFilesController>(p.proxyRecentFiles, files.hash, files.fileSystem);
     }
     RecentFilesController* recent = p.recentFiles.get();
-    QObject::connect(model, &ModelController::addToRecent, recent,
-                     [recent, &p](const QString& path) { AddRecentAfterFirstPage(recent, p.startupFile, path); });
+    QObject::connect(model, &ModelController::addToRecent, recent, &RecentFilesController::AddRecentFile);
     QObject::connect(controller, &ApplicationController::addToRecent, recent, &RecentFilesController::AddRecentFile);
     QObject::connect(model, &ModelController::removeRecent, recent,
                      qOverload<const QUrl&>(&RecentFilesController::RemoveFromRecent));

@@ -43,7 +43,6 @@ struct Trace {
     std::mutex mutex;
     std::vector<std::pair<std::string, long long>> steps;
     bool finished = false;
-    std::vector<std::function<void()>> whenFinished;
 };
 
 Trace& TheTrace() {
@@ -73,7 +72,6 @@ void MarkStartupStep(const std::string& step) {
 void FinishStartupTrace(const std::string& lastStep) {
     const long long ms = MillisecondsSinceProcessStart();
     std::ostringstream line;
-    std::vector<std::function<void()>> callbacks;
     {
         Trace& trace = TheTrace();
         const std::lock_guard<std::mutex> lock(trace.mutex);
@@ -86,24 +84,8 @@ void FinishStartupTrace(const std::string& lastStep) {
         for (std::size_t i = 0; i < trace.steps.size(); ++i) {
             line << (i ? ", " : "") << trace.steps[i].first << ' ' << trace.steps[i].second;
         }
-        callbacks.swap(trace.whenFinished);
     }
     LOG(INFO) << line.str();
-    for (const auto& callback : callbacks) {
-        callback();
-    }
-}
-
-void CallWhenStartupTraceFinished(std::function<void()> callback) {
-    {
-        Trace& trace = TheTrace();
-        const std::lock_guard<std::mutex> lock(trace.mutex);
-        if (!trace.finished) {
-            trace.whenFinished.push_back(std::move(callback));
-            return;
-        }
-    }
-    callback();
 }
 
 bool IsStartupTraceFinished() {

@@ -23,11 +23,6 @@ TEST(StartupTraceTest, StepsAreLoggedOnceInOrderWithTimesSinceTheProcessStarted)
     std::thread other([] { MarkStartupStep("from a worker"); });
     other.join();
     MarkStartupStep("windows");
-    std::vector<std::string> calls;
-    CallWhenStartupTraceFinished([&] {
-        calls.push_back(IsStartupTraceFinished() ? "waiting, after the line" : "waiting, too early");
-    });
-    EXPECT_TRUE(calls.empty()) << "held until the trace is logged";
     EXPECT_FALSE(IsStartupTraceFinished());
     EXPECT_EQ(log.count(google::GLOG_INFO, "Start-up trace"), 0) << "nothing is logged before the end";
 
@@ -35,9 +30,6 @@ TEST(StartupTraceTest, StepsAreLoggedOnceInOrderWithTimesSinceTheProcessStarted)
     FinishStartupTrace("first page painted");
     MarkStartupStep("too late");
     EXPECT_TRUE(IsStartupTraceFinished());
-    CallWhenStartupTraceFinished([&] { calls.push_back("late, at once"); });
-    EXPECT_EQ(calls, (std::vector<std::string>{"waiting, after the line", "late, at once"}))
-        << "each callback runs once";
 
     const auto steps = StartupTraceSteps();
     std::vector<std::string> names;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,10 +12,6 @@ namespace Zarvel::App {
 // 640"); steps marked after it are dropped. All calls are safe from any thread.
 void MarkStartupStep(const std::string& step);
 void FinishStartupTrace(const std::string& lastStep);
-
-// Runs callback once the trace has been logged: at once if it already has, else on the thread
-// that logs it, right after the line.
-void CallWhenStartupTraceFinished(std::function<void()> callback);
 
 // Whether the trace has been logged.
 bool IsStartupTraceFinished();
