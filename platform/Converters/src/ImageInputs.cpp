@@ -4,19 +4,13 @@
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <stdexcept>
 
 namespace Zarvel::PDF::Service {
-namespace {
 
 using Converter::AbstractConverter;
-
-const QStringList kImages = {"png", "jpg", "jpeg", "bmp", "tif", "tiff"};
-
-}  // namespace
 
 class ImageInputs::Impl {
 public:
@@ -33,7 +27,12 @@ ImageInputs::ImageInputs(std::shared_ptr<AbstractConverter> images) : impl(std::
 
 ImageInputs::~ImageInputs() = default;
 
-bool ImageInputs::IsImage(const QString& path) { return kImages.contains(QFileInfo(path).suffix().toLower()); }
+const QStringList& ImageInputs::Types() {
+    static const QStringList types = {"jpg", "jpeg", "png", "bmp", "tif", "tiff"};
+    return types;
+}
+
+bool ImageInputs::IsImage(const QString& path) { return Types().contains(QFileInfo(path).suffix().toLower()); }
 
 ImageInputs::Converted ImageInputs::AsPdf(const QString& image) {
     if (!impl->folder)

@@ -1,5 +1,7 @@
 #include <Converters/Pictavo.h>
 
+#include <Converters/ImageInputs.h>
+
 #include <Foundation/PrivateFiles.h>
 #include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentView.h>
@@ -21,7 +23,6 @@
 namespace Zarvel::PDF::Converter {
 namespace {
 
-const QStringList kImageSources = {"jpg", "jpeg", "png", "bmp", "tif", "tiff"};
 const QStringList kImageTargets = {"jpg", "png", "bmp", "tif"};
 
 constexpr double kDpi = 150;
@@ -34,7 +35,7 @@ public:
 };
 
 CloudController::Options ForImages(CloudController::Options options) {
-    options.imageSources = kImageSources;
+    options.imageSources = Service::ImageInputs::Types();
     return options;
 }
 
@@ -197,7 +198,7 @@ Pictavo::~Pictavo() = default;
 bool Pictavo::ConvertFile(const Task& task) {
     const QString suffix = QFileInfo(task.source).suffix().toLower();
     const QString format = task.format.toLower();
-    const bool toPdf = kImageSources.contains(suffix) && format == "pdf";
+    const bool toPdf = Service::ImageInputs::Types().contains(suffix) && format == "pdf";
     const bool fromPdf = suffix == "pdf" && kImageTargets.contains(format);
     if ((!toPdf && !fromPdf) || impl->registry.expired())
         return false;
@@ -221,7 +222,7 @@ bool Pictavo::CancelConvertation() {
 
 std::map<QString, QStringList> Pictavo::GetSupportedFormats() const {
     std::map<QString, QStringList> formats;
-    for (const QString& source : kImageSources)
+    for (const QString& source : Service::ImageInputs::Types())
         formats[source] = QStringList{"pdf"};
     formats["pdf"] = kImageTargets;
     return formats;

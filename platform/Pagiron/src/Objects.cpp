@@ -7,6 +7,7 @@
 
 #include <glog/logging.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -156,13 +157,16 @@ private:
     }
 
     int Object(DocumentCore& d, bool resolve = true) const {
-        if (object == 0 && index >= 0)
-            object = d.OpenedPageObject(index, resolve).value_or(0);
-        return object;
+        int known = object.load(std::memory_order_relaxed);
+        if (known == 0 && index >= 0) {
+            known = d.OpenedPageObject(index, resolve).value_or(0);
+            object.store(known, std::memory_order_relaxed);
+        }
+        return known;
     }
 
     std::weak_ptr<DocumentCore> core;
-    mutable int object;
+    mutable std::atomic<int> object;  // resolved once, by whichever thread asks first
     const int index;
 };
 

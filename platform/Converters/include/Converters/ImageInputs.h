@@ -3,6 +3,7 @@
 #include <Facetta/AbstractConverter.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -21,7 +22,9 @@ public:
     explicit ImageInputs(std::shared_ptr<Converter::AbstractConverter> images);
     ~ImageInputs();
 
-    // The types converted here; every other input is merged as it is.
+    // The image types (file suffixes) the image converter takes to PDF; every other input of a
+    // merge is merged as it is.
+    static const QStringList& Types();
     static bool IsImage(const QString& path);
 
     // The PDF made of `image` inside the task folder, or the conversion's error.
