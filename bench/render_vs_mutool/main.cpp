@@ -1,7 +1,9 @@
 // Rendering speed and memory of the engine against mutool on the same document.
 //
-//   render_vs_mutool [--file PATH | --pages N]
+//   render_vs_mutool [--file PATH | --pages N] [--threads N]
 //
+// The pool has the engine's own width (the processors the process may use, less one) unless
+// --threads gives it; the N-process mutool anchor uses as many processes.
 // Every figure is the median of three runs of a child process, opening the file included.
 #include <Pagiron/Core/DocumentRegistry.h>
 #include "../common/BenchDocument.h"
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
     const QString self = QCoreApplication::applicationFilePath();
     const QString mutool = "/usr/bin/mutool";
     const Core::DocumentRegistry probe(nullptr);
-    const QString pool = QString::number(probe.RenderThreadCount());
+    const char* threads = Bench::Option(argc, argv, "--threads");
+    const QString pool = QString::number(threads ? std::max(1, std::atoi(threads)) : int(probe.RenderThreadCount()));
 
     struct Task {
         const char* name;

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "GuiThread.h"
 #include "ImageBuffers.h"
+#include "PageWorkers.h"
 #include "RenderLane.h"
 #include "WorkerPool.h"
 
@@ -97,6 +98,12 @@ DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPat
     OpenPagesLocked(ctx);
     Mu::PrepareAppearances(ctx, doc);
     Mu::EnableJournal(ctx, doc);
+    // Pages drawn side by side go to workers with their own copy of the file where there is one
+    // to open and the document did not change at open (a repaired page tree, masked fields).
+    if (!path.empty() && env.pool->Size() > 1 && Mu::Unchanged(ctx, doc)) {
+        workers = std::make_unique<PageWorkers>(id, path.utf8string(), env.pool->Size());
+        matchesFile = true;
+    }
 }
 
 DocumentCore::~DocumentCore() { Close(); }
@@ -112,6 +119,8 @@ void DocumentCore::Close() {
         for (Mu::Cookie* cookie : cookies)
             Mu::AbortCookie(cookie);
     }
+    if (workers)
+        workers->Stop();
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
     std::lock_guard<std::mutex> lock(docMutex);
@@ -516,6 +525,54 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
     return image;
 }
 
+std::optional<QImage> DocumentCore::RenderOnWorker(int pageObject, QSize size, ViewType type, uint64_t* versionOut,
+                                                   std::shared_ptr<void>* reservation, bool* opened) {
+    if (!workers || size.isEmpty() || closed)
+        return std::nullopt;
+    int index = 0;
+    uint64_t version = 0;
+    FormOverlay marks;
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        const auto it = indexes.find(pageObject);
+        if (it == indexes.end())
+            return std::nullopt;
+        index = it->second;
+        version = StateLocked(pageObject).version;
+        if (type != ViewType::Print && overlay.pageObject == pageObject)
+            marks = overlay;
+    }
+    // Read after the version: an edit clears it before the version it makes, so an image of
+    // the file never carries the version of a change.
+    if (!matchesFile)
+        return std::nullopt;
+    if (type != ViewType::Preview &&
+        !(*reservation = ReserveImageBytes(size_t(size.width()) * size_t(size.height()) * 4, closed)))
+        return QImage();
+    QImage image = WhitePageImage(size);
+    if (image.isNull())
+        return QImage();
+    if (!workers->Draw(index, pageObject, type == ViewType::Print, image.width(), image.height(), image.bits(),
+                       image.bytesPerLine(), opened)) {
+        reservation->reset();
+        return std::nullopt;
+    }
+    if (marks.pageObject)
+        DrawFormOverlay(image, marks);
+    *versionOut = version;
+    return image;
+}
+
+QImage DocumentCore::RenderInPool(int pageObject, QSize size, ViewType type, uint64_t* version,
+                                  std::shared_ptr<void>* reservation, bool* timed) {
+    bool opened = false;
+    std::optional<QImage> image = RenderOnWorker(pageObject, size, type, version, reservation, &opened);
+    *timed = !opened;
+    return image ? *image : Render(pageObject, size, type, version, reservation);
+}
+
+unsigned DocumentCore::OpenPageWorkers() const { return workers ? workers->Open() : 0; }
+
 void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
     uint64_t serial = 0;
     {
@@ -536,7 +593,8 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
         }
         uint64_t version = 0;
         std::shared_ptr<void> reservation;
-        QImage image = core->Render(pageObject, size, type, &version, &reservation);
+        bool timed = true;
+        QImage image = core->RenderInPool(pageObject, size, type, &version, &reservation, &timed);
         if (image.isNull())
             return false;
         DocumentCore* d = core.get();
@@ -558,10 +616,10 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
                 if (!d->closed && Registered(d->informers, receiver.first, receiver.second))
                     receiver.first->OnPageImageRendered(at, type, image);
         });
-        return true;
+        return timed;
     };
-    // Thumbnails, drawn under the document lock, are background jobs of the pool: they wait for
-    // the pages in view. Pages and prints go through the lane, whose width is judged on them.
+    // Thumbnails are background jobs of the pool: they wait for the pages in view. Pages and
+    // prints go through the lane, whose width is judged on them.
     if (type == ViewType::Preview)
         env.pool->Submit([draw] { draw(); }, WorkerPool::Priority::Background);
     else
@@ -720,6 +778,7 @@ bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_doc
         std::lock_guard<std::mutex> lock(docMutex);
         if (!doc)
             return false;
+        matchesFile = false;  // before any page of the change can be read
         const int start = Mu::JournalPosition(ctx, doc);
         ok = mutate(ctx, doc);
         steps = Mu::JournalPosition(ctx, doc) - start;
@@ -887,9 +946,13 @@ bool DocumentCore::SavePages(const std::vector<unsigned>& requested, const ioPat
     std::lock_guard<std::mutex> lock(docMutex);
     if (!doc)
         return false;
+    // The pages are rearranged in memory for the writing and put back; a failure may leave them
+    // rearranged.
     const bool ok = WriteFileAtomically(target, FileMode::KeepOrUmask, [&](const ByteSink& sink) {
         return Mu::WritePages(ctx, doc, selection, SinkWrite, const_cast<ByteSink*>(&sink));
     });
+    if (!ok)
+        matchesFile = false;
     RefreshPagesLocked(ctx, false);
     return ok;
 }

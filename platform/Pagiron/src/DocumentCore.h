@@ -29,6 +29,7 @@
 namespace Zarvel::PDF::Core {
 
 class PageText;
+class PageWorkers;
 class RenderLane;
 class WorkerPool;
 
@@ -87,6 +88,13 @@ public:
     // reserved from the budget of undelivered images first and the reservation is kept there.
     QImage Render(int pageObject, QSize size, ViewType type, uint64_t* version = nullptr,
                   std::shared_ptr<void>* reservation = nullptr);
+    // Render for a pool job: on a page worker of the document's own while the document is its
+    // file, else as Render. `timed` turns false when the time says little of the page (a
+    // worker was opened for it first).
+    QImage RenderInPool(int pageObject, QSize size, ViewType type, uint64_t* version,
+                        std::shared_ptr<void>* reservation, bool* timed);
+    // Page workers open now (tests).
+    unsigned OpenPageWorkers() const;
     void RequestImage(int pageObject, QSize size, ViewType type);
     void RequestPageInfo(int pageObject);
     void CancelImage(int pageObject, ViewType type);
@@ -224,6 +232,9 @@ private:
     fz_display_list* ContentList(fz_context* ctx, int pageObject, uint64_t* version, Mu::PageTransform* toUser);
     std::shared_ptr<const std::vector<Mu::LinkArea>> Links(int pageObject);
     bool HasInformer(IDocumentChangeInformer* informer) const;
+    // The page drawn on a page worker; nullopt when none may or could draw it.
+    std::optional<QImage> RenderOnWorker(int pageObject, QSize size, ViewType type, uint64_t* version,
+                                         std::shared_ptr<void>* reservation, bool* opened);
     bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);
 
     const long long id;
@@ -269,6 +280,10 @@ private:
     std::map<long long, std::shared_ptr<Search>> searches;
     std::unique_ptr<FormEditor> forms;
     std::unique_ptr<RenderLane> lane;  // page images; the width it draws them on adapts to the document
+    // Null for a document without a file of its own (images, new documents) or a pool of one.
+    std::unique_ptr<PageWorkers> workers;
+    // Cleared before the first change of the document in memory; it then no longer is its file.
+    std::atomic<bool> matchesFile{false};
 };
 
 // Registers a cookie for the length of one MuPDF call, so Close can abort the call.

@@ -119,6 +119,12 @@ void* Reallocate(void* user, void* old, size_t size) {
     return block;
 }
 
+// A separate context is used by one thread at a time and counts nothing: only the limit on
+// a single block stays.
+void* AllocateApart(void*, size_t size) { return size > kMaxAllocation ? nullptr : std::malloc(size); }
+void* ReallocateApart(void*, void* old, size_t size) { return size > kMaxAllocation ? nullptr : std::realloc(old, size); }
+void ReleaseApart(void*, void* block) { std::free(block); }
+
 // Lives for the whole process, so clones made on any thread stay valid.
 fz_context* BaseContext() {
     static fz_alloc_context allocContext{nullptr, Allocate, Reallocate, Release};
@@ -338,6 +344,16 @@ fz_context* Context() {
     return local.ctx;
 }
 
+fz_context* NewSeparateContext(size_t storeBytes) {
+    static fz_alloc_context allocContext{nullptr, AllocateApart, ReallocateApart, ReleaseApart};
+    fz_context* ctx = fz_new_context(&allocContext, nullptr, storeBytes);
+    if (ctx)
+        InstallCallbacks(ctx);
+    return ctx;
+}
+
+void DropSeparateContext(fz_context* ctx) { fz_drop_context(ctx); }
+
 void ReleaseCaches(fz_context* ctx) {
     fz_empty_store(ctx);
     fz_purge_glyph_cache(ctx);
@@ -470,6 +486,14 @@ void DropDocument(fz_context* ctx, pdf_document* doc) {
         return;
     fz_try(ctx) pdf_drop_document(ctx, doc);
     fz_catch(ctx) {}
+}
+
+bool Unchanged(fz_context* ctx, pdf_document* doc) {
+    bool unchanged = false;
+    fz_var(unchanged);
+    fz_try(ctx) unchanged = !pdf_has_unsaved_changes(ctx, doc);
+    fz_catch(ctx) unchanged = false;
+    return unchanged;
 }
 
 bool PageObjects(fz_context* ctx, pdf_document* doc, bool repair, std::vector<int>* pages) {

@@ -22,8 +22,14 @@ fz_context* Context();
 
 // Empties MuPDF's resource store and glyph cache, which all contexts share.
 void ReleaseCaches(fz_context* ctx);
-// Bytes MuPDF has allocated and not freed, over all contexts.
+// Bytes MuPDF has allocated and not freed, over the shared contexts.
 size_t AllocatedBytes();
+
+// A context apart from the shared ones, for one page worker: a store of its own bounded to
+// storeBytes, a glyph cache of its own and no locks, so one thread at a time may use it and
+// nothing it holds is shared. Null when it cannot be made.
+fz_context* NewSeparateContext(size_t storeBytes);
+void DropSeparateContext(fz_context* ctx);
 
 // Messages of MuPDF are logged against the document that the thread is working on.
 class LogScope {
@@ -55,6 +61,9 @@ OpenResult OpenPdf(fz_context* ctx, const std::string& path, const std::string& 
 OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out);
 pdf_document* CreateEmpty(fz_context* ctx);
 void DropDocument(fz_context* ctx, pdf_document* doc);
+// Whether nothing of the document was changed in memory since it was opened (a page tree
+// rebuilt, an appearance made), so its file shows the same pages.
+bool Unchanged(fz_context* ctx, pdf_document* doc);
 
 // Object numbers of the pages reachable in the page tree, in order. When MuPDF's own count
 // disagrees the tree is rebuilt flat, so page numbers and objects agree.

@@ -1,0 +1,140 @@
+#include "PageWorkers.h"
+
+#include "MuPdf.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+
+namespace Zarvel::PDF::Core {
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+struct PageWorkers::Worker {
+    fz_context* ctx = nullptr;
+    pdf_document* doc = nullptr;
+    Mu::Cookie* cookie = nullptr;  // of the page being drawn
+    bool busy = false;
+
+    ~Worker() {
+        if (ctx) {
+            Mu::DropDocument(ctx, doc);
+            Mu::DropSeparateContext(ctx);
+        }
+        if (cookie)
+            Mu::DeleteCookie(cookie);
+    }
+};
+
+PageWorkers::PageWorkers(long long documentId_, std::string path_, unsigned most_)
+    : documentId(documentId_), path(std::move(path_)), most(most_) {
+    fileKnown = stat(path.c_str(), &file) == 0;
+}
+
+PageWorkers::~PageWorkers() { Stop(); }
+
+unsigned PageWorkers::Open() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return static_cast<unsigned>(std::count_if(workers.begin(), workers.end(), [](const auto& w) { return w->ctx; }));
+}
+
+bool PageWorkers::OpenWorker(Worker* worker) const {
+    // A file replaced or rewritten since the document was opened no longer shows its pages.
+    struct stat now {};
+    if (!fileKnown || stat(path.c_str(), &now) != 0 || !SameFile(now, file))
+        return false;
+    worker->ctx = Mu::NewSeparateContext(kStoreBytes);
+    if (!worker->ctx)
+        return false;
+    // Without a password: a document that needs one stays on the shared path.
+    Mu::Opened result;
+    if (Mu::OpenPdf(worker->ctx, path, std::string(), &result) != Mu::OpenResult::Opened)
+        return false;
+    worker->doc = result.doc;
+    return true;
+}
+
+PageWorkers::Worker* PageWorkers::Take(bool* opened) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (stopped || failed)
+        return nullptr;
+    for (auto& worker : workers)
+        if (!worker->busy && worker->ctx) {
+            worker->busy = true;
+            worker->cookie = Mu::NewCookie();
+            return worker.get();
+        }
+    if (workers.size() >= most)
+        return nullptr;
+    workers.push_back(std::make_unique<Worker>());
+    Worker* worker = workers.back().get();
+    worker->busy = true;
+    worker->cookie = Mu::NewCookie();
+    lock.unlock();
+    const bool ok = OpenWorker(worker);
+    lock.lock();
+    if (!ok) {
+        if (!failed)
+            LOG(INFO) << "Document " << documentId << " is drawn on the shared context: a worker could not open its file";
+        failed = true;
+    }
+    if (!ok || stopped) {
+        workers.erase(std::find_if(workers.begin(), workers.end(), [&](const auto& w) { return w.get() == worker; }));
+        return nullptr;
+    }
+    *opened = true;
+    return worker;
+}
+
+void PageWorkers::GiveBack(Worker* worker) {
+    std::unique_ptr<Worker> closing;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        Mu::DeleteCookie(worker->cookie);
+        worker->cookie = nullptr;
+        worker->busy = false;
+        if (!stopped)
+            return;
+        auto it = std::find_if(workers.begin(), workers.end(), [&](const auto& w) { return w.get() == worker; });
+        closing = std::move(*it);
+        workers.erase(it);
+    }
+}
+
+bool PageWorkers::Draw(int index, int pageObject, bool print, int width, int height, unsigned char* data,
+                       std::ptrdiff_t stride, bool* opened) {
+    Worker* worker = Take(opened);
+    if (!worker)
+        return false;
+    Mu::LogScope scope(documentId);
+    // The document and the file agree on every page while nothing was changed; a tree the
+    // document repaired at open may still place a page elsewhere.
+    const bool drawn = Mu::LookupPageObject(worker->ctx, worker->doc, index) == pageObject &&
+                       Mu::RenderPage(worker->ctx, worker->doc, index, print, width, height, data, stride,
+                                      worker->cookie);
+    GiveBack(worker);
+    return drawn;
+}
+
+void PageWorkers::Stop() {
+    std::vector<std::unique_ptr<Worker>> closing;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        stopped = true;
+        for (auto& worker : workers) {
+            if (worker->busy)
+                Mu::AbortCookie(worker->cookie);  // closed when given back
+            else
+                closing.push_back(std::move(worker));
+        }
+        workers.erase(std::remove(workers.begin(), workers.end(), nullptr), workers.end());
+    }
+}
+
+}  // namespace Zarvel::PDF::Core
