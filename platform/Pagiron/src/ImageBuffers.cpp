@@ -20,9 +20,9 @@ namespace {
 constexpr size_t kMinKeptBytes = size_t(1) << 20;
 constexpr size_t kMaxKeptBuffers = 4;
 constexpr size_t kMaxKeptBytes = size_t(32) << 20;
-// About three pages at 150 dpi: with display lists built one at a time under the document
-// lock, more images drawn at once make no page come sooner.
-constexpr size_t kPendingBytes = size_t(28) << 20;
+// About seven pages at 150 dpi: page workers draw three or four side by side, and each needs
+// room for its next page while its last one waits for the GUI thread.
+constexpr size_t kPendingBytes = size_t(64) << 20;
 
 // Each buffer starts with its size; the pixels follow, aligned for any scan-line access.
 constexpr size_t kHeader = 64;
