@@ -1,0 +1,157 @@
+#include "EngineTestSupport.h"
+
+#include "DocumentCore.h"
+#include "MuPdf.h"
+#include "WorkerPool.h"
+
+#include <map>
+#include <utility>
+
+namespace Zarvel::PDF::Testing {
+namespace {
+
+using namespace Zarvel::Test::Fixtures;
+
+struct Request {
+    int index;
+    QSize size;
+    ViewType type;
+};
+
+// Document cores made as the registry makes them, over a pool of three, so their pool images
+// may go to page workers.
+class PageWorkerTest : public EngineTest {
+protected:
+    std::shared_ptr<Core::DocumentCore> OpenCore(const std::string& path, const std::string& password = {}) {
+        Core::Mu::Opened opened;
+        EXPECT_EQ(Core::Mu::OpenPdf(Core::Mu::Context(), path, password, &opened), Core::Mu::OpenResult::Opened);
+        Core::DocumentCore::Environment env{QThread::currentThread(), &poster, pool.get(), nullptr};
+        auto core = std::make_shared<Core::DocumentCore>(++serial, opened.doc, opened.owner, ioPath(path), env);
+        core->AddInformer(&informer);
+        return core;
+    }
+
+    // Asks the pool for every image at once and waits for them all, by page and type.
+    std::map<std::pair<int, ViewType>, QImage> Drawn(Core::DocumentCore& core, const std::vector<Request>& requests) {
+        informer.events.clear();
+        informer.images.clear();
+        for (const Request& r : requests)
+            core.RequestImage(*core.PageObject(r.index), r.size, r.type);
+        EXPECT_TRUE(WaitFor([&] { return informer.images.size() >= requests.size(); }));
+        std::map<std::pair<int, ViewType>, QImage> drawn;
+        size_t next = 0;
+        for (const std::string& event : informer.events) {
+            int index = 0, type = 0;
+            if (std::sscanf(event.c_str(), "image %d %d", &index, &type) == 2 && next < informer.images.size())
+                drawn[{index, static_cast<ViewType>(type)}] = informer.images[next++];
+        }
+        return drawn;
+    }
+
+    // Every answer is what the shared path draws of the document in memory.
+    void ExpectShared(Core::DocumentCore& core, const std::vector<Request>& requests) {
+        const auto drawn = Drawn(core, requests);
+        for (const Request& r : requests) {
+            SCOPED_TRACE("page " + std::to_string(r.index) + ", type " + std::to_string(static_cast<int>(r.type)));
+            const auto it = drawn.find({r.index, r.type});
+            ASSERT_NE(it, drawn.end());
+            const QImage shared = core.Render(*core.PageObject(r.index), r.size, r.type);
+            ASSERT_EQ(it->second.size(), shared.size());
+            EXPECT_TRUE(it->second == shared) << "the pool's image differs from the shared path's";
+        }
+    }
+
+    static std::vector<Request> EveryKind(int pages, QSize size) {
+        std::vector<Request> requests;
+        for (int i = 0; i < pages; ++i)
+            for (ViewType type : {ViewType::Page, ViewType::Preview, ViewType::Print})
+                requests.push_back({i, type == ViewType::Preview ? size / 4 : size, type});
+        return requests;
+    }
+
+    QObject poster;
+    std::unique_ptr<Core::WorkerPool> pool = std::make_unique<Core::WorkerPool>(3);
+    RecordingInformer informer;
+    long long serial = 0;
+};
+
+TEST_F(PageWorkerTest, WorkersDrawTheSamePixelsAsTheSharedPath) {
+    const std::string coded = Path("coded.pdf"), grouped = Path("grouped.pdf"), screenAndPrint = Path("print.pdf");
+    ASSERT_TRUE(WriteNumberCodedPdf(coded, {{300, 400, 0}, {400, 300, 90}, {300, 400, 180}, {200, 500, 270}}));
+    ASSERT_TRUE(WriteRgbGroupPdf(grouped));
+    ASSERT_TRUE(WriteScreenAndPrintPdf(screenAndPrint));
+    const struct {
+        std::string path;
+        int pages;
+        QSize size;
+    } files[] = {{coded, 4, QSize(240, 320)}, {grouped, 1, QSize(200, 300)}, {screenAndPrint, 1, QSize(300, 400)}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.path);
+        auto core = OpenCore(file.path);
+        ExpectShared(*core, EveryKind(file.pages, file.size));
+        EXPECT_GE(core->OpenPageWorkers(), 1u) << "no page worker drew the pages";
+    }
+}
+
+TEST_F(PageWorkerTest, AnEditedDocumentIsDrawnOnTheSharedPathWithItsEdit) {
+    auto core = OpenCore(Numbered(3));
+    const std::vector<Request> first = {{0, QSize(150, 200), ViewType::Page}, {1, QSize(160, 200), ViewType::Preview}};
+    ExpectShared(*core, first);
+    ASSERT_GE(core->OpenPageWorkers(), 1u);
+
+    // Turned, then the first page gone: the workers' copies of the file know neither.
+    core->RotatePage(0, 1);
+    ExpectShared(*core, {{0, QSize(200, 150), ViewType::Page}, {0, QSize(200, 150), ViewType::Preview}});
+    ASSERT_TRUE(core->DeletePages({0}));
+    const auto drawn = Drawn(*core, {{0, QSize(160, 200), ViewType::Page}, {1, QSize(170, 200), ViewType::Print}});
+    // Numbered pages are 300 + 10 × index wide: the first page now is the old second.
+    EXPECT_EQ(drawn.at({0, ViewType::Page}), core->Render(*core->PageObject(0), QSize(160, 200), ViewType::Page));
+    EXPECT_EQ(core->ComputePageInfo(*core->PageObject(0))->width, NumberedPageWidth(1));
+}
+
+TEST_F(PageWorkerTest, ADocumentNoWorkerCanOpenIsDrawnOnTheSharedPath) {
+    const std::string locked = Path("locked.pdf"), rewritten = Path("rewritten.pdf");
+    ASSERT_TRUE(WriteEncryptedPdf(locked, 3, "user", "owner", kAllPermissions));
+    ASSERT_TRUE(WriteNumberedPdf(rewritten, 3));
+    const struct {
+        const char* name;
+        std::string path, password;
+        std::function<void()> afterOpen;
+    } cases[] = {
+        {"opened with its password", locked, "user", [] {}},
+        // The file on disk is no longer the one in memory: its pages are not the document's.
+        {"file rewritten after open", rewritten, "", [&] { ASSERT_TRUE(WriteNumberedPdf(rewritten, 5)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto core = OpenCore(c.path, c.password);
+        c.afterOpen();
+        ExpectShared(*core, EveryKind(3, QSize(150, 200)));
+        EXPECT_EQ(core->OpenPageWorkers(), 0u);
+    }
+}
+
+TEST_F(PageWorkerTest, ClosingADocumentClosesItsWorkersAndStopsTheirPages) {
+    const std::string path = Path("text.pdf");
+    ASSERT_TRUE(WriteBenchmarkPdf(path, 12));
+    auto core = OpenCore(path);
+    Drawn(*core, EveryKind(2, QSize(306, 396)));
+    ASSERT_GE(core->OpenPageWorkers(), 1u);
+
+    core->Close();
+    EXPECT_EQ(core->OpenPageWorkers(), 0u) << "idle workers outlived their document";
+    // Pages asked for and being drawn while the document closes.
+    auto other = OpenCore(path);
+    Drawn(*other, {{0, QSize(306, 396), ViewType::Preview}});
+    informer.images.clear();
+    for (int i = 0; i < 12; ++i)
+        other->RequestImage(*other->PageObject(i), QSize(612, 792), i % 2 ? ViewType::Page : ViewType::Preview);
+    other->Close();
+    pool.reset();  // every job has ended
+    EXPECT_EQ(other->OpenPageWorkers(), 0u);
+    Settle();
+    EXPECT_TRUE(informer.images.empty());
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::Testing
