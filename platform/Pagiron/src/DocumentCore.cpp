@@ -526,7 +526,7 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
 }
 
 std::optional<QImage> DocumentCore::RenderOnWorker(int pageObject, QSize size, ViewType type, uint64_t* versionOut,
-                                                   std::shared_ptr<void>* reservation, bool* opened) {
+                                                   std::shared_ptr<void>* reservation) {
     if (!workers || size.isEmpty() || closed)
         return std::nullopt;
     int index = 0;
@@ -553,7 +553,7 @@ std::optional<QImage> DocumentCore::RenderOnWorker(int pageObject, QSize size, V
     if (image.isNull())
         return QImage();
     if (!workers->Draw(index, pageObject, type == ViewType::Print, image.width(), image.height(), image.bits(),
-                       image.bytesPerLine(), opened)) {
+                       image.bytesPerLine())) {
         reservation->reset();
         return std::nullopt;
     }
@@ -564,10 +564,9 @@ std::optional<QImage> DocumentCore::RenderOnWorker(int pageObject, QSize size, V
 }
 
 QImage DocumentCore::RenderInPool(int pageObject, QSize size, ViewType type, uint64_t* version,
-                                  std::shared_ptr<void>* reservation, bool* timed) {
-    bool opened = false;
-    std::optional<QImage> image = RenderOnWorker(pageObject, size, type, version, reservation, &opened);
-    *timed = !opened;
+                                  std::shared_ptr<void>* reservation, bool* onWorker) {
+    std::optional<QImage> image = RenderOnWorker(pageObject, size, type, version, reservation);
+    *onWorker = image.has_value();
     return image ? *image : Render(pageObject, size, type, version, reservation);
 }
 
@@ -583,20 +582,21 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
     }
     std::weak_ptr<DocumentCore> weak = weak_from_this();
     auto draw = [weak, pageObject, size, type, serial] {
+        using Drawn = RenderLane::Drawn;
         auto core = weak.lock();
         if (!core || core->closed)
-            return false;
+            return Drawn::Untimed;
         {
             std::lock_guard<std::mutex> state(core->stateMutex);
             if (core->StateLocked(pageObject).imageSerial[static_cast<int>(type)] != serial)
-                return false;  // superseded or cancelled
+                return Drawn::Untimed;  // superseded or cancelled
         }
         uint64_t version = 0;
         std::shared_ptr<void> reservation;
-        bool timed = true;
-        QImage image = core->RenderInPool(pageObject, size, type, &version, &reservation, &timed);
+        bool onWorker = false;
+        QImage image = core->RenderInPool(pageObject, size, type, &version, &reservation, &onWorker);
         if (image.isNull())
-            return false;
+            return Drawn::Untimed;
         DocumentCore* d = core.get();
         core->Post([d, pageObject, type, serial, version, image, reservation] {
             std::optional<int> index;
@@ -616,7 +616,7 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
                 if (!d->closed && Registered(d->informers, receiver.first, receiver.second))
                     receiver.first->OnPageImageRendered(at, type, image);
         });
-        return timed;
+        return onWorker ? Drawn::Apart : Drawn::Shared;
     };
     // Thumbnails are background jobs of the pool: they wait for the pages in view. Pages and
     // prints go through the lane, whose width is judged on them.

@@ -89,10 +89,9 @@ public:
     QImage Render(int pageObject, QSize size, ViewType type, uint64_t* version = nullptr,
                   std::shared_ptr<void>* reservation = nullptr);
     // Render for a pool job: on a page worker of the document's own while the document is its
-    // file, else as Render. `timed` turns false when the time says little of the page (a
-    // worker was opened for it first).
+    // file (`onWorker` then turns true), else as Render.
     QImage RenderInPool(int pageObject, QSize size, ViewType type, uint64_t* version,
-                        std::shared_ptr<void>* reservation, bool* timed);
+                        std::shared_ptr<void>* reservation, bool* onWorker);
     // Page workers open now (tests).
     unsigned OpenPageWorkers() const;
     void RequestImage(int pageObject, QSize size, ViewType type);
@@ -234,7 +233,7 @@ private:
     bool HasInformer(IDocumentChangeInformer* informer) const;
     // The page drawn on a page worker; nullopt when none may or could draw it.
     std::optional<QImage> RenderOnWorker(int pageObject, QSize size, ViewType type, uint64_t* version,
-                                         std::shared_ptr<void>* reservation, bool* opened);
+                                         std::shared_ptr<void>* reservation);
     bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);
 
     const long long id;

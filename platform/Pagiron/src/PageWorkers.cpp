@@ -5,6 +5,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace Zarvel::PDF::Core {
 namespace {
@@ -21,6 +22,7 @@ struct PageWorkers::Worker {
     pdf_document* doc = nullptr;
     Mu::Cookie* cookie = nullptr;  // of the page being drawn
     bool busy = false;
+    std::thread::id lastThread;
 
     ~Worker() {
         if (ctx) {
@@ -60,36 +62,38 @@ bool PageWorkers::OpenWorker(Worker* worker) const {
     return true;
 }
 
-PageWorkers::Worker* PageWorkers::Take(bool* opened) {
+PageWorkers::Worker* PageWorkers::Take() {
     std::unique_lock<std::mutex> lock(mutex);
     if (stopped || failed)
         return nullptr;
+    // The worker this thread used last: what its context allocated is freed in the same
+    // allocator arena, without taking another thread's arena lock.
+    Worker* idle = nullptr;
     for (auto& worker : workers)
-        if (!worker->busy && worker->ctx) {
-            worker->busy = true;
-            worker->cookie = Mu::NewCookie();
-            return worker.get();
-        }
-    if (workers.size() >= most)
-        return nullptr;
-    workers.push_back(std::make_unique<Worker>());
-    Worker* worker = workers.back().get();
-    worker->busy = true;
-    worker->cookie = Mu::NewCookie();
-    lock.unlock();
-    const bool ok = OpenWorker(worker);
-    lock.lock();
-    if (!ok) {
-        if (!failed)
+        if (!worker->busy && worker->ctx && (!idle || worker->lastThread == std::this_thread::get_id()))
+            idle = worker.get();
+    if (!idle && workers.size() < most) {
+        workers.push_back(std::make_unique<Worker>());
+        Worker* opening = workers.back().get();
+        opening->busy = true;
+        lock.unlock();
+        const bool ok = OpenWorker(opening);
+        lock.lock();
+        if (!ok && !failed)
             LOG(INFO) << "Document " << documentId << " is drawn on the shared context: a worker could not open its file";
-        failed = true;
+        failed = failed || !ok;
+        if (!ok || stopped) {
+            workers.erase(std::find_if(workers.begin(), workers.end(), [&](const auto& w) { return w.get() == opening; }));
+            return nullptr;
+        }
+        idle = opening;
     }
-    if (!ok || stopped) {
-        workers.erase(std::find_if(workers.begin(), workers.end(), [&](const auto& w) { return w.get() == worker; }));
+    if (!idle)
         return nullptr;
-    }
-    *opened = true;
-    return worker;
+    idle->busy = true;
+    idle->lastThread = std::this_thread::get_id();
+    idle->cookie = Mu::NewCookie();
+    return idle;
 }
 
 void PageWorkers::GiveBack(Worker* worker) {
@@ -108,8 +112,8 @@ void PageWorkers::GiveBack(Worker* worker) {
 }
 
 bool PageWorkers::Draw(int index, int pageObject, bool print, int width, int height, unsigned char* data,
-                       std::ptrdiff_t stride, bool* opened) {
-    Worker* worker = Take(opened);
+                       std::ptrdiff_t stride) {
+    Worker* worker = Take();
     if (!worker)
         return false;
     Mu::LogScope scope(documentId);
@@ -127,11 +131,12 @@ void PageWorkers::Stop() {
     {
         std::lock_guard<std::mutex> guard(mutex);
         stopped = true;
+        // A busy worker is closed when given back, one being opened by the thread opening it.
         for (auto& worker : workers) {
-            if (worker->busy)
-                Mu::AbortCookie(worker->cookie);  // closed when given back
-            else
+            if (!worker->busy)
                 closing.push_back(std::move(worker));
+            else if (worker->cookie)
+                Mu::AbortCookie(worker->cookie);
         }
         workers.erase(std::remove(workers.begin(), workers.end(), nullptr), workers.end());
     }

@@ -30,9 +30,9 @@ public:
     // Draws the page at index, which must be the file's object pageObject, scaled into the
     // white BGRA buffer. False (the buffer then undefined) when no worker could draw it: the
     // workers are stopped, none could be opened, the page is elsewhere in the file or MuPDF
-    // failed on it. `opened` turns true when a worker was opened for this page first.
+    // failed on it.
     bool Draw(int index, int pageObject, bool print, int width, int height, unsigned char* data,
-              std::ptrdiff_t stride, bool* opened);
+              std::ptrdiff_t stride);
 
     // Aborts the pages being drawn and closes every worker; none opens after it.
     void Stop();
@@ -42,7 +42,7 @@ public:
 
 private:
     struct Worker;
-    Worker* Take(bool* opened);
+    Worker* Take();
     void GiveBack(Worker* worker);
     bool OpenWorker(Worker* worker) const;
 

@@ -20,9 +20,18 @@ void WidthGauge::StartTrial() {
     aloneSeconds = besideSeconds = 0;
 }
 
+void WidthGauge::RecordApart() {
+    apart = true;
+    width = widest;
+}
+
 void WidthGauge::Record(unsigned together, double seconds) {
     if (widest <= 1 || seconds < 0)
         return;
+    if (apart) {
+        apart = false;
+        StartTrial();
+    }
     if (decided) {
         if (++sinceDecided >= kTrialEvery)
             StartTrial();
@@ -65,19 +74,21 @@ struct RenderLane::Shared : std::enable_shared_from_this<Shared> {
     void Work() {
         std::unique_lock<std::mutex> lock(mutex);
         while (!jobs.empty() && workers <= gauge.Width()) {
-            std::function<bool()> job = std::move(jobs.front());
+            std::function<Drawn()> job = std::move(jobs.front());
             jobs.pop_front();
             const unsigned together = ++drawing;
             lock.unlock();
             const auto start = std::chrono::steady_clock::now();
-            const bool timed = job();
+            const Drawn drawn = job();
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             lock.lock();
             // A page drawn beside others counts as beside them even when they started after it.
             const unsigned most = std::max(together, drawing);
             --drawing;
-            if (timed)
+            if (drawn == Drawn::Shared)
                 gauge.Record(most, took.count());
+            else if (drawn == Drawn::Apart)
+                gauge.RecordApart();
             StartWorkersLocked();
         }
         --workers;
@@ -85,7 +96,7 @@ struct RenderLane::Shared : std::enable_shared_from_this<Shared> {
 
     WorkerPool& pool;
     std::mutex mutex;
-    std::deque<std::function<bool()>> jobs;
+    std::deque<std::function<RenderLane::Drawn()>> jobs;
     WidthGauge gauge;
     unsigned workers = 0;  // pool jobs of this lane, queued or running
     unsigned drawing = 0;  // jobs running now
@@ -99,7 +110,7 @@ RenderLane::~RenderLane() {
     shared->jobs.clear();
 }
 
-void RenderLane::Submit(std::function<bool()> job) {
+void RenderLane::Submit(std::function<Drawn()> job) {
     std::lock_guard<std::mutex> guard(shared->mutex);
     shared->jobs.push_back(std::move(job));
     shared->StartWorkersLocked();

@@ -19,6 +19,9 @@ public:
     unsigned Width() const { return width; }
     // One page drawn in `seconds` while `together` pages of the document were being drawn.
     void Record(unsigned together, double seconds);
+    // One page drawn on a page worker of its own: workers share no lock, so every one draws.
+    // The next page timed on the shared path starts a new trial.
+    void RecordApart();
 
     // Pages timed alone before the others join, then pages timed beside others before deciding.
     static constexpr int kAloneSamples = 6;
@@ -34,13 +37,14 @@ private:
     const unsigned widest;
     unsigned width = 1;
     bool decided = false;
+    bool apart = false;  // the last page was drawn on a page worker
     int sinceDecided = 0;
     int alone = 0, beside = 0;
     double aloneSeconds = 0, besideSeconds = 0;  // the latter per page: time over pages drawn together
 };
 
 // A document's share of the worker pool: its drawing jobs run in order on at most the gauge's
-// width of workers at once. A job answers whether it drew a page worth timing.
+// width of workers at once. A job answers how it drew its page.
 class RenderLane {
 public:
     explicit RenderLane(WorkerPool& pool);
@@ -48,7 +52,12 @@ public:
     RenderLane(const RenderLane&) = delete;
     RenderLane& operator=(const RenderLane&) = delete;
 
-    void Submit(std::function<bool()> job);
+    enum class Drawn {
+        Untimed,  // nothing, or a page whose time says little
+        Shared,   // on the shared context, timed for the gauge
+        Apart,    // on a page worker of the document's own
+    };
+    void Submit(std::function<Drawn()> job);
 
 private:
     struct Shared;  // outlives the lane while its workers finish

@@ -197,6 +197,15 @@ TEST(WidthGaugeTest, KeepsTheWorkersOnlyWhereTheyPayAndTriesAgainLater) {
     WidthGauge single(1);
     single.Record(1, 0.010);
     EXPECT_EQ(single.Width(), 1u);
+
+    // Pages drawn on page workers of their own share no lock: the lane widens at once and stays
+    // so; the next page timed on the shared context (after an edit) starts a trial.
+    WidthGauge apart(3);
+    for (int i = 0; i < 2 * WidthGauge::kTrialEvery; ++i)
+        apart.RecordApart();
+    EXPECT_EQ(apart.Width(), 3u);
+    apart.Record(1, 0.010);
+    EXPECT_EQ(apart.Width(), 1u);
 }
 
 // Workers of a pool read the pages of an unchanged document from documents of their own on the
