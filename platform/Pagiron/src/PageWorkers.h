@@ -25,7 +25,7 @@ public:
     PageWorkers& operator=(const PageWorkers&) = delete;
 
     // Each worker's store holds at most this much of fonts, images and other resources.
-    static constexpr size_t kStoreBytes = size_t(64) << 20;
+    static constexpr size_t kStoreBytes = size_t(32) << 20;
 
     // Draws the page at index, which must be the file's object pageObject, scaled into the
     // white BGRA buffer. False (the buffer then undefined) when no worker could draw it: the
