@@ -117,8 +117,7 @@ bool PageWorkers::Draw(int index, int pageObject, bool print, int width, int hei
     if (!worker)
         return false;
     Mu::LogScope scope(documentId);
-    // The document and the file agree on every page while nothing was changed; a tree the
-    // document repaired at open may still place a page elsewhere.
+    // The index was read from the document a moment ago: an edit since may have moved the page.
     const bool drawn = Mu::LookupPageObject(worker->ctx, worker->doc, index) == pageObject &&
                        Mu::RenderPage(worker->ctx, worker->doc, index, print, width, height, data, stride,
                                       worker->cookie);
