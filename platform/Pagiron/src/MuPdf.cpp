@@ -1,6 +1,7 @@
 #include "MuPdf.h"
 
 #include "MuCookie.h"
+#include "MuShownPage.h"
 #include "ImageResolution.h"
 #include "MuForms.h"
 
@@ -692,8 +693,9 @@ bool ShowsAnnotations(fz_context* ctx, pdf_obj* page) {
 }
 
 // The page's content alone, run as MuPDF runs a loaded page's: in the page's default colour
-// spaces, inside an isolated group (cheap at thumbnail size) so blend modes see a transparent
-// backdrop whether or not the page names its group.
+// spaces, inside an isolated group so blend modes see a transparent backdrop whether or not the
+// page names its group (MuPDF adds one only where the page blends; at thumbnail size, and for
+// text, it costs next to nothing).
 void RunContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_device* device, fz_matrix ctm,
                 const char* usage, fz_cookie* cookie) {
     fz_rect mediabox;
@@ -783,33 +785,47 @@ bool RenderDisplayList(fz_context* ctx, fz_display_list* list, bool rgb, int wid
     return true;
 }
 
+void LoadShownPage(fz_context* ctx, pdf_document* doc, int pageIndex, ShownPage* out) {
+    out->object = pdf_lookup_page_obj(ctx, doc, pageIndex);
+    if (ShowsAnnotations(ctx, out->object)) {
+        out->page = pdf_load_page(ctx, doc, pageIndex);
+        out->bounds = pdf_bound_page(ctx, out->page);
+    } else {
+        fz_rect mediabox;
+        fz_matrix pageCtm;
+        pdf_page_obj_transform(ctx, out->object, &mediabox, &pageCtm);
+        out->bounds = fz_transform_rect(mediabox, pageCtm);
+    }
+}
+
+void RunShownPage(fz_context* ctx, pdf_document* doc, const ShownPage& shown, fz_device* device, fz_matrix ctm,
+                  const char* usage, fz_cookie* cookie) {
+    if (shown.page)
+        pdf_run_page_with_usage(ctx, shown.page, device, ctm, usage, cookie);
+    else
+        RunContent(ctx, doc, shown.object, device, ctm, usage, cookie);
+}
+
+void DropShownPage(fz_context* ctx, ShownPage* shown) {
+    fz_drop_page(ctx, reinterpret_cast<fz_page*>(shown->page));
+    *shown = ShownPage{};
+}
+
 bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, bool print, int width, int height,
                 unsigned char* data, std::ptrdiff_t stride, Cookie* cookie) {
-    const char* usage = print ? "Print" : "View";
-    pdf_page* page = nullptr;
+    ShownPage shown;
     bool ok = false;
-    fz_var(page);
+    fz_var(shown);
     fz_var(ok);
     fz_try(ctx) {
-        pdf_obj* object = pdf_lookup_page_obj(ctx, doc, pageIndex);
-        const bool rgb = GroupIsRgb(ctx, doc, object);
-        if (ShowsAnnotations(ctx, object)) {
-            page = pdf_load_page(ctx, doc, pageIndex);
-            DrawScaled(ctx, pdf_bound_page(ctx, page), rgb, width, height, data, stride, [&](fz_device* device, fz_matrix ctm) {
-                pdf_run_page_with_usage(ctx, page, device, ctm, usage, &cookie->cookie);
-            });
-        } else {
-            fz_rect mediabox;
-            fz_matrix pageCtm;
-            pdf_page_obj_transform(ctx, object, &mediabox, &pageCtm);
-            DrawScaled(ctx, fz_transform_rect(mediabox, pageCtm), rgb, width, height, data, stride,
-                       [&](fz_device* device, fz_matrix ctm) {
-                           RunContent(ctx, doc, object, device, ctm, usage, &cookie->cookie);
-                       });
-        }
+        LoadShownPage(ctx, doc, pageIndex, &shown);
+        const bool rgb = GroupIsRgb(ctx, doc, shown.object);
+        DrawScaled(ctx, shown.bounds, rgb, width, height, data, stride, [&](fz_device* device, fz_matrix ctm) {
+            RunShownPage(ctx, doc, shown, device, ctm, print ? "Print" : "View", &cookie->cookie);
+        });
         ok = true;
     }
-    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_always(ctx) DropShownPage(ctx, &shown);
     fz_catch(ctx) ok = false;
     return ok;
 }

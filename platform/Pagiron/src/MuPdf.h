@@ -94,8 +94,7 @@ bool BlendsInRgb(fz_context* ctx, pdf_document* doc, int pageObject);
 // Draws the whole list scaled to width × height into a BGRA buffer already filled with white.
 bool RenderDisplayList(fz_context* ctx, fz_display_list* list, bool rgb, int width, int height,
                        unsigned char* data, std::ptrdiff_t stride, Cookie* cookie);
-// The same straight from the page, for an image drawn once: no list is built for it. A page whose
-// only annotations are links is run from its content alone, without loading their destinations.
+// The same straight from the page, for an image drawn once: no list is built for it.
 bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, bool print, int width, int height,
                 unsigned char* data, std::ptrdiff_t stride, Cookie* cookie);
 

@@ -50,6 +50,10 @@ bool WriteRgbGroupPdf(const std::string& path);
 // "second" (page 1) whose appearance is a blue square; page 1 also has a visible Square
 // annotation drawn in green at (150, 200).
 bool WriteBlendedLinksPdf(const std::string& path);
+// Adds to page 0 of a file a link at (150, 20) to the named destination "last" (the last page),
+// drawn as a blue 100 × 100 square, and where square is set a Square annotation drawn in green
+// at (150, 200).
+bool AddLinkToFirstPage(const std::string& path, bool square);
 
 // Pages of the given media sizes and /Rotate, each with the red mark and, in the middle half of
 // the page, its index drawn as the colour PageNumberRgb(index) (0xRRGGBB, distinct up to 15).
