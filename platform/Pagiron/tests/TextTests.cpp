@@ -118,6 +118,13 @@ TEST(PageTextTest, CharactersOutsideTheBmpBecomeSurrogatePairsAndSearchFoldsCase
             hits.emplace_back(h.first, h.count);
         EXPECT_EQ(hits, c.hits);
     }
+
+    // A code beyond Unicode, as a broken ToUnicode map can give, is a replacement character.
+    auto broken = std::make_shared<Mu::PageTextData>();
+    broken->lines.emplace_back().chars.push_back(Mu::TextChar{0x110000});
+    const Core::PageText brokenText(broken);
+    ASSERT_EQ(brokenText.GetSymbolCount(), 1);
+    EXPECT_EQ(brokenText.GetSymbol(0).charCode, 0xFFFDu);
 }
 
 // Notes search reports in order.
