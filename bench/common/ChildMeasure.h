@@ -1,9 +1,10 @@
 #pragma once
 
 // Runs benchmark children and measures them: wall time, processor time (user + system) and
-// peak memory (ru_maxrss) of each, the median of three runs. On a busy machine the processor
-// time is the steadier figure. A benchmark program calls Measure for "--measure PROGRAM ARGS…" and
-// Run to start itself that way, so every child is timed from outside, opening included.
+// peak memory (ru_maxrss) of each, the median of three runs (five for runs under 0.2 s). On a
+// busy machine the processor time is the steadier figure. A benchmark program calls Measure for
+// "--measure PROGRAM ARGS…" and Run to start itself that way, so every child is timed from
+// outside, opening included.
 
 #include <QProcess>
 #include <QString>
@@ -50,7 +51,8 @@ inline int Measure(char** argv) {
 
 inline Figure Run(const QString& self, const QStringList& command) {
     std::vector<double> seconds, peaks, cpu;
-    for (int run = 0; run < 3; ++run) {
+    // Five runs where one is shorter than 0.2 s: there a scheduler's hiccup weighs more.
+    for (int run = 0; run < (!seconds.empty() && seconds.front() < 0.2 ? 5 : 3); ++run) {
         QProcess process;
         process.start(self, QStringList{"--measure"} + command);
         if (!process.waitForFinished(-1) || process.exitCode() != 0)
@@ -64,7 +66,8 @@ inline Figure Run(const QString& self, const QStringList& command) {
     }
     for (auto* figures : {&seconds, &peaks, &cpu})
         std::sort(figures->begin(), figures->end());
-    return {seconds[1], peaks[1], cpu[1]};
+    const size_t middle = seconds.size() / 2;
+    return {seconds[middle], peaks[middle], cpu[middle]};
 }
 
 inline std::string Cell(const Figure& f) {

@@ -1,6 +1,7 @@
 #include "MuPdf.h"
 
 #include "MuCookie.h"
+#include "MuShownPage.h"
 #include "ImageResolution.h"
 #include "MuForms.h"
 
@@ -682,22 +683,78 @@ void SwapRedAndBlue(unsigned char* data, int width, int height, std::ptrdiff_t s
 
 bool IsRgb(fz_context* ctx, fz_colorspace* cs) { return cs && fz_colorspace_type(ctx, cs) == FZ_COLORSPACE_RGB; }
 
-// Whether a page dictionary's group, or the output intent that stands for a missing one, is RGB;
-// false for one that cannot be read, which costs only speed.
-bool GroupIsRgb(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+// The colours a page's transparency group blends in: its group's, else the output intent that
+// stands for a missing one; null for neither or one that cannot be read.
+fz_colorspace* GroupColors(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
     fz_colorspace* colorspace = nullptr;
-    bool rgb = false;
     fz_var(colorspace);
-    fz_var(rgb);
     fz_try(ctx) {
         pdf_obj* cs = pdf_dict_getp(ctx, page, "Group/CS");
-        if (cs)
-            colorspace = pdf_load_colorspace(ctx, cs);
-        rgb = IsRgb(ctx, cs ? colorspace : pdf_document_output_intent(ctx, doc));
+        colorspace = cs ? pdf_load_colorspace(ctx, cs) : fz_keep_colorspace(ctx, pdf_document_output_intent(ctx, doc));
     }
-    fz_always(ctx) fz_drop_colorspace(ctx, colorspace);
-    fz_catch(ctx) rgb = false;
+    fz_catch(ctx) colorspace = nullptr;
+    return colorspace;
+}
+
+// Whether a page blends in RGB; false for a group that cannot be read, which costs only speed.
+bool GroupIsRgb(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+    fz_colorspace* colorspace = GroupColors(ctx, doc, page);
+    const bool rgb = IsRgb(ctx, colorspace);
+    fz_drop_colorspace(ctx, colorspace);
     return rgb;
+}
+
+// Whether any annotation of the page shows: links and popups draw nothing, and MuPDF parses
+// every link's destination (a named one through the document's name tree) when it loads a page.
+bool ShowsAnnotations(fz_context* ctx, pdf_obj* page) {
+    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
+        pdf_obj* subtype = pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype));
+        if (!pdf_name_eq(ctx, subtype, PDF_NAME(Link)) && !pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
+            return true;
+    }
+    return false;
+}
+
+// The page's content alone, run as MuPDF runs a loaded page's: in the page's default colour
+// spaces, inside an isolated group so blend modes see a transparent backdrop whether or not the
+// page names its group (MuPDF adds one only where the page blends; at thumbnail size, and for
+// text, it costs next to nothing).
+void RunContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_device* device, fz_matrix ctm,
+                const char* usage, fz_cookie* cookie) {
+    fz_rect mediabox;
+    fz_matrix pageCtm;
+    pdf_page_obj_transform(ctx, page, &mediabox, &pageCtm);
+    ctm = fz_concat(pageCtm, ctm);
+    pdf_obj* resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+    fz_default_colorspaces* defaults = nullptr;
+    fz_default_colorspaces* pageDefaults = nullptr;
+    fz_colorspace* groupColors = nullptr;
+    pdf_processor* processor = nullptr;
+    fz_var(defaults);
+    fz_var(pageDefaults);
+    fz_var(groupColors);
+    fz_var(processor);
+    fz_try(ctx) {
+        defaults = fz_new_default_colorspaces(ctx);
+        if (fz_colorspace* intent = pdf_document_output_intent(ctx, doc))
+            fz_set_default_output_intent(ctx, defaults, intent);
+        pageDefaults = pdf_update_default_colorspaces(ctx, defaults, resources);
+        fz_set_default_colorspaces(ctx, device, pageDefaults);
+        groupColors = GroupColors(ctx, doc, page);
+        fz_begin_group(ctx, device, fz_transform_rect(mediabox, ctm), groupColors, 1, 0, 0, 1);
+        processor = pdf_new_run_processor(ctx, device, ctm, usage, nullptr, pageDefaults, cookie);
+        pdf_process_contents(ctx, processor, doc, resources, pdf_dict_get(ctx, page, PDF_NAME(Contents)), cookie);
+        pdf_close_processor(ctx, processor);
+        fz_end_group(ctx, device);
+    }
+    fz_always(ctx) {
+        pdf_drop_processor(ctx, processor);
+        fz_drop_colorspace(ctx, groupColors);
+        fz_drop_default_colorspaces(ctx, pageDefaults);
+        fz_drop_default_colorspaces(ctx, defaults);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
 }
 
 // Draws through run, which sends the content to a device under a matrix, scaled from the page
@@ -752,21 +809,47 @@ bool RenderDisplayList(fz_context* ctx, fz_display_list* list, bool rgb, int wid
     return true;
 }
 
+void LoadShownPage(fz_context* ctx, pdf_document* doc, int pageIndex, ShownPage* out) {
+    out->object = pdf_lookup_page_obj(ctx, doc, pageIndex);
+    if (ShowsAnnotations(ctx, out->object)) {
+        out->page = pdf_load_page(ctx, doc, pageIndex);
+        out->bounds = pdf_bound_page(ctx, out->page);
+    } else {
+        fz_rect mediabox;
+        fz_matrix pageCtm;
+        pdf_page_obj_transform(ctx, out->object, &mediabox, &pageCtm);
+        out->bounds = fz_transform_rect(mediabox, pageCtm);
+    }
+}
+
+void RunShownPage(fz_context* ctx, pdf_document* doc, const ShownPage& shown, fz_device* device, fz_matrix ctm,
+                  const char* usage, fz_cookie* cookie) {
+    if (shown.page)
+        pdf_run_page_with_usage(ctx, shown.page, device, ctm, usage, cookie);
+    else
+        RunContent(ctx, doc, shown.object, device, ctm, usage, cookie);
+}
+
+void DropShownPage(fz_context* ctx, ShownPage* shown) {
+    fz_drop_page(ctx, reinterpret_cast<fz_page*>(shown->page));
+    *shown = ShownPage{};
+}
+
 bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, bool print, int width, int height,
                 unsigned char* data, std::ptrdiff_t stride, Cookie* cookie) {
-    pdf_page* page = nullptr;
+    ShownPage shown;
     bool ok = false;
-    fz_var(page);
+    fz_var(shown);
     fz_var(ok);
     fz_try(ctx) {
-        page = pdf_load_page(ctx, doc, pageIndex);
-        const bool rgb = GroupIsRgb(ctx, doc, page->obj);
-        DrawScaled(ctx, pdf_bound_page(ctx, page), rgb, width, height, data, stride, [&](fz_device* device, fz_matrix ctm) {
-            pdf_run_page_with_usage(ctx, page, device, ctm, print ? "Print" : "View", &cookie->cookie);
+        LoadShownPage(ctx, doc, pageIndex, &shown);
+        const bool rgb = GroupIsRgb(ctx, doc, shown.object);
+        DrawScaled(ctx, shown.bounds, rgb, width, height, data, stride, [&](fz_device* device, fz_matrix ctm) {
+            RunShownPage(ctx, doc, shown, device, ctm, print ? "Print" : "View", &cookie->cookie);
         });
         ok = true;
     }
-    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_always(ctx) DropShownPage(ctx, &shown);
     fz_catch(ctx) ok = false;
     return ok;
 }

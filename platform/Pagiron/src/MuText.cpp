@@ -1,5 +1,6 @@
 #include "MuContent.h"
 #include "MuCookie.h"
+#include "MuShownPage.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -185,25 +186,25 @@ bool ExtractText(fz_context* ctx, fz_display_list* list, const PageTransform& to
 bool ExtractPageText(fz_context* ctx, pdf_document* doc, int pageIndex, const PageTransform& toUser,
                      PageTextData* out, Cookie* cookie) {
     const fz_stext_options options = TextOptions();
-    pdf_page* page = nullptr;
+    ShownPage shown;
     fz_stext_page* text = nullptr;
     fz_device* device = nullptr;
     bool ok = false;
-    fz_var(page);
+    fz_var(shown);
     fz_var(text);
     fz_var(device);
     fz_var(ok);
     fz_try(ctx) {
-        page = pdf_load_page(ctx, doc, pageIndex);
-        text = fz_new_stext_page(ctx, pdf_bound_page(ctx, page));
+        LoadShownPage(ctx, doc, pageIndex, &shown);
+        text = fz_new_stext_page(ctx, shown.bounds);
         device = fz_new_stext_device(ctx, text, &options);
-        pdf_run_page_with_usage(ctx, page, device, fz_identity, "View", &cookie->cookie);
+        RunShownPage(ctx, doc, shown, device, fz_identity, "View", &cookie->cookie);
         fz_close_device(ctx, device);
         ok = true;
     }
     fz_always(ctx) {
         fz_drop_device(ctx, device);
-        fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+        DropShownPage(ctx, &shown);
     }
     fz_catch(ctx) ok = false;
     if (ok)

@@ -44,26 +44,26 @@ PageText::PageText(std::shared_ptr<const Mu::PageTextData> data_) : data(std::mo
     size_t count = lines.size();  // the line breaks; surrogate pairs may need a few more
     for (const Mu::TextLine& line : lines)
         count += line.chars.size();
-    symbols.reserve(count);
+    units.reserve(count);
+    sources.reserve(count);
     for (size_t l = 0; l < lines.size(); ++l) {
-        const Mu::TextLine& line = lines[l];
-        const bool across = std::abs(line.dirX) >= std::abs(line.dirY);
-        const double coordinate = across ? line.chars.front().originY : line.chars.front().originX;
-        auto add = [&](uint32_t unit, const Box& box) {
-            symbols.push_back({static_cast<int>(symbols.size()), unit, coordinate, box});
-        };
-        for (const Mu::TextChar& c : line.chars) {
-            if (c.code > 0xFFFF && c.code <= 0x10FFFF) {
-                add(QChar::highSurrogate(c.code), c.box);
-                add(QChar::lowSurrogate(c.code), c.box);
+        const auto line = static_cast<uint32_t>(l);
+        const std::vector<Mu::TextChar>& chars = lines[l].chars;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            const uint32_t code = chars[i].code <= 0x10FFFF ? chars[i].code : 0xFFFD;  // no code point
+            const auto character = static_cast<uint32_t>(i);
+            if (code > 0xFFFF) {
+                units += static_cast<char16_t>(QChar::highSurrogate(code));
+                units += static_cast<char16_t>(QChar::lowSurrogate(code));
+                sources.push_back({line, character});
             } else {
-                add(c.code, c.box);
+                units += static_cast<char16_t>(code);
             }
+            sources.push_back({line, character});
         }
         if (l + 1 < lines.size()) {
-            const Box& last = line.chars.back().box;
-            const double x = line.dirX >= 0 ? last.right : last.left;
-            add('\n', Box{x, last.top, x, last.bottom});
+            units += u'\n';
+            sources.push_back({line, kBreak});
         }
     }
 }
@@ -71,16 +71,28 @@ PageText::PageText(std::shared_ptr<const Mu::PageTextData> data_) : data(std::mo
 SymbolDesc PageText::GetSymbol(int index) const {
     if (index < 0 || index >= GetSymbolCount())
         throw std::out_of_range("symbol index out of range");
-    return symbols[static_cast<size_t>(index)];
+    const Source& source = sources[static_cast<size_t>(index)];
+    const Mu::TextLine& line = data->lines[source.line];
+    const bool across = std::abs(line.dirX) >= std::abs(line.dirY);
+    SymbolDesc symbol{index, units[static_cast<size_t>(index)],
+                      across ? line.chars.front().originY : line.chars.front().originX, Box{}};
+    if (source.character != kBreak) {
+        symbol.box = line.chars[source.character].box;
+    } else {
+        const Box& last = line.chars.back().box;
+        const double x = line.dirX >= 0 ? last.right : last.left;
+        symbol.box = Box{x, last.top, x, last.bottom};
+    }
+    return symbol;
 }
 
 std::wstring PageText::GetText(int a, int b) const {
     const int first = std::max(0, std::min(a, b));
     const int last = std::min(GetSymbolCount() - 1, std::max(a, b));
-    std::u16string units;
-    for (int i = first; i <= last; ++i)
-        units += static_cast<char16_t>(symbols[static_cast<size_t>(i)].charCode);
-    return QString::fromStdU16String(units).toStdWString();
+    if (last < first)
+        return {};
+    return QString::fromStdU16String(units.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1)))
+        .toStdWString();
 }
 
 std::vector<SearchResultInfo> PageText::Find(const std::wstring& query) const {
@@ -88,15 +100,15 @@ std::vector<SearchResultInfo> PageText::Find(const std::wstring& query) const {
     std::vector<SearchResultInfo> hits;
     if (words.empty())
         return hits;
-    const size_t n = symbols.size();
-    auto unit = [&](size_t i) { return Fold(symbols[i].charCode); };
+    const size_t n = units.size();
+    auto unit = [&](size_t i) { return Fold(units[i]); };
     // The end of a match starting at start, or 0 when there is none.
     auto matchAt = [&](size_t start) -> size_t {
         size_t i = start;
         for (size_t w = 0; w < words.size(); ++w) {
             if (w > 0) {
                 const size_t spaceStart = i;
-                while (i < n && IsSpace(symbols[i].charCode))
+                while (i < n && IsSpace(units[i]))
                     ++i;
                 if (i == spaceStart)
                     return 0;

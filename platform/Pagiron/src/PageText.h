@@ -4,6 +4,7 @@
 
 #include <Pagiron/ITextObject.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ public:
     explicit PageText(std::shared_ptr<const Mu::PageTextData> data);
 
     TransformMatrix GetTransform() const override { return {}; }
-    int GetSymbolCount() const override { return static_cast<int>(symbols.size()); }
+    int GetSymbolCount() const override { return static_cast<int>(units.size()); }
     SymbolDesc GetSymbol(int index) const override;
     std::wstring GetText(int a, int b) const override;
 
@@ -29,8 +30,17 @@ public:
     std::vector<SearchResultInfo> Find(const std::wstring& query) const;
 
 private:
+    // Where a symbol comes from: a character of a line, or the break after the line. Symbols are
+    // made from it when asked for: a search holds every page's text until its hits are delivered.
+    struct Source {
+        uint32_t line;
+        uint32_t character;  // kBreak for the line break
+    };
+    static constexpr uint32_t kBreak = UINT32_MAX;
+
     std::shared_ptr<const Mu::PageTextData> data;
-    std::vector<SymbolDesc> symbols;
+    std::u16string units;  // one per symbol
+    std::vector<Source> sources;
 };
 
 }  // namespace Zarvel::PDF::Core

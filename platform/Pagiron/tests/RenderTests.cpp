@@ -58,6 +58,53 @@ TEST_F(EngineTest, RenderImageDrawsTheWholePageAtTheExactSize) {
     EXPECT_EQ(plainPage->RenderImage(QSizeF(99.6, 150.4)).size(), QSize(100, 150));
 }
 
+// A thumbnail drawn straight from a page whose only annotations are links skips MuPDF's page
+// object: it must still show what the page view shows, turned the same way, with the page's
+// blend modes and its visible annotations, and without the links' appearances.
+TEST_F(EngineTest, PreviewsShowWhatThePageViewShows) {
+    const std::string path = Path("blended-links.pdf");
+    ASSERT_TRUE(WriteBlendedLinksPdf(path));
+    auto view = registry->GetView(OpenOk(path));
+    auto count = [](const QImage& image, auto is) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += is(image.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto isYellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; };
+    auto isBlue = [](QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) > 200; };
+    auto isGreen = [](QRgb c) { return qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) < 60; };
+    // Half size: page 0 (300 x 400, turned a quarter) is 200 x 150, page 1 (310 x 400) 155 x 200.
+    const struct {
+        int index;
+        QSize size;
+        QPoint mark;  // the red mark, top-left of the unturned page
+        int green;    // pixels of the Square annotation's 50 x 50
+    } pages[] = {{0, QSize(200, 150), QPoint(195, 5), 0}, {1, QSize(155, 200), QPoint(5, 5), 2500}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.index);
+        auto page = view->GetPage(p.index);
+        // The preview first: once the page view's list is kept, previews are drawn from it.
+        const QImage preview = page->RenderImage(QSizeF(p.size), ViewType::Preview);
+        const QImage shown = page->RenderImage(QSizeF(p.size), ViewType::Page);
+        ASSERT_EQ(preview.size(), p.size);
+        ASSERT_EQ(shown.size(), p.size);
+        EXPECT_TRUE(IsRed(preview.pixel(p.mark)));
+        EXPECT_NEAR(count(preview, isYellow), 2500, 200);
+        EXPECT_EQ(count(preview, isBlue), 0);
+        EXPECT_NEAR(count(preview, isGreen), p.green, 200);
+        int far = 0;
+        for (int y = 0; y < p.size.height(); ++y)
+            for (int x = 0; x < p.size.width(); ++x) {
+                const QRgb a = preview.pixel(x, y), b = shown.pixel(x, y);
+                far += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))}) > 8;
+            }
+        EXPECT_EQ(far, 0);
+    }
+}
+
 TEST_F(EngineTest, PrintRendersWhatIsFlaggedForPrinting) {
     const std::string path = Path("screen-and-print.pdf");
     ASSERT_TRUE(WriteScreenAndPrintPdf(path));

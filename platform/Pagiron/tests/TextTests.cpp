@@ -18,11 +18,25 @@ bool Inside(const Box& inner, const Box& outer) {
            inner.bottom >= outer.bottom - 0.01;
 }
 
+// Pages whose only annotation is a link are read from their content alone, others through
+// MuPDF's page: the text is the same.
 TEST_F(EngineTest, PageTextGivesSymbolsLinesAndTextOnPlainAndRotatedPages) {
-    for (int rotate : {0, 90}) {
-        SCOPED_TRACE(rotate);
-        const std::string path = Path("text" + std::to_string(rotate) + ".pdf");
-        ASSERT_TRUE(WriteTextPdf(path, {{"Hello world", "Second line"}}, rotate));
+    enum class Annotations { None, Link, LinkAndSquare };
+    const struct {
+        int rotate;
+        Annotations annotations;
+    } cases[] = {{0, Annotations::None},
+                 {90, Annotations::None},
+                 {0, Annotations::Link},
+                 {90, Annotations::Link},
+                 {90, Annotations::LinkAndSquare}};
+    for (const auto& c : cases) {
+        const std::string name = "text" + std::to_string(c.rotate) + "-" + std::to_string(static_cast<int>(c.annotations));
+        SCOPED_TRACE(name);
+        const std::string path = Path(name + ".pdf");
+        ASSERT_TRUE(WriteTextPdf(path, {{"Hello world", "Second line"}}, c.rotate));
+        if (c.annotations != Annotations::None)
+            ASSERT_TRUE(AddLinkToFirstPage(path, c.annotations == Annotations::LinkAndSquare));
         auto text = registry->GetView(OpenOk(path))->GetPage(0)->GetTextProvider();
         ASSERT_TRUE(text);
         ASSERT_EQ(text->GetSymbolCount(), 11 + 1 + 11);
@@ -104,6 +118,13 @@ TEST(PageTextTest, CharactersOutsideTheBmpBecomeSurrogatePairsAndSearchFoldsCase
             hits.emplace_back(h.first, h.count);
         EXPECT_EQ(hits, c.hits);
     }
+
+    // A code beyond Unicode, as a broken ToUnicode map can give, is a replacement character.
+    auto broken = std::make_shared<Mu::PageTextData>();
+    broken->lines.emplace_back().chars.push_back(Mu::TextChar{0x110000});
+    const Core::PageText brokenText(broken);
+    ASSERT_EQ(brokenText.GetSymbolCount(), 1);
+    EXPECT_EQ(brokenText.GetSymbol(0).charCode, 0xFFFDu);
 }
 
 // Notes search reports in order.

@@ -375,6 +375,89 @@ bool WriteRgbGroupPdf(const std::string& path) {
     });
 }
 
+// An annotation of that subtype over rect, its appearance the drawing given, on page.
+static pdf_obj* AddDrawnAnnotation(fz_context* ctx, pdf_document* doc, pdf_obj* page, pdf_obj* subtype, fz_rect rect,
+                                   const char* drawing) {
+    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    if (!annots)
+        annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 2);
+    pdf_obj* a = pdf_add_new_dict(ctx, doc, 6);
+    pdf_dict_put(ctx, a, PDF_NAME(Type), PDF_NAME(Annot));
+    pdf_dict_put(ctx, a, PDF_NAME(Subtype), subtype);
+    pdf_dict_put_rect(ctx, a, PDF_NAME(Rect), rect);
+    pdf_dict_put(ctx, a, PDF_NAME(P), page);
+    fz_buffer* content = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(drawing), std::strlen(drawing));
+    const fz_rect box = fz_make_rect(0, 0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+    pdf_obj* appearance = pdf_new_xobject(ctx, doc, box, fz_identity, nullptr, content);
+    pdf_dict_put_drop(ctx, pdf_dict_put_dict(ctx, a, PDF_NAME(AP), 1), PDF_NAME(N), appearance);
+    fz_drop_buffer(ctx, content);
+    pdf_array_push_drop(ctx, annots, a);
+    return a;
+}
+
+// A link at (150, 20) on page to the named destination name, drawn as a blue square.
+static void AddNamedLink(fz_context* ctx, pdf_document* doc, pdf_obj* page, const char* name) {
+    pdf_obj* link = AddDrawnAnnotation(ctx, doc, page, PDF_NAME(Link), fz_make_rect(150, 20, 250, 120),
+                                       "0 0 1 rg 0 0 100 100 re f");
+    pdf_dict_put_string(ctx, link, PDF_NAME(Dest), name, std::strlen(name));
+}
+
+// The named destination name to the whole of page target.
+static void AddDestination(fz_context* ctx, pdf_document* doc, const char* name, pdf_obj* target) {
+    pdf_obj* names = pdf_dict_put_dict(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Names), 1);
+    pdf_obj* dests = pdf_dict_put_array(ctx, pdf_dict_put_dict(ctx, names, PDF_NAME(Dests), 1), PDF_NAME(Names), 2);
+    pdf_array_push_string(ctx, dests, name, std::strlen(name));
+    pdf_obj* where = pdf_array_push_array(ctx, dests, 2);
+    pdf_array_push(ctx, where, target);
+    pdf_array_push(ctx, where, PDF_NAME(Fit));
+}
+
+static void AddGreenSquare(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+    AddDrawnAnnotation(ctx, doc, page, PDF_NAME(Square), fz_make_rect(150, 200, 250, 300), "0 1 0 rg 0 0 100 100 re f");
+}
+
+static void SaveEdited(fz_context* ctx, pdf_document* doc, const std::string& path) {
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_garbage = 1;
+    pdf_save_document(ctx, doc, path.c_str(), &opts);
+}
+
+bool WriteBlendedLinksPdf(const std::string& path) {
+    return WriteNumberedPdf(path, 2) && WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+        AddDestination(ctx, doc, "second", pdf_lookup_page_obj(ctx, doc, 1));
+        static const char kBlended[] = "q /Fvd gs 1 1 0 rg 20 20 100 100 re f Q\n";
+        for (int i = 0; i < 2; ++i) {
+            pdf_obj* page = pdf_lookup_page_obj(ctx, doc, i);
+            pdf_obj* state = pdf_dict_puts_dict(ctx, pdf_dict_put_dict(ctx, pdf_dict_get(ctx, page, PDF_NAME(Resources)),
+                                                                          PDF_NAME(ExtGState), 1),
+                                                "Fvd", 1);
+            pdf_dict_put_name(ctx, state, PDF_NAME(BM), "Difference");
+            pdf_obj* contents = pdf_new_array(ctx, doc, 2);
+            pdf_array_push(ctx, contents, pdf_dict_get(ctx, page, PDF_NAME(Contents)));
+            fz_buffer* blended = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(kBlended),
+                                                                sizeof kBlended - 1);
+            pdf_array_push_drop(ctx, contents, pdf_add_stream(ctx, doc, blended, nullptr, 0));
+            fz_drop_buffer(ctx, blended);
+            pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), contents);
+            AddNamedLink(ctx, doc, page, "second");
+        }
+        pdf_dict_put_int(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Rotate), 90);
+        AddGreenSquare(ctx, doc, pdf_lookup_page_obj(ctx, doc, 1));
+        SaveEdited(ctx, doc, path);
+    });
+}
+
+bool AddLinkToFirstPage(const std::string& path, bool square) {
+    return WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+        AddDestination(ctx, doc, "last", pdf_lookup_page_obj(ctx, doc, pdf_count_pages(ctx, doc) - 1));
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, 0);
+        AddNamedLink(ctx, doc, page, "last");
+        if (square)
+            AddGreenSquare(ctx, doc, page);
+        SaveEdited(ctx, doc, path);
+    });
+}
+
 bool WriteScreenAndPrintPdf(const std::string& path) {
     return EditNumberedPdf(path, 1, [](fz_context* ctx, pdf_document* doc, pdf_obj* page) {
         pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 2);

@@ -45,6 +45,15 @@ std::vector<std::string> DescribeAnnotations(const std::string& path);
 // One numbered page whose page dictionary holds an RGB transparency group, as groff's and
 // cairo's pages do.
 bool WriteRgbGroupPdf(const std::string& path);
+// Two numbered pages, the first turned by /Rotate 90. Each has a yellow 100 × 100 square at
+// (20, 20) painted with blend mode Difference and a link at (150, 20) to the named destination
+// "second" (page 1) whose appearance is a blue square; page 1 also has a visible Square
+// annotation drawn in green at (150, 200).
+bool WriteBlendedLinksPdf(const std::string& path);
+// Adds to page 0 of a file a link at (150, 20) to the named destination "last" (the last page),
+// drawn as a blue 100 × 100 square, and where square is set a Square annotation drawn in green
+// at (150, 200).
+bool AddLinkToFirstPage(const std::string& path, bool square);
 
 // Pages of the given media sizes and /Rotate, each with the red mark and, in the middle half of
 // the page, its index drawn as the colour PageNumberRgb(index) (0xRRGGBB, distinct up to 15).
