@@ -132,6 +132,34 @@ TEST_F(ContentViewTest, FspAnimatesToFullWidthThenReturnsToThePreviousMode) {
     EXPECT_EQ(PreviewMode(), NoPreview);
 }
 
+// The tool bars of the edit and annotation modes are made when their mode first shows them,
+// and the pages then start below them.
+TEST_F(ContentViewTest, ModeToolBarsAreMadeWhenFirstShown) {
+    enum { Edit = 0, None = 2 };
+    const QQuickItem* toolbar = tab.Find("mainToolbar");
+    ASSERT_NE(toolbar, nullptr);
+    const qreal below = toolbar->y() + toolbar->height();
+    struct Mode {
+        const char* property;
+        const char* toolBar;
+    };
+    for (const Mode mode : {Mode{"editMode", "subToolbar"}, Mode{"annotationMode", "annotationSubToolbar"}}) {
+        SCOPED_TRACE(mode.toolBar);
+        EXPECT_EQ(tab.Find(mode.toolBar), nullptr);
+        tab.SetState(mode.property, Edit);
+        DocumentHarness::Settle();
+        const QQuickItem* bar = tab.Find(mode.toolBar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(pages->y(), below + bar->height());
+        tab.SetState(mode.property, None);
+        DocumentHarness::Settle();
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_EQ(pages->y(), below);
+    }
+    EXPECT_TRUE(tab.qml.messages.unexpected().isEmpty());
+}
+
 TEST_F(ContentViewTest, SearchSideBarHoldsAgainstDisablingAndLeavesAddText) {
     tab.SetState("editMode", 1);
     DocumentHarness::Call(content, "setSideBarState", {SearchSideBar});
