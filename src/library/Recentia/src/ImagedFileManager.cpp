@@ -113,10 +113,8 @@ struct ImagedFileManager::Impl {
     }
 
     Records::iterator findByPreview(const QString& preview) {
-        return std::find_if(records.begin(), records.end(), [&preview](const auto& record) {
-            const auto previews = record->GetPreviewsSet();
-            return !previews.empty() && toQString(previews.begin()->second) == preview;
-        });
+        return std::find_if(records.begin(), records.end(),
+                            [this, &preview](const auto& record) { return previewPathFor(record->GetPath()) == preview; });
     }
 
     Records::iterator findByPath(const ioPath& path) {
@@ -200,9 +198,10 @@ void ImagedFileManager::Impl::save() const {
     stream.setVersion(kStreamVersion);
     stream << static_cast<qint32>(records.size());
     for (const auto& record : records) {
+        // A record whose preview is not written yet names the place it will have.
         const auto previews = record->GetPreviewsSet();
         stream << toQString(record->GetPath())
-               << (previews.empty() ? QString() : toQString(previews.begin()->second));
+               << (previews.empty() ? previewPathFor(record->GetPath()) : toQString(previews.begin()->second));
     }
     settings->SetByteArray(kSettingsKey, App::ByteArrayConverter<QByteArray>::ToVector(bytes));
 }
@@ -259,7 +258,9 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
         (*earlier)->SetPreviewsSet(previews);
         impl_->removeAt(earlier);
     }
-    file->SetPreviewsSet(allSizes(toPath(previewPath)));
+    // Until its preview is written the record names the earlier one, or none: the lists show
+    // their placeholder meanwhile, not a missing image.
+    file->SetPreviewsSet(QFile::exists(previewPath) ? allSizes(toPath(previewPath)) : FileInfo::PreviewsSet{});
 
     impl_->records.push_front(file);
     if (impl_->records.size() > impl_->limit) {
@@ -271,6 +272,7 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
     const QImage image = impl_->imageGetCallback ? impl_->imageGetCallback(documentPath) : QImage();
     if (image.isNull()) {
         impl_->pendingPreviews.erase(previewPath);
+        file->SetPreviewsSet({});
         logPreviewNotSaved(documentPath, previewPath);
         return;
     }
@@ -305,8 +307,10 @@ void ImagedFileManager::SavePreview(const QString& documentPath, const QString& 
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(png) != png.size() ||
         !file.commit()) {
         logPreviewNotSaved(documentPath, previewPath);
+        (*record)->SetPreviewsSet({});
         return;
     }
+    (*record)->SetPreviewsSet(allSizes(toPath(previewPath)));
     emit FileUpdated(static_cast<int>(record - impl_->records.begin()));
 }
 

@@ -215,12 +215,13 @@ TEST_F(RecentFiles, PreviewNamesAreTheFnv1aOfTheExactPath) {
     };
     for (const auto& c : cases) {
         manager->Add(record(c.path));
-        EXPECT_EQ(previewOf(*manager, 0), previewFolder() + "/" + c.name);
         settlePreviews();
+        EXPECT_EQ(previewOf(*manager, 0), previewFolder() + "/" + c.name);
         EXPECT_TRUE(QFile::exists(previewFolder() + "/" + c.name));
     }
     manager->Add(record(document("Doc.pdf")));
     manager->Add(record(document("doc.pdf")));
+    settlePreviews();
     EXPECT_NE(previewOf(*manager, 0), previewOf(*manager, 1));
 }
 
@@ -245,6 +246,7 @@ TEST_F(RecentFiles, StoredValueIsAQt512StreamOfPathAndPreview) {
     const QString a = document("a.pdf"), b = document("b.pdf");
     manager->Add(record(a));
     manager->Add(record(b));
+    settlePreviews();
     qint32 count = 0;
     const Entries entries = storedEntries(&count);
     EXPECT_EQ(count, 2);
@@ -364,6 +366,7 @@ TEST_F(RecentFiles, IndexOperations) {
     auto manager = makeManager();
     const QString a = document("a.pdf", "12345");
     manager->Add(record(a));
+    settlePreviews();
 
     EXPECT_EQ(manager->GetDocumentPath(0), a);
     EXPECT_EQ(manager->GetDocumentId(0), a);
@@ -424,6 +427,7 @@ TEST_F(RecentFiles, UpdateTakesOnlyTheSyncingFlag) {
     const QString a = document("a.pdf"), b = document("b.pdf");
     manager->Add(record(a));
     manager->Add(record(b));
+    settlePreviews();
     Spies spies(manager.get());
 
     manager->Update(record(document("other.pdf")));
@@ -506,17 +510,17 @@ TEST_F(RecentFiles, TheRecordComesAtOnceAndItsPreviewAfterIt) {
     EXPECT_EQ(listedWhileDrawing, (std::vector<QString>{a}));
     EXPECT_EQ(storedList(), (std::vector<QString>{a}));
     EXPECT_EQ(spies.counts(), (std::vector<int>{1, 0, 0, 0, 0}));
-    const QString previewA = previewOf(*manager, 0);
+    EXPECT_TRUE(manager->GetPreviewsSet(0).isEmpty()) << "no file to show yet";
     settlePreviews();
+    const QString previewA = previewOf(*manager, 0);
     ASSERT_EQ(spies.updated.count(), 1);
     EXPECT_EQ(spies.updated.at(0).at(0).toInt(), 0);
     EXPECT_EQ(QImage(previewA).pixelColor(0, 0).red(), 7);
 
     manager->Add(record(b));
-    const QString previewB = previewOf(*manager, 0);
     manager->Remove(record(b));
     settlePreviews();
-    EXPECT_FALSE(QFile::exists(previewB));
+    EXPECT_EQ(QDir(previewFolder()).entryInfoList(QDir::Files).size(), 1) << "only a's preview";
 
     manager->Add(record(b));
     manager.reset();  // quits before b's preview is written
