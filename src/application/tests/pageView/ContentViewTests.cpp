@@ -133,9 +133,17 @@ TEST_F(ContentViewTest, FspAnimatesToFullWidthThenReturnsToThePreviousMode) {
 }
 
 // The tool bars of the edit and annotation modes are made when their mode first shows them,
-// and the pages then start below them.
-TEST_F(ContentViewTest, ModeToolBarsAreMadeWhenFirstShown) {
+// and the pages then start below them; the side bar's tools when it first shows.
+TEST_F(ContentViewTest, PartsNotShownAtFirstAreMadeWhenFirstShown) {
     enum { Edit = 0, None = 2 };
+    EXPECT_EQ(tab.Find("fontColorTable"), nullptr);
+    DocumentHarness::Call(content, "setSideBarState", {TextSideBar});
+    DocumentHarness::Settle();
+    const QQuickItem* colours = tab.Find("fontColorTable");
+    ASSERT_NE(colours, nullptr);
+    EXPECT_TRUE(colours->isVisible());
+    DocumentHarness::Call(content, "setSideBarState", {Disabled});
+
     const QQuickItem* toolbar = tab.Find("mainToolbar");
     ASSERT_NE(toolbar, nullptr);
     const qreal below = toolbar->y() + toolbar->height();
