@@ -300,7 +300,10 @@ TEST_F(CompositionTest, EachFileConsumerHoldsItsOwnHashAndFileSystemUntilItGoes)
 TEST_F(CompositionTest, RecentDocumentsTakeTheirPreviewsFromTheModelController) {
     const QString path = WritePdf("preview.pdf", 2);
     ASSERT_TRUE(Start());
+    // The record is listed at once; its preview is written once encoded.
+    QSignalSpy written(P().recentDocuments.get(), qOverload<int>(&AbstractFileManager::FileUpdated));
     P().recentDocuments->Add(std::make_shared<FileInfo>(ioPath(path.toStdString()), "md5"));
+    ASSERT_TRUE(RunUntil([&] { return written.count() > 0; }));
     const QString preview = P().recentDocuments->GetPreviewsSet(0).value("Small").toUrl().toLocalFile();
     const QImage stored(preview);
     const QImage expected = P().model->GetDocumentPreview(path);

@@ -134,20 +134,27 @@ Item {
         onRotateLeft: contentView.rotateSelection(false)
         onRotateRight: contentView.rotateSelection(true)
     }
-    SubToolbar {
+    // The edit and annotation tool bars and the page grid's side bar are made when first shown
+    // (ShownOnce): a document opens in none of those modes, and its first page comes sooner.
+    ShownOnce {
         id: subToolbar
         anchors.top: mainToolbar.bottom
         anchors.left: thumbnailList.right
         anchors.right: contentView.sideBarShown ? sideBar.left : parent.right
-        visible: tabPageState.editMode !== TabPageState.EditMode.None && contentView.previewMode !== TabPageState.PreviewMode.FSP
+        shown: tabPageState.editMode !== TabPageState.EditMode.None && contentView.previewMode !== TabPageState.PreviewMode.FSP
+        sourceComponent: Component { SubToolbar {} }
+        // The menu's commands work in any mode.
+        function openAddSignature() { made().openAddSignature() }
+        function openAddImageDialog(source) { made().openAddImageDialog(source) }
     }
-    AnnotationSubToolbar {
+    ShownOnce {
         id: annotationSubToolbar
         anchors.top: mainToolbar.bottom
         anchors.left: thumbnailList.right
         anchors.right: contentView.sideBarShown ? sideBar.left : parent.right
-        visible: tabPageState.annotationMode !== TabPageState.AnnotationMode.None
-                 && contentView.previewMode !== TabPageState.PreviewMode.FSP
+        shown: tabPageState.annotationMode !== TabPageState.AnnotationMode.None
+               && contentView.previewMode !== TabPageState.PreviewMode.FSP
+        sourceComponent: Component { AnnotationSubToolbar {} }
     }
     PreviewSideBar {
         id: previewSideBar
@@ -264,6 +271,7 @@ Item {
         anchors.bottom: parent.bottom
         isClipboardEmpty: tabPageContent.isPageClipboardEmpty
     }
+
 
     Connections {
         target: applicationWindow

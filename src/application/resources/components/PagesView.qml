@@ -485,7 +485,7 @@ FocusScope {
         }
     }
     Connections {
-        target: typeof annotationSubToolbar !== "undefined" ? annotationSubToolbar : null
+        target: typeof annotationSubToolbar !== "undefined" ? annotationSubToolbar.item : null
         ignoreUnknownSignals: true
         function onApplyHighlightToSelectedTextRequested(source) {
             if (thisModel.isAnyTextSelected())

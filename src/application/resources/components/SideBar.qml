@@ -11,10 +11,11 @@ Rectangle {
     property int matchCount: -1
     readonly property int state_: typeof contentView !== "undefined" ? contentView.sideBarState
                                                                      : CommonConstants.sideBarStates.Disabled
-    property alias textElement: textElement
-    property alias fontColorTable: fontColorTable
-    property alias highlightColorTable: highlightColorTable
-    property alias searchElement: searchElement
+    // Its tools are made the first time the bar shows: a document opens without it.
+    readonly property Item textElement: tools.item ? tools.item.textElement : null
+    readonly property Item fontColorTable: tools.item ? tools.item.fontColorTable : null
+    readonly property Item highlightColorTable: tools.item ? tools.item.highlightColorTable : null
+    readonly property Item searchElement: tools.item ? tools.item.searchElement : null
 
     signal highlightClearRequested()
     signal highlightColorChangeRequested(color rgbColor)
@@ -23,10 +24,12 @@ Rectangle {
     width: 205
     color: "#fbfcff"
 
-    function getFontFamily() { return textElement.getFontFamily() }
-    function getFontStyle() { return textElement.getFontStyle() }
-    function getFontPointSizeF() { return textElement.getFontPointSizeF() }
+    function getFontFamily() { return tools.made().textElement.getFontFamily() }
+    function getFontStyle() { return tools.made().textElement.getFontStyle() }
+    function getFontPointSizeF() { return tools.made().textElement.getFontPointSizeF() }
     function visibleTable() {
+        if (!tools.item)
+            return null
         if (fontColorTable.visible)
             return fontColorTable
         if (highlightColorTable.visible)
@@ -50,47 +53,64 @@ Rectangle {
     Connections {
         target: thisModel
         function onSetSearchResultsCount(count) { sideBar.matchCount = count }
+        // Selecting a text tells its font before the bar shows: the tools made for it take it.
+        function onSetFont(fontName, styleName, fontSizeF) {
+            if (!tools.item)
+                tools.made().textElement.setFont(fontName, styleName, fontSizeF)
+        }
     }
     Connections {
         target: rootLayout
         function onUpdateSearchElementAfterOpenningWindow() { sideBar.matchCount = thisModel.getSearchResultsCount() }
     }
 
-    Column {
-        spacing: 16
-        topPadding: 12
-        leftPadding: 12
+    ShownOnce {
+        id: tools
+        shown: sideBar.visible
+        visible: true
+        sourceComponent: Component {
+            Column {
+                property alias textElement: textElement
+                property alias fontColorTable: fontColorTable
+                property alias highlightColorTable: highlightColorTable
+                property alias searchElement: searchElement
 
-        SideBarTextElement {
-            id: textElement
-            visible: sideBar.state_ === CommonConstants.sideBarStates.TextSideBar
-        }
-        SideBarColorTableElement {
-            id: fontColorTable
-            objectName: "fontColorTable"
-            visible: sideBar.state_ === CommonConstants.sideBarStates.TextSideBar
-            colorSettings: settingsController.getFontColorSettings()
-            predefinedColorsModel: CommonConstants.fontPredefinedColorsPalette
-            colorText: qsTranslate("SideBarFontColorTable", "Font color:")
-            isResetColorButtonVisible: false
-            onColorChangeRequested: sideBar.fontColorChangeRequested(selectedColor)
-        }
-        SideBarSearchElement {
-            id: searchElement
-            visible: sideBar.state_ === CommonConstants.sideBarStates.SearchSideBar
-            matchCount: sideBar.matchCount
-        }
-        SideBarColorTableElement {
-            id: highlightColorTable
-            objectName: "highlightColorTable"
-            visible: sideBar.state_ === CommonConstants.sideBarStates.HighlightSideBar
-            colorSettings: settingsController.getHighlightColorSettings()
-            predefinedColorsModel: CommonConstants.highlightPredefinedColorsPalette
-            isTitleToolTextVisible: true
-            titleToolText: qsTranslate("SideBarHighlightElement", "Highlight text")
-            colorText: qsTranslate("SideBarHighlightElement", "Color:")
-            onClearRequested: sideBar.highlightClearRequested()
-            onColorChangeRequested: sideBar.highlightColorChangeRequested(selectedColor)
+                spacing: 16
+                topPadding: 12
+                leftPadding: 12
+
+                SideBarTextElement {
+                    id: textElement
+                    visible: sideBar.state_ === CommonConstants.sideBarStates.TextSideBar
+                }
+                SideBarColorTableElement {
+                    id: fontColorTable
+                    objectName: "fontColorTable"
+                    visible: sideBar.state_ === CommonConstants.sideBarStates.TextSideBar
+                    colorSettings: settingsController.getFontColorSettings()
+                    predefinedColorsModel: CommonConstants.fontPredefinedColorsPalette
+                    colorText: qsTranslate("SideBarFontColorTable", "Font color:")
+                    isResetColorButtonVisible: false
+                    onColorChangeRequested: sideBar.fontColorChangeRequested(selectedColor)
+                }
+                SideBarSearchElement {
+                    id: searchElement
+                    visible: sideBar.state_ === CommonConstants.sideBarStates.SearchSideBar
+                    matchCount: sideBar.matchCount
+                }
+                SideBarColorTableElement {
+                    id: highlightColorTable
+                    objectName: "highlightColorTable"
+                    visible: sideBar.state_ === CommonConstants.sideBarStates.HighlightSideBar
+                    colorSettings: settingsController.getHighlightColorSettings()
+                    predefinedColorsModel: CommonConstants.highlightPredefinedColorsPalette
+                    isTitleToolTextVisible: true
+                    titleToolText: qsTranslate("SideBarHighlightElement", "Highlight text")
+                    colorText: qsTranslate("SideBarHighlightElement", "Color:")
+                    onClearRequested: sideBar.highlightClearRequested()
+                    onColorChangeRequested: sideBar.highlightColorChangeRequested(selectedColor)
+                }
+            }
         }
     }
 }

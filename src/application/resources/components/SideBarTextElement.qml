@@ -101,18 +101,21 @@ Column {
         updateStyles()
     }
 
+    // The font of the selected text.
+    function setFont(fontName, styleName, fontSizeF) {
+        var row = element.getFontIndex(fontName)
+        if (row >= 0)
+            fontBox.currentIndex = row
+        element.blockStyleUpdate = true
+        styleBox.currentIndex = element.getFontStyleIndex(styleName)
+        element.blockStyleUpdate = false
+        sizeBox.currentIndex = element.getFontSizeIndex(fontSizeF)
+        element.changeFont()
+    }
+
     Connections {
         target: thisModel
-        function onSetFont(fontName, styleName, fontSizeF) {
-            var row = element.getFontIndex(fontName)
-            if (row >= 0)
-                fontBox.currentIndex = row
-            element.blockStyleUpdate = true
-            styleBox.currentIndex = element.getFontStyleIndex(styleName)
-            element.blockStyleUpdate = false
-            sizeBox.currentIndex = element.getFontSizeIndex(fontSizeF)
-            element.changeFont()
-        }
+        function onSetFont(fontName, styleName, fontSizeF) { element.setFont(fontName, styleName, fontSizeF) }
     }
 
     Text {

@@ -172,12 +172,15 @@ Item {
         }
     }
 
+    // Drawn only while dimmed: shown, it renders the whole page into a layer of its own in
+    // every frame, twice the cost of the page itself.
     BrightnessContrast {
         id: tabPageDarkening
         objectName: "tabPageDarkening"
         anchors.fill: tabPageRoot
         source: tabPageRoot
         brightness: 0.0
+        visible: brightness !== 0
     }
 
     Component {

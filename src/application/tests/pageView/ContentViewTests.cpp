@@ -132,6 +132,42 @@ TEST_F(ContentViewTest, FspAnimatesToFullWidthThenReturnsToThePreviousMode) {
     EXPECT_EQ(PreviewMode(), NoPreview);
 }
 
+// The tool bars of the edit and annotation modes are made when their mode first shows them,
+// and the pages then start below them; the side bar's tools when it first shows.
+TEST_F(ContentViewTest, PartsNotShownAtFirstAreMadeWhenFirstShown) {
+    enum { Edit = 0, None = 2 };
+    EXPECT_EQ(tab.Find("fontColorTable"), nullptr);
+    DocumentHarness::Call(content, "setSideBarState", {TextSideBar});
+    DocumentHarness::Settle();
+    const QQuickItem* colours = tab.Find("fontColorTable");
+    ASSERT_NE(colours, nullptr);
+    EXPECT_TRUE(colours->isVisible());
+    DocumentHarness::Call(content, "setSideBarState", {Disabled});
+
+    const QQuickItem* toolbar = tab.Find("mainToolbar");
+    ASSERT_NE(toolbar, nullptr);
+    const qreal below = toolbar->y() + toolbar->height();
+    struct Mode {
+        const char* property;
+        const char* toolBar;
+    };
+    for (const Mode mode : {Mode{"editMode", "subToolbar"}, Mode{"annotationMode", "annotationSubToolbar"}}) {
+        SCOPED_TRACE(mode.toolBar);
+        EXPECT_EQ(tab.Find(mode.toolBar), nullptr);
+        tab.SetState(mode.property, Edit);
+        DocumentHarness::Settle();
+        const QQuickItem* bar = tab.Find(mode.toolBar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(pages->y(), below + bar->height());
+        tab.SetState(mode.property, None);
+        DocumentHarness::Settle();
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_EQ(pages->y(), below);
+    }
+    EXPECT_TRUE(tab.qml.messages.unexpected().isEmpty());
+}
+
 TEST_F(ContentViewTest, SearchSideBarHoldsAgainstDisablingAndLeavesAddText) {
     tab.SetState("editMode", 1);
     DocumentHarness::Call(content, "setSideBarState", {SearchSideBar});

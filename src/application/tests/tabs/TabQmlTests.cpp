@@ -214,15 +214,19 @@ TEST_F(TabQmlTest, TabsOfTheActiveWindowDimWhileAMergeWindowIsOpen) {
     Page active = MakePage(window);
     Page inBackground = MakePage(background.get());
     ASSERT_TRUE(active.root && inBackground.root);
-    const auto brightness = [](const Page& page) {
-        return page.root->findChild<QObject*>("tabPageDarkening")->property("brightness").toDouble();
-    };
+    const auto darkening = [](const Page& page) { return page.root->findChild<QObject*>("tabPageDarkening"); };
+    const auto brightness = [&darkening](const Page& page) { return darkening(page)->property("brightness").toDouble(); };
+    // Undimmed, the effect is not drawn: it would render the whole page again in every frame.
+    EXPECT_FALSE(darkening(active)->property("visible").toBool());
     QMetaObject::invokeMethod(harness.windowsController, "mergeWindowShown");
     EXPECT_DOUBLE_EQ(brightness(active), -0.4);
+    EXPECT_TRUE(darkening(active)->property("visible").toBool());
     EXPECT_DOUBLE_EQ(brightness(inBackground), 0.0);
+    EXPECT_FALSE(darkening(inBackground)->property("visible").toBool());
     window->setProperty("active", false);  // the merge window takes the focus
     QMetaObject::invokeMethod(harness.windowsController, "mergeWindowClosing");
     EXPECT_DOUBLE_EQ(brightness(active), 0.0);
+    EXPECT_FALSE(darkening(active)->property("visible").toBool());
     window->setProperty("active", true);
 }
 

@@ -8,17 +8,21 @@
 
 #include <glog/logging.h>
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <deque>
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 namespace Zarvel::PDF {
@@ -59,6 +63,22 @@ bool isPlainFileName(const QString& name) {
     });
 }
 
+// The PNG bytes of the image; empty when it cannot be encoded.
+QByteArray encodePng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        return {};
+    }
+    return bytes;
+}
+
+void logPreviewNotSaved(const QString& documentPath, const QString& previewPath) {
+    LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Add: "
+               << "Cannot save preview for: " << documentPath.toStdString();
+    QFile::remove(previewPath);  // no stale image of an earlier run stands in for it
+}
+
 }  // namespace
 
 struct ImagedFileManager::Impl {
@@ -71,6 +91,9 @@ struct ImagedFileManager::Impl {
     std::shared_ptr<IFileSystem> fileSystem;
     std::uint64_t limit;
     ImageGetCallback imageGetCallback;
+    // Previews being encoded, by preview path: only the latest one of a path is written.
+    std::map<QString, std::uint64_t> pendingPreviews;
+    std::uint64_t lastPreview = 0;
 
     QString previewPathFor(const ioPath& document) const {
         return previewFolder.absolutePath() + "/" +
@@ -87,6 +110,11 @@ struct ImagedFileManager::Impl {
     Records::iterator findById(const std::string& id) {
         return std::find_if(records.begin(), records.end(),
                             [&id](const auto& record) { return record->GetId() == id; });
+    }
+
+    Records::iterator findByPreview(const QString& preview) {
+        return std::find_if(records.begin(), records.end(),
+                            [this, &preview](const auto& record) { return previewPathFor(record->GetPath()) == preview; });
     }
 
     Records::iterator findByPath(const ioPath& path) {
@@ -170,9 +198,10 @@ void ImagedFileManager::Impl::save() const {
     stream.setVersion(kStreamVersion);
     stream << static_cast<qint32>(records.size());
     for (const auto& record : records) {
+        // A record whose preview is not written yet names the place it will have.
         const auto previews = record->GetPreviewsSet();
         stream << toQString(record->GetPath())
-               << (previews.empty() ? QString() : toQString(previews.begin()->second));
+               << (previews.empty() ? previewPathFor(record->GetPath()) : toQString(previews.begin()->second));
     }
     settings->SetByteArray(kSettingsKey, App::ByteArrayConverter<QByteArray>::ToVector(bytes));
 }
@@ -229,19 +258,9 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
         (*earlier)->SetPreviewsSet(previews);
         impl_->removeAt(earlier);
     }
-    const QImage image = impl_->imageGetCallback ? impl_->imageGetCallback(documentPath) : QImage();
-    // The start page may be reading the previous preview of this document on its image
-    // thread: the new one replaces it whole, never half written.
-    QSaveFile preview(previewPath);
-    // A preview shows what the user has read: it is the user's alone from the start.
-    if (!preview.open(QIODevice::WriteOnly) ||
-        !preview.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !image.save(&preview, "PNG") ||
-        !preview.commit()) {
-        LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Add: "
-                   << "Cannot save preview for: " << documentPath.toStdString();
-        QFile::remove(previewPath);  // no stale image of an earlier run stands in for it
-    }
-    file->SetPreviewsSet(allSizes(toPath(previewPath)));
+    // Until its preview is written the record names the earlier one, or none: the lists show
+    // their placeholder meanwhile, not a missing image.
+    file->SetPreviewsSet(QFile::exists(previewPath) ? allSizes(toPath(previewPath)) : FileInfo::PreviewsSet{});
 
     impl_->records.push_front(file);
     if (impl_->records.size() > impl_->limit) {
@@ -249,6 +268,50 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
     }
     impl_->save();
     emit FileAdded();
+
+    const QImage image = impl_->imageGetCallback ? impl_->imageGetCallback(documentPath) : QImage();
+    if (image.isNull()) {
+        impl_->pendingPreviews.erase(previewPath);
+        file->SetPreviewsSet({});
+        logPreviewNotSaved(documentPath, previewPath);
+        return;
+    }
+    // PNG encoding costs several times the drawing: it runs on a worker, and the file is
+    // written once it is done, unless the record went meanwhile.
+    const std::uint64_t preview = ++impl_->lastPreview;
+    impl_->pendingPreviews[previewPath] = preview;
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, documentPath, previewPath, preview] {
+        watcher->deleteLater();
+        SavePreview(documentPath, previewPath, preview, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(encodePng, image));
+}
+
+void ImagedFileManager::SavePreview(const QString& documentPath, const QString& previewPath,
+                                    std::uint64_t preview, const QByteArray& png) {
+    const auto pending = impl_->pendingPreviews.find(previewPath);
+    if (pending == impl_->pendingPreviews.end() || pending->second != preview) {
+        return;  // a later Add of the document draws it again
+    }
+    impl_->pendingPreviews.erase(pending);
+    const auto record = impl_->findByPreview(previewPath);
+    if (record == impl_->records.end()) {
+        return;
+    }
+    // The start page may be reading the previous preview of this document on its image
+    // thread: the new one replaces it whole, never half written.
+    QSaveFile file(previewPath);
+    // A preview shows what the user has read: it is the user's alone from the start.
+    if (png.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(png) != png.size() ||
+        !file.commit()) {
+        logPreviewNotSaved(documentPath, previewPath);
+        (*record)->SetPreviewsSet({});
+        return;
+    }
+    (*record)->SetPreviewsSet(allSizes(toPath(previewPath)));
+    emit FileUpdated(static_cast<int>(record - impl_->records.begin()));
 }
 
 void ImagedFileManager::Remove(const std::shared_ptr<FileInfo>& file) {

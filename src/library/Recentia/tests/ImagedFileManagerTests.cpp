@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <exception>
 #include <stdexcept>
@@ -115,6 +117,13 @@ protected:
         return std::make_shared<FileInfo>(ioPath(path.toStdString()), "md5");
     }
 
+    // Previews are encoded on the worker pool and written once it is done: lets every
+    // encoding started so far finish and be delivered.
+    static void settlePreviews() {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+
     static QString previewOf(AbstractFileManager& manager, int index) {
         return manager.GetPreviewsSet(index).value("Small").toUrl().toLocalFile();
     }
@@ -151,6 +160,7 @@ TEST_F(RecentFiles, AddingAgainMovesToTheFrontAndReplacesThePreview) {
     const QString a = document("a.pdf"), b = document("b.pdf");
     manager->Add(record(a));
     manager->Add(record(b));
+    settlePreviews();
     const QString preview = previewOf(*manager, 1);
     ASSERT_EQ(QImage(preview).pixelColor(0, 0).red(), 1);
 
@@ -168,6 +178,7 @@ TEST_F(RecentFiles, AddingAgainMovesToTheFrontAndReplacesThePreview) {
     EXPECT_EQ(documentPaths(*manager), (std::vector<QString>{a, b}));
     EXPECT_EQ(spies.counts(), (std::vector<int>{1, 0, 0, 0, 0}));
     EXPECT_EQ(previewOf(*manager, 0), preview);
+    settlePreviews();
     EXPECT_EQ(QImage(preview).pixelColor(0, 0).red(), 3);
 }
 
@@ -178,6 +189,7 @@ TEST_F(RecentFiles, AddingPastTheLimitDropsTheOldestAndItsPreview) {
         paths.push_back(document(QString("doc%1.pdf").arg(i)));
         manager->Add(record(paths.back()));
     }
+    settlePreviews();
     const QString oldestPreview = previewOf(*manager, 49);
     ASSERT_TRUE(QFile::exists(oldestPreview));
 
@@ -187,8 +199,9 @@ TEST_F(RecentFiles, AddingPastTheLimitDropsTheOldestAndItsPreview) {
     EXPECT_EQ(manager->GetDocumentPath(49), paths[1]);
     EXPECT_TRUE(manager->GetIdByPath(ioPath(paths[0].toStdString())).empty());
     EXPECT_FALSE(QFile::exists(oldestPreview));
-    EXPECT_EQ(QDir(previewFolder()).entryList(QDir::Files).size(), 50);
     EXPECT_EQ(spies.counts(), (std::vector<int>{1, 0, 0, 0, 0}));
+    settlePreviews();
+    EXPECT_EQ(QDir(previewFolder()).entryList(QDir::Files).size(), 50);
 }
 
 TEST_F(RecentFiles, PreviewNamesAreTheFnv1aOfTheExactPath) {
@@ -202,11 +215,13 @@ TEST_F(RecentFiles, PreviewNamesAreTheFnv1aOfTheExactPath) {
     };
     for (const auto& c : cases) {
         manager->Add(record(c.path));
+        settlePreviews();
         EXPECT_EQ(previewOf(*manager, 0), previewFolder() + "/" + c.name);
         EXPECT_TRUE(QFile::exists(previewFolder() + "/" + c.name));
     }
     manager->Add(record(document("Doc.pdf")));
     manager->Add(record(document("doc.pdf")));
+    settlePreviews();
     EXPECT_NE(previewOf(*manager, 0), previewOf(*manager, 1));
 }
 
@@ -231,6 +246,7 @@ TEST_F(RecentFiles, StoredValueIsAQt512StreamOfPathAndPreview) {
     const QString a = document("a.pdf"), b = document("b.pdf");
     manager->Add(record(a));
     manager->Add(record(b));
+    settlePreviews();
     qint32 count = 0;
     const Entries entries = storedEntries(&count);
     EXPECT_EQ(count, 2);
@@ -350,6 +366,7 @@ TEST_F(RecentFiles, IndexOperations) {
     auto manager = makeManager();
     const QString a = document("a.pdf", "12345");
     manager->Add(record(a));
+    settlePreviews();
 
     EXPECT_EQ(manager->GetDocumentPath(0), a);
     EXPECT_EQ(manager->GetDocumentId(0), a);
@@ -410,6 +427,7 @@ TEST_F(RecentFiles, UpdateTakesOnlyTheSyncingFlag) {
     const QString a = document("a.pdf"), b = document("b.pdf");
     manager->Add(record(a));
     manager->Add(record(b));
+    settlePreviews();
     Spies spies(manager.get());
 
     manager->Update(record(document("other.pdf")));
@@ -435,7 +453,9 @@ TEST_F(RecentFiles, RemoveAndClearSignalOnceAndDeletePreviews) {
     const QString a = document("a.pdf"), b = document("b.pdf");
     manager->Add(record(a));
     manager->Add(record(b));
+    settlePreviews();
     const QString previewA = previewOf(*manager, 1);
+    ASSERT_TRUE(QFile::exists(previewA));
     Spies spies(manager.get());
 
     manager->Remove(record(document("unknown.pdf")));
@@ -470,6 +490,41 @@ TEST_F(RecentFiles, PreviewThatCannotBeDrawnIsLoggedAndTheRecordKept) {
         << log.dump();
     ASSERT_EQ(manager->FilesCount(), 1);
     EXPECT_FALSE(QFile::exists(previewOf(*manager, 0)));
+}
+
+// The record is listed and stored before its preview is drawn; the preview follows as a
+// FileUpdated of its row. Quitting before it is done keeps the record, and a record removed
+// meanwhile gets no preview file.
+TEST_F(RecentFiles, TheRecordComesAtOnceAndItsPreviewAfterIt) {
+    auto manager = makeManager();
+    const QString a = document("a.pdf"), b = document("b.pdf");
+    std::vector<QString> listedWhileDrawing;
+    manager->SetImageGetCallback([&](const QString&) {
+        listedWhileDrawing = documentPaths(*manager);
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(QColor(7, 0, 0));
+        return image;
+    });
+    Spies spies(manager.get());
+    manager->Add(record(a));
+    EXPECT_EQ(listedWhileDrawing, (std::vector<QString>{a}));
+    EXPECT_EQ(storedList(), (std::vector<QString>{a}));
+    EXPECT_EQ(spies.counts(), (std::vector<int>{1, 0, 0, 0, 0}));
+    EXPECT_TRUE(manager->GetPreviewsSet(0).isEmpty()) << "no file to show yet";
+    settlePreviews();
+    const QString previewA = previewOf(*manager, 0);
+    ASSERT_EQ(spies.updated.count(), 1);
+    EXPECT_EQ(spies.updated.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(QImage(previewA).pixelColor(0, 0).red(), 7);
+
+    manager->Add(record(b));
+    manager->Remove(record(b));
+    settlePreviews();
+    EXPECT_EQ(QDir(previewFolder()).entryInfoList(QDir::Files).size(), 1) << "only a's preview";
+
+    manager->Add(record(b));
+    manager.reset();  // quits before b's preview is written
+    EXPECT_EQ(storedList(), (std::vector<QString>{b, a}));
 }
 
 struct RenameCase {

@@ -30,7 +30,8 @@ public:
     void SetImageGetCallback(const ImageGetCallback& callback) override;
     std::string GetIdByPath(const ioPath& path) override;
     // Moves an existing record of the document to the front; drops the oldest past the limit.
-    // A null record throws std::exception.
+    // The record is listed and stored at once; its preview is drawn then, and its PNG file
+    // follows once encoded (FileUpdated with its index). A null record throws std::exception.
     void Add(const std::shared_ptr<FileInfo>& file) override;
     // A null record throws std::exception.
     void Remove(const std::shared_ptr<FileInfo>& file) override;
@@ -52,6 +53,9 @@ public:
     qint64 GetFileSize(int index) const override;
 
 private:
+    void SavePreview(const QString& documentPath, const QString& previewPath, std::uint64_t preview,
+                     const QByteArray& png);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
