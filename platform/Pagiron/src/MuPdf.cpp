@@ -18,6 +18,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <atomic>
 #include <malloc.h>
 #include <sched.h>
@@ -716,10 +717,47 @@ bool ShowsAnnotations(fz_context* ctx, pdf_obj* page) {
     return false;
 }
 
+bool BlendsOrMasks(fz_context* ctx, pdf_obj* resources, std::set<int>* seen);
+
+// Whether a dictionary of resources of this kind (forms, patterns, Type 3 fonts) holds content
+// that blends or masks.
+bool ChildrenBlend(fz_context* ctx, pdf_obj* dict, std::set<int>* seen) {
+    for (int i = 0, n = pdf_dict_len(ctx, dict); i < n; ++i) {
+        pdf_obj* child = pdf_dict_get_val(ctx, dict, i);
+        if (pdf_is_indirect(ctx, child) && !seen->insert(pdf_to_num(ctx, child)).second)
+            continue;
+        if (pdf_name_eq(ctx, pdf_dict_getp(ctx, child, "Group/S"), PDF_NAME(Transparency)) ||
+            BlendsOrMasks(ctx, pdf_dict_get(ctx, child, PDF_NAME(Resources)), seen))
+            return true;
+    }
+    return false;
+}
+
+// Whether content under these resources uses a blend mode other than Normal or a soft mask.
+bool BlendsOrMasks(fz_context* ctx, pdf_obj* resources, std::set<int>* seen) {
+    if (!pdf_is_dict(ctx, resources) || (pdf_is_indirect(ctx, resources) && !seen->insert(pdf_to_num(ctx, resources)).second))
+        return false;
+    pdf_obj* states = pdf_dict_get(ctx, resources, PDF_NAME(ExtGState));
+    for (int i = 0, n = pdf_dict_len(ctx, states); i < n; ++i) {
+        pdf_obj* state = pdf_dict_get_val(ctx, states, i);
+        pdf_obj* mode = pdf_dict_get(ctx, state, PDF_NAME(BM));
+        if (pdf_is_array(ctx, mode))
+            mode = pdf_array_get(ctx, mode, 0);
+        if (mode && !pdf_name_eq(ctx, mode, PDF_NAME(Normal)) && strcmp(pdf_to_name(ctx, mode), "Compatible") != 0)
+            return true;
+        pdf_obj* mask = pdf_dict_get(ctx, state, PDF_NAME(SMask));
+        if (mask && !pdf_name_eq(ctx, mask, PDF_NAME(None)))
+            return true;
+    }
+    return ChildrenBlend(ctx, pdf_dict_get(ctx, resources, PDF_NAME(XObject)), seen) ||
+           ChildrenBlend(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Pattern)), seen) ||
+           ChildrenBlend(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), seen);
+}
+
 // The page's content alone, run as MuPDF runs a loaded page's: in the page's default colour
-// spaces, inside an isolated group so blend modes see a transparent backdrop whether or not the
-// page names its group (MuPDF adds one only where the page blends; at thumbnail size, and for
-// text, it costs next to nothing).
+// spaces, inside an isolated group only where the page names a transparency group or its content
+// blends, so that blend modes see a transparent backdrop and every other page draws the same
+// pixels as through the loaded page.
 void RunContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_device* device, fz_matrix ctm,
                 const char* usage, fz_cookie* cookie) {
     fz_rect mediabox;
@@ -741,12 +779,18 @@ void RunContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_device* de
             fz_set_default_output_intent(ctx, defaults, intent);
         pageDefaults = pdf_update_default_colorspaces(ctx, defaults, resources);
         fz_set_default_colorspaces(ctx, device, pageDefaults);
-        groupColors = GroupColors(ctx, doc, page);
-        fz_begin_group(ctx, device, fz_transform_rect(mediabox, ctm), groupColors, 1, 0, 0, 1);
+        std::set<int> seen;
+        const bool grouped = pdf_name_eq(ctx, pdf_dict_getp(ctx, page, "Group/S"), PDF_NAME(Transparency)) ||
+                             BlendsOrMasks(ctx, resources, &seen);
+        if (grouped) {
+            groupColors = GroupColors(ctx, doc, page);
+            fz_begin_group(ctx, device, fz_transform_rect(mediabox, ctm), groupColors, 1, 0, 0, 1);
+        }
         processor = pdf_new_run_processor(ctx, device, ctm, usage, nullptr, pageDefaults, cookie);
         pdf_process_contents(ctx, processor, doc, resources, pdf_dict_get(ctx, page, PDF_NAME(Contents)), cookie);
         pdf_close_processor(ctx, processor);
-        fz_end_group(ctx, device);
+        if (grouped)
+            fz_end_group(ctx, device);
     }
     fz_always(ctx) {
         pdf_drop_processor(ctx, processor);
