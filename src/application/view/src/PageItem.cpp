@@ -142,9 +142,14 @@ void PageItem::setHoldImage(bool hold) {
     emit holdImageChanged();
 }
 
+void PageItem::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    TakeActivation();
+}
+
 // An active page asks for its image at once (when it has none), so a held item waits.
 void PageItem::TakeActivation() {
-    if (holdImage_ || activated_ || !page_) {
+    if (holdImage_ || activated_ || !page_ || !isComponentComplete()) {
         return;
     }
     page_->Activate();

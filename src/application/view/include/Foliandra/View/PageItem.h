@@ -40,6 +40,10 @@ public:
 
     void paint(QPainter* painter) override;
 
+protected:
+    // A delegate's bindings come in any order: the page is activated once all are set.
+    void componentComplete() override;
+
 signals:
     void sizeChanged();
     void pageChanged();
