@@ -223,6 +223,7 @@ Item {
     }
     PagesView {
         id: pagesView
+        imagesHeld: !mainToolbar.zoomItem.zoomSettled
         anchors.left: thumbnailList.right
         anchors.top: tabPageState.editMode !== TabPageState.EditMode.None ? subToolbar.bottom
                      : tabPageState.annotationMode !== TabPageState.AnnotationMode.None ? annotationSubToolbar.bottom

@@ -40,6 +40,8 @@ FocusScope {
     property bool formFieldFocused: false
     readonly property bool editTextBlocksAvailable: customizationManager.getAvailable("editTextBlocks", CommonConstants.controlAvailableTypes.enabled)
     property alias scrollView: scrollView
+    // While set, the pages take their sizes but ask for no image: the zoom is not known yet.
+    property bool imagesHeld: false
     property alias list: pagesList
 
     signal requestZoomIn()
@@ -871,6 +873,7 @@ FocusScope {
                     property int delegateIndex: index
                     anchors.centerIn: parent
                     page: pageData
+                    holdImage: root.imagesHeld
                     onSizeChanged: {
                         if (delegateIndex === pagesList.currentIndex)
                             Qt.callLater(pagesList.keepNextPageDrawn)

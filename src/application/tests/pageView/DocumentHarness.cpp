@@ -113,6 +113,8 @@ bool DocumentHarness::Open(const QString& path) {
 QQuickItem* DocumentHarness::ShowOver(const QString& path, const QByteArray& body, const QSize& size) {
     if (!Open(path))
         return nullptr;
+    if (onOpened)
+        onOpened();
     QObject* tabContent = qml.engine.standIn("tabPageContent");
     tabContent->setProperty("currentModel", QVariant::fromValue<QObject*>(model_));
     tabContent->setProperty("documentId", documentId_);

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Zarvel::PDF {
@@ -65,6 +66,8 @@ public:
     QVariantList Calls(const char* standInName, const char* call) const { return qml.Calls(standInName, call); }
     // Keeps the model controller stand-in in scope instead of the real one.
     bool realController = true;
+    // Runs once the document is open, before the QML over it is made.
+    std::function<void()> onOpened;
     QQuickWindow* window() const { return qml.window(); }
     static void Settle();
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <QWheelEvent>
 
@@ -115,6 +116,33 @@ TEST_F(PageViewTest, ScrollingMakesThePageInTheMiddleCurrent) {
     EXPECT_EQ(Current(), 7);
     EXPECT_EQ(tab.model()->GetCurrentPageIndex(), 7);
     EXPECT_EQ(tab.Find("thumbnailList")->property("currentIndex").toInt(), 7);
+}
+
+// A tab asks for its first page once the zoom it opens with is applied, at that zoom's scale
+// only: never at 100 % first and again at the fit. The zoom mode stays the one it opened with.
+TEST(PageViewOpeningTest, TheFirstPageIsAskedForOnlyAtTheZoomItOpensWith) {
+    enum { ActualSize = 0, FitToWidth = 1, FitToHeight = 2 };
+    for (const int mode : {FitToWidth, FitToHeight, ActualSize}) {
+        DocumentHarness tab;
+        QPointer<UI::Page> first;
+        std::set<double> scales;
+        tab.onOpened = [&] {
+            tab.SetState("zoomMode", mode);
+            first = tab.model()->data(tab.model()->index(0), PagesModel::PageDataRole).value<QPointer<UI::Page>>();
+            ASSERT_NE(first, nullptr);
+            QObject::connect(first, &UI::Preview::RequestPageImage,
+                             [&](int) { scales.insert(first->GetPageScale()); });
+        };
+        ASSERT_NE(tab.ShowContentView(tab.TextPdf("text.pdf")), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first && first->IsImageValid(); }, 10000)) << mode;
+        DocumentHarness::Settle();
+
+        const int zoom = tab.Find("zoomItem")->property("zoomValue").toInt();
+        EXPECT_EQ(tab.State("zoomMode").toInt(), mode);
+        if (mode != ActualSize)
+            EXPECT_NE(zoom, 100) << mode << ": the view of the test is not one where the fit is 100 %";
+        EXPECT_EQ(scales, std::set<double>{zoom / 100.0}) << mode;
+    }
 }
 
 // A page turn moves the view at once, onto a page drawn ahead; the pages in view ask for their

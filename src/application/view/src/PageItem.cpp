@@ -107,14 +107,15 @@ void PageItem::setPage(const QVariant& value) {
     }
 
     Disconnect(links_);
-    const bool samePage = page_ == newPage;
-    if (page_ && !samePage) {
-        page_->Deactivate();
+    if (page_ != newPage) {
+        GiveActivationBack();
     }
     page_ = newPage;
     links_ = ConnectHolder(this, page_.data(), [this] { update(); }, [this] { OnViewSizeChanged(); });
-    if (!samePage) {
-        page_->Activate();
+    if (!activated_) {
+        // The destruction link belongs to an activation, which TakeActivation makes.
+        QObject::disconnect(links_[0]);
+        TakeActivation();
     }
 
     UI::Page::ObjectHandler visit([this, &value](QPointer<PageObject> object) { VisitObject(object, value); });
@@ -126,6 +127,45 @@ void PageItem::setPage(const QVariant& value) {
         setSize(viewSize);
     }
     update();
+}
+
+void PageItem::setHoldImage(bool hold) {
+    if (hold == holdImage_) {
+        return;
+    }
+    holdImage_ = hold;
+    if (hold) {
+        GiveActivationBack();
+    } else {
+        TakeActivation();
+    }
+    emit holdImageChanged();
+}
+
+void PageItem::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    TakeActivation();
+}
+
+// An active page asks for its image at once (when it has none), so a held item waits.
+void PageItem::TakeActivation() {
+    if (holdImage_ || activated_ || !page_ || !isComponentComplete()) {
+        return;
+    }
+    page_->Activate();
+    activated_ = true;
+    links_[0] = connect(this, &QObject::destroyed, page_.data(), &UI::Preview::Deactivate);
+}
+
+void PageItem::GiveActivationBack() {
+    QObject::disconnect(links_[0]);
+    if (!activated_) {
+        return;
+    }
+    activated_ = false;
+    if (page_) {
+        page_->Deactivate();
+    }
 }
 
 void PageItem::VisitObject(const QPointer<PageObject>& object, const QVariant& pageValue) {
@@ -214,10 +254,8 @@ void PageItem::release() {
     Disconnect(links_);
     RemoveChildItems({ObjectNames::kImageTransform, ObjectNames::kTextTransform});
     controlIndexes_.clear();
-    if (page_) {
-        page_->Deactivate();
-        page_ = nullptr;
-    }
+    GiveActivationBack();
+    page_ = nullptr;
 }
 
 void PageItem::OnViewSizeChanged() {

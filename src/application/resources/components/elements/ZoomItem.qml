@@ -17,6 +17,9 @@ Item {
     property bool isFitToHeight: false
     // A fit asked for while no page was current, made once one is.
     property bool fitPending: false
+    // The zoom the tab opens with (its zoom mode) is in force: the page view holds its page
+    // images until then, so that the first page is asked for once, at the scale it is shown at.
+    property bool zoomSettled: false
     property bool zoomInButtonVisible: true
     property bool zoomOutButtonVisible: true
     property bool zoomComboVisible: true
@@ -74,6 +77,26 @@ Item {
         else if (mode === TabPageState.ZoomMode.FitToHeight)
             fitToHeight()
     }
+    // Applies the tab's zoom mode once the view has its size and a current page to fit.
+    function settleZoom() {
+        if (zoomSettled || typeof pagesView === "undefined" || pagesView.width <= 0 || pagesView.height <= 0
+                || pagesView.getCurrentPageWidth() <= 0)
+            return
+        switch (tabPageState.zoomMode) {
+        case TabPageState.ZoomMode.ActualSize:
+            zoomValue = 100
+            break
+        case TabPageState.ZoomMode.FitToWidth:
+            fitToWidth()
+            break
+        case TabPageState.ZoomMode.FitToHeight:
+            fitToHeight()
+            break
+        }
+        // A zoom value that did not change has not set the mode's flags and the text.
+        updateSizeMode()
+        zoomSettled = true
+    }
     // A fit mode in force follows the view's size.
     function recomputeFit(widthOnly) {
         // Without a current page (just deleted, say) there is nothing to fit yet: the fit waits
@@ -116,6 +139,10 @@ Item {
     Connections {
         target: tabPageState
         function onZoomModeChanged() {
+            if (!zoomItem.zoomSettled) {
+                zoomItem.settleZoom()
+                return
+            }
             switch (tabPageState.zoomMode) {
             case TabPageState.ZoomMode.ActualSize:
                 zoomItem.zoomValue = 100
@@ -137,7 +164,12 @@ Item {
         target: typeof contentView !== "undefined" ? contentView : null
         ignoreUnknownSignals: true
         function onUpdateZoom() { zoomItem.recomputeFit(false) }
-        function onUpdateSizeMode() { zoomItem.updateSizeMode() }
+        function onUpdateSizeMode() {
+            if (zoomItem.zoomSettled)
+                zoomItem.updateSizeMode()
+            else
+                zoomItem.settleZoom()
+        }
         function onDocumentZoomIn() { zoomItem.zoomIn() }
         function onDocumentZoomOut() { zoomItem.zoomOut() }
         function onViewModeChanged() {
@@ -157,8 +189,12 @@ Item {
         function onRequestZoomIn() { zoomItem.zoomIn() }
         function onRequestZoomOut() { zoomItem.zoomOut() }
         // A side bar opened or closed, or the window resized: the fit follows the view.
-        function onWidthChanged() { zoomItem.recomputeFit(true) }
+        function onWidthChanged() {
+            zoomItem.settleZoom()
+            zoomItem.recomputeFit(true)
+        }
         function onHeightChanged() {
+            zoomItem.settleZoom()
             if (zoomItem.isFitToHeight)
                 zoomItem.fitToHeight()
         }
@@ -176,6 +212,7 @@ Item {
         target: typeof pagesView !== "undefined" && pagesView.getFlickable ? pagesView.getFlickable() : null
         ignoreUnknownSignals: true
         function onCurrentItemChanged() {
+            zoomItem.settleZoom()
             if (zoomItem.fitPending)
                 zoomItem.recomputeFit(false)
         }

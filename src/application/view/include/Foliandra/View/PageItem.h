@@ -17,10 +17,13 @@ class Page;
 namespace Zarvel::PDF::QML {
 
 // One page of the page view: paints the page image at the page's view size and keeps one child
-// control per editable object of the page. Holds one activation of the page it shows.
+// control per editable object of the page. Holds one activation of the page it shows, unless
+// holdImage: then it takes the page's size and objects but asks for no image (a view whose zoom
+// is not known yet), and takes the activation once the hold ends.
 class PageItem : public QQuickPaintedItem {
     Q_OBJECT
     Q_PROPERTY(QVariant page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(bool holdImage READ holdImage WRITE setHoldImage NOTIFY holdImageChanged)
 public:
     explicit PageItem(QQuickItem* parent = nullptr);
     ~PageItem() override;
@@ -29,18 +32,27 @@ public:
     QVariant page() const;
     // A value without a live page, or a page of index -1, changes nothing.
     void setPage(const QVariant& value);
+    bool holdImage() const { return holdImage_; }
+    void setHoldImage(bool hold);
 
     // Gives the page up and drops every child item.
     Q_INVOKABLE void release();
 
     void paint(QPainter* painter) override;
 
+protected:
+    // A delegate's bindings come in any order: the page is activated once all are set.
+    void componentComplete() override;
+
 signals:
     void sizeChanged();
     void pageChanged();
+    void holdImageChanged();
     void createControls();
 
 private:
+    void TakeActivation();
+    void GiveActivationBack();
     void OnViewSizeChanged();
     void VisitObject(const QPointer<PageObject>& object, const QVariant& pageValue);
     void CreateControl(PageObject& object);
@@ -49,6 +61,8 @@ private:
     QPointer<UI::Page> page_;
     std::set<int> controlIndexes_;
     std::array<QMetaObject::Connection, 3> links_;  // deactivation, image, view size
+    bool holdImage_ = false;
+    bool activated_ = false;  // this item holds one activation of page_
 };
 
 }  // namespace Zarvel::PDF::QML
