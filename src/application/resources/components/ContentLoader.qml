@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Window 2.12
 import "js/CommonConstants.js" as CommonConstants
+import "qrc:/startPage"
 import com.zarvel.qmlitems 1.0
 
 // Shows the start page or the document view, chosen once when the tab is made, and keeps the
@@ -70,9 +71,7 @@ Item {
         anchors.fill: parent
         asynchronous: rootLayout.isStartPage()
         active: !rootLayout.isStartPage() || rootLayout.startPageShown
-        source: rootLayout.isStartPage() ? "StartPageTab.qml" : ""
-        sourceComponent: rootLayout.isStartPage() ? null : mainComponent
-        onLoaded: if (rootLayout.isStartPage()) rootLayout.startPageOpened()
+        sourceComponent: rootLayout.isStartPage() ? startComponent : mainComponent
     }
 
     Component {
@@ -89,6 +88,19 @@ Item {
                 target: rootLayout
                 function onSetPreviewState(previewMode) { contentView.setPreviewState(previewMode) }
                 function onSetSideBarState(sideBarState) { contentView.setSideBarState(sideBarState) }
+            }
+        }
+    }
+
+    Component {
+        id: startComponent
+        Rectangle {
+            anchors.fill: parent
+            color: "#f8f8f8"
+            StartPage {
+                objectName: "StartPage"
+                anchors.fill: parent
+                Component.onCompleted: rootLayout.startPageOpened()
             }
         }
     }
