@@ -59,8 +59,9 @@ Item {
         }
     }
 
-    // The start page is built once its tab is first on screen, in slices after that frame: a
-    // start with a file replaces the first tab before its start page is ever built.
+    // The start page is built once its tab is first on screen: a start with a file replaces the
+    // first tab before its start page is ever built. Not incubated: its controls read their
+    // parent's size while they are made.
     property bool startPageShown: false
     readonly property bool onScreen: Window.window !== null && Window.window.visibility !== Window.Hidden
     onOnScreenChanged: if (onScreen) startPageShown = true
@@ -69,7 +70,6 @@ Item {
     Loader {
         id: loader
         anchors.fill: parent
-        asynchronous: rootLayout.isStartPage()
         active: !rootLayout.isStartPage() || rootLayout.startPageShown
         sourceComponent: rootLayout.isStartPage() ? startComponent : mainComponent
     }
