@@ -273,6 +273,8 @@ void ComposeControllers(ProgramParts& p) {
 // The QML engine with its root context and the windows.
 void ComposeWindows(ProgramParts& p) {
     p.engine = std::make_unique<QQmlApplicationEngine>();
+    p.incubation = std::make_unique<QML::SlicedIncubation>();
+    p.incubation->Install(*p.engine);
     SetRootContextProperties(*p.engine, RootContextServicesOf(p));
 
     p.mergeWindow = std::make_shared<UI::MergeWindowController>(p.engine.get(), p.model, p.documentRegistry,

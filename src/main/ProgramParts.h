@@ -21,6 +21,7 @@
 #include <Foliandra/Model/FilesModel.h>
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/ProxyRecentFiles.h>
+#include <Foliandra/QML/SlicedIncubation.h>
 #include <Foliandra/Model/RecentFilesController.h>
 #include <ZarvelAccount/IAccount.h>
 #include <ZarvelCloud/ZarvelCloudFilesManager.h>
@@ -107,6 +108,8 @@ struct ProgramParts {
     std::shared_ptr<QML::GuiLogsController> guiLogs;
     std::shared_ptr<Convertation::ConverterController> converter;
 
+    // Builds the engine's asynchronous QML; declared before the engine, so it goes after it.
+    std::unique_ptr<QML::SlicedIncubation> incubation;
     std::unique_ptr<QQmlApplicationEngine> engine;
     std::shared_ptr<UI::MergeWindowController> mergeWindow;
     std::shared_ptr<UI::ConvertWindowController> convertWindow;

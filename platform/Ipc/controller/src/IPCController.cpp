@@ -8,6 +8,7 @@
 
 #include <QMetaObject>
 #include <QProcess>
+#include <QThreadPool>
 
 #include <glog/logging.h>
 
@@ -42,16 +43,20 @@ struct IPCController::Impl {
 namespace {
 
 // When a router already serves this user, the new one ends at once, so the result is not
-// looked at. It keeps none of the program's output channels open.
+// looked at. It keeps none of the program's output channels open. Started from a pool thread:
+// starting a process waits for its exec, which the start-up need not, since the peer joins in
+// the background.
 void StartRouterProgram() {
-    const ioPath program =
-        Core::AppLocations::GetLocations().GetProgramFolder() / Ipc::Constants::kRouterProgramName;
-    QProcess router;
-    router.setProgram(QString::fromStdString(program.utf8string()));
-    router.setStandardInputFile(QProcess::nullDevice());
-    router.setStandardOutputFile(QProcess::nullDevice());
-    router.setStandardErrorFile(QProcess::nullDevice());
-    router.startDetached();
+    const QString program = QString::fromStdString(
+        (Core::AppLocations::GetLocations().GetProgramFolder() / Ipc::Constants::kRouterProgramName).utf8string());
+    QThreadPool::globalInstance()->start([program] {
+        QProcess router;
+        router.setProgram(program);
+        router.setStandardInputFile(QProcess::nullDevice());
+        router.setStandardOutputFile(QProcess::nullDevice());
+        router.setStandardErrorFile(QProcess::nullDevice());
+        router.startDetached();
+    });
 }
 
 }  // namespace

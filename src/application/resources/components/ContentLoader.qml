@@ -1,4 +1,5 @@
 import QtQuick 2.12
+import QtQuick.Window 2.12
 import "js/CommonConstants.js" as CommonConstants
 import "qrc:/startPage"
 import com.zarvel.qmlitems 1.0
@@ -58,9 +59,18 @@ Item {
         }
     }
 
+    // The start page is built once its tab is first on screen: a start with a file replaces the
+    // first tab before its start page is ever built. Not incubated: its controls read their
+    // parent's size while they are made.
+    property bool startPageShown: false
+    readonly property bool onScreen: Window.window !== null && Window.window.visibility !== Window.Hidden
+    onOnScreenChanged: if (onScreen) startPageShown = true
+    Component.onCompleted: if (onScreen) startPageShown = true
+
     Loader {
         id: loader
         anchors.fill: parent
+        active: !rootLayout.isStartPage() || rootLayout.startPageShown
         sourceComponent: rootLayout.isStartPage() ? startComponent : mainComponent
     }
 

@@ -81,6 +81,14 @@ TEST_F(TransparentMouseAreaTest, EnterAndLeaveComeWithTheirChangeSignals) {
     QCursor::setPos(Global(150, 10));
     ASSERT_TRUE(WaitFor([&] { return !area->containsMouse(); }));
     EXPECT_EQ(events, (QStringList{"leave", "uncontains"}));
+
+    // Out of the window the area stops polling; the pointer coming back starts it again.
+    QCursor::setPos(0, 0);
+    QCoreApplication::processEvents();
+    events.clear();
+    QCursor::setPos(Global(20, 30));
+    ASSERT_TRUE(WaitFor([&] { return area->containsMouse(); }));
+    EXPECT_EQ(events, (QStringList{"pos 20,30", "enter", "contains"}));
 }
 
 TEST_F(TransparentMouseAreaTest, RightAndBottomEdgesAreInside) {

@@ -89,15 +89,26 @@ protected:
     std::vector<std::unique_ptr<QObject>> dialogs;
 };
 
-TEST_F(TabQmlTest, AStartPageHasNoDocument) {
+// A tab replaced before it was ever on screen (the first tab of a start with a file) never
+// builds its start page.
+TEST_F(TabQmlTest, AStartPageHasNoDocumentAndIsBuiltOnceItsTabIsShown) {
     Page page = MakePage(window);
     ASSERT_TRUE(page.root);
     EXPECT_EQ(page.root->property("documentId").toInt(), -1);
     EXPECT_TRUE(page.root->property("currentModel").isNull() ||
                 page.root->property("currentModel").value<QObject*>() == nullptr);
-    EXPECT_EQ(page.startPageOpened->count(), 1);
-    EXPECT_EQ(page.contentViewOpened->count(), 0);
+    EXPECT_EQ(page.root->findChild<QObject*>("StartPage"), nullptr);
+    EXPECT_EQ(page.startPageOpened->count(), 0);
+
+    const std::unique_ptr<QQuickWindow> shown =
+        Zarvel::Test::ShowInWindow(qobject_cast<QQuickItem*>(page.root.get()), {800, 600});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.startPageOpened->count() == 1; }, 5000));
     EXPECT_NE(page.root->findChild<QObject*>("StartPage"), nullptr);
+    EXPECT_EQ(page.contentViewOpened->count(), 0);
+    // Hidden and shown again, the tab keeps the start page it built.
+    shown->hide();
+    shown->show();
+    EXPECT_EQ(page.startPageOpened->count(), 1);
 }
 
 TEST_F(TabQmlTest, ADocumentPageShowsItsDocument) {

@@ -8,7 +8,8 @@
 namespace Zarvel::PDF::QML {
 
 // Reports the cursor and the mouse buttons over its geometry by polling every 40 ms, so the
-// items beneath keep every mouse event.
+// items beneath keep every mouse event. It polls only while the pointer may be over its window:
+// from the pointer's entering or moving over the window until it is outside with no button down.
 class TransparentMouseArea : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(bool containsMouse READ containsMouse NOTIFY containsMouseChanged)
