@@ -186,7 +186,9 @@ void ImagedFileManager::Impl::load() {
         auto record = std::make_shared<FileInfo>(canonical, hashCalculator->GetHash(document));
         const ioPath previewPath =
             toPath(isInPreviewFolder(preview) ? preview : previewPathFor(canonical));
-        record->SetPreviewsSet(allSizes(previewPath));
+        // A preview not written before the last run ended is made again when the file is next
+        // opened; until then the lists show their placeholder.
+        record->SetPreviewsSet(QFile::exists(toQString(previewPath)) ? allSizes(previewPath) : FileInfo::PreviewsSet{});
         record->SetModifyTime(QFileInfo(path).lastModified());
         records.push_back(std::move(record));
     }

@@ -338,9 +338,9 @@ TEST_F(RecentFiles, OnlyPreviewsInsideTheFolderAreTrusted) {
     store(encode(3, {{a, outside}, {b, escaping}, {c, inside}}));
 
     auto manager = makeManager();
-    EXPECT_EQ(QFileInfo(previewOf(*manager, 0)).absolutePath(), previewFolder());
-    EXPECT_NE(previewOf(*manager, 0), outside);
-    EXPECT_EQ(QFileInfo(previewOf(*manager, 1)).absolutePath(), previewFolder());
+    // The untrusted ones fall back to their own place in the folder, where nothing is written yet.
+    EXPECT_TRUE(manager->GetPreviewsSet(0).isEmpty());
+    EXPECT_TRUE(manager->GetPreviewsSet(1).isEmpty());
     EXPECT_EQ(previewOf(*manager, 2), inside);
 
     QFile(QDir::cleanPath(escaping)).open(QIODevice::WriteOnly);
@@ -525,6 +525,11 @@ TEST_F(RecentFiles, TheRecordComesAtOnceAndItsPreviewAfterIt) {
     manager->Add(record(b));
     manager.reset();  // quits before b's preview is written
     EXPECT_EQ(storedList(), (std::vector<QString>{b, a}));
+    // The next run names no missing file for b, and a's preview as before.
+    const auto next = makeManager(std::make_shared<App::ApplicationSettingsManager>(
+        settings_.application()->GetFilePath()));
+    EXPECT_TRUE(next->GetPreviewsSet(0).isEmpty());
+    EXPECT_EQ(previewOf(*next, 1), previewA);
 }
 
 struct RenameCase {
