@@ -93,6 +93,22 @@ TEST_F(PageInWindowTest, TheSearchRequestGivesTheKeysToTheSearchField) {
     EXPECT_EQ(input->property("text").toString(), "line");
 }
 
+// A document just opened takes the keys: PgDn turns its page without a click first.
+TEST_F(PageInWindowTest, ADocumentOpenedTakesTheKeys) {
+    ApplicationWindow* window = Window(0);
+    Activate(window);
+    auto* tabs = window->findChild<TabWidget*>();
+    tabs->tabBar()->setFocus();  // the keys are elsewhere
+    OpenInWindow(Pdf("report.pdf"));
+    auto* page = qobject_cast<QQuickWidget*>(tabs->currentWidget());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* pages = page->rootObject() ? page->rootObject()->findChild<QQuickItem*>("pagesView") : nullptr;
+        return pages && pages->hasActiveFocus();
+    }, 5000)) << "the page view never took the keys";
+    EXPECT_EQ(QApplication::focusWidget(), page);
+}
+
 // While a text object is edited in place, the editing keys reach its editor through the real
 // window, ahead of the window's shortcuts for the same keys; Undo and Redo stay the window's.
 TEST_F(PageInWindowTest, EditingKeysOfAnEditedTextBelongToTheEditor) {

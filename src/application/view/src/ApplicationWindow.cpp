@@ -137,6 +137,10 @@ void ApplicationWindow::BuildUserInterface(const std::shared_ptr<const App::ILoo
     d->menuBar->setObjectName("menuBar");
     d->tabWidget = d->tabsController.GetTabWidget();
     d->tabWidget->setParent(this);
+    // The keyboard goes to the page view of the tab that becomes current, so that keys such as
+    // PgDn work at once in a document just opened, without a click.
+    connect(d->tabWidget, &QTabWidget::currentChanged, this,
+            [this] { QMetaObject::invokeMethod(this, &ApplicationWindow::FocusPageView, Qt::QueuedConnection); });
     setMenuBar(d->menuBar);
     setCentralWidget(d->tabWidget);
     RegisterEnumerations();
