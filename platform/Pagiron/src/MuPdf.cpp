@@ -433,6 +433,7 @@ OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out) {
     fz_var(image);
     fz_var(pixmap);
     fz_var(ok);
+    fz_var(tooLarge);
     fz_try(ctx) {
         buffer = fz_read_file(ctx, file);
         unsigned char* data = nullptr;
@@ -754,6 +755,19 @@ bool BlendsOrMasks(fz_context* ctx, pdf_obj* resources, std::set<int>* seen) {
            ChildrenBlend(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), seen);
 }
 
+// Whether the page's content needs an isolated group of its own: the page names a transparency
+// group or its content blends or masks. True where that cannot be read: the group only costs
+// a little speed and rounding.
+bool NeedsOwnGroup(fz_context* ctx, pdf_obj* page, pdf_obj* resources) {
+    std::set<int> seen;  // outside fz_try: a throw inside must not skip its destructor
+    bool grouped = true;
+    fz_var(grouped);
+    fz_try(ctx) grouped = pdf_name_eq(ctx, pdf_dict_getp(ctx, page, "Group/S"), PDF_NAME(Transparency)) ||
+                          BlendsOrMasks(ctx, resources, &seen);
+    fz_catch(ctx) grouped = true;
+    return grouped;
+}
+
 // The page's content alone, run as MuPDF runs a loaded page's: in the page's default colour
 // spaces, inside an isolated group only where the page names a transparency group or its content
 // blends, so that blend modes see a transparent backdrop and every other page draws the same
@@ -769,6 +783,7 @@ void RunContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_device* de
     fz_default_colorspaces* pageDefaults = nullptr;
     fz_colorspace* groupColors = nullptr;
     pdf_processor* processor = nullptr;
+    const bool grouped = NeedsOwnGroup(ctx, page, resources);
     fz_var(defaults);
     fz_var(pageDefaults);
     fz_var(groupColors);
@@ -779,9 +794,6 @@ void RunContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_device* de
             fz_set_default_output_intent(ctx, defaults, intent);
         pageDefaults = pdf_update_default_colorspaces(ctx, defaults, resources);
         fz_set_default_colorspaces(ctx, device, pageDefaults);
-        std::set<int> seen;
-        const bool grouped = pdf_name_eq(ctx, pdf_dict_getp(ctx, page, "Group/S"), PDF_NAME(Transparency)) ||
-                             BlendsOrMasks(ctx, resources, &seen);
         if (grouped) {
             groupColors = GroupColors(ctx, doc, page);
             fz_begin_group(ctx, device, fz_transform_rect(mediabox, ctm), groupColors, 1, 0, 0, 1);
