@@ -5,8 +5,8 @@
 // The pool has the engine's own width (the processors the process may use, less one) unless
 // --threads gives it; the N-process mutool anchor uses as many processes.
 // Every figure is the median of three runs of a child process, opening the file included.
-#include <Pagiron/Core/DocumentRegistry.h>
 #include "../common/BenchDocument.h"
+#include "../common/ChildDocument.h"
 #include "../common/ChildMeasure.h"
 #include "../common/QuietInformer.h"
 
@@ -54,13 +54,10 @@ public:
 int Child(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::string mode = argv[2];
-    Core::RegistryOptions options;
-    options.renderThreads = static_cast<unsigned>(std::atoi(argv[4]));
-    Core::DocumentRegistry registry(nullptr, options);
-    const long long id = registry.Open(argv[3]).first;
-    if (id < 0)
+    const ChildDocument document(argv[3], argv[4]);
+    const auto& view = document.View();
+    if (!view)
         return 2;
-    auto view = registry.GetView(id);
     const int pages = mode == "thumbs" ? std::min(kThumbPages, view->GetPageCount()) : view->GetPageCount();
     Counter counter(pages);
     view->AddChangeInformer(&counter);

@@ -4,17 +4,15 @@
 //   search_vs_mutool_child search|text FILE THREADS WORD
 //
 // "search" searches every page for the word, "text" reads every page's text.
+#include "../common/ChildDocument.h"
 #include "../common/QuietInformer.h"
 
-#include <Pagiron/Core/DocumentRegistry.h>
-#include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 #include <Pagiron/ITextObject.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -44,13 +42,10 @@ int main(int argc, char** argv) {
         return 64;
     QCoreApplication app(argc, argv);
     const std::string mode = argv[1];
-    Core::RegistryOptions options;
-    options.renderThreads = static_cast<unsigned>(std::atoi(argv[3]));
-    Core::DocumentRegistry registry(nullptr, options);
-    const long long id = registry.Open(argv[2]).first;
-    if (id < 0)
+    const ChildDocument document(argv[2], argv[3]);
+    const auto& view = document.View();
+    if (!view)
         return 2;
-    auto view = registry.GetView(id);
     const int pages = view->GetPageCount();
     if (mode == "text") {
         // A document without text is a result too: no symbols.

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <Pagiron/Core/DocumentRegistry.h>
+#include <Pagiron/IDocumentView.h>
+
+#include <cstdlib>
+#include <memory>
+
+// The document one run of a benchmark child measures: opened from path in a registry of its own
+// that draws on `threads` threads. View() is null when the file did not open.
+class ChildDocument {
+public:
+    ChildDocument(const char* path, const char* threads) : registry(nullptr, Options(threads)) {
+        const long long id = registry.Open(path).first;
+        if (id >= 0)
+            view = registry.GetView(id);
+    }
+    const std::shared_ptr<Zarvel::PDF::IDocumentView>& View() const { return view; }
+
+private:
+    static Zarvel::PDF::Core::RegistryOptions Options(const char* threads) {
+        Zarvel::PDF::Core::RegistryOptions options;
+        options.renderThreads = static_cast<unsigned>(std::atoi(threads));
+        return options;
+    }
+
+    Zarvel::PDF::Core::DocumentRegistry registry;
+    std::shared_ptr<Zarvel::PDF::IDocumentView> view;
+};
