@@ -21,8 +21,8 @@
 #include <Foliandra/Model/FilesModel.h>
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/ProxyRecentFiles.h>
-#include <Foliandra/QML/SlicedIncubation.h>
 #include <Foliandra/Model/RecentFilesController.h>
+#include <Foliandra/QML/SlicedIncubation.h>
 #include <ZarvelAccount/IAccount.h>
 #include <ZarvelCloud/ZarvelCloudFilesManager.h>
 #include <ZarvelCloud/ZarvelCloudManager.h>

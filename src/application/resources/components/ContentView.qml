@@ -273,7 +273,6 @@ Item {
         isClipboardEmpty: tabPageContent.isPageClipboardEmpty
     }
 
-
     Connections {
         target: applicationWindow
         function onSizeChanged() {
