@@ -8,6 +8,7 @@
 // a display (xvfb-run) for the program's OpenGL path; without one it draws offscreen.
 #include "DocumentHarness.h"
 
+#include <Application/DisplaySettings.h>
 #include <Foliandra/Model/Page.h>
 #include <Foliandra/View/PageItem.h>
 #include <TestSupport/ReviewProgram.h>
@@ -220,6 +221,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A private profile, the display's own scene and the program's GUI-thread render loop.
     Zarvel::Test::EnterReviewProgram(argc, argv);
+    // The scene the program would draw on this display.
+    Zarvel::App::UseSoftwareGraphicsWhereOpenGLIsSoftware();
     int result = Run(argc, argv);
     if (Zarvel::Test::ReviewFailed())
         result = 1;

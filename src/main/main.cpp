@@ -39,5 +39,6 @@ int main(int argc, char** argv) {
     auto customization = std::make_shared<App::CustomizationManager>(ioPath(PDF::Constants::kCustomizationFile));
     App::InitGlog(customization->GetProductSettingsId());
     App::SetLogBufLevel(-1);
+    App::UseSoftwareGraphicsWhereOpenGLIsSoftware();
     return PDF::RunProgram(argc, argv, std::move(customization), crashFolder);
 }

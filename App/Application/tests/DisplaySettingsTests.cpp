@@ -1,11 +1,16 @@
 #include <Application/DisplaySettings.h>
 
 #include "HighDpiFix.h"
+#include "SoftwareGraphics.h"
 #include "TestApplication.h"
+
+#include <TestSupport/ScopedEnvironment.h>
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQuickWindow>
 
 #include <cstdlib>
 #include <memory>
@@ -139,6 +144,84 @@ TEST(DisplaySettingsTest, DriverMessagesEndInTheLink) {
     app.setProperty("linkStyle", "color: #4f8ac9;");
     EXPECT_TRUE(GetGPUNeedSetupDriverMessage(link).endsWith(
         "<a href=\"" + link + "\" style=\"color: #4f8ac9;\">Detailed Instructions</a>"));
+}
+
+struct GraphicsCase {
+    const char* name;
+    const char* backend;        // QT_QUICK_BACKEND; null: unset
+    const char* glIntegration;  // QT_XCB_GL_INTEGRATION
+    const char* platform;       // QT_QPA_PLATFORM
+    const char* display;        // DISPLAY
+    OpenGLRendering rendering;  // what the probe says
+    bool asked;
+    bool software;
+};
+
+void PrintTo(const GraphicsCase& c, std::ostream* out) { *out << c.name; }
+
+// Qt's default backend comes back after each case.
+class SoftwareGraphicsTest : public ::testing::TestWithParam<GraphicsCase> {
+protected:
+    void TearDown() override { QQuickWindow::setSceneGraphBackend(QString()); }
+};
+
+// Sets each variable named, or unsets it for null, for one scope.
+std::vector<std::unique_ptr<Zarvel::Test::ScopedEnvironment>> Environment(
+    const std::vector<std::pair<const char*, const char*>>& variables) {
+    std::vector<std::unique_ptr<Zarvel::Test::ScopedEnvironment>> scopes;
+    for (const auto& [name, value] : variables) {
+        scopes.push_back(std::make_unique<Zarvel::Test::ScopedEnvironment>(name, value ? value : ""));
+        if (!value) {
+            qunsetenv(name);
+        }
+    }
+    return scopes;
+}
+
+TEST_P(SoftwareGraphicsTest, DrawsInSoftwareOnlyWhereTheDisplayCannotRenderOpenGL) {
+    const GraphicsCase& c = GetParam();
+    const auto environment = Environment({{"QT_QUICK_BACKEND", c.backend},
+                                          {"QT_XCB_GL_INTEGRATION", c.glIntegration},
+                                          {"QT_QPA_PLATFORM", c.platform},
+                                          {"DISPLAY", c.display}});
+    bool asked = false;
+    const bool software = UseSoftwareGraphicsWhereOpenGLIsSoftware([&] {
+        asked = true;
+        return c.rendering;
+    });
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(software, c.software);
+    EXPECT_EQ(QQuickWindow::sceneGraphBackend(), c.software ? QString("software") : QString());
+    EXPECT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), QByteArray(c.software ? "none" : c.glIntegration));
+    if (c.software) {
+        // Read by the platform the application object makes; programs started later do not inherit it.
+        int argc = 3;
+        char arg0[] = "test", arg1[] = "-platform", arg2[] = "offscreen";
+        char* argv[] = {arg0, arg1, arg2, nullptr};
+        QGuiApplication app(argc, argv);
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoftwareGraphicsTest,
+    ::testing::Values(
+        GraphicsCase{"SoftwareOnlyDisplay", nullptr, nullptr, nullptr, ":7", OpenGLRendering::SoftwareOnly, true, true},
+        GraphicsCase{"XcbNamedByTheUser", nullptr, nullptr, "xcb", ":7", OpenGLRendering::SoftwareOnly, true, true},
+        GraphicsCase{"DirectRenderingKeepsOpenGL", nullptr, nullptr, nullptr, ":7", OpenGLRendering::Direct, true,
+                     false},
+        GraphicsCase{"TheUsersBackendHolds", "opengl", nullptr, nullptr, ":7", OpenGLRendering::SoftwareOnly, false,
+                     false},
+        GraphicsCase{"TheUsersGlIntegrationHolds", nullptr, "xcb_egl", nullptr, ":7", OpenGLRendering::SoftwareOnly,
+                     false, false},
+        GraphicsCase{"AnotherPlatform", nullptr, nullptr, "wayland", ":7", OpenGLRendering::SoftwareOnly, false,
+                     false},
+        GraphicsCase{"NoDisplay", nullptr, nullptr, nullptr, nullptr, OpenGLRendering::SoftwareOnly, false, false}),
+    [](const ::testing::TestParamInfo<GraphicsCase>& info) { return std::string(info.param.name); });
+
+TEST(DisplaySettingsTest, ADisplayThatCannotBeReachedKeepsOpenGL) {
+    const Zarvel::Test::ScopedEnvironment display("DISPLAY", ":65000");
+    EXPECT_EQ(ProbeXDisplay(), OpenGLRendering::Direct);
 }
 
 }  // namespace

@@ -12,6 +12,12 @@ void HighDpiFix();
 // Makes Qt use the desktop OpenGL driver. Call before the QApplication exists.
 void UseDesktopOpenGL();
 
+// Where the display can draw OpenGL only in software, Qt Quick scenes and the windows are drawn
+// by Qt's own software renderer instead: faster there, and with no OpenGL driver to load. A
+// scene graph backend or OpenGL integration the user set holds. Call before the QApplication
+// exists; true when software was chosen.
+bool UseSoftwareGraphicsWhereOpenGLIsSoftware();
+
 }  // namespace Zarvel::App
 
 // Rich-text messages about the graphics driver; the link gets the application's "linkStyle"

@@ -183,6 +183,16 @@ Item {
         visible: brightness !== 0
     }
 
+    // Qt's software renderer draws no shader effects: there a translucent black cover dims the
+    // page as much.
+    Rectangle {
+        objectName: "tabPageDarkeningCover"
+        anchors.fill: tabPageRoot
+        color: "black"
+        opacity: -tabPageDarkening.brightness
+        visible: tabPageDarkening.visible && GraphicsInfo.api === GraphicsInfo.Software
+    }
+
     Component {
         id: simpleToolTip
         Item {

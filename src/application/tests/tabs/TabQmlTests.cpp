@@ -232,12 +232,20 @@ TEST_F(TabQmlTest, TabsOfTheActiveWindowDimWhileAMergeWindowIsOpen) {
     QMetaObject::invokeMethod(harness.windowsController, "mergeWindowShown");
     EXPECT_DOUBLE_EQ(brightness(active), -0.4);
     EXPECT_TRUE(darkening(active)->property("visible").toBool());
+    // The tests' software scene draws no shader effect: in a window, the cover dims in its place.
+    const std::unique_ptr<QQuickWindow> shown =
+        Zarvel::Test::ShowInWindow(qobject_cast<QQuickItem*>(active.root.get()), {800, 600});
+    const auto* cover = active.root->findChild<QQuickItem*>("tabPageDarkeningCover");
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_DOUBLE_EQ(cover->opacity(), 0.4);
     EXPECT_DOUBLE_EQ(brightness(inBackground), 0.0);
     EXPECT_FALSE(darkening(inBackground)->property("visible").toBool());
     window->setProperty("active", false);  // the merge window takes the focus
     QMetaObject::invokeMethod(harness.windowsController, "mergeWindowClosing");
     EXPECT_DOUBLE_EQ(brightness(active), 0.0);
     EXPECT_FALSE(darkening(active)->property("visible").toBool());
+    EXPECT_FALSE(cover->isVisible());
     window->setProperty("active", true);
 }
 
