@@ -10,7 +10,19 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 namespace Zarvel::PDF {
+namespace {
+
+// Read only when a record is first asked for it: opening a large file does not wait for it.
+std::function<std::string()> HashLater(std::shared_ptr<IHashCalculator> hasher, const ioPath& file) {
+    return [hasher = std::move(hasher), file] { return hasher->GetHash(file); };
+}
+
+}  // namespace
 
 RecentFilesController::RecentFilesController(const std::shared_ptr<AbstractFileManager>& files,
                                              const std::shared_ptr<IHashCalculator>& hashCalculator,
@@ -28,16 +40,14 @@ RecentFilesController::~RecentFilesController() = default;
 
 std::shared_ptr<FileInfo> RecentFilesController::MakeRecord(const QString& path) const {
     const ioPath file = Util::ToIoPath(path);
-    const std::string md5 = hashCalculator_->GetHash(file);
     const ioPath canonical = fileSystem_->GetCanonicalPath(file);
     // A file that is gone keeps the entry as passed, so its id is the one the list holds.
-    return std::make_shared<FileInfo>(canonical.empty() ? file : canonical, md5);
+    return std::make_shared<FileInfo>(canonical.empty() ? file : canonical, HashLater(hashCalculator_, file));
 }
 
 void RecentFilesController::AddRecentFile(const QString& path) {
     const ioPath file = Util::ToIoPath(path);
-    files_->Add(std::make_shared<FileInfo>(fileSystem_->GetCanonicalPath(file),
-                                           hashCalculator_->GetHash(file)));
+    files_->Add(std::make_shared<FileInfo>(fileSystem_->GetCanonicalPath(file), HashLater(hashCalculator_, file)));
 }
 
 void RecentFilesController::RemoveFromRecent(const QStringList& paths) {

@@ -22,10 +22,25 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+
 namespace Zarvel::PDF {
 namespace {
 
 using Zarvel::Test::FakeFileManager;
+
+// The real MD5, counted.
+class CountingHash : public IHashCalculator {
+public:
+    std::string GetHash(const ioPath& path) override {
+        ++calls;
+        return md5.GetHash(path);
+    }
+    std::atomic<int> calls{0};
+
+private:
+    Md5HashCalculator md5;
+};
 
 // The recent files as the program builds them: the real recent-documents list, a cloud list
 // (a fake, or none), the proxy and the controller, over one settings store.
@@ -39,8 +54,7 @@ protected:
                                                     std::make_shared<Md5HashCalculator>(),
                                                     fileSystem, 50);
         proxy = std::make_shared<ProxyRecentFiles>(local, cloud, sandbox.application());
-        controller = std::make_unique<RecentFilesController>(
-            proxy, std::make_shared<Md5HashCalculator>(), fileSystem);
+        controller = std::make_unique<RecentFilesController>(proxy, hashes, fileSystem);
     }
     void Restart() {
         controller.reset();
@@ -74,6 +88,7 @@ protected:
     Zarvel::Test::SettingsSandbox sandbox;
     Zarvel::Test::TempDir dir;
     std::shared_ptr<IFileSystem> fileSystem = std::make_shared<FSOnIOTypes>();
+    std::shared_ptr<CountingHash> hashes = std::make_shared<CountingHash>();
     std::shared_ptr<FakeFileManager> cloud;
     std::shared_ptr<ImagedFileManager> local;
     std::shared_ptr<ProxyRecentFiles> proxy;
@@ -103,6 +118,18 @@ TEST_F(RecentFilesTest, AddingAgainMovesToTheFrontAndTheOrderSurvivesARestart) {
     Restart();
     EXPECT_EQ(Ids(), (QStringList{a, c, b}));
     EXPECT_EQ(controller->GetModel()->rowCount(), 3);
+}
+
+TEST_F(RecentFilesTest, AFileOpenedIsNotReadUntilItsHashIsAskedFor) {
+    Start();
+    const QString a = File("a.pdf");
+    controller->AddRecentFile(a);
+    controller->AddRecentFile(a);
+    EXPECT_EQ(hashes->calls, 0);
+    const auto record = proxy->GetFileInfo(a);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetMd5Hash(), Md5HashCalculator().GetHash(Util::ToIoPath(a)));
+    EXPECT_EQ(hashes->calls, 1);
 }
 
 TEST_F(RecentFilesTest, InvalidIndexesAndUnknownRemovals) {

@@ -1,8 +1,16 @@
 #include <Docfila/FileInfo.h>
 
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace Zarvel::PDF {
+
+struct FileInfo::LaterMd5 {
+    std::once_flag once;
+    std::function<std::string()> compute;
+    std::string value;
+};
 
 FileInfo::CloudInfo::CloudInfo(const std::string& id, const std::string& fileName,
                                std::uint64_t size, bool isPrivate, const QUrl& downloadUrl,
@@ -39,6 +47,19 @@ FileInfo::FileInfo(const ioPath& path, const std::string& md5)
     modifyTime_.setSecsSinceEpoch(path.last_write_time());
 }
 
+FileInfo::FileInfo(const ioPath& path, std::function<std::string()> md5) : FileInfo(path, std::string()) {
+    laterMd5_ = std::make_shared<LaterMd5>();
+    laterMd5_->compute = std::move(md5);
+}
+
+std::string FileInfo::GetMd5Hash() const {
+    if (!laterMd5_) {
+        return md5_;
+    }
+    std::call_once(laterMd5_->once, [this] { laterMd5_->value = std::exchange(laterMd5_->compute, nullptr)(); });
+    return laterMd5_->value;
+}
+
 FileInfo::FileInfo(const CloudInfo& info) : status_(Download) { UpdateCloudInfo(info); }
 
 FileInfo::CloudStatus FileInfo::GetCloudStatus() const { return syncing_ ? Syncing : status_; }
@@ -71,7 +92,7 @@ void FileInfo::SetPath(const ioPath& path, const std::string& md5) {
         } else if (md5 == cloudMd5) {
             status_ = Synced;
             hashBeforeChange_ = md5;
-        } else if (md5 == md5_) {
+        } else if (md5 == GetMd5Hash()) {
             // The local file did not change: the status stays.
         } else if (hashBeforeChange_ == cloudMd5) {
             status_ = Upload;
@@ -81,6 +102,7 @@ void FileInfo::SetPath(const ioPath& path, const std::string& md5) {
     }
     // The MD5 is taken before the file is queried, so it is replaced on every way out.
     md5_ = md5;
+    laterMd5_.reset();
     if (!path_.empty()) {
         size_ = path_.file_size();
         modifyTime_.setSecsSinceEpoch(path_.last_write_time());
@@ -101,17 +123,17 @@ bool FileInfo::UpdateCloudInfo(const CloudInfo& info) {
         localId_ = info.id_;
         if (path_.empty()) {
             status_ = Download;
-        } else if (md5_ == cloudMd5) {
+        } else if (GetMd5Hash() == cloudMd5) {
             status_ = Synced;
-            hashBeforeChange_ = md5_;
+            hashBeforeChange_ = cloudMd5;
         } else {
             status_ = Error;
         }
         return true;
     }
-    if (md5_ == cloudMd5) {
+    if (GetMd5Hash() == cloudMd5) {
         status_ = Synced;
-        hashBeforeChange_ = md5_;
+        hashBeforeChange_ = cloudMd5;
     } else if (status_ == Synced || path_.empty()) {
         status_ = Download;
     } else if (hashBeforeChange_ == cloudMd5) {

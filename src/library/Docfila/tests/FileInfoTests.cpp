@@ -195,6 +195,40 @@ TEST(FileInfo, FromLocalFileReadsSizeAndTime) {
     EXPECT_TRUE(record.GetPreviewsSet().empty());
 }
 
+TEST(FileInfo, AnMd5ComputedLaterIsComputedOnceWhenFirstAskedForAndCopiesShareIt) {
+    TempDir dir;
+    const ioPath file(dir.writeFile("Report.pdf", "%PDF-1.4").toStdString());
+    int computed = 0;
+    FileInfo record(file, [&computed] {
+        ++computed;
+        return std::string("a");
+    });
+    const FileInfo copy = record;
+    EXPECT_EQ(computed, 0);
+    EXPECT_EQ(record.GetCloudStatus(), Status::NotOnCloud);
+    EXPECT_EQ(copy.GetMd5Hash(), "a");
+    EXPECT_EQ(record.GetMd5Hash(), "a");
+    EXPECT_EQ(computed, 1);
+    // Linked to the cloud, the status follows the computed MD5.
+    EXPECT_TRUE(record.UpdateCloudInfo(cloudEntry("a")));
+    EXPECT_EQ(record.GetCloudStatus(), Status::Synced);
+    EXPECT_EQ(record.GetCloudHashBeforeChange(), "a");
+    EXPECT_EQ(computed, 1);
+}
+
+TEST(FileInfo, ANewPathReplacesAnMd5NotComputedYet) {
+    TempDir dir;
+    const ioPath file(dir.writeFile("Report.pdf", "%PDF-1.4").toStdString());
+    int computed = 0;
+    FileInfo record(file, [&computed] {
+        ++computed;
+        return std::string("old");
+    });
+    record.SetPath(file, "new");
+    EXPECT_EQ(record.GetMd5Hash(), "new");
+    EXPECT_EQ(computed, 0);
+}
+
 TEST(FileInfo, FromCloudEntryNeedsDownload) {
     const FileInfo record(cloudEntry("c", "cloud-42"));
     EXPECT_EQ(record.GetCloudStatus(), Status::Download);

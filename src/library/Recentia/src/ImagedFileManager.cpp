@@ -183,7 +183,9 @@ void ImagedFileManager::Impl::load() {
             }
             continue;
         }
-        auto record = std::make_shared<FileInfo>(canonical, hashCalculator->GetHash(document));
+        // Hashed when first asked for: a start does not read every recent file.
+        auto record = std::make_shared<FileInfo>(
+            canonical, [hasher = hashCalculator, document] { return hasher->GetHash(document); });
         const ioPath previewPath =
             toPath(isInPreviewFolder(preview) ? preview : previewPathFor(canonical));
         // A preview not written before the last run ended is made again when the file is next

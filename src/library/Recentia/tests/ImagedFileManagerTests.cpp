@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <atomic>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -41,8 +42,10 @@ constexpr char kPrefix[] = "Zarvel::PDF::ImagedFileManager::";
 class FakeHash : public IHashCalculator {
 public:
     std::string GetHash(const ioPath& path) override {
+        ++calls;
         return "hash:" + path.filename().utf8string();
     }
+    std::atomic<int> calls{0};
 };
 
 QByteArray encode(qint32 count, const Entries& entries) {
@@ -84,8 +87,7 @@ protected:
     // Each preview drawn is a new shade, so a replaced PNG can be told from the old one.
     std::unique_ptr<ImagedFileManager> makeManager(
         const std::shared_ptr<App::ISettingsManager>& settings, std::uint64_t limit = 50) {
-        auto manager = std::make_unique<ImagedFileManager>(settings, std::make_shared<FakeHash>(),
-                                                           std::make_shared<FSOnIOTypes>(), limit);
+        auto manager = std::make_unique<ImagedFileManager>(settings, hash_, std::make_shared<FSOnIOTypes>(), limit);
         manager->SetImageGetCallback([this](const QString&) {
             QImage image(4, 4, QImage::Format_RGB32);
             image.fill(QColor(++renders_, 0, 0));
@@ -153,6 +155,7 @@ protected:
     SettingsSandbox settings_;
     TempDir docs_;
     int renders_ = 0;
+    std::shared_ptr<FakeHash> hash_ = std::make_shared<FakeHash>();
 };
 
 TEST_F(RecentFiles, AddingAgainMovesToTheFrontAndReplacesThePreview) {
@@ -302,6 +305,18 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"LongerThanTheLimit",
                  [](auto a, auto b) { return encode(2, {{a, ""}, {b, ""}}); }, 2, 1}),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RecentFiles, LoadingReadsNoFileAndEachIsHashedOnceWhenAskedFor) {
+    const QString a = document("a.pdf"), b = document("b.pdf");
+    store(encode(2, {{a, ""}, {b, ""}}));
+    auto manager = makeManager();
+    EXPECT_EQ(hash_->calls, 0);
+    const auto record = manager->GetFileInfo(a);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetMd5Hash(), "hash:a.pdf");
+    EXPECT_EQ(manager->GetFileInfo(a)->GetMd5Hash(), "hash:a.pdf");
+    EXPECT_EQ(hash_->calls, 1);
+}
 
 TEST_F(RecentFiles, VanishedFileIsLoggedAndDroppedAtTheNextSave) {
     const QString a = document("a.pdf");

@@ -7,7 +7,9 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -69,6 +71,9 @@ public:
 
     // A local document: NotOnCloud, size and time read from the file.
     FileInfo(const ioPath& path, const std::string& md5);
+    // The same, with the MD5 computed by md5 when it is first asked for (a list of many large
+    // files is loaded without reading them).
+    FileInfo(const ioPath& path, std::function<std::string()> md5);
     // A document that exists only in the cloud: Download, no local path.
     explicit FileInfo(const CloudInfo& info);
     FileInfo(const FileInfo&) = default;
@@ -84,7 +89,7 @@ public:
     std::string GetId() const;
     ioPath GetPath() const { return path_; }
     std::string GetFileName() const { return path_.filename().utf8string(); }
-    std::string GetMd5Hash() const { return md5_; }
+    std::string GetMd5Hash() const;
     std::string GetCloudHashBeforeChange() const { return hashBeforeChange_; }
     std::uint64_t GetSize() const { return size_; }
     QDateTime GetModifyTime() const { return modifyTime_; }
@@ -112,12 +117,15 @@ public:
     static std::string previewSizetoString(PreviewSize size);
 
 private:
+    struct LaterMd5;
+
     CloudStatus status_;
     bool syncing_ = false;
     std::string localId_;
     ioPath path_;
     PreviewsSet previews_;
     std::string md5_;
+    std::shared_ptr<LaterMd5> laterMd5_;  // while md5_ is still to be computed; copies share it
     std::string hashBeforeChange_;
     std::uint64_t size_ = 0;
     QDateTime modifyTime_;
