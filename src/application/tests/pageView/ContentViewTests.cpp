@@ -12,6 +12,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+
 namespace Zarvel::PDF::QML::Testing {
 namespace {
 
@@ -105,6 +108,18 @@ TEST_F(ContentViewTest, TheFirstShownPageEndsTheStartupTrace) {
     EXPECT_EQ(steps[steps.size() - 2].first, "first page drawn");
     EXPECT_EQ(steps.back().first, "first page painted");
     EXPECT_LE(steps[steps.size() - 2].second, steps.back().second);
+}
+
+// The tests' software scene draws no glow: a page shown has its outline in its place.
+TEST_F(ContentViewTest, PagesAreOutlinedWhereNoGlowIsDrawn) {
+    // Delegates are items of the list, not its QObject children.
+    const std::function<bool(QQuickItem*)> outlined = [&outlined](QQuickItem* item) {
+        if (item->objectName() == "shadowOutline" && item->isVisible())
+            return true;
+        const auto children = item->childItems();
+        return std::any_of(children.begin(), children.end(), outlined);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outlined(pages); }, 5000));
 }
 
 TEST_F(ContentViewTest, FspAnimatesToFullWidthThenReturnsToThePreviousMode) {

@@ -18,4 +18,14 @@ Rectangle {
         cornerRadius: root.radius + 7
         visible: root.visible
     }
+    // Qt's software renderer draws no glow: there a thin line marks the edge instead.
+    Rectangle {
+        objectName: "shadowOutline"
+        anchors.fill: parent
+        anchors.margins: -1
+        visible: root.visible && GraphicsInfo.api === GraphicsInfo.Software
+        color: "transparent"
+        border.color: Qt.rgba(0, 0, 0, 0.2)
+        radius: root.radius + 1
+    }
 }
