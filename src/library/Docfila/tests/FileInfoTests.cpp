@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <stdexcept>
 
 namespace Zarvel::PDF {
@@ -195,14 +196,19 @@ TEST(FileInfo, FromLocalFileReadsSizeAndTime) {
     EXPECT_TRUE(record.GetPreviewsSet().empty());
 }
 
+// An MD5 to be computed later that counts how often it is.
+std::function<std::string()> CountedMd5(const std::string& md5, int& computed) {
+    return [md5, &computed] {
+        ++computed;
+        return md5;
+    };
+}
+
 TEST(FileInfo, AnMd5ComputedLaterIsComputedOnceWhenFirstAskedForAndCopiesShareIt) {
     TempDir dir;
     const ioPath file(dir.writeFile("Report.pdf", "%PDF-1.4").toStdString());
     int computed = 0;
-    FileInfo record(file, [&computed] {
-        ++computed;
-        return std::string("a");
-    });
+    FileInfo record(file, CountedMd5("a", computed));
     const FileInfo copy = record;
     EXPECT_EQ(computed, 0);
     EXPECT_EQ(record.GetCloudStatus(), Status::NotOnCloud);
@@ -220,10 +226,7 @@ TEST(FileInfo, ANewPathReplacesAnMd5NotComputedYet) {
     TempDir dir;
     const ioPath file(dir.writeFile("Report.pdf", "%PDF-1.4").toStdString());
     int computed = 0;
-    FileInfo record(file, [&computed] {
-        ++computed;
-        return std::string("old");
-    });
+    FileInfo record(file, CountedMd5("old", computed));
     record.SetPath(file, "new");
     EXPECT_EQ(record.GetMd5Hash(), "new");
     EXPECT_EQ(computed, 0);
