@@ -1,5 +1,7 @@
 #include <ZarvelCloud/ZarvelCloudFilesManager.h>
 
+#include <ZarvelCloud/ZarvelCloudManager.h>
+
 #include <Docfila/FileInfo.h>
 #include <Docfila/IHashCalculator.h>
 #include <Foliandra/Cloud/ICloudInfoStorage.h>
@@ -157,7 +159,9 @@ struct ZarvelCloudFilesManager::Impl {
             const auto lifetime = ParseNumber<int>(id, group, kLifetime, [](const QString& text, bool* ok) {
                 return text.toInt(ok);
             });
-            const FileInfo::CloudInfo cloud(id, Value(group, kFileName), size, isPrivate != 0,
+            // Names kept by earlier versions may still hold characters that do not show.
+            const std::string name = ZarvelCloudManager::ShownFileName(Text(Value(group, kFileName))).toStdString();
+            const FileInfo::CloudInfo cloud(id, name, size, isPrivate != 0,
                                             QUrl(Text(Value(group, kDownloadUrl)), QUrl::TolerantMode),
                                             ParseTime(Value(group, kCreatedAt)),
                                             ParseTime(Value(group, kModifiedTime)), lifetime,
