@@ -47,18 +47,22 @@ bool MakeOutside(const QString& outside) {
            (QFile::exists(dir.filePath("read-only")) || WriteFile(dir.filePath("read-only"), "read only", 0444));
 }
 
+// Bound under a short name first: a socket's path is limited to 107 bytes, a file name is not.
 bool MakeSocket(const QString& path) {
-    const QByteArray native = Native(path);
+    char folder[] = "/tmp/fvs.XXXXXX";
+    if (!::mkdtemp(folder))
+        return false;
+    const std::string bound = std::string(folder) + "/s";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (native.size() >= static_cast<int>(sizeof address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+    std::memcpy(address.sun_path, bound.c_str(), bound.size());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                      ::listen(fd, 1) == 0;
+                      ::listen(fd, 1) == 0 && ::rename(bound.c_str(), Native(path).constData()) == 0;
     if (fd >= 0)
         ::close(fd);
+    ::unlink(bound.c_str());
+    ::rmdir(folder);
     return made;
 }
 
