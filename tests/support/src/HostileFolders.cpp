@@ -66,6 +66,21 @@ bool MakeSocket(const QString& path) {
     return made;
 }
 
+// The entries of a folder, sorted; empty when it cannot be read.
+std::vector<std::string> Names(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void State(const std::string& root, const std::string& relative, QStringList* lines) {
     const std::string path = relative.empty() ? root : root + "/" + relative;
     struct stat st {};
@@ -90,19 +105,7 @@ void State(const std::string& root, const std::string& relative, QStringList* li
     *lines << line;
     if (!S_ISDIR(st.st_mode))
         return;
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) {
-        *lines << QString::fromStdString(relative) + " unreadable";
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
+    for (const std::string& name : Names(path))
         State(root, relative.empty() ? name : relative + "/" + name, lines);
 }
 
@@ -112,16 +115,7 @@ void OpenUp(const std::string& path) {
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return;
     ::chmod(path.c_str(), 0700);
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir)
-        return;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    for (const std::string& name : names)
+    for (const std::string& name : Names(path))
         OpenUp(path + "/" + name);
 }
 

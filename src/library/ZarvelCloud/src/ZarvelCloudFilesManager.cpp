@@ -6,7 +6,9 @@
 #include <Docfila/IHashCalculator.h>
 #include <Foliandra/Cloud/ICloudInfoStorage.h>
 #include <Foundation/IFileSystem.h>
+#include <Foundation/OwnFolder.h>
 
+#include <QFileInfo>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -76,6 +78,19 @@ Number ParseNumber(const std::string& groupName, const Group& group, const std::
     return value;
 }
 
+// A stored preview that is there as anything but a regular file (a link, a named pipe), or in a
+// folder that is a link, is not shown: the lists would read through it, or wait on the pipe.
+bool MayShow(const QString& preview) {
+    const QFileInfo info(preview);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists() && !folder.isSymLink()) {
+        return true;  // shows as missing
+    }
+    const Zarvel::Core::OwnFolder own(info.absolutePath());
+    const auto kind = own.KindOf(info.fileName());
+    return own.IsOpen() && (!kind || *kind == Zarvel::Core::OwnFolder::Kind::File);
+}
+
 FileInfo::PreviewsSet ParsePreviews(const std::string& text) {
     const QStringList parts = Text(text).split(kPreviewSeparator);
     FileInfo::PreviewsSet previews;
@@ -83,7 +98,9 @@ FileInfo::PreviewsSet ParsePreviews(const std::string& text) {
         return previews;
     }
     for (int i = 0; i < parts.size(); ++i) {
-        previews[kPreviewOrder[i]] = ioPath(parts[i].toStdString());
+        if (MayShow(parts[i])) {
+            previews[kPreviewOrder[i]] = ioPath(parts[i].toStdString());
+        }
     }
     return previews;
 }
