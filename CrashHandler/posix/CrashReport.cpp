@@ -2,6 +2,7 @@
 
 #include <Crashwell/CrashFilter.h>
 #include <Crashwell/SEHInformation.h>
+#include <Foundation/OwnFolder.h>
 
 #include <glog/logging.h>
 
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <optional>
@@ -413,36 +413,26 @@ CrashReport MakeReport(const RawCrash& crash) {
     return report;
 }
 
-std::vector<std::string> RawFiles(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".raw") == 0) {
-            names.push_back(name);
-        }
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 std::vector<CrashReport> TakeCrashReports(const std::string& crashFolder) {
     std::vector<CrashReport> reports;
-    for (const std::string& name : RawFiles(crashFolder)) {
+    // A folder that is a link is not ours; a pipe named like a crash file is never opened to
+    // wait for a writer.
+    const OwnFolder folder(QString::fromStdString(crashFolder));
+    for (const OwnFolder::Entry& entry : folder.Entries()) {
+        const std::string name = entry.name.toStdString();
+        if (entry.kind != OwnFolder::Kind::File || name.size() <= 4 || name.compare(name.size() - 4, 4, ".raw") != 0) {
+            continue;
+        }
         const std::string path = crashFolder + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = folder.OpenFile(entry.name);
         if (fd < 0) {
             continue;
         }
         struct stat info {};
         // A file still locked belongs to a running process (or another start is reading it).
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (::fstat(fd, &info) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             continue;
         }
@@ -463,14 +453,15 @@ std::vector<CrashReport> TakeCrashReports(const std::string& crashFolder) {
             text.resize(done);
         }
         if (info.st_size == 0) {
-            ::unlink(path.c_str());
+            folder.Remove(entry.name);
         } else if (const std::optional<RawCrash> crash = Parse(text)) {
             reports.push_back(MakeReport(*crash));
-            ::unlink(path.c_str());
+            folder.Remove(entry.name);
         } else {
-            const std::string kept = path.substr(0, path.size() - 4) + ".unreadable";
-            ::rename(path.c_str(), kept.c_str());
-            LOG(WARNING) << "Crash filter: the crash file " << path << " cannot be read; it is kept as " << kept;
+            const std::string kept = name.substr(0, name.size() - 4) + ".unreadable";
+            folder.Rename(entry.name, QString::fromStdString(kept));
+            LOG(WARNING) << "Crash filter: the crash file " << path << " cannot be read; it is kept as "
+                         << crashFolder << "/" << kept;
         }
         ::close(fd);
     }

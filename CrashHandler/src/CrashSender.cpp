@@ -1,6 +1,7 @@
 #include <Crashwell/CrashSender.h>
 
 #include <Crashwell/CrashFilter.h>
+#include <Foundation/OwnFolder.h>
 
 #include <glog/logging.h>
 
@@ -18,6 +19,10 @@ namespace {
 constexpr int kKeptCopies = 10;
 
 void KeepTextCopy(const QString& folder, const Core::CrashReport& report, const std::string& message) {
+    const Core::OwnFolder crashes(folder);
+    if (!crashes.IsOpen()) {
+        return;
+    }
     const QString name = QStringLiteral("crash-%1-%2.txt")
                              .arg(QDateTime::fromSecsSinceEpoch(report.time).toString(QStringLiteral("yyyyMMdd-HHmmss")))
                              .arg(report.pid);
@@ -33,9 +38,15 @@ void KeepTextCopy(const QString& folder, const Core::CrashReport& report, const 
         LOG(WARNING) << "Crash report: the copy " << path.constData() << " is incomplete";
     }
     // The names sort by time: the oldest go first.
-    QStringList copies = QDir(folder).entryList({QStringLiteral("crash-*.txt")}, QDir::Files, QDir::Name);
+    QStringList copies;
+    for (const Core::OwnFolder::Entry& entry : crashes.Entries()) {
+        if (entry.kind == Core::OwnFolder::Kind::File && entry.name.startsWith(QLatin1String("crash-")) &&
+            entry.name.endsWith(QLatin1String(".txt"))) {
+            copies << entry.name;
+        }
+    }
     while (copies.size() > kKeptCopies) {
-        QFile::remove(QDir(folder).filePath(copies.takeFirst()));
+        crashes.Remove(copies.takeFirst());
     }
 }
 

@@ -1,11 +1,10 @@
 #include <AppUtils/Logging.h>
 
 #include <Foundation/CallStack.h>
+#include <Foundation/OwnFolder.h>
 #include <Foundation/PrivateFiles.h>
 
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -102,11 +101,18 @@ void StartLogFile(int keep) {
         return;
     }
     const QString folder = QString::fromStdString(state.folder);
-    Core::MakePrivateFolder(folder);
+    google::RemoveLogSink(state.early);
+    // A link (or a file) where the folder should be: the log would be written, and pruned,
+    // wherever it points.
+    if (!Core::MakePrivateFolder(folder)) {
+        delete state.early;
+        state.early = nullptr;
+        LOG(ERROR) << "The logs folder " << state.folder << " is not a folder of the program's own; no log file is written";
+        return;
+    }
     // One file holds every severity.
     google::SetLogDestination(google::GLOG_INFO, (state.folder + "/" + state.program + ".").c_str());
     google::SetLogSymlink(google::GLOG_INFO, state.program.c_str());
-    google::RemoveLogSink(state.early);
     google::base::Logger* file = google::base::GetLogger(google::GLOG_INFO);
     for (const auto& [timestamp, text] : state.early->Take()) {
         file->Write(false, timestamp, text.data(), text.size());
@@ -122,19 +128,19 @@ void PruneLogFiles(const std::string& folder, const std::string& program, int ke
     // glog names each file <program>.<yyyymmdd>-<hhmmss>.<pid>.
     const QRegularExpression ours(QStringLiteral("^%1\\.\\d{8}-\\d{6}\\.\\d+$")
                                       .arg(QRegularExpression::escape(QString::fromStdString(program))));
-    QFileInfoList files;
-    for (const QFileInfo& file : QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files | QDir::NoSymLinks)) {
-        if (ours.match(file.fileName()).hasMatch()) {
-            files << file;
+    // A logs folder that is a link is left alone: what it points to is not ours to prune.
+    const Core::OwnFolder logs(QString::fromStdString(folder));
+    std::vector<Core::OwnFolder::Entry> files;
+    for (const Core::OwnFolder::Entry& entry : logs.Entries()) {
+        if (entry.kind == Core::OwnFolder::Kind::File && ours.match(entry.name).hasMatch()) {
+            files.push_back(entry);
         }
     }
-    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        const QDateTime left = a.lastModified();
-        const QDateTime right = b.lastModified();
-        return left != right ? left > right : a.fileName() > b.fileName();
+    std::sort(files.begin(), files.end(), [](const Core::OwnFolder::Entry& a, const Core::OwnFolder::Entry& b) {
+        return a.modifiedNs != b.modifiedNs ? a.modifiedNs > b.modifiedNs : a.name > b.name;
     });
-    for (int i = std::max(keep, 0); i < files.size(); ++i) {
-        QFile::remove(files[i].absoluteFilePath());
+    for (std::size_t i = static_cast<std::size_t>(std::max(keep, 0)); i < files.size(); ++i) {
+        logs.Remove(files[i].name);
     }
 }
 

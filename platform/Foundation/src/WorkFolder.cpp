@@ -1,6 +1,7 @@
 #include <Foundation/WorkFolder.h>
 
 #include <Foundation/AppLocations.h>
+#include <Foundation/OwnFolder.h>
 #include <Foundation/PrivateFiles.h>
 
 #include <QDir>
@@ -93,9 +94,8 @@ QString RunWorkFolder() {
 void RemoveRunWorkFolder() {
     std::lock_guard<std::mutex> lock(runFolderMutex);
     const QString run = RunFolderPath();
-    // QDir::removeRecursively never follows a link inside.
-    if (!run.isEmpty() && QFileInfo(run).isDir() && !QFileInfo(run).isSymLink())
-        QDir(run).removeRecursively();
+    if (!run.isEmpty())
+        RemoveTree(run);
 }
 
 std::unique_ptr<QTemporaryDir> MakeWorkFolder(const QString& prefix) {
@@ -111,20 +111,18 @@ int RemoveDeadRunsWorkFolders() {
     if (root.isEmpty())
         return 0;
     int removed = 0;
-    const QStringList runs = QDir(root).entryList(QDir::Dirs | QDir::Files | QDir::System | QDir::Hidden |
-                                                  QDir::NoDotAndDotDot);
-    for (const QString& name : runs) {
+    const OwnFolder folders(root);
+    for (const OwnFolder::Entry& entry : folders.Entries()) {
+        const QString& name = entry.name;
         const int dash = name.indexOf('-');
         const QByteArray pid = name.left(dash).toLatin1();
         const QByteArray started = dash < 0 ? QByteArray() : name.mid(dash + 1).toLatin1();
         const QByteArray now = StartTime(pid);
         if (!now.isEmpty() && now == started)
             continue;
-        const QString path = QDir(root).filePath(name);
-        const QFileInfo info(path);
-        // A link is removed itself; QDir::removeRecursively never follows one inside.
-        const bool gone = info.isSymLink() || !info.isDir() ? QFile::remove(path) : QDir(path).removeRecursively();
-        if (gone)
+        // What a dead run left may hold links anywhere and modes that keep us out: QDir's
+        // removal would follow a link to change the mode of its target.
+        if (folders.Remove(name))
             ++removed;
     }
     return removed;

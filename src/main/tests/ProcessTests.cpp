@@ -4,6 +4,7 @@
 #include <AppUtils/InstanceHandOver.h>
 #include <AppUtils/Logging.h>
 #include <Foundation/NamedMutex.h>
+#include <TestSupport/HostileFolders.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/Sandbox.h>
 
@@ -579,5 +580,79 @@ TEST_P(StartupFileTest, OnlyAnExistingFileInTheFirstPlaceOpensAndNothingElseIsSa
 
 INSTANTIATE_TEST_SUITE_P(Arguments, StartupFileTest,
                          ::testing::Values(StartupFile::Missing, StartupFile::Folder, StartupFile::FirstOfThree));
+
+// Each folder that a start cleans or reads (the recent previews with an empty list, the logs,
+// the crash reports, a dead run's working folder) is once a link to a folder elsewhere and once
+// a folder holding links and special files: the start removes and changes nothing outside the
+// program's folders, and never blocks. It runs as a normal user, where a mode changed through
+// a link would show.
+TEST_F(ProcessTest, AStartReachesNothingThroughLinksOrSpecialFilesInItsFolders) {
+    ASSERT_TRUE(Start());  // names the program's own folders
+    const auto below = [](const char* variable, QStandardPaths::StandardLocation location) {
+        return QDir(qEnvironmentVariable(variable)).relativeFilePath(QStandardPaths::writableLocation(location));
+    };
+    const QString recent = "data/" + below("XDG_DATA_HOME", QStandardPaths::AppLocalDataLocation) + "/RecentFiles";
+    const QString logs = "data/" + QDir(qEnvironmentVariable("XDG_DATA_HOME")).relativeFilePath(LogFolder());
+    const struct {
+        QString folder;  // in the user's profile
+        QString name;    // what passes for one of its files, with %1 a number
+    } folders[] = {
+        {recent, "%1.png"},
+        {logs, "Doxenta.20200101-0000%1.1"},
+        {"data/" + QString(Constants::kCrashFolder), "crash-%1-1.raw"},
+        {"run/folvane-work/2147483646-1", "PDFConverter%1"},
+    };
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "each folder a link" : "links and special files in each folder");
+        const Zarvel::Test::NormalUser user;
+        const QString profile = user.Folder() + "/profile";
+        const QString outside = user.Folder() + "/outside";
+        QStringList environment = {"PATH=" + qEnvironmentVariable("PATH"), "QT_QPA_PLATFORM=offscreen",
+                                   "QT_QUICK_BACKEND=software", "LC_ALL=C.UTF-8", "TZ=UTC",
+                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + profile + "/run/no-bus"};
+        for (const auto& [variable, name] : {std::pair{"HOME", "home"}, {"XDG_CONFIG_HOME", "config"},
+                                             {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},
+                                             {"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", "tmp"}}) {
+            ASSERT_TRUE(QDir().mkpath(profile + "/" + name));
+            ASSERT_TRUE(QFile::setPermissions(profile + "/" + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                     QFileDevice::ExeOwner));
+            environment << QString("%1=%2/%3").arg(variable, profile, name);
+        }
+        for (const auto& folder : folders) {
+            const QString own = profile + "/" + folder.folder;
+            const QString elsewhere = outside + "/" + QFileInfo(folder.folder).fileName();
+            ASSERT_TRUE(QDir().mkpath(elsewhere));
+            if (linked) {
+                // Files by the folder's own names, more than any pruning keeps.
+                for (int i = 10; i < 30; ++i) {
+                    QFile file(elsewhere + "/" + folder.name.arg(i));
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("not the program's") > 0);
+                }
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(own).absolutePath()));
+                ASSERT_TRUE(QFile::link(elsewhere, own));
+            } else {
+                int number = 10;
+                for (const Zarvel::Test::Planted what : Zarvel::Test::kEveryPlanting)
+                    ASSERT_TRUE(Zarvel::Test::Plant(what, own, folder.name.arg(number++), elsewhere)) << NameOf(what);
+            }
+        }
+        // Goes with the previews' clean-up, which comes after every other clean-up and read.
+        const QString stray = (linked ? outside + "/RecentFiles" : profile + "/" + recent) + "/stray.png";
+        QFile(stray).open(QIODevice::WriteOnly);
+        user.Own(user.Folder());
+        const QStringList before = Zarvel::Test::TreeState(outside);
+
+        const pid_t doxenta = user.Start(DoxentaProgram(), {}, environment);
+        const QString previews = profile + "/" + recent;
+        EXPECT_TRUE(RunUntil([&] {
+            const QFileInfo folder(previews);
+            return folder.isDir() && !folder.isSymLink() && !QFileInfo::exists(previews + "/stray.png");
+        }, 60000)) << "the start blocked";
+        ::kill(doxenta, SIGTERM);
+        const int status = Zarvel::Test::WaitForChild(doxenta, 60000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(Zarvel::Test::TreeState(outside).join('\n').toStdString(), before.join('\n').toStdString());
+    }
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <Foundation/IFileSystem.h>
 #include <Docfila/IHashCalculator.h>
+#include <Foundation/OwnFolder.h>
 #include <Foundation/PrivateFiles.h>
 #include <Settings/ByteArrayConverter.h>
 #include <Settings/ISettingsManager.h>
@@ -73,12 +74,6 @@ QByteArray encodePng(const QImage& image) {
     return bytes;
 }
 
-void logPreviewNotSaved(const QString& documentPath, const QString& previewPath) {
-    LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Add: "
-               << "Cannot save preview for: " << documentPath.toStdString();
-    QFile::remove(previewPath);  // no stale image of an earlier run stands in for it
-}
-
 }  // namespace
 
 struct ImagedFileManager::Impl {
@@ -107,6 +102,34 @@ struct ImagedFileManager::Impl {
                info.absolutePath() == QDir::cleanPath(previewFolder.absolutePath());
     }
 
+    // The folder and the files in it are looked at as what they are: a link or a named pipe
+    // there is never a preview, and nothing is read, written or deleted through it.
+    bool hasPreview(const QString& path) const {
+        return isInPreviewFolder(path) &&
+               Zarvel::Core::OwnFolder(previewFolder.absolutePath()).KindOf(QFileInfo(path).fileName()) ==
+                   Zarvel::Core::OwnFolder::Kind::File;
+    }
+
+    bool removePreview(const QString& path) const {
+        return isInPreviewFolder(path) &&
+               Zarvel::Core::OwnFolder(previewFolder.absolutePath()).Remove(QFileInfo(path).fileName());
+    }
+
+    // A preview is written over a regular file only: whatever else holds its name goes first,
+    // as a file saved over a link would land on the link's target.
+    bool mayWritePreview(const QString& path) const {
+        const Zarvel::Core::OwnFolder folder(previewFolder.absolutePath());
+        const QString name = QFileInfo(path).fileName();
+        const auto kind = folder.KindOf(name);
+        return folder.IsOpen() && (!kind || *kind == Zarvel::Core::OwnFolder::Kind::File || folder.Remove(name));
+    }
+
+    void logPreviewNotSaved(const QString& documentPath, const QString& previewPath) const {
+        LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Add: "
+                   << "Cannot save preview for: " << documentPath.toStdString();
+        removePreview(previewPath);  // no stale image of an earlier run stands in for it
+    }
+
     Records::iterator findById(const std::string& id) {
         return std::find_if(records.begin(), records.end(),
                             [&id](const auto& record) { return record->GetId() == id; });
@@ -126,7 +149,7 @@ struct ImagedFileManager::Impl {
     void removeAt(Records::iterator record) {
         for (const auto& [size, preview] : (*record)->GetPreviewsSet()) {
             const QString path = toQString(preview);
-            if (isInPreviewFolder(path) && QFile::exists(path) && !QFile::remove(path)) {
+            if (isInPreviewFolder(path) && !removePreview(path)) {
                 LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Remove: "
                            << "Can't remove recent file preview" << path.toStdString();
             }
@@ -178,9 +201,7 @@ void ImagedFileManager::Impl::load() {
         if (canonical.empty()) {
             LOG(INFO) << "Zarvel::PDF::ImagedFileManager::Load: "
                       << "Recent document no longer exists, dropped: " << document;
-            if (isInPreviewFolder(preview)) {
-                QFile::remove(preview);
-            }
+            removePreview(preview);
             continue;
         }
         // Hashed when first asked for: a start does not read every recent file.
@@ -190,7 +211,7 @@ void ImagedFileManager::Impl::load() {
             toPath(isInPreviewFolder(preview) ? preview : previewPathFor(canonical));
         // A preview not written before the last run ended is made again when the file is next
         // opened; until then the lists show their placeholder.
-        record->SetPreviewsSet(QFile::exists(toQString(previewPath)) ? allSizes(previewPath) : FileInfo::PreviewsSet{});
+        record->SetPreviewsSet(hasPreview(toQString(previewPath)) ? allSizes(previewPath) : FileInfo::PreviewsSet{});
         record->SetModifyTime(QFileInfo(path).lastModified());
         records.push_back(std::move(record));
     }
@@ -224,7 +245,13 @@ ImagedFileManager::ImagedFileManager(NotNull<std::shared_ptr<App::ISettingsManag
     impl_->limit = limit;
     impl_->load();
     if (impl_->records.empty()) {
-        impl_->previewFolder.removeRecursively();
+        // A link in the folder's place goes itself; nothing it points to is the list's.
+        const QString folder = impl_->previewFolder.absolutePath();
+        if (QFileInfo(folder).isSymLink()) {
+            QFile::remove(folder);
+        } else {
+            Zarvel::Core::RemoveTree(folder);
+        }
     }
     if (!impl_->previewFolder.exists()) {
         LOG(INFO) << "Zarvel::PDF::ImagedFileManager::ImagedFileManager: "
@@ -264,7 +291,7 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
     }
     // Until its preview is written the record names the earlier one, or none: the lists show
     // their placeholder meanwhile, not a missing image.
-    file->SetPreviewsSet(QFile::exists(previewPath) ? allSizes(toPath(previewPath)) : FileInfo::PreviewsSet{});
+    file->SetPreviewsSet(impl_->hasPreview(previewPath) ? allSizes(toPath(previewPath)) : FileInfo::PreviewsSet{});
 
     impl_->records.push_front(file);
     if (impl_->records.size() > impl_->limit) {
@@ -277,7 +304,7 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
     if (image.isNull()) {
         impl_->pendingPreviews.erase(previewPath);
         file->SetPreviewsSet({});
-        logPreviewNotSaved(documentPath, previewPath);
+        impl_->logPreviewNotSaved(documentPath, previewPath);
         return;
     }
     // PNG encoding costs several times the drawing: it runs on a worker, and the file is
@@ -307,10 +334,10 @@ void ImagedFileManager::SavePreview(const QString& documentPath, const QString& 
     // thread: the new one replaces it whole, never half written.
     QSaveFile file(previewPath);
     // A preview shows what the user has read: it is the user's alone from the start.
-    if (png.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+    if (png.isEmpty() || !impl_->mayWritePreview(previewPath) || !file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(png) != png.size() ||
         !file.commit()) {
-        logPreviewNotSaved(documentPath, previewPath);
+        impl_->logPreviewNotSaved(documentPath, previewPath);
         (*record)->SetPreviewsSet({});
         return;
     }

@@ -5,6 +5,7 @@
 #include <Settings/ByteArrayConverter.h>
 #include <Settings/SettingsManager.h>
 
+#include <TestSupport/HostileFolders.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/SettingsSandbox.h>
 #include <TestSupport/TempDir.h>
@@ -375,6 +376,38 @@ TEST_F(RecentFiles, EmptyListStartsWithAFreshPreviewFolder) {
         << log.dump();
     EXPECT_TRUE(QDir(previewFolder()).exists());
     EXPECT_TRUE(QDir(previewFolder()).isEmpty());
+}
+
+// Something else in a preview's place (planted, or left by another program) is never taken
+// for the preview at the next start, and a new preview replaces it instead of being written
+// through it.
+TEST_F(RecentFiles, APreviewsPlaceIsNeverReadOrWrittenThroughWhatHoldsIt) {
+    const QString outside = docs_.makeDir("outside");
+    int row = 0;
+    for (const Zarvel::Test::Planted what : Zarvel::Test::kEveryPlanting) {
+        SCOPED_TRACE(Zarvel::Test::NameOf(what));
+        const QString doc = document(QString("row%1.pdf").arg(++row));
+        QString preview;
+        {
+            auto manager = makeManager();
+            manager->Add(record(doc));
+            settlePreviews();
+            preview = previewOf(*manager, 0);
+        }
+        ASSERT_TRUE(QFile::remove(preview));
+        ASSERT_TRUE(Zarvel::Test::Plant(what, previewFolder(), QFileInfo(preview).fileName(), outside));
+        const QStringList before = Zarvel::Test::TreeState(outside);
+
+        auto manager = makeManager();
+        EXPECT_TRUE(manager->GetPreviewsSet(0).isEmpty()) << "not a preview";
+        manager->Add(record(doc));
+        settlePreviews();
+        const bool special = what == Zarvel::Test::Planted::Pipe || what == Zarvel::Test::Planted::Socket;
+        EXPECT_EQ(previewOf(*manager, 0).isEmpty(), special);
+        EXPECT_EQ(QFileInfo(preview).isFile() && !QFileInfo(preview).isSymLink(), !special);
+        EXPECT_EQ(Zarvel::Test::TreeState(outside).join('\n').toStdString(), before.join('\n').toStdString());
+        QFile::remove(preview);
+    }
 }
 
 TEST_F(RecentFiles, IndexOperations) {

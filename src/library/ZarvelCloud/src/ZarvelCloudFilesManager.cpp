@@ -1,10 +1,14 @@
 #include <ZarvelCloud/ZarvelCloudFilesManager.h>
 
+#include <ZarvelCloud/ZarvelCloudManager.h>
+
 #include <Docfila/FileInfo.h>
 #include <Docfila/IHashCalculator.h>
 #include <Foliandra/Cloud/ICloudInfoStorage.h>
 #include <Foundation/IFileSystem.h>
+#include <Foundation/OwnFolder.h>
 
+#include <QFileInfo>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -74,6 +78,19 @@ Number ParseNumber(const std::string& groupName, const Group& group, const std::
     return value;
 }
 
+// A stored preview that is there as anything but a regular file (a link, a named pipe), or in a
+// folder that is a link, is not shown: the lists would read through it, or wait on the pipe.
+bool MayShow(const QString& preview) {
+    const QFileInfo info(preview);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists() && !folder.isSymLink()) {
+        return true;  // shows as missing
+    }
+    const Zarvel::Core::OwnFolder own(info.absolutePath());
+    const auto kind = own.KindOf(info.fileName());
+    return own.IsOpen() && (!kind || *kind == Zarvel::Core::OwnFolder::Kind::File);
+}
+
 FileInfo::PreviewsSet ParsePreviews(const std::string& text) {
     const QStringList parts = Text(text).split(kPreviewSeparator);
     FileInfo::PreviewsSet previews;
@@ -81,7 +98,9 @@ FileInfo::PreviewsSet ParsePreviews(const std::string& text) {
         return previews;
     }
     for (int i = 0; i < parts.size(); ++i) {
-        previews[kPreviewOrder[i]] = ioPath(parts[i].toStdString());
+        if (MayShow(parts[i])) {
+            previews[kPreviewOrder[i]] = ioPath(parts[i].toStdString());
+        }
     }
     return previews;
 }
@@ -157,7 +176,9 @@ struct ZarvelCloudFilesManager::Impl {
             const auto lifetime = ParseNumber<int>(id, group, kLifetime, [](const QString& text, bool* ok) {
                 return text.toInt(ok);
             });
-            const FileInfo::CloudInfo cloud(id, Value(group, kFileName), size, isPrivate != 0,
+            // Names kept by earlier versions may still hold characters that do not show.
+            const std::string name = ZarvelCloudManager::ShownFileName(Text(Value(group, kFileName))).toStdString();
+            const FileInfo::CloudInfo cloud(id, name, size, isPrivate != 0,
                                             QUrl(Text(Value(group, kDownloadUrl)), QUrl::TolerantMode),
                                             ParseTime(Value(group, kCreatedAt)),
                                             ParseTime(Value(group, kModifiedTime)), lifetime,

@@ -7,6 +7,7 @@
 #include <Docfila/IHashCalculator.h>
 #include <Foliandra/Settings/ICloudAccountSettings.h>
 #include <Foundation/IFileSystem.h>
+#include <Foundation/OwnFolder.h>
 #include <Foundation/PrivateFiles.h>
 #include <Indexa/NextAvailableIndex.h>
 
@@ -56,23 +57,46 @@ QString LogFailure(const char* text) {
     return QString::fromLatin1(text);
 }
 
-// Marks that reorder how a name shows (U+202E makes "fdp.exe" show as "exe.pdf").
-bool IsBidiControl(QChar c) {
-    const char16_t u = c.unicode();
-    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+// Characters that draw nothing, break the line or reorder what follows (U+202E makes "fdp.exe"
+// show as "exe.pdf"): controls, format characters (bidirectional marks, zero-width spaces and
+// joiners, U+FEFF), line and paragraph separators, and the other default-ignorable code points.
+bool IsHidden(char32_t u) {
+    switch (QChar::category(u)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    return u == 0x034F || u == 0x115F || u == 0x1160 || u == 0x17B4 || u == 0x17B5 || (u >= 0x180B && u <= 0x180F) ||
+           u == 0x3164 || (u >= 0xFE00 && u <= 0xFE0F) || u == 0xFFA0 || (u >= 0xFFF0 && u <= 0xFFF8) ||
+           (u >= 0x1BCA0 && u <= 0x1BCA3) || (u >= 0x1D173 && u <= 0x1D17A) || (u >= 0xE0000 && u <= 0xE0FFF);
 }
 
-// A name that cannot take the download out of its folder or disguise itself: no separators,
-// no control or bidirectional characters, at most kMaxFileNameBytes of UTF-8 with the suffix kept.
-QString SafeName(const QString& cloudName) {
+// The name as the server gives it, less what would not show as it is; empty only when it was.
+QString ShownName(const QString& cloudName) {
     QString name;
-    for (const QChar c : cloudName) {
-        if (c == '/' || c == '\\') {
-            name += '_';
-        } else if (c.category() != QChar::Other_Control && !IsBidiControl(c)) {
-            name += c;
+    for (int i = 0; i < cloudName.size(); ++i) {
+        char32_t u = cloudName.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < cloudName.size() && cloudName.at(i + 1).isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(cloudName.at(i), cloudName.at(i + 1));
+            ++i;
+        }
+        if (!IsHidden(u)) {
+            name += QString::fromUcs4(&u, 1);
         }
     }
+    return name.isEmpty() && !cloudName.isEmpty() ? kDefaultFileName : name;
+}
+
+// A name that cannot take the download out of its folder or disguise itself: one shown as it
+// is, without separators, at most kMaxFileNameBytes of UTF-8 with the suffix kept.
+QString SafeName(const QString& cloudName) {
+    QString name = ShownName(cloudName);
+    name.replace('/', '_').replace('\\', '_');
     if (name.isEmpty() || name == "." || name == "..") {
         return kDefaultFileName;
     }
@@ -196,7 +220,7 @@ struct ZarvelCloudManager::Impl {
         }
         const ioPath canonical = fileSystem->GetCanonicalPath(ToPath(path));
         const std::string md5 = hashCalculator->GetHash(canonical);
-        const FileInfo::CloudInfo cloud(shared.id.toStdString(), shared.name.toStdString(),
+        const FileInfo::CloudInfo cloud(shared.id.toStdString(), ShownName(shared.name).toStdString(),
                                         QFileInfo(path).isFile() ? static_cast<std::uint64_t>(QFileInfo(path).size()) : 0,
                                         shared.isPrivate, shared.downloadUrl, shared.created, shared.modified,
                                         shared.lifetime, md5);
@@ -259,7 +283,7 @@ struct ZarvelCloudManager::Impl {
         }
         Records records;
         for (const auto& entry : entries) {
-            const FileInfo::CloudInfo cloud(entry.id.toStdString(), entry.name.toStdString(),
+            const FileInfo::CloudInfo cloud(entry.id.toStdString(), ShownName(entry.name).toStdString(),
                                             static_cast<std::uint64_t>(entry.size), true, QUrl(),
                                             QDateTime::fromString(entry.created, Qt::ISODate),
                                             QDateTime::fromString(entry.modified, Qt::ISODate), kListLifetime,
@@ -355,15 +379,24 @@ struct ZarvelCloudManager::Impl {
             QStringLiteral("%1_%2.png").arg(QString::fromLatin1(hash), Text(FileInfo::previewSizetoString(size))));
     }
 
-    // Written only when its bytes change: each list refresh fetches every preview again.
+    // Written only when its bytes change: each list refresh fetches every preview again. A link
+    // or a pipe in the preview's place goes first: saved over a link, it would land on the target.
     static bool savePreview(const QPixmap& image, const QString& file) {
         QByteArray png;
         QBuffer buffer(&png);
         if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
             return false;
         }
-        QFile existing(file);
-        if (existing.size() == png.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == png) {
+        const Zarvel::Core::OwnFolder folder(QFileInfo(file).path());
+        const QString name = QFileInfo(file).fileName();
+        const auto kind = folder.KindOf(name);
+        if (!folder.IsOpen() || (kind && *kind != Zarvel::Core::OwnFolder::Kind::File && !folder.Remove(name))) {
+            return false;
+        }
+        QFile existing;
+        const int fd = kind == Zarvel::Core::OwnFolder::Kind::File ? folder.OpenFile(name) : -1;
+        if (fd >= 0 && existing.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) &&
+            existing.size() == png.size() && existing.readAll() == png) {
             return true;
         }
         QSaveFile out(file);
@@ -646,5 +679,7 @@ QString ZarvelCloudManager::PreviewFolder() {
 }
 
 QString ZarvelCloudManager::SafeFileName(const QString& cloudName) { return SafeName(cloudName); }
+
+QString ZarvelCloudManager::ShownFileName(const QString& cloudName) { return ShownName(cloudName); }
 
 }  // namespace Zarvel::PDF::Cloud

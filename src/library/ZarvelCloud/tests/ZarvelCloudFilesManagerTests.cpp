@@ -5,6 +5,7 @@
 #include <Docfila/Md5HashCalculator.h>
 #include <Foliandra/Cloud/CloudStorageInfo.h>
 #include <ZarvelCloudTestSupport/RecordingCloudStorage.h>
+#include <TestSupport/HostileFolders.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/TempDir.h>
 
@@ -207,6 +208,36 @@ TEST_F(FilesManagerTest, PreviewPathsNeedExactlyThreeParts) {
             EXPECT_EQ(previews.value("Small").toUrl().toLocalFile(), "/s");
             EXPECT_EQ(previews.value("Medium").toUrl().toLocalFile(), "/m");
         }
+    }
+}
+
+// A stored preview that is now a link or a pipe is never handed to the lists, which would read
+// through the link or wait on the pipe; one in a folder that became a link neither.
+TEST_F(FilesManagerTest, StoredPreviewsAreShownOnlyAsRegularFiles) {
+    const QString local = dir.writeFile("a.pdf", "a");
+    const QString previews = dir.makeDir("previews");
+    const QString shown = dir.writeFile("previews/shown.png", "png");
+    for (const Zarvel::Test::Planted what : Zarvel::Test::kEveryPlanting)
+        ASSERT_TRUE(Zarvel::Test::Plant(what, previews, Zarvel::Test::NameOf(what), dir.filePath("outside")));
+    ASSERT_TRUE(QFile::link(previews, dir.filePath("linked")));
+    const struct {
+        QString stored;
+        int restored;
+    } cases[] = {
+        {shown + ";" + shown + ";" + dir.filePath("previews/missing.png"), 3},
+        {dir.filePath("linked/shown.png") + ";" + shown + ";" + shown, 2},
+    };
+    for (const auto& row : cases) {
+        storage->groups["A"] = {{"file_path", local.toStdString()}, {"preview_path", row.stored.toStdString()}};
+        EXPECT_EQ(make()->GetPreviewsSet(0).size(), row.restored) << row.stored.toStdString();
+    }
+    for (const Zarvel::Test::Planted what : Zarvel::Test::kEveryPlanting) {
+        const QString planted = QDir(previews).filePath(Zarvel::Test::NameOf(what));
+        storage->groups["A"] = {{"file_path", local.toStdString()},
+                                {"preview_path", (planted + ";" + shown + ";" + shown).toStdString()}};
+        const auto restored = make()->GetPreviewsSet(0);
+        EXPECT_EQ(restored.size(), 2) << Zarvel::Test::NameOf(what);
+        EXPECT_FALSE(restored.contains("Small")) << Zarvel::Test::NameOf(what);
     }
 }
 

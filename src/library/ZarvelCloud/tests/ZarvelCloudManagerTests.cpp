@@ -7,6 +7,7 @@
 #include <Diskwell/FSOnIOTypes.h>
 #include <Docfila/FileInfo.h>
 #include <Docfila/Md5HashCalculator.h>
+#include <TestSupport/HostileFolders.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/TempDir.h>
 
@@ -470,6 +471,48 @@ TEST_F(ManagerTest, APreviewIsSavedInThePrivateFolderUnderAHashedName) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1) << "written over, no temporary left";
 }
 
+// What the list shows and every later dialog names is the name without what would not show.
+TEST_F(ManagerTest, ListedNamesCarryNoInvisibleOrLineBreakingCharacters) {
+    manager->RetrieveFilesList();
+    ICloudProtocol::CloudFile file;
+    file.id = "one";
+    file.name = QString::fromUtf8("re\u2028port\u200B\uFEFF\u202Efdp.exe");
+    QSignalSpy finished(manager.get(), &AbstractCloudManager::RetrievingFilesListFinished);
+    protocol->finishList(protocol->lastId("retriveFileList"), RequestResult::Success, {file});
+    ASSERT_EQ(finished.count(), 1);
+    const auto records = finished.at(0).at(0).value<QList<std::shared_ptr<FileInfo>>>();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0]->GetCloudInfo()->GetFileName(), "reportfdp.exe");
+}
+
+// A preview replaces whatever holds its place in the cache, never writes through it.
+TEST_F(ManagerTest, APreviewIsNeverWrittenThroughWhatHoldsItsPlace) {
+    const QString outside = dir.makeDir("outside");
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    int row = 0;
+    for (const Zarvel::Test::Planted what : Zarvel::Test::kEveryPlanting) {
+        SCOPED_TRACE(Zarvel::Test::NameOf(what));
+        const std::string id = "row" + std::to_string(++row);
+        const QString preview = QDir(ZarvelCloudManager::PreviewFolder()).filePath(
+            QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(id), QCryptographicHash::Sha1).toHex()) +
+            "_Small.png");
+        ASSERT_TRUE(Zarvel::Test::Plant(what, ZarvelCloudManager::PreviewFolder(), QFileInfo(preview).fileName(), outside));
+        const QStringList before = Zarvel::Test::TreeState(outside);
+        const auto record = Record(id);
+        QSignalSpy failed(manager.get(), &AbstractCloudManager::RetrieveFilePreviewError);
+        manager->RetrieveFilePreview(record, FileInfo::Small, QSize(40, 40));
+        protocol->finishPreview(protocol->lastId("retrievePreview"), RequestResult::Success, QPixmap::fromImage(image));
+        const bool special = what == Zarvel::Test::Planted::Pipe || what == Zarvel::Test::Planted::Socket;
+        EXPECT_EQ(failed.count(), special ? 1 : 0);
+        if (!special) {
+            EXPECT_FALSE(QFileInfo(preview).isSymLink());
+            EXPECT_EQ(QImage(preview).size(), QSize(40, 30));
+        }
+        EXPECT_EQ(Zarvel::Test::TreeState(outside).join('\n').toStdString(), before.join('\n').toStdString());
+    }
+}
+
 TEST_F(ManagerTest, TheListTimerRunsOnlyWhenTheSettingsAskForIt) {
     settings->interval = 20;
     for (const bool autoUpdate : {false, true}) {
@@ -507,7 +550,13 @@ TEST_F(ManagerTest, DownloadsStayInsideTheFolderAndKeepUnrelatedFiles) {
                  // Bidirectional controls would show "fdp.exe" as "exe.pdf" and the like.
                  {"report\u202Efdp.exe", "reportfdp.exe"},
                  {"\u2066a\u2069\u200E\u200F\u061C\u202A\u202B\u202C\u202D\u2067\u2068.pdf", "a.pdf"},
-                 {"\u202E", "document.pdf"}};
+                 {"\u202E", "document.pdf"},
+                 // Nor may a name break the line or hide characters from the user.
+                 {"line\u2028break\u2029.pdf", "linebreak.pdf"},
+                 {"\u200Bzero\u200C\u200D\uFEFFwidth\u2060\u00AD.pdf", "zerowidth.pdf"},
+                 {"fill\u3164er\uFE0F\U000E0041.pdf", "filler.pdf"},
+                 {"\U0001F600 \u00E9t\u00E9.pdf", "\U0001F600 \u00E9t\u00E9.pdf"},
+                 {"\u200B\uFEFF", "document.pdf"}};
     for (const auto& row : names) {
         manager->Download(Record(row.cloudName, row.cloudName), folder + "/");
         EXPECT_EQ(protocol->calls.back().fields.value(ZarvelCloudProtocol::FILE_NAME),

@@ -52,6 +52,9 @@ public:
     static QString PreviewFolder();
     // The local name a cloud file name gets: one path component, never "." or "..".
     static QString SafeFileName(const QString& cloudName);
+    // The name a cloud file is listed and shown under: without characters that draw nothing,
+    // break the line or reorder the text.
+    static QString ShownFileName(const QString& cloudName);
 
 private:
     struct Impl;
