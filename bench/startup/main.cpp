@@ -76,9 +76,10 @@ public:
             return false;
         }
         pixels_ = static_cast<const uint8_t*>(shmat(shmId_, nullptr, SHM_RDONLY));
+        // The server writes the grabs into the segment.
         segment_ = xcb_generate_id(connection_);
         xcb_generic_error_t* error =
-            xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment_, shmId_, 1));
+            xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment_, shmId_, 0));
         free(error);
         return pixels_ != reinterpret_cast<const uint8_t*>(-1) && !error;
     }
@@ -115,11 +116,12 @@ private:
     xcb_shm_seg_t segment_ = 0;
 };
 
-// One grab in blocks: which blocks hold a dark (text) pixel, a white (page) pixel, only white
-// pixels, and each block's mean brightness to tell a change.
+// One grab in blocks: which blocks hold text (a dark pixel beside a white one: not the black
+// root), a white (page) pixel, only white pixels, and each block's mean brightness to tell a
+// change.
 struct Blocks {
     int columns = 0, rows = 0;
-    std::vector<bool> dark, white, allWhite;
+    std::vector<bool> text, white, allWhite;
     std::vector<uint8_t> mean;
 
     static Blocks Of(const uint8_t* pixels, int width, int height) {
@@ -127,7 +129,7 @@ struct Blocks {
         blocks.columns = width / kBlock;
         blocks.rows = height / kBlock;
         const size_t count = static_cast<size_t>(blocks.columns) * blocks.rows;
-        blocks.dark.assign(count, false);
+        blocks.text.assign(count, false);
         blocks.white.assign(count, false);
         blocks.allWhite.assign(count, false);
         blocks.mean.assign(count, 0);
@@ -144,8 +146,8 @@ struct Blocks {
                     }
                 }
                 const size_t i = static_cast<size_t>(row) * blocks.columns + column;
-                blocks.dark[i] = darkest < 96 * 3;
                 blocks.white[i] = whitest >= 250 * 3;
+                blocks.text[i] = darkest < 96 * 3 && blocks.white[i];
                 blocks.allWhite[i] = darkest >= 250 * 3;
                 blocks.mean[i] = static_cast<uint8_t>(sum / (3 * kBlock * kBlock));
             }
@@ -204,10 +206,10 @@ std::vector<bool> PageArea(const Blocks& blocks) {
     return mask;
 }
 
-int TextOn(const std::vector<bool>& dark, const std::vector<bool>& page) {
+int TextOn(const std::vector<bool>& text, const std::vector<bool>& page) {
     int count = 0;
-    for (size_t i = 0; i < dark.size(); ++i) {
-        count += dark[i] && page[i];
+    for (size_t i = 0; i < text.size(); ++i) {
+        count += text[i] && page[i];
     }
     return count;
 }
@@ -276,7 +278,7 @@ Run Watch(ScreenGrabber& grabber, const QString& program, const QStringList& arg
           const QString& display, qint64 timeoutMs, const QString& shot) {
     struct Grab {
         qint64 ns;
-        std::vector<bool> dark;
+        std::vector<bool> text;
     };
     std::vector<Grab> grabs;
     QProcess viewer;
@@ -307,7 +309,7 @@ Run Watch(ScreenGrabber& grabber, const QString& program, const QStringList& arg
         if (last.mean.empty() || blocks.DiffersFrom(last)) {
             changedNs = ns;
         }
-        grabs.push_back({ns, blocks.dark});
+        grabs.push_back({ns, blocks.text});
         last = std::move(blocks);
         if (changedNs > 0 && (ns - changedNs) / 1000000 >= kSettledMs) {
             settled = true;
@@ -327,13 +329,13 @@ Run Watch(ScreenGrabber& grabber, const QString& program, const QStringList& arg
         return run;
     }
     const std::vector<bool> page = PageArea(last);
-    const int text = TextOn(last.dark, page);
+    const int text = TextOn(last.text, page);
     if (text < kFewestTextBlocks) {
         run.why = QStringLiteral("showed no page with text");
         return run;
     }
     for (const Grab& grab : grabs) {
-        if (TextOn(grab.dark, page) >= kShownShare * text) {
+        if (TextOn(grab.text, page) >= kShownShare * text) {
             run.ms = static_cast<double>(grab.ns) / 1e6;
             break;
         }
