@@ -51,6 +51,27 @@ function(folvane_library name kind)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} folvane_warnings)
 endfunction()
 
+# folvane_unity_batches(<target> <sources…>): compiles the C++ sources together in batches of
+# about 8. A source's batch follows from a hash of its name, not from its place in the list, so
+# adding or removing a source rebuilds its own batch only (until the batch count doubles).
+function(folvane_unity_batches target)
+    set(sources ${ARGN})
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    math(EXPR needed "(${count} + 7) / 8")
+    set(batches 1)
+    while(batches LESS needed)
+        math(EXPR batches "${batches} * 2")
+    endwhile()
+    foreach(source IN LISTS sources)
+        string(MD5 hash "${source}")
+        string(SUBSTRING "${hash}" 0 6 head)
+        math(EXPR batch "0x${head} % ${batches}")
+        set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${target}_${batch}")
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # folvane_gtest(<Name> SOURCES … LIBS … MAIN gui|core|bare [SECRET_SERVICE] [NO_UNITY]
 #               [FIXTURES <name>] [TIMEOUT <s>])
 # One GoogleTest executable; every test case runs in its own process under ctest.
@@ -88,8 +109,10 @@ function(folvane_gtest name)
         endif()
         target_precompile_headers(${name} REUSE_FROM folvane_test_pch)
     endif()
+    # Told apart from other programs, which get the library headers instead.
+    set_target_properties(${name} PROPERTIES FOLVANE_TEST_PROGRAM ON)
     if(FOLVANE_UNITY_TESTS AND NOT ARG_NO_UNITY)
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        folvane_unity_batches(${name} ${ARG_SOURCES})
         # A fixture in a source's anonymous namespace is sound; GCC warns only because the
         # source is now included by the batch.
         target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
@@ -124,6 +147,11 @@ function(folvane_precompile_libraries)
         foreach(target IN LISTS targets)
             get_target_property(type ${target} TYPE)
             if(NOT type MATCHES "^(SHARED_LIBRARY|STATIC_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+                continue()
+            endif()
+            # Test programs have precompiled headers of their own, or none (FOLVANE_TEST_PCH).
+            get_target_property(test ${target} FOLVANE_TEST_PROGRAM)
+            if(test)
                 continue()
             endif()
             get_target_property(own ${target} PRECOMPILE_HEADERS)

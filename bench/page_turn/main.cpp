@@ -5,7 +5,9 @@
 //
 // For every PgDn: the time from the key to the first frame that shows the view moved, and to the
 // first frame in which every page in the view shows an image drawn at its screen size. Run it on
-// a display (xvfb-run) for the program's OpenGL path; without one it draws offscreen.
+// a display (xvfb-run) to draw as the program would there: it makes the program's renderer choice,
+// so a display that renders OpenGL only in software (Xvfb) gets Qt's software renderer, as the
+// program does; without a display it draws offscreen.
 #include "DocumentHarness.h"
 
 #include <Application/DisplaySettings.h>
@@ -222,7 +224,7 @@ int main(int argc, char** argv) {
     // A private profile, the display's own scene and the program's GUI-thread render loop.
     Zarvel::Test::EnterReviewProgram(argc, argv);
     // The scene the program would draw on this display.
-    Zarvel::App::UseSoftwareGraphicsWhereOpenGLIsSoftware();
+    Zarvel::App::UseSoftwareGraphicsWhereOpenGLIsSoftware(argc, argv);
     int result = Run(argc, argv);
     if (Zarvel::Test::ReviewFailed())
         result = 1;

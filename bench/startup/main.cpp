@@ -1,82 +1,220 @@
-// Start-up to the first painted page: the program against MuPDF's own viewer on the same file.
+// Start-up to the first page with its text on screen: the program against MuPDF's own viewer on
+// the same file, both timed the same way.
 //
 //   startup --file PDF [--runs 5] [--program PATH] [--shot PNG]
 //
-// Starts its own virtual display (Xvfb, 1600x1000, white root), gives the program a fresh
-// private profile, starts it once to make that profile (the first start, not timed), then times
-// second starts: from exec to the program's own start-up trace step "first page painted" (in its
-// log). `mupdf` is timed from exec to the first screen grab that shows dark (text) pixels. Prints
-// the median of each, the ratio and each run's figures; --shot keeps the screen of the program's
-// first timed run as the trace line appeared, to check the step against what was on screen.
+// Starts its own virtual display (Xvfb, 1600x1000, black root) and gives the program a fresh
+// private profile; starts each viewer once untimed (the program's first start makes its profile,
+// and both read the file into the page cache), then times second starts, taking turns. Every
+// start is watched the same way: the screen is grabbed over shared memory as fast as the server
+// answers, from exec until it has stood still for 1.5 s. The settled screen tells where the page
+// is (the largest white area) and how much text it shows; the time of the run is that of the
+// first grab that shows 90 % of that text on the page. A run that ends, times out or never shows
+// a page with text is left out of the figures and counted as failed. Prints the medians, the
+// ratio, each run's figures and the program's own start-up trace of its median run; --shot keeps
+// the settled screen of the program's first timed run.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QImage>
-#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
+
+#include <TestSupport/VirtualDisplay.h>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
-#include <signal.h>
-
 namespace {
+
+constexpr int kBlock = 4;                // grabs are judged in blocks of 4x4 pixels
+constexpr qint64 kSettledMs = 1500;      // a screen this long unchanged has settled
+constexpr double kShownShare = 0.9;      // of the settled page's text
+constexpr int kFewestTextBlocks = 30;    // a page with less shows no text to time
 
 struct Options {
     QString file;
     QString program = QStringLiteral(FOLVANE_STARTUP_PROGRAM);
     QString shot;
     int runs = 5;
-    int timeoutMs = 30000;
+    qint64 timeoutMs = 30000;
 };
 
 double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return -1;
-    }
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Xvfb on a display it picks itself; it writes the number to the descriptor named.
-class VirtualDisplay {
+// The whole screen of the display, read into shared memory: a copy, without the socket transfer.
+class ScreenGrabber {
 public:
-    bool Start() {
-        process_.setProgram(QStringLiteral("Xvfb"));
-        process_.setArguments({"-displayfd", "1", "-screen", "0", "1600x1000x24", "-wr", "-nolisten", "tcp"});
-        process_.start();
-        if (!process_.waitForStarted(5000)) {
+    bool Open(const QString& display) {
+        connection_ = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(connection_)) {
             return false;
         }
-        QByteArray number;
-        while (!number.contains('\n') && process_.waitForReadyRead(10000)) {
-            number += process_.readAllStandardOutput();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        root_ = screen->root;
+        width_ = screen->width_in_pixels;
+        height_ = screen->height_in_pixels;
+        shmId_ = shmget(IPC_PRIVATE, static_cast<size_t>(width_) * height_ * 4, IPC_CREAT | 0600);
+        if (shmId_ < 0) {
+            return false;
         }
-        name_ = ':' + QString::fromLatin1(number.trimmed());
-        return name_.size() > 1;
+        pixels_ = static_cast<const uint8_t*>(shmat(shmId_, nullptr, SHM_RDONLY));
+        // The server writes the grabs into the segment.
+        segment_ = xcb_generate_id(connection_);
+        xcb_generic_error_t* error =
+            xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment_, shmId_, 0));
+        free(error);
+        return pixels_ != reinterpret_cast<const uint8_t*>(-1) && !error;
     }
-    ~VirtualDisplay() {
-        process_.terminate();
-        process_.waitForFinished(3000);
+    ~ScreenGrabber() {
+        if (pixels_ && pixels_ != reinterpret_cast<const uint8_t*>(-1)) {
+            shmdt(pixels_);
+        }
+        if (shmId_ >= 0) {
+            shmctl(shmId_, IPC_RMID, nullptr);
+        }
+        if (connection_) {
+            xcb_disconnect(connection_);
+        }
     }
-    QString Name() const { return name_; }
+    // BGRX pixels, 4 bytes each, rows of Width(); null when the grab failed.
+    const uint8_t* Grab() {
+        const auto cookie =
+            xcb_shm_get_image(connection_, root_, 0, 0, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_),
+                              ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
+        xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(connection_, cookie, nullptr);
+        const bool ok = reply != nullptr;
+        free(reply);
+        return ok ? pixels_ : nullptr;
+    }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
 
 private:
-    QProcess process_;
-    QString name_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    int width_ = 0, height_ = 0;
+    int shmId_ = -1;
+    const uint8_t* pixels_ = nullptr;
+    xcb_shm_seg_t segment_ = 0;
 };
 
-// A private HOME and XDG folders for the program, kept across its starts.
+// One grab in blocks: which blocks hold text (a dark pixel beside a white one: not the black
+// root), a white (page) pixel, only white pixels, and each block's mean brightness to tell a
+// change.
+struct Blocks {
+    int columns = 0, rows = 0;
+    std::vector<bool> text, white, allWhite;
+    std::vector<uint8_t> mean;
+
+    static Blocks Of(const uint8_t* pixels, int width, int height) {
+        Blocks blocks;
+        blocks.columns = width / kBlock;
+        blocks.rows = height / kBlock;
+        const size_t count = static_cast<size_t>(blocks.columns) * blocks.rows;
+        blocks.text.assign(count, false);
+        blocks.white.assign(count, false);
+        blocks.allWhite.assign(count, false);
+        blocks.mean.assign(count, 0);
+        for (int row = 0; row < blocks.rows; ++row) {
+            for (int column = 0; column < blocks.columns; ++column) {
+                int sum = 0, darkest = 255 * 3, whitest = 0;
+                for (int y = 0; y < kBlock; ++y) {
+                    const uint8_t* p = pixels + (static_cast<size_t>(row * kBlock + y) * width + column * kBlock) * 4;
+                    for (int x = 0; x < kBlock; ++x, p += 4) {
+                        const int light = p[0] + p[1] + p[2];
+                        sum += light;
+                        darkest = std::min(darkest, light);
+                        whitest = std::max(whitest, light);
+                    }
+                }
+                const size_t i = static_cast<size_t>(row) * blocks.columns + column;
+                blocks.white[i] = whitest >= 250 * 3;
+                blocks.text[i] = darkest < 96 * 3 && blocks.white[i];
+                blocks.allWhite[i] = darkest >= 250 * 3;
+                blocks.mean[i] = static_cast<uint8_t>(sum / (3 * kBlock * kBlock));
+            }
+        }
+        return blocks;
+    }
+    bool DiffersFrom(const Blocks& other) const {
+        for (size_t i = 0; i < mean.size(); ++i) {
+            if (std::abs(mean[i] - other.mean[i]) > 8) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// The page of a settled screen: the largest area of blocks that hold white, joined side by side
+// (text on the page breaks up the all-white blocks but not this), as a mask.
+std::vector<bool> PageArea(const Blocks& blocks) {
+    std::vector<int> component(blocks.white.size(), -1);
+    std::vector<size_t> largest, current, stack;
+    for (size_t start = 0; start < blocks.white.size(); ++start) {
+        if (!blocks.white[start] || component[start] >= 0) {
+            continue;
+        }
+        current.clear();
+        stack.assign(1, start);
+        component[start] = static_cast<int>(start);
+        while (!stack.empty()) {
+            const size_t i = stack.back();
+            stack.pop_back();
+            current.push_back(i);
+            const int row = static_cast<int>(i) / blocks.columns, column = static_cast<int>(i) % blocks.columns;
+            const int neighbours[4][2] = {{row - 1, column}, {row + 1, column}, {row, column - 1}, {row, column + 1}};
+            for (const auto& [r, c] : neighbours) {
+                if (r < 0 || c < 0 || r >= blocks.rows || c >= blocks.columns) {
+                    continue;
+                }
+                const size_t j = static_cast<size_t>(r) * blocks.columns + c;
+                if (blocks.white[j] && component[j] < 0) {
+                    component[j] = static_cast<int>(start);
+                    stack.push_back(j);
+                }
+            }
+        }
+        // An area with no all-white block is text on another background, not a page.
+        const bool page = std::any_of(current.begin(), current.end(), [&](size_t i) { return blocks.allWhite[i]; });
+        if (page && current.size() > largest.size()) {
+            largest = current;
+        }
+    }
+    std::vector<bool> mask(blocks.white.size(), false);
+    for (const size_t i : largest) {
+        mask[i] = true;
+    }
+    return mask;
+}
+
+int TextOn(const std::vector<bool>& text, const std::vector<bool>& page) {
+    int count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        count += text[i] && page[i];
+    }
+    return count;
+}
+
+// A private HOME and XDG folders, kept across the starts.
 struct Profile {
     QTemporaryDir root;
     QProcessEnvironment Environment(const QString& display) const {
@@ -87,8 +225,9 @@ struct Profile {
         env.insert("XDG_DATA_HOME", root.path() + "/data");
         env.insert("XDG_CACHE_HOME", root.path() + "/cache");
         env.insert("XDG_RUNTIME_DIR", root.path() + "/runtime");
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("QT_QUICK_BACKEND");
+        for (const char* name : {"QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
+            env.remove(name);
+        }
         return env;
     }
     void Prepare() const {
@@ -99,10 +238,8 @@ struct Profile {
     }
 };
 
-// The millisecond figure of the trace step in the program's log (glog names the file after
-// the process id), or nothing yet; line gets the whole trace.
-std::optional<double> TraceStep(const QString& dataFolder, qint64 pid, const QString& step, QString* line) {
-    const QRegularExpression figure(QRegularExpression::escape(step) + QStringLiteral(" (\\d+)"));
+// The program's start-up trace line in its log (glog names the file after the process id).
+QString TraceLine(const QString& dataFolder, qint64 pid) {
     QDir logs(dataFolder);
     for (const QString& product : logs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QDir folder(logs.filePath(product + "/logs"));
@@ -113,33 +250,12 @@ std::optional<double> TraceStep(const QString& dataFolder, qint64 pid, const QSt
             }
             for (const QByteArray& text : log.readAll().split('\n')) {
                 if (text.contains("Start-up trace")) {
-                    const auto match = figure.match(QString::fromUtf8(text));
-                    if (match.hasMatch()) {
-                        *line = QString::fromUtf8(text.mid(text.indexOf("Start-up trace")));
-                        return match.captured(1).toDouble();
-                    }
+                    return QString::fromUtf8(text.mid(text.indexOf("Start-up trace")));
                 }
             }
         }
     }
-    return std::nullopt;
-}
-
-QImage Grab() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-// Text of a page: dark pixels on the white root and a viewer's grey.
-int DarkPixels(const QImage& image) {
-    int dark = 0;
-    for (int y = 0; y < image.height(); y += 2) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); x += 2) {
-            dark += qRed(line[x]) < 64 && qGreen(line[x]) < 64 && qBlue(line[x]) < 64;
-        }
-    }
-    return dark;
+    return QString();
 }
 
 void Stop(QProcess& process) {
@@ -150,66 +266,114 @@ void Stop(QProcess& process) {
     }
 }
 
-// Exec to the trace's first painted page, in ms; -1 when it did not come in time. trace gets
-// the run's whole trace line.
-double TimeProgram(const Options& options, const Profile& profile, const QString& display, bool keepShot,
-                   QString* trace) {
-    QProcess program;
-    program.setProcessEnvironment(profile.Environment(display));
-    program.setProgram(options.program);
-    program.setArguments({options.file});
-    program.setStandardOutputFile(QProcess::nullDevice());
-    program.setStandardErrorFile(profile.root.path() + "/stderr.txt", QIODevice::Append);
-    program.start();
-    if (!program.waitForStarted(5000)) {
-        return -1;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<double> figure;
-    while (!(figure = TraceStep(profile.root.path() + "/data", program.processId(), "first page painted", trace)) &&
-           clock.elapsed() < options.timeoutMs && program.state() == QProcess::Running) {
-        QThread::msleep(5);
-    }
-    if (figure && keepShot && !options.shot.isEmpty()) {
-        Grab().save(options.shot);
-    }
-    Stop(program);
-    return figure ? *figure : -1;
-}
+struct Run {
+    std::optional<double> ms;  // exec to the page's text on screen; none for a failed run
+    QString why;               // what failed
+    QString trace;             // the program's own start-up trace
+};
 
-// Exec to the first grab that shows the page's text, in ms.
-double TimeMupdf(const Options& options, const Profile& profile, const QString& display) {
-    const int before = DarkPixels(Grab());
+// Starts the viewer and grabs the screen until it settles; then finds when the page's text first
+// showed.
+Run Watch(ScreenGrabber& grabber, const QString& program, const QStringList& arguments, const Profile& profile,
+          const QString& display, qint64 timeoutMs, const QString& shot) {
+    struct Grab {
+        qint64 ns;
+        std::vector<bool> text;
+    };
+    std::vector<Grab> grabs;
     QProcess viewer;
     viewer.setProcessEnvironment(profile.Environment(display));
+    viewer.setProgram(program);
+    viewer.setArguments(arguments);
     viewer.setStandardOutputFile(QProcess::nullDevice());
-    viewer.setStandardErrorFile(QProcess::nullDevice());
+    viewer.setStandardErrorFile(profile.root.path() + "/stderr.txt", QIODevice::Append);
     QElapsedTimer clock;
     clock.start();
-    viewer.start(QStringLiteral("mupdf"), {options.file});
-    double shown = -1;
-    while (clock.elapsed() < options.timeoutMs && viewer.state() != QProcess::NotRunning) {
-        if (DarkPixels(Grab()) > before + 200) {
-            shown = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    viewer.start();
+    Run run;
+    if (!viewer.waitForStarted(5000)) {
+        run.why = QStringLiteral("did not start");
+        return run;
+    }
+    Blocks last;
+    qint64 changedNs = 0;
+    bool settled = false;
+    while (clock.elapsed() < timeoutMs && viewer.state() == QProcess::Running) {
+        const uint8_t* pixels = grabber.Grab();
+        const qint64 ns = clock.nsecsElapsed();
+        if (!pixels) {
+            run.why = QStringLiteral("the screen could not be grabbed");
+            break;
+        }
+        Blocks blocks = Blocks::Of(pixels, grabber.Width(), grabber.Height());
+        if (last.mean.empty() || blocks.DiffersFrom(last)) {
+            changedNs = ns;
+        }
+        grabs.push_back({ns, blocks.text});
+        last = std::move(blocks);
+        if (changedNs > 0 && (ns - changedNs) / 1000000 >= kSettledMs) {
+            settled = true;
             break;
         }
     }
+    if (!shot.isEmpty() && settled) {
+        QImage(grabber.Grab(), grabber.Width(), grabber.Height(), QImage::Format_RGB32).save(shot);
+    }
+    const bool running = viewer.state() == QProcess::Running;
+    run.trace = TraceLine(profile.root.path() + "/data", viewer.processId());
     Stop(viewer);
-    return shown;
+    if (!settled) {
+        if (run.why.isEmpty()) {
+            run.why = running ? QStringLiteral("the screen did not settle in time") : QStringLiteral("ended");
+        }
+        return run;
+    }
+    const std::vector<bool> page = PageArea(last);
+    const int text = TextOn(last.text, page);
+    if (text < kFewestTextBlocks) {
+        run.why = QStringLiteral("showed no page with text");
+        return run;
+    }
+    for (const Grab& grab : grabs) {
+        if (TextOn(grab.text, page) >= kShownShare * text) {
+            run.ms = static_cast<double>(grab.ns) / 1e6;
+            break;
+        }
+    }
+    return run;
 }
 
-void PrintRuns(const char* name, const std::vector<double>& runs) {
+void PrintRuns(const char* name, const std::vector<Run>& runs) {
     std::printf("  %-8s", name);
-    for (const double ms : runs) {
-        std::printf(" %7.0f", ms);
+    for (const Run& run : runs) {
+        if (run.ms) {
+            std::printf(" %7.0f", *run.ms);
+        } else {
+            std::printf("  failed (%s)", qPrintable(run.why));
+        }
     }
     std::printf("  ms\n");
+}
+
+std::vector<double> Figures(const std::vector<Run>& runs) {
+    std::vector<double> figures;
+    for (const Run& run : runs) {
+        if (run.ms) {
+            figures.push_back(*run.ms);
+        }
+    }
+    return figures;
+}
+
+double LoadAverage() {
+    QFile file("/proc/loadavg");
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString key = QString::fromLocal8Bit(argv[i]);
@@ -228,37 +392,55 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: startup --file PDF [--runs N] [--program PATH] [--shot PNG]\n");
         return 2;
     }
-    VirtualDisplay display;
-    if (!display.Start()) {
+    Zarvel::Test::VirtualDisplay display;
+    if (!display.Start(Zarvel::Test::VirtualDisplay::Root::Black)) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    qputenv("DISPLAY", display.Name().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
-
+    ScreenGrabber grabber;
+    if (!grabber.Open(display.Name())) {
+        std::fprintf(stderr, "the display's screen cannot be grabbed over shared memory\n");
+        return 1;
+    }
     Profile profile;
     profile.Prepare();
-    // The first start makes the profile; a user meets the second.
-    QString trace;
-    TimeProgram(options, profile, display.Name(), false, &trace);
+    const QString mupdf = QStringLiteral("mupdf");
+    const double loadBefore = LoadAverage();
+    // Untimed: the program's first start makes its profile; a user meets the second.
+    Watch(grabber, options.program, {options.file}, profile, display.Name(), options.timeoutMs, QString());
+    Watch(grabber, mupdf, {options.file}, profile, display.Name(), options.timeoutMs, QString());
 
-    std::vector<double> ours, theirs;
-    std::vector<QString> traces(static_cast<size_t>(options.runs));
+    std::vector<Run> ours, theirs;
     for (int run = 0; run < options.runs; ++run) {
-        ours.push_back(TimeProgram(options, profile, display.Name(), run == 0, &traces[static_cast<size_t>(run)]));
-        theirs.push_back(TimeMupdf(options, profile, display.Name()));
+        ours.push_back(Watch(grabber, options.program, {options.file}, profile, display.Name(), options.timeoutMs,
+                             run == 0 ? options.shot : QString()));
+        theirs.push_back(Watch(grabber, mupdf, {options.file}, profile, display.Name(), options.timeoutMs, QString()));
     }
-    const double oursMedian = Median(ours), theirsMedian = Median(theirs);
-    std::printf("%s\n  exec -> first painted page, median of %d: program %.0f ms, mupdf %.0f ms, ratio %.2f\n",
-                qPrintable(QFileInfo(options.file).fileName()), options.runs, oursMedian, theirsMedian,
-                theirsMedian > 0 ? oursMedian / theirsMedian : -1.0);
+    const std::vector<double> oursMs = Figures(ours), theirsMs = Figures(theirs);
+    std::printf("%s (load %.1f before, %.1f after)\n", qPrintable(QFileInfo(options.file).fileName()), loadBefore,
+                LoadAverage());
+    if (oursMs.empty() || theirsMs.empty()) {
+        std::printf("  no figures: every run of %s failed\n", oursMs.empty() ? "the program" : "mupdf");
+    } else {
+        const double oursMedian = Median(oursMs), theirsMedian = Median(theirsMs);
+        std::printf("  exec -> page text on screen, median: program %.0f ms (%zu of %d runs), mupdf %.0f ms "
+                    "(%zu of %d runs), ratio %.2f\n",
+                    oursMedian, oursMs.size(), options.runs, theirsMedian, theirsMs.size(), options.runs,
+                    oursMedian / theirsMedian);
+        // The steps of the median run show where its time went.
+        const auto median = std::min_element(ours.begin(), ours.end(), [&](const Run& a, const Run& b) {
+            const auto distance = [&](const Run& r) { return r.ms ? std::abs(*r.ms - oursMedian) : 1e18; };
+            return distance(a) < distance(b);
+        });
+        if (median != ours.end() && !median->trace.isEmpty()) {
+            std::printf("  program's median run: %s\n", qPrintable(median->trace));
+        }
+    }
     PrintRuns("program", ours);
     PrintRuns("mupdf", theirs);
-    // The steps of the median run show where its time went.
-    const auto median = std::find(ours.begin(), ours.end(), oursMedian);
-    if (median != ours.end()) {
-        std::printf("  median run: %s\n", qPrintable(traces[static_cast<size_t>(median - ours.begin())]));
+    const size_t failed = (ours.size() - oursMs.size()) + (theirs.size() - theirsMs.size());
+    if (failed) {
+        std::printf("  %zu runs failed and are left out\n", failed);
     }
-    return std::any_of(ours.begin(), ours.end(), [](double ms) { return ms < 0; }) ? 1 : 0;
+    return failed ? 1 : 0;
 }

@@ -39,6 +39,6 @@ int main(int argc, char** argv) {
     auto customization = std::make_shared<App::CustomizationManager>(ioPath(PDF::Constants::kCustomizationFile));
     App::InitGlog(customization->GetProductSettingsId());
     App::SetLogBufLevel(-1);
-    App::UseSoftwareGraphicsWhereOpenGLIsSoftware();
+    App::UseSoftwareGraphicsWhereOpenGLIsSoftware(argc, argv);
     return PDF::RunProgram(argc, argv, std::move(customization), crashFolder);
 }

@@ -5,12 +5,16 @@
 #include <glog/logging.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +33,60 @@ void ForgetGlIntegrationChoice() {
     qunsetenv(kGlIntegrationVariable);
 }
 
+// Qt reads "--platform" as "-platform".
+QString PlatformArgument(const QStringList& arguments) {
+    for (int i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--")) {
+            break;
+        }
+        if (arguments.at(i) == QLatin1String("-platform") || arguments.at(i) == QLatin1String("--platform")) {
+            return arguments.at(i + 1);
+        }
+    }
+    return QString();
+}
+
 }  // namespace
+
+QString PlatformQtWillUse(const QStringList& arguments, const PlatformCheck& usable) {
+    QString names = PlatformArgument(arguments);
+    if (names.isEmpty()) {
+        names = qEnvironmentVariable("QT_QPA_PLATFORM");
+    }
+    if (names.isEmpty()) {
+        names = QStringLiteral("xcb");
+        const QString desktops =
+            (qEnvironmentVariable("XDG_CURRENT_DESKTOP") + ':' + qEnvironmentVariable("XDG_SESSION_DESKTOP")).toLower();
+        if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") &&
+            !desktops.contains(QLatin1String("gnome"))) {
+            names = QStringLiteral("wayland;xcb");
+        }
+    }
+    for (const QString& entry : names.split(';', Qt::SkipEmptyParts)) {
+        // "xcb:option=value" names the plugin before the colon.
+        const QString name = entry.section(':', 0, 0);
+        if (usable(name)) {
+            return name;
+        }
+    }
+    return QString();
+}
+
+bool PlatformIsUsable(const QString& name) {
+    QStringList folders = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(':', Qt::SkipEmptyParts);
+    folders << QLibraryInfo::location(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    // The Wayland plugins are files of their own per client buffer ("wayland-egl", "wayland").
+    const bool wayland = name.startsWith(QLatin1String("wayland"));
+    const QString pattern = wayland ? QStringLiteral("libqwayland*.so") : QStringLiteral("libq%1.so").arg(name);
+    const bool installed = std::any_of(folders.cbegin(), folders.cend(), [&](const QString& folder) {
+        return !QDir(folder).entryList({pattern}, QDir::Files).isEmpty();
+    });
+    if (!installed || !wayland) {
+        return installed;
+    }
+    const QString socket = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    return QFileInfo::exists(socket.startsWith('/') ? socket : qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + socket);
+}
 
 OpenGLRendering ProbeXDisplay() {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -57,12 +114,12 @@ OpenGLRendering ProbeXDisplay() {
     return glx && direct ? OpenGLRendering::Direct : OpenGLRendering::SoftwareOnly;
 }
 
-bool UseSoftwareGraphicsWhereOpenGLIsSoftware(const std::function<OpenGLRendering()>& probe) {
+bool UseSoftwareGraphicsWhereOpenGLIsSoftware(const QStringList& arguments, const PlatformCheck& usable,
+                                              const std::function<OpenGLRendering()>& probe) {
     if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty(kGlIntegrationVariable)) {
         return false;
     }
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb")) {
+    if (PlatformQtWillUse(arguments, usable) != QLatin1String("xcb")) {
         return false;
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY") || probe() != OpenGLRendering::SoftwareOnly) {
@@ -75,6 +132,12 @@ bool UseSoftwareGraphicsWhereOpenGLIsSoftware(const std::function<OpenGLRenderin
     return true;
 }
 
-bool UseSoftwareGraphicsWhereOpenGLIsSoftware() { return UseSoftwareGraphicsWhereOpenGLIsSoftware(ProbeXDisplay); }
+bool UseSoftwareGraphicsWhereOpenGLIsSoftware(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return UseSoftwareGraphicsWhereOpenGLIsSoftware(arguments, PlatformIsUsable, ProbeXDisplay);
+}
 
 }  // namespace Zarvel::App

@@ -5,17 +5,26 @@
 #include "TestApplication.h"
 
 #include <TestSupport/ScopedEnvironment.h>
+#include <TestSupport/TempDir.h>
+#include <TestSupport/VirtualDisplay.h>
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QQuickWidget>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,11 +155,75 @@ TEST(DisplaySettingsTest, DriverMessagesEndInTheLink) {
         "<a href=\"" + link + "\" style=\"color: #4f8ac9;\">Detailed Instructions</a>"));
 }
 
+// Sets each variable named, or unsets it for null, for one scope.
+std::vector<std::unique_ptr<Zarvel::Test::ScopedEnvironment>> Environment(
+    const std::vector<std::pair<const char*, const char*>>& variables) {
+    std::vector<std::unique_ptr<Zarvel::Test::ScopedEnvironment>> scopes;
+    for (const auto& [name, value] : variables) {
+        scopes.push_back(std::make_unique<Zarvel::Test::ScopedEnvironment>(name, value ? value : ""));
+        if (!value) {
+            qunsetenv(name);
+        }
+    }
+    return scopes;
+}
+
+// Plugins that Qt could load here: xcb and offscreen, and Wayland where installed says so.
+PlatformCheck Installed(bool wayland) {
+    return [wayland](const QString& name) {
+        return name == "xcb" || name == "offscreen" || (wayland && name.startsWith("wayland"));
+    };
+}
+
+struct PlatformCase {
+    const char* name;
+    QStringList arguments;
+    const char* platform;     // QT_QPA_PLATFORM; null: unset
+    const char* sessionType;  // XDG_SESSION_TYPE
+    const char* desktop;      // XDG_CURRENT_DESKTOP
+    bool waylandUsable;
+    const char* expected;
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* out) { *out << c.name; }
+
+class PlatformChoiceTest : public ::testing::TestWithParam<PlatformCase> {};
+
+TEST_P(PlatformChoiceTest, FollowsQtsOwnOrder) {
+    const PlatformCase& c = GetParam();
+    const auto environment = Environment({{"QT_QPA_PLATFORM", c.platform},
+                                          {"XDG_SESSION_TYPE", c.sessionType},
+                                          {"XDG_CURRENT_DESKTOP", c.desktop},
+                                          {"XDG_SESSION_DESKTOP", nullptr}});
+    EXPECT_EQ(PlatformQtWillUse(c.arguments, Installed(c.waylandUsable)), QString(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlatformChoiceTest,
+    ::testing::Values(
+        PlatformCase{"Default", {}, nullptr, nullptr, nullptr, true, "xcb"},
+        PlatformCase{"X11Session", {}, nullptr, "x11", "KDE", true, "xcb"},
+        PlatformCase{"WaylandSession", {}, nullptr, "wayland", "KDE", true, "wayland"},
+        PlatformCase{"WaylandSessionWithoutItsPlugin", {}, nullptr, "wayland", "KDE", false, "xcb"},
+        PlatformCase{"WaylandSessionOnGnome", {}, nullptr, "wayland", "ubuntu:GNOME", true, "xcb"},
+        PlatformCase{"TheEnvironmentOverTheSession", {}, "xcb", "wayland", "KDE", true, "xcb"},
+        PlatformCase{"AListTakesTheFirstUsable", {}, "wayland-egl;xcb", nullptr, nullptr, false, "xcb"},
+        PlatformCase{"PluginOptionsAfterAColon", {}, "xcb:nograb", nullptr, nullptr, true, "xcb"},
+        PlatformCase{"TheArgumentOverTheEnvironment", {"-platform", "offscreen", "a.pdf"}, "xcb", nullptr, nullptr,
+                     true, "offscreen"},
+        PlatformCase{"TheArgumentWithTwoDashes", {"--platform", "wayland"}, nullptr, nullptr, nullptr, true,
+                     "wayland"},
+        PlatformCase{"AFileAfterTheEndOfOptions", {"--", "-platform", "offscreen"}, nullptr, nullptr, nullptr, true,
+                     "xcb"},
+        PlatformCase{"NothingUsable", {}, "eglfs", nullptr, nullptr, true, ""}),
+    [](const ::testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
+
 struct GraphicsCase {
     const char* name;
     const char* backend;        // QT_QUICK_BACKEND; null: unset
     const char* glIntegration;  // QT_XCB_GL_INTEGRATION
     const char* platform;       // QT_QPA_PLATFORM
+    const char* sessionType;    // XDG_SESSION_TYPE
     const char* display;        // DISPLAY
     OpenGLRendering rendering;  // what the probe says
     bool asked;
@@ -165,27 +238,17 @@ protected:
     void TearDown() override { QQuickWindow::setSceneGraphBackend(QString()); }
 };
 
-// Sets each variable named, or unsets it for null, for one scope.
-std::vector<std::unique_ptr<Zarvel::Test::ScopedEnvironment>> Environment(
-    const std::vector<std::pair<const char*, const char*>>& variables) {
-    std::vector<std::unique_ptr<Zarvel::Test::ScopedEnvironment>> scopes;
-    for (const auto& [name, value] : variables) {
-        scopes.push_back(std::make_unique<Zarvel::Test::ScopedEnvironment>(name, value ? value : ""));
-        if (!value) {
-            qunsetenv(name);
-        }
-    }
-    return scopes;
-}
-
 TEST_P(SoftwareGraphicsTest, DrawsInSoftwareOnlyWhereTheDisplayCannotRenderOpenGL) {
     const GraphicsCase& c = GetParam();
     const auto environment = Environment({{"QT_QUICK_BACKEND", c.backend},
                                           {"QT_XCB_GL_INTEGRATION", c.glIntegration},
                                           {"QT_QPA_PLATFORM", c.platform},
+                                          {"XDG_SESSION_TYPE", c.sessionType},
+                                          {"XDG_CURRENT_DESKTOP", nullptr},
+                                          {"XDG_SESSION_DESKTOP", nullptr},
                                           {"DISPLAY", c.display}});
     bool asked = false;
-    const bool software = UseSoftwareGraphicsWhereOpenGLIsSoftware([&] {
+    const bool software = UseSoftwareGraphicsWhereOpenGLIsSoftware({}, Installed(true), [&] {
         asked = true;
         return c.rendering;
     });
@@ -206,18 +269,93 @@ TEST_P(SoftwareGraphicsTest, DrawsInSoftwareOnlyWhereTheDisplayCannotRenderOpenG
 INSTANTIATE_TEST_SUITE_P(
     Cases, SoftwareGraphicsTest,
     ::testing::Values(
-        GraphicsCase{"SoftwareOnlyDisplay", nullptr, nullptr, nullptr, ":7", OpenGLRendering::SoftwareOnly, true, true},
-        GraphicsCase{"XcbNamedByTheUser", nullptr, nullptr, "xcb", ":7", OpenGLRendering::SoftwareOnly, true, true},
-        GraphicsCase{"DirectRenderingKeepsOpenGL", nullptr, nullptr, nullptr, ":7", OpenGLRendering::Direct, true,
-                     false},
-        GraphicsCase{"TheUsersBackendHolds", "opengl", nullptr, nullptr, ":7", OpenGLRendering::SoftwareOnly, false,
-                     false},
-        GraphicsCase{"TheUsersGlIntegrationHolds", nullptr, "xcb_egl", nullptr, ":7", OpenGLRendering::SoftwareOnly,
+        GraphicsCase{"SoftwareOnlyDisplay", nullptr, nullptr, nullptr, nullptr, ":7", OpenGLRendering::SoftwareOnly,
+                     true, true},
+        GraphicsCase{"XcbNamedByTheUser", nullptr, nullptr, "xcb", nullptr, ":7", OpenGLRendering::SoftwareOnly, true,
+                     true},
+        GraphicsCase{"DirectRenderingKeepsOpenGL", nullptr, nullptr, nullptr, nullptr, ":7", OpenGLRendering::Direct,
+                     true, false},
+        GraphicsCase{"TheUsersBackendHolds", "opengl", nullptr, nullptr, nullptr, ":7", OpenGLRendering::SoftwareOnly,
                      false, false},
-        GraphicsCase{"AnotherPlatform", nullptr, nullptr, "wayland", ":7", OpenGLRendering::SoftwareOnly, false,
-                     false},
-        GraphicsCase{"NoDisplay", nullptr, nullptr, nullptr, nullptr, OpenGLRendering::SoftwareOnly, false, false}),
+        GraphicsCase{"TheUsersGlIntegrationHolds", nullptr, "xcb_egl", nullptr, nullptr, ":7",
+                     OpenGLRendering::SoftwareOnly, false, false},
+        GraphicsCase{"AnotherPlatform", nullptr, nullptr, "wayland", nullptr, ":7", OpenGLRendering::SoftwareOnly,
+                     false, false},
+        GraphicsCase{"AWaylandSessionWithXwayland", nullptr, nullptr, nullptr, "wayland", ":7",
+                     OpenGLRendering::SoftwareOnly, false, false},
+        GraphicsCase{"NoDisplay", nullptr, nullptr, nullptr, nullptr, nullptr, OpenGLRendering::SoftwareOnly, false,
+                     false}),
     [](const ::testing::TestParamInfo<GraphicsCase>& info) { return std::string(info.param.name); });
+
+// Run again as a helper on a real X server: makes the program's renderer choice, draws a Quick
+// scene in a widget as a document tab does, then prints what OpenGL drivers it has loaded.
+TEST(SoftwareGraphicsHelper, DrawsAScene) {
+    if (qEnvironmentVariableIsEmpty("FOLVANE_GRAPHICS_HELPER")) {
+        GTEST_SKIP() << "runs only as a helper process";
+    }
+    int argc = 1;
+    char arg0[] = "helper";
+    char* argv[] = {arg0, nullptr};
+    UseSoftwareGraphicsWhereOpenGLIsSoftware(argc, argv);
+    QApplication app(argc, argv);
+    Zarvel::Test::TempDir folder;
+    QFile scene(folder.path() + "/Scene.qml");
+    ASSERT_TRUE(scene.open(QIODevice::WriteOnly));
+    scene.write("import QtQuick 2.0\nRectangle { width: 200; height: 100; color: \"red\" }\n");
+    scene.close();
+    QQuickWidget widget;
+    widget.setSource(QUrl::fromLocalFile(scene.fileName()));
+    QSignalSpy drawn(widget.quickWindow(), &QQuickWindow::afterRendering);
+    widget.show();
+    ASSERT_TRUE(drawn.wait(10000));
+    std::printf("drew\nintegration variable %s\n", qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") ? "set" : "gone");
+    QFile maps("/proc/self/maps");
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    std::set<QByteArray> drivers;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        // Mesa's and NVIDIA's GLX drivers, and the DRI drivers (swrast for Xvfb) they load.
+        if (line.contains("libGLX_") || line.contains("_dri.so") || line.contains("libEGL_")) {
+            drivers.insert(line.mid(line.lastIndexOf(' ') + 1));
+        }
+    }
+    for (const QByteArray& driver : drivers) {
+        std::printf("driver %s\n", driver.constData());
+    }
+    std::fflush(stdout);
+}
+
+// The variable that keeps Qt's xcb platform from OpenGL is read only when the platform is made:
+// on an X server without direct rendering no OpenGL driver may load at all.
+TEST(DisplaySettingsTest, OnAnXServerWithoutDirectRenderingNoOpenGLDriverLoads) {
+    QCoreApplication app(Zarvel::App::Testing::g_argc, Zarvel::App::Testing::g_argv);
+    Zarvel::Test::VirtualDisplay display;
+    ASSERT_TRUE(display.Start()) << "Xvfb did not start";
+    const auto run = [&](const QByteArray& glIntegration) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION", "XDG_SESSION_TYPE",
+                                 "WAYLAND_DISPLAY"}) {
+            environment.remove(name);
+        }
+        environment.insert("DISPLAY", display.Name());
+        environment.insert("FOLVANE_GRAPHICS_HELPER", "1");
+        if (!glIntegration.isEmpty()) {
+            environment.insert("QT_XCB_GL_INTEGRATION", glIntegration);
+        }
+        QProcess helper;
+        helper.setProcessEnvironment(environment);
+        helper.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SoftwareGraphicsHelper.*"});
+        EXPECT_TRUE(helper.waitForFinished(60000));
+        const QByteArray output = helper.readAllStandardOutput();
+        EXPECT_TRUE(output.contains("drew\n")) << output.toStdString() << helper.readAllStandardError().toStdString();
+        return output;
+    };
+    const QByteArray chosen = run(QByteArray());
+    EXPECT_TRUE(chosen.contains("integration variable gone"));
+    EXPECT_FALSE(chosen.contains("driver ")) << chosen.toStdString();
+    // With OpenGL kept by the user, the same scene does load a driver, as the check can see.
+    const QByteArray kept = run("xcb_glx");
+    EXPECT_TRUE(kept.contains("driver ")) << kept.toStdString();
+}
 
 TEST(DisplaySettingsTest, ADisplayThatCannotBeReachedKeepsOpenGL) {
     const Zarvel::Test::ScopedEnvironment display("DISPLAY", ":65000");

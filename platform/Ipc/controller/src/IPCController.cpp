@@ -3,11 +3,12 @@
 #include <Foundation/AppLocations.h>
 #include <Foundation/DurationTimer.h>
 #include <Ipc/AppManager.h>
+#include <Ipc/ApplicationProcess.h>
 #include <Ipc/IpcConstants.h>
 #include <Ipc/Peer.h>
 
 #include <QMetaObject>
-#include <QProcess>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <glog/logging.h>
@@ -43,20 +44,12 @@ struct IPCController::Impl {
 namespace {
 
 // When a router already serves this user, the new one ends at once, so the result is not
-// looked at. It keeps none of the program's output channels open. Started from a pool thread:
-// starting a process waits for its exec, which the start-up need not, since the peer joins in
-// the background.
+// looked at. Started from a pool thread: starting a process waits for its exec, which the
+// start-up need not, since the peer joins in the background.
 void StartRouterProgram() {
     const QString program = QString::fromStdString(
         (Core::AppLocations::GetLocations().GetProgramFolder() / Ipc::Constants::kRouterProgramName).utf8string());
-    QThreadPool::globalInstance()->start([program] {
-        QProcess router;
-        router.setProgram(program);
-        router.setStandardInputFile(QProcess::nullDevice());
-        router.setStandardOutputFile(QProcess::nullDevice());
-        router.setStandardErrorFile(QProcess::nullDevice());
-        router.startDetached();
-    });
+    QThreadPool::globalInstance()->start([program] { App::StartDetachedWithoutStreams(program, QStringList()); });
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+namespace Zarvel::Test {
+
+// An X server of its own (Xvfb, a 1600x1000 screen) on a display number it picks itself; it
+// ends with the object.
+class VirtualDisplay {
+public:
+    enum class Root { White, Black };
+
+    VirtualDisplay() = default;
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // False when Xvfb cannot be started or names no display within 10 s.
+    bool Start(Root root = Root::White);
+    // ":N" once started.
+    QString Name() const { return name_; }
+
+private:
+    QProcess process_;
+    QString name_;
+};
+
+}  // namespace Zarvel::Test
