@@ -86,6 +86,27 @@ std::string TextAsXhtml(const QString& text) {
            Escaped(text) + "</pre></body></html>\n";
 }
 
+// A text slice opened from its XHTML and laid out. Open throws as MuPDF does; Drop lets go of
+// whatever was opened.
+struct LaidOutText {
+    fz_buffer* buffer = nullptr;
+    fz_stream* stream = nullptr;
+    fz_document* doc = nullptr;
+
+    void Open(fz_context* ctx, const std::string& xhtml) {
+        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(xhtml.data()), xhtml.size());
+        stream = fz_open_buffer(ctx, buffer);
+        doc = fz_open_document_with_stream(ctx, "application/xhtml+xml", stream);
+        fz_layout_document(ctx, doc, kLayoutWidth, kLayoutHeight, kLayoutEm);
+    }
+    void Drop(fz_context* ctx) {
+        fz_drop_document(ctx, doc);
+        fz_drop_stream(ctx, stream);
+        fz_drop_buffer(ctx, buffer);
+        *this = {};
+    }
+};
+
 // Where the lines of laid-out text stand: the top of a page's first line, and the line pitch.
 struct TextLines {
     float top = 0;
@@ -173,28 +194,20 @@ DocumentConverter::Result AppendTextPages(fz_context* ctx, fz_document_writer* w
                                           const TextLines& lines, QString* rest) {
     const std::string xhtml = TextAsXhtml(text);
     DocumentConverter::Result result = DocumentConverter::Result::Done;
-    fz_buffer* buffer = nullptr;
-    fz_stream* stream = nullptr;
-    fz_document* doc = nullptr;
+    LaidOutText laid;
     fz_page* page = nullptr;
     fz_stext_page* drawn = nullptr;
     int pages = 0;
     fz_var(result);
-    fz_var(buffer);
-    fz_var(stream);
-    fz_var(doc);
+    fz_var(laid);
     fz_var(page);
     fz_var(drawn);
     fz_var(pages);
     fz_try(ctx) {
-        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(xhtml.data()),
-                                                xhtml.size());
-        stream = fz_open_buffer(ctx, buffer);
-        doc = fz_open_document_with_stream(ctx, "application/xhtml+xml", stream);
-        fz_layout_document(ctx, doc, kLayoutWidth, kLayoutHeight, kLayoutEm);
-        pages = fz_count_pages(ctx, doc);
+        laid.Open(ctx, xhtml);
+        pages = fz_count_pages(ctx, laid.doc);
         if (!last && pages > 0) {
-            page = fz_load_page(ctx, doc, pages - 1);
+            page = fz_load_page(ctx, laid.doc, pages - 1);
             fz_stext_options options{};
             drawn = fz_new_stext_page_from_page(ctx, page, &options);
         }
@@ -212,14 +225,10 @@ DocumentConverter::Result AppendTextPages(fz_context* ctx, fz_document_writer* w
     fz_try(ctx) {
         if (result == DocumentConverter::Result::Done) {
             for (int i = 0; i < written; ++i)
-                AppendPage(ctx, writer, doc, i);
+                AppendPage(ctx, writer, laid.doc, i);
         }
     }
-    fz_always(ctx) {
-        fz_drop_document(ctx, doc);
-        fz_drop_stream(ctx, stream);
-        fz_drop_buffer(ctx, buffer);
-    }
+    fz_always(ctx) laid.Drop(ctx);
     fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::Failed);
     return result;
 }
@@ -228,23 +237,15 @@ DocumentConverter::Result AppendTextPages(fz_context* ctx, fz_document_writer* w
 TextLines MeasureTextLines(fz_context* ctx) {
     const std::string xhtml = TextAsXhtml("x\nx");
     TextLines lines;
-    fz_buffer* buffer = nullptr;
-    fz_stream* stream = nullptr;
-    fz_document* doc = nullptr;
+    LaidOutText laid;
     fz_page* page = nullptr;
     fz_stext_page* text = nullptr;
-    fz_var(buffer);
-    fz_var(stream);
-    fz_var(doc);
+    fz_var(laid);
     fz_var(page);
     fz_var(text);
     fz_try(ctx) {
-        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(xhtml.data()),
-                                                xhtml.size());
-        stream = fz_open_buffer(ctx, buffer);
-        doc = fz_open_document_with_stream(ctx, "application/xhtml+xml", stream);
-        fz_layout_document(ctx, doc, kLayoutWidth, kLayoutHeight, kLayoutEm);
-        page = fz_load_page(ctx, doc, 0);
+        laid.Open(ctx, xhtml);
+        page = fz_load_page(ctx, laid.doc, 0);
         fz_stext_options options{};
         text = fz_new_stext_page_from_page(ctx, page, &options);
         const fz_stext_block* block = text->first_block;
@@ -259,9 +260,7 @@ TextLines MeasureTextLines(fz_context* ctx) {
     fz_always(ctx) {
         fz_drop_stext_page(ctx, text);
         fz_drop_page(ctx, page);
-        fz_drop_document(ctx, doc);
-        fz_drop_stream(ctx, stream);
-        fz_drop_buffer(ctx, buffer);
+        laid.Drop(ctx);
     }
     fz_catch(ctx) lines = {};
     return lines;
