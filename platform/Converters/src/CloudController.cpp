@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -69,13 +70,15 @@ QString FindSandbox(const QString& configured) {
 }
 
 // Runs LibreOffice in a network namespace of its own, where the system lets this user make one.
-QStringList NetworkIsolation() {
-    static const QStringList prefix = [] {
+// Found out once, by a run in `taskFolder`.
+QStringList NetworkIsolation(const QString& taskFolder) {
+    static const QStringList prefix = [&taskFolder] {
         const QString unshare = QStandardPaths::findExecutable("unshare");
         const QStringList candidate = {unshare, "--map-current-user", "--net"};
         const std::atomic<bool> never{false};
         if (!unshare.isEmpty()) {
-            const ProgramRun probe = RunProgram(unshare, candidate.mid(1) + QStringList{"true"}, {0, 0, 5000}, never);
+            const ProgramRun probe =
+                RunProgram(unshare, candidate.mid(1) + QStringList{"true"}, {0, 0, 5000}, taskFolder, never);
             if (probe.outcome == ProgramRun::Outcome::Exited && probe.exitCode == 0)
                 return candidate;
         }
@@ -172,11 +175,7 @@ public:
         ErrorType error = ConversionFailed;
     };
 
-    Impl(CloudController* owner, std::shared_ptr<IFileNameGenerator> names, Options opts)
-        : self(owner), nameGenerator(std::move(names)), options(std::move(opts)) {
-        if (!nameGenerator)
-            throw std::logic_error("NotNull can not initialized by null");
-    }
+    Impl(CloudController* owner, Options opts) : self(owner), options(std::move(opts)) {}
 
     ~Impl() {
         {
@@ -206,6 +205,9 @@ public:
 
     std::map<QString, QStringList> Formats() const {
         std::map<QString, QStringList> formats;
+        // Without the guard no program may run.
+        if (FindGuard().isEmpty())
+            return formats;
         if (!FindSandbox(options.sandbox).isEmpty()) {
             formats["pdf"] = kPdfTargets;
             for (const QString& source : kReflowSources + options.imageSources)
@@ -286,6 +288,11 @@ public:
             Post(gen, [this, source] { emit self->Failed(source, InvalidSource); });
             return;
         }
+        // The input's copy, the result and its copy for the caller.
+        if (!Zarvel::Core::HasRoomFor(folder.path(), 3 * QFileInfo(source).size())) {
+            Post(gen, [this, source] { emit self->Failed(source, NotEnoughSpace); });
+            return;
+        }
         const QString suffix = QFileInfo(source).suffix().toLower();
         const QString input = folder.path() + "/input." + suffix;
         bool sourceFailed = false;
@@ -313,11 +320,11 @@ public:
         if (kOfficeSources.contains(suffix))
             converted = ConvertOffice(folder.path(), input, &result, progress, &failure);
         else if (kDjvuSources.contains(suffix))
-            converted = ConvertDjvu(input, output, progress, &failure);
+            converted = ConvertDjvu(folder.path(), input, output, progress, &failure);
         else if (options.imageSources.contains(suffix) && DeclaresTooManyPixels(input, options.pixelLimit))
             failure.tooComplex = true;  // the cheap refusal, before any decoder sees the pixels
         else
-            converted = ConvertDocument(input, suffix, output, format, QFileInfo(source).absolutePath(),
+            converted = ConvertDocument(folder.path(), input, suffix, output, format, QFileInfo(source).absolutePath(),
                                         QFileInfo(source).completeBaseName(), progress, &failure);
         // What MuPDF and the helper programs wrote has the umask's mode.
         Zarvel::Core::MakeTreePrivate(folder.path());
@@ -354,13 +361,13 @@ public:
 
     ProgramLimits Limits(int wallMs) const { return {options.memoryLimitBytes, options.cpuLimitSeconds, wallMs}; }
 
-    bool ConvertDocument(const QString& input, const QString& suffix, const QString& output, const QString& format,
-                         const QString& sourceFolder, const QString& title,
+    bool ConvertDocument(const QString& folder, const QString& input, const QString& suffix, const QString& output,
+                         const QString& format, const QString& sourceFolder, const QString& title,
                          const std::function<void(int, int)>& progress, Failure* failure) {
         namespace S = Sandbox;
         const ProgramRun run =
             RunProgram(FindSandbox(options.sandbox), {input, suffix, output, format, sourceFolder, title},
-                       Limits(options.documentTimeoutMs), cancelCurrent, [&](const QByteArray& line) {
+                       Limits(options.documentTimeoutMs), folder, cancelCurrent, [&](const QByteArray& line) {
                            if (!line.startsWith(S::kProgressLine))
                                return;
                            const QList<QByteArray> numbers = line.mid(int(sizeof(S::kProgressLine)) - 1).split(' ');
@@ -402,13 +409,13 @@ public:
         return run.outcome == ProgramRun::Outcome::Exited && run.exitCode == 0;
     }
 
-    bool ConvertDjvu(const QString& input, const QString& output, const std::function<void(int, int)>& progress,
-                     Failure* failure) {
+    bool ConvertDjvu(const QString& folder, const QString& input, const QString& output,
+                     const std::function<void(int, int)>& progress, Failure* failure) {
         const QString djvused = FindProgram(options.djvused, "djvused");
         const QString ddjvu = FindProgram(options.ddjvu, "ddjvu");
         // The page count, then "width=W height=H" for each page, read from the headers alone.
         const ProgramRun count =
-            RunProgram(djvused, {"-e", "n; size", input}, Limits(options.djvuTimeoutMs), cancelCurrent);
+            RunProgram(djvused, {"-e", "n; size", input}, Limits(options.djvuTimeoutMs), folder, cancelCurrent);
         const QList<QByteArray> lines = count.output.trimmed().split('\n');
         bool numeric = false;
         const int pages = lines.value(0).trimmed().toInt(&numeric);
@@ -430,16 +437,29 @@ public:
             }
         }
         int done = 0;
+        // ddjvu says so when it could not allocate what a page needs ("Cannot allocate image
+        // buffer", "Out of memory"): the memory limit was reached.
+        bool outOfMemory = false;
         const ProgramRun run = RunProgram(ddjvu, {"-verbose", "-format=pdf", input, output},
-                                          Limits(options.djvuTimeoutMs), cancelCurrent, [&](const QByteArray& line) {
+                                          Limits(options.djvuTimeoutMs), folder, cancelCurrent,
+                                          [&](const QByteArray& line) {
                                               if (line.startsWith("-------- page ")) {
                                                   done = std::min(done + 1, pages);
                                                   progress(done, pages);
                                               }
+                                              const QByteArray lower = line.toLower();
+                                              if (lower.contains("cannot allocate") || lower.contains("out of memory"))
+                                                  outOfMemory = true;
                                           });
         if (!Outcome(run, failure)) {
-            // djvused read the page count, so a failing decoder means damaged pages.
-            if (run.outcome == ProgramRun::Outcome::Exited || run.outcome == ProgramRun::Outcome::Crashed)
+            // djvused read the page count, so a decoder that fails otherwise than at a limit
+            // means damaged pages.
+            const bool cpuLimit = run.outcome == ProgramRun::Outcome::Crashed &&
+                                  (run.signal == SIGXCPU || run.signal == SIGKILL);
+            if (run.outcome == ProgramRun::Outcome::Exited && outOfMemory)
+                failure->tooComplex = true;
+            else if ((run.outcome == ProgramRun::Outcome::Exited || run.outcome == ProgramRun::Outcome::Crashed) &&
+                     !cpuLimit)
                 failure->error = InvalidSource;
             return false;
         }
@@ -456,12 +476,6 @@ public:
             return false;
         }
         progress(0, 1);
-        // Its temporary files (lu*.tmp) go with the task folder.
-        const QString temporary = folder + "/tmp";
-        if (!QDir().mkpath(temporary))
-            return false;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TMPDIR", temporary);
         const QString profileUrl = QUrl::fromLocalFile(profile->path()).toString();
         QStringList arguments = {"--headless",
                                  "--invisible",
@@ -476,12 +490,12 @@ public:
                                  folder,
                                  input};
         QString program = soffice;
-        if (const QStringList isolation = NetworkIsolation(); !isolation.isEmpty()) {
+        if (const QStringList isolation = NetworkIsolation(folder); !isolation.isEmpty()) {
             arguments = isolation.mid(1) + QStringList{soffice} + arguments;
             program = isolation.first();
         }
-        const ProgramRun run =
-            RunProgram(program, arguments, Limits(options.officeTimeoutMs), cancelCurrent, {}, environment);
+        // Its temporary files (lu*.tmp) go with the task folder, which is its TMPDIR.
+        const ProgramRun run = RunProgram(program, arguments, Limits(options.officeTimeoutMs), folder, cancelCurrent);
         RemoveOfficePipe(profileUrl);
         if (!Outcome(run, failure))
             return false;
@@ -505,7 +519,6 @@ public:
     }
 
     CloudController* self;
-    std::shared_ptr<IFileNameGenerator> nameGenerator;
     Options options;
     std::unique_ptr<QTemporaryDir> work;
     std::unique_ptr<QTemporaryDir> profile;  // worker thread only
@@ -522,8 +535,12 @@ public:
 CloudController::CloudController(std::shared_ptr<IFileNameGenerator> nameGenerator)
     : CloudController(std::move(nameGenerator), Options{}) {}
 
+// The results go to the destinations given: the converter names no files of its own.
 CloudController::CloudController(std::shared_ptr<IFileNameGenerator> nameGenerator, Options options)
-    : impl(std::make_unique<Impl>(this, std::move(nameGenerator), std::move(options))) {}
+    : impl(std::make_unique<Impl>(this, std::move(options))) {
+    if (!nameGenerator)
+        throw std::logic_error("NotNull can not initialized by null");
+}
 
 CloudController::~CloudController() = default;
 

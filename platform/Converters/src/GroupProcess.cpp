@@ -1,8 +1,16 @@
 #include "GroupProcess.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
+#include "GuardProtocol.h"
 
+#include <Foundation/PrivateFiles.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -14,32 +22,28 @@ namespace {
 // Runs between fork and exec: only calls that are safe there.
 class GroupLeader : public QProcess {
 public:
-    explicit GroupLeader(const ProgramLimits& limits) : limits(limits), parent(::getpid()) {}
+    GroupLeader() : parent(::getpid()) {}
 
 protected:
     void setupChildProcess() override {
         ::setpgid(0, 0);
-        // A program outlives no parent that was killed outright.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The guard learns of this process's death; it ends the program's tree then.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent)
-            ::_exit(127);
+            ::_exit(Guard::kCannotRun);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
-        if (limits.addressSpaceBytes > 0) {
-            const rlim_t bytes = static_cast<rlim_t>(limits.addressSpaceBytes);
-            const rlimit space{bytes, bytes};
-            ::setrlimit(RLIMIT_AS, &space);
-        }
-        if (limits.cpuSeconds > 0) {
-            // SIGXCPU at the soft limit, SIGKILL a second later if it is caught.
-            const rlim_t seconds = static_cast<rlim_t>(limits.cpuSeconds);
-            const rlimit cpu{seconds, seconds + 1};
-            ::setrlimit(RLIMIT_CPU, &cpu);
+        // Descriptors this process holds without close-on-exec (its own, or ones it was started
+        // with) stay here.
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            rlimit open{};
+            ::getrlimit(RLIMIT_NOFILE, &open);
+            for (rlim_t fd = 3; fd < open.rlim_cur; ++fd)
+                ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
         }
     }
 
 private:
-    const ProgramLimits limits;
     const pid_t parent;
 };
 
@@ -49,6 +53,23 @@ constexpr int kGraceMs = 2000;
 constexpr int kMaxErrorLine = 64 * 1024;
 // Standard output is kept up to this size; the programs here print a line or two.
 constexpr int kMaxOutput = 1 << 20;
+
+bool IsLocale(const QString& name) { return name == "LANG" || name == "LANGUAGE" || name.startsWith("LC_"); }
+
+// Nothing of the user's session (its bus, display, keyring or secrets) reaches a program that
+// reads untrusted documents.
+QProcessEnvironment AllowedEnvironment(const QString& taskFolder) {
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment allowed;
+    for (const QString& name : system.keys()) {
+        if (IsLocale(name))
+            allowed.insert(name, system.value(name));
+    }
+    allowed.insert("PATH", system.value("PATH", "/usr/local/bin:/usr/bin:/bin"));
+    allowed.insert("HOME", taskFolder);
+    allowed.insert("TMPDIR", taskFolder + "/tmp");
+    return allowed;
+}
 
 void StopGroup(GroupLeader& process, pid_t group) {
     if (group <= 0)
@@ -61,14 +82,26 @@ void StopGroup(GroupLeader& process, pid_t group) {
 
 }  // namespace
 
+QString FindGuard() {
+    const QFileInfo guard(QCoreApplication::applicationDirPath() + "/" + Guard::kProgram);
+    return guard.isFile() && guard.isExecutable() ? guard.absoluteFilePath() : QString();
+}
+
 ProgramRun RunProgram(const QString& program, const QStringList& arguments, const ProgramLimits& limits,
-                      const std::atomic<bool>& cancel, const std::function<void(const QByteArray&)>& onErrorLine,
-                      const QProcessEnvironment& environment) {
+                      const QString& taskFolder, const std::atomic<bool>& cancel,
+                      const std::function<void(const QByteArray&)>& onErrorLine) {
     ProgramRun run;
-    GroupLeader process(limits);
-    process.setProcessEnvironment(environment);
-    process.setProgram(program);
-    process.setArguments(arguments);
+    const QString guard = FindGuard();
+    if (guard.isEmpty() || program.isEmpty() || taskFolder.isEmpty() ||
+        !Zarvel::Core::MakePrivateFolder(taskFolder + "/tmp"))
+        return run;
+    GroupLeader process;
+    process.setProcessEnvironment(AllowedEnvironment(taskFolder));
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProgram(guard);
+    process.setArguments(QStringList{QString::number(limits.addressSpaceBytes), QString::number(limits.cpuSeconds),
+                                     QFileInfo(program).absoluteFilePath()} +
+                         arguments);
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted()) {
         run.outcome = ProgramRun::Outcome::FailedToStart;
@@ -114,11 +147,15 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments, cons
     drainErrors();
     if (onErrorLine && !errorText.isEmpty())
         onErrorLine(errorText);
-    // Whatever the program left running in its group ends with it.
-    ::kill(-group, SIGKILL);
-    run.exitCode = process.exitCode();
-    run.outcome = process.exitStatus() == QProcess::CrashExit ? ProgramRun::Outcome::Crashed
-                                                               : ProgramRun::Outcome::Exited;
+    // The guard has ended whatever the program left running.
+    if (process.exitStatus() == QProcess::CrashExit) {
+        run.outcome = ProgramRun::Outcome::Crashed;
+        run.signal = process.exitCode();
+    } else {
+        run.outcome = process.exitCode() == Guard::kCannotRun ? ProgramRun::Outcome::FailedToStart
+                                                              : ProgramRun::Outcome::Exited;
+        run.exitCode = process.exitCode();
+    }
     return run;
 }
 

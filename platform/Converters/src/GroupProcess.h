@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -18,20 +17,24 @@ struct ProgramLimits {
     int wallMs = 300000;
 };
 
-// Runs a program in a process group of its own and waits for it on the calling thread. On
-// time-out or cancel the whole group gets SIGTERM, then SIGKILL after a short grace, so
-// helpers the program started (soffice.bin under soffice) go too. The program never dumps
-// core.
+// Runs a program under the converter guard (guard/main.cpp) and waits for it on the calling
+// thread: the program and everything it starts end with the run, on time-out or cancel, and
+// also when this process dies, however it dies. The program never dumps core, holds no
+// descriptor but its standard input (empty), output and error, and sees only PATH, the locale,
+// HOME = `taskFolder` and TMPDIR = `taskFolder`/tmp of the environment.
 struct ProgramRun {
     enum class Outcome { Exited, FailedToStart, Crashed, TimedOut, Cancelled };
     Outcome outcome = Outcome::FailedToStart;
     int exitCode = -1;
+    int signal = 0;     // what ended a crashed program
     QByteArray output;  // standard output
 };
 
 ProgramRun RunProgram(const QString& program, const QStringList& arguments, const ProgramLimits& limits,
-                      const std::atomic<bool>& cancel,
-                      const std::function<void(const QByteArray& errorLine)>& onErrorLine = {},
-                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+                      const QString& taskFolder, const std::atomic<bool>& cancel,
+                      const std::function<void(const QByteArray& errorLine)>& onErrorLine = {});
+
+// The guard beside the running program; empty when it is missing (then no program runs).
+QString FindGuard();
 
 }  // namespace Zarvel::PDF::Converter

@@ -1,6 +1,7 @@
 #include <Converters/ImageInputs.h>
 
 #include <Foundation/WorkFolder.h>
+#include <Pagiron/Core/DocumentConverter.h>
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -28,7 +29,12 @@ ImageInputs::ImageInputs(std::shared_ptr<AbstractConverter> images) : impl(std::
 ImageInputs::~ImageInputs() = default;
 
 const QStringList& ImageInputs::Types() {
-    static const QStringList types = {"jpg", "jpeg", "png", "bmp", "tif", "tiff"};
+    static const QStringList types = [] {
+        QStringList list;
+        for (const std::string& format : Core::DocumentConverter::ImageFormats())
+            list << QString::fromStdString(format);
+        return list;
+    }();
     return types;
 }
 

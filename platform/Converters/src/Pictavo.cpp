@@ -1,8 +1,10 @@
 #include <Converters/Pictavo.h>
 
 #include <Converters/ImageInputs.h>
+#include <Converters/PageImage.h>
 
 #include <Foundation/PrivateFiles.h>
+#include <Foundation/WorkFolder.h>
 #include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
@@ -16,17 +18,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
-#include <cmath>
 #include <map>
 
 namespace Zarvel::PDF::Converter {
 namespace {
 
 const QStringList kImageTargets = {"jpg", "png", "bmp", "tif"};
-
-constexpr double kDpi = 150;
-constexpr double kMaxSide = 10000;
 
 // The service's results go to the destinations given; it names no files of its own.
 class NoNames : public IFileNameGenerator {
@@ -159,15 +156,12 @@ public:
         const int index = job.next++;
         const auto page = engine.GetView(job.document)->GetPage(index);
         const IPageView::PageInfo info = page->GeneratePageInfo();
-        double width = info.width * kDpi / 72, height = info.height * kDpi / 72;
-        const double scale = std::min(1.0, kMaxSide / std::max(width, height));
-        width = std::max(1.0, std::round(width * scale));
-        height = std::max(1.0, std::round(height * scale));
-        QImage image = page->RenderImage(QSizeF(width, height)).convertToFormat(QImage::Format_RGB32);
-        // Tagged with the resolution it was drawn at, so a PDF made of it has the page's size.
-        constexpr double kInchesPerMetre = 1 / 0.0254;
-        image.setDotsPerMeterX(qRound(width * 72 / info.width * kInchesPerMetre));
-        image.setDotsPerMeterY(qRound(height * 72 / info.height * kInchesPerMetre));
+        // The pages gather in their folder until the last one is written; room for this one
+        // uncompressed is asked for before it is drawn.
+        const QSize size = PageImageSize(info);
+        if (!Zarvel::Core::HasRoomFor(job.folder, qint64(size.width()) * size.height() * 4))
+            return Fail(id, NotEnoughSpace);
+        const QImage image = DrawPageImage(*page, info);
         const QString extension = task.format.toLower();
         const QString file = job.folder + "/" + QFileInfo(task.source).completeBaseName() + "_" +
                              QString::number(index + 1) + "." + extension;

@@ -7,6 +7,7 @@
 #include <Foundation/WorkFolder.h>
 #include <Pagiron/Core/DocumentConverter.h>
 #include <Pagiron/Core/DocumentRegistry.h>
+#include <Pagiron/Core/ZipWriter.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/PdfFixtures.h>
 #include <TestSupport/TempDir.h>
@@ -38,79 +39,6 @@ namespace Zarvel::PDF::Converter {
 namespace {
 
 using Testing::ConverterRun;
-
-// A zip written as it goes, so an entry far larger than memory can be made: each entry's
-// bytes come from a generator a chunk at a time and are deflated (or stored) on the way.
-class ZipWriter {
-public:
-    explicit ZipWriter(const QString& path) : file(path) { file.open(QIODevice::WriteOnly); }
-
-    void Add(const QByteArray& name, const QByteArray& content, bool compress = true) {
-        Add(name, [&content, done = false](QByteArray* chunk) mutable {
-            *chunk = done ? QByteArray() : content;
-            done = true;
-        }, compress);
-    }
-
-    // `next` fills the next chunk; an empty chunk ends the entry.
-    void Add(const QByteArray& name, const std::function<void(QByteArray*)>& next, bool compress = true) {
-        QByteArray data;
-        uLong crc = crc32(0, nullptr, 0);
-        quint64 size = 0;
-        z_stream z{};
-        deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        QByteArray chunk;
-        for (next(&chunk);; next(&chunk)) {
-            const bool last = chunk.isEmpty();
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(chunk.size()));
-            size += quint64(chunk.size());
-            if (!compress) {
-                data += chunk;
-            } else {
-                z.next_in = reinterpret_cast<Bytef*>(chunk.data());
-                z.avail_in = uInt(chunk.size());
-                char out[1 << 16];
-                do {
-                    z.next_out = reinterpret_cast<Bytef*>(out);
-                    z.avail_out = sizeof out;
-                    deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-                    data.append(out, int(sizeof out - z.avail_out));
-                } while (z.avail_out == 0);
-            }
-            if (last)
-                break;
-        }
-        deflateEnd(&z);
-        const quint32 offset = quint32(file.pos());
-        const QByteArray fields = Fields(compress, quint32(crc), quint32(data.size()), quint32(size), name);
-        file.write(Le32(0x04034b50) + Le16(20) + fields + name + data);
-        central += Le32(0x02014b50) + Le16(20) + Le16(20) + fields + Le16(0) + Le16(0) + Le16(0) + Le32(0) +
-                   Le32(offset) + name;
-        ++entries;
-    }
-
-    ~ZipWriter() {
-        const quint32 at = quint32(file.pos());
-        file.write(central + Le32(0x06054b50) + Le16(0) + Le16(0) + Le16(entries) + Le16(entries) +
-                   Le32(quint32(central.size())) + Le32(at) + Le16(0));
-    }
-
-private:
-    static QByteArray Le16(quint16 v) {
-        const char bytes[] = {char(v & 0xff), char(v >> 8)};
-        return QByteArray(bytes, 2);
-    }
-    static QByteArray Le32(quint32 v) { return Le16(quint16(v & 0xffff)) + Le16(quint16(v >> 16)); }
-    // From "flags" to "extra length", as the local and central headers share them.
-    static QByteArray Fields(bool compress, quint32 crc, quint32 packed, quint32 size, const QByteArray& name) {
-        return Le16(0) + Le16(compress ? 8 : 0) + Le16(0) + Le16(0x21) + Le32(crc) + Le32(packed) + Le32(size) +
-               Le16(quint16(name.size())) + Le16(0);
-    }
-
-    QFile file;
-    QByteArray central;
-    quint16 entries = 0;
-};
 
 std::unique_ptr<CloudController> MakeNimbora(CloudController::Options options) {
     return std::make_unique<CloudController>(std::make_shared<Uniqora>(), std::move(options));
@@ -155,7 +83,7 @@ QByteArray Nested(int depth) {
 
 // An EPUB of a few hundred KiB whose one chapter expands to `megabytes` of XHTML.
 void WriteExpandingEpub(const QString& path, int megabytes) {
-    ZipWriter zip(path);
+    Core::ZipWriter zip(path.toStdString());
     zip.Add("mimetype", "application/epub+zip", false);
     zip.Add("META-INF/container.xml",
             "<?xml version=\"1.0\"?><container version=\"1.0\" "
@@ -165,19 +93,18 @@ void WriteExpandingEpub(const QString& path, int megabytes) {
             "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
             "<manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
             "<spine><itemref idref=\"c\"/></spine></package>");
-    const QByteArray paragraphs = QByteArray("<p>All work and no play makes a dull book.</p>\n").repeated(20000);
-    int chunks = megabytes * (1 << 20) / paragraphs.size();
-    zip.Add("c.xhtml", [&, head = true](QByteArray* chunk) mutable {
+    std::string paragraphs;
+    for (int i = 0; i < 20000; ++i)
+        paragraphs += "<p>All work and no play makes a dull book.</p>\n";
+    int chunks = megabytes * (1 << 20) / int(paragraphs.size());
+    zip.Add("c.xhtml", [&, head = true]() mutable -> std::string {
         if (head) {
-            *chunk = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>";
             head = false;
-        } else if (chunks-- > 0) {
-            *chunk = paragraphs;
-        } else if (chunks == -1) {
-            *chunk = "</body></html>";
-        } else {
-            chunk->clear();
+            return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>";
         }
+        if (chunks-- > 0)
+            return paragraphs;
+        return chunks == -1 ? "</body></html>" : "";
     });
 }
 
@@ -260,30 +187,54 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     dir.writeFile("vast.png", PngDeclaring(20000, 20000));   // refused by its header
     dir.writeFile("bloat.png", PngDeclaring(12000, 12000));  // within the pixel limit, not the memory limit
     dir.writeFile("good.html", "<html><body><p>Still converting</p></body></html>");
-    QStringList sources = {"deep20k.html", "deep200k.html", "deep.xhtml", "expanding.epub",
-                           "huge.txt",     "vast.png",      "bloat.png"};
+    // One row meets the memory limit alone: its CPU and wall limits are far off, so only the
+    // address-space limit can end its 576 MB of pixels in time.
+    CloudController::Options memoryOnly = options;
+    memoryOnly.memoryLimitBytes = qint64(256) << 20;
+    memoryOnly.cpuLimitSeconds = 120;
+    memoryOnly.documentTimeoutMs = 240000;
+    struct Bomb {
+        QString name;
+        const CloudController::Options& limits;
+    };
+    std::vector<Bomb> bombs = {{"deep20k.html", options}, {"deep200k.html", options}, {"deep.xhtml", options},
+                               {"expanding.epub", options}, {"huge.txt", options},   {"vast.png", options},
+                               {"bloat.png", options},      {"bloat.png", memoryOnly}};
     if (!QStandardPaths::findExecutable("ddjvu").isEmpty() && !QStandardPaths::findExecutable("djvused").isEmpty()) {
         dir.writeFile("vast.djvu", DjvuDeclaring(65535, 65535));
-        sources << "vast.djvu";
+        bombs.push_back({"vast.djvu", options});
     }
 
     Zarvel::Test::LogCapture log;
-    auto nimbora = MakeNimbora(options);
     const auto registry = std::make_shared<Core::DocumentRegistry>(nullptr);
-    auto pictavo = std::make_unique<Pictavo>(registry, options);
-    auto merger = std::make_unique<Service::Unifola>(std::make_shared<FSOnIOTypes>(), registry,
-                                                     std::make_shared<Uniqora>(), std::make_shared<Pictavo>(registry, options));
+    // The service, the image converter and the merger under one set of limits.
+    struct Converters {
+        Converters(const std::shared_ptr<Core::DocumentRegistry>& registry, const CloudController::Options& limits)
+            : nimbora(MakeNimbora(limits)),
+              pictavo(std::make_unique<Pictavo>(registry, limits)),
+              merger(std::make_unique<Service::Unifola>(std::make_shared<FSOnIOTypes>(), registry,
+                                                        std::make_shared<Uniqora>(),
+                                                        std::make_shared<Pictavo>(registry, limits))) {}
+        AbstractConverter& For(const QString& name) {
+            return name.endsWith(".png") || name.endsWith(".jpg") || name.endsWith(".tif")
+                       ? static_cast<AbstractConverter&>(*pictavo)
+                       : *nimbora;
+        }
+        std::unique_ptr<CloudController> nimbora;
+        std::unique_ptr<Pictavo> pictavo;
+        std::unique_ptr<Service::Unifola> merger;
+    };
+    auto converters = std::make_unique<Converters>(registry, options);
+    auto memoryOnlyConverters = std::make_unique<Converters>(registry, memoryOnly);
     const QString pdf = dir.filePath("two.pdf");
     ASSERT_TRUE(Zarvel::Test::Fixtures::WriteNumberCodedPdf(pdf.toStdString(), {{288, 360, 0}, {288, 360, 0}}));
-    const auto converterOf = [&](const QString& name) -> AbstractConverter& {
-        return name.endsWith(".png") || name.endsWith(".jpg") || name.endsWith(".tif")
-                   ? static_cast<AbstractConverter&>(*pictavo)
-                   : *nimbora;
-    };
-    for (const QString& name : sources) {
-        SCOPED_TRACE(name.toStdString());
+    for (const Bomb& bomb : bombs) {
+        const QString& name = bomb.name;
+        const bool alone = &bomb.limits == &memoryOnly;
+        SCOPED_TRACE(name.toStdString() + (alone ? " at the memory limit alone" : ""));
+        Converters& used = alone ? *memoryOnlyConverters : *converters;
         const QString source = dir.filePath(name);
-        AbstractConverter& converter = converterOf(name);
+        AbstractConverter& converter = used.For(name);
         ConverterRun run(converter);
         QElapsedTimer clock;
         clock.start();
@@ -297,7 +248,8 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(name + ".pdf")));
         if (name.endsWith(".png")) {
             clock.restart();
-            const auto merged = merger->MergeDocs({ioPath(), {{ioPath(pdf.toStdString()), ""}, {ioPath(source.toStdString()), ""}}});
+            const auto merged =
+                used.merger->MergeDocs({ioPath(), {{ioPath(pdf.toStdString()), ""}, {ioPath(source.toStdString()), ""}}});
             EXPECT_LT(clock.elapsed(), options.documentTimeoutMs + kMarginMs);
             EXPECT_TRUE(merged.path.empty());
             EXPECT_EQ(merged.unusable.utf8string(), source.toStdString());
@@ -310,11 +262,11 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     dir.writeFile("cut.jpg", Picture("JPEG").left(4000));
     dir.writeFile("flipped.tif", BitFlipped(Picture("TIFF")));
     dir.writeFile("good.png", Picture("PNG"));
-    const auto good = merger->MergeDocs({ioPath(), {{ioPath(pdf.toStdString()), ""}, {dir.filePathUtf8("good.png"), ""}}});
+    const auto good = converters->merger->MergeDocs({ioPath(), {{ioPath(pdf.toStdString()), ""}, {dir.filePathUtf8("good.png"), ""}}});
     EXPECT_EQ(Core::DocumentConverter::CountPdfPages(good.path.utf8string()), 3);
     for (const QString name : {"cut.jpg", "flipped.tif", "good.html", "good.png"}) {
         SCOPED_TRACE(name.toStdString());
-        AbstractConverter& converter = converterOf(name);
+        AbstractConverter& converter = converters->For(name);
         ConverterRun run(converter);
         const QString result = dir.filePath(name + ".pdf");
         ASSERT_TRUE(converter.ConvertFile({"pdf", dir.filePath(name), result, {}}));
@@ -328,11 +280,45 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     }
 
     EXPECT_LT(PeakResidentKiB(), 500 * 1024);
-    nimbora.reset();
-    pictavo.reset();
-    merger.reset();
+    converters.reset();
+    memoryOnlyConverters.reset();
     const QStringList left = TemporaryEntriesLeft(temporaryBefore, dir.path());
     EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+}
+
+// A DjVu whose decoder meets the memory limit (ddjvu says it cannot allocate the page) or the
+// CPU limit (a stand-in decoder that never stops) is too large or too complex, not damaged.
+TEST(HostileSourceTest, ADjvuThatMeetsALimitIsTooComplexNotInvalid) {
+    if (QStandardPaths::findExecutable("ddjvu").isEmpty() || QStandardPaths::findExecutable("djvused").isEmpty())
+        GTEST_SKIP() << "djvulibre is not installed";
+    Zarvel::Test::TempDir dir;
+    const QString spinning = dir.writeFile("spinning-ddjvu", "#!/bin/sh\nwhile :; do :; done\n");
+    QFile::setPermissions(spinning, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const struct {
+        const char* name;
+        QByteArray djvu;
+        QString ddjvu;  // empty: djvulibre's
+        qint64 memoryLimit;
+        int cpuSeconds;
+    } cases[] = {
+        // 12000 x 12000 is within the pixel limit; its page buffer is not within 256 MiB.
+        {"memory", DjvuDeclaring(12000, 12000), {}, qint64(256) << 20, 120},
+        {"cpu", DjvuDeclaring(100, 100), spinning, qint64(1) << 30, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudController::Options options;
+        options.ddjvu = c.ddjvu;
+        options.memoryLimitBytes = c.memoryLimit;
+        options.cpuLimitSeconds = c.cpuSeconds;
+        auto nimbora = MakeNimbora(options);
+        ConverterRun run(*nimbora);
+        const QString result = dir.filePath(QString(c.name) + ".pdf");
+        ASSERT_TRUE(nimbora->ConvertFile({"pdf", dir.writeFile(QString(c.name) + ".djvu", c.djvu), result, {}}));
+        ASSERT_TRUE(run.Wait(1, 60000));
+        EXPECT_EQ(run.error, AbstractConverter::TooComplex) << run.events.join(", ").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(result));
+    }
 }
 
 // Image sizes of a PDF, "WxH" each, as pdfimages lists them.
@@ -417,7 +403,7 @@ TEST_F(LinkedContentTest, HtmlReferencesStayInsideTheDocumentsFolder) {
 
 // An ODT whose frames link an image on the listener and the secret file.
 void WriteLinkingOdt(const QString& path, const QStringList& links) {
-    ZipWriter zip(path);
+    Core::ZipWriter zip(path.toStdString());
     zip.Add("mimetype", "application/vnd.oasis.opendocument.text", false);
     zip.Add("META-INF/manifest.xml",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
@@ -426,20 +412,20 @@ void WriteLinkingOdt(const QString& path, const QStringList& links) {
             "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
             "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
             "</manifest:manifest>");
-    QByteArray frames;
+    std::string frames;
     for (const QString& link : links) {
         frames += "<text:p><draw:frame text:anchor-type=\"as-char\" svg:width=\"2cm\" svg:height=\"1.5cm\">"
-                  "<draw:image xlink:href=\"" + link.toUtf8() + "\" xlink:type=\"simple\" xlink:show=\"embed\" "
+                  "<draw:image xlink:href=\"" + link.toStdString() + "\" xlink:type=\"simple\" xlink:show=\"embed\" "
                   "xlink:actuate=\"onLoad\"/></draw:frame></text:p>";
     }
     zip.Add("content.xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
             "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
             "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
             "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.2\"><office:body><office:text>"
-            "<text:p>Linked</text:p>" + frames + "</office:text></office:body></office:document-content>");
+            "<text:p>Linked</text:p>") + frames + "</office:text></office:body></office:document-content>");
 }
 
 TEST_F(LinkedContentTest, OfficeDocumentsNeitherFetchNorEmbedLinks) {

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -27,6 +28,7 @@
 #include <tuple>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace Zarvel::PDF::Converter {
 namespace {
@@ -139,9 +141,8 @@ TEST(NimboraTest, WithoutAPrivateWorkingFolderNothingRunsAndEachConversionAsksAg
     const QStringList rootBefore = QDir("/").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     std::unique_ptr<CloudController> nimbora;
     {
-        // Neither the runtime folder nor a temporary folder to fall back to.
-        Zarvel::Test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", blocker + "/run");
-        Zarvel::Test::ScopedEnvironment temporary("TMPDIR", blocker + "/tmp");
+        // No cache folder for the working folders.
+        Zarvel::Test::ScopedEnvironment cache("XDG_CACHE_HOME", blocker + "/cache");
         nimbora = MakeNimbora();
         EXPECT_FALSE(nimbora->DoesServiceAvailable());
         EXPECT_FALSE(nimbora->ConvertFile({"txt", pdf, dir.filePath("a.txt"), {}}));
@@ -486,6 +487,77 @@ TEST_F(StandInTest, CancelStopsTheProgramAndReportsNothingMore) {
     EXPECT_FALSE(run.Wait(1, 300));
     EXPECT_TRUE(run.ended.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("cancelled.pdf")));
+}
+
+// The program that started a conversion is killed outright: the converter program and all it
+// started, in its group or out of it, end with it.
+TEST_F(StandInTest, AKilledProgramTakesEveryConverterProgramWithIt) {
+    const QString script =
+        Script("spawns", "sleep 300 &\necho $! >> " + dir.filePath("pids") + "\nsetsid sleep 300 &\necho $! >> " +
+                             dir.filePath("pids") + "\n(sleep 300 & echo $! >> " + dir.filePath("pids") +
+                             "; wait) &\nwait\n");
+    QProcess program;
+    program.start(QCoreApplication::applicationDirPath() + "/folvane_convert_and_wait",
+                  {script, Office(), dir.filePath("report.pdf")});
+    ASSERT_TRUE(program.waitForStarted());
+    for (int i = 0; i < 1000 && Pids().size() < 4; ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(Pids().size(), 4u);
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished());
+    EXPECT_TRUE(AllGone());
+}
+
+// A converter program gets PATH, the locale, and a home and a temporary folder in its task
+// folder; nothing else of the environment (the session's bus, the display, a secret), and no
+// descriptor of the program's but its standard input, output and error. So does the guard it
+// runs under.
+TEST_F(StandInTest, AConverterProgramGetsOnlyTheAllowedEnvironmentAndNoOtherDescriptor) {
+    Zarvel::Test::ScopedEnvironment secret("MY_SECRET_TOKEN", "do-not-pass");
+    Zarvel::Test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    Zarvel::Test::ScopedEnvironment display("DISPLAY", ":99");
+    int leaked[2];
+    ASSERT_EQ(::pipe(leaked), 0);  // without close-on-exec, as a library may leave one
+    CloudController::Options options;
+    options.soffice = Script("inspected", "sleep 30 &\necho $! >> " + dir.filePath("pids") + "\nwait\n");
+    auto nimbora = MakeNimbora(options);
+    ASSERT_TRUE(nimbora->ConvertFile({"pdf", Office(), dir.filePath("inspected.pdf"), {}}));
+    for (int i = 0; i < 1000 && Pids().size() < 2; ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(Pids().size(), 2u);
+    const pid_t converter = Pids()[0];
+    QFile stat(QString("/proc/%1/stat").arg(converter));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    const pid_t guard = stat.readAll().split(')').last().split(' ').value(2).toInt();
+    for (const pid_t pid : {guard, converter}) {
+        SCOPED_TRACE(pid == guard ? "the guard" : "the converter program");
+        QFile environment(QString("/proc/%1/environ").arg(pid));
+        ASSERT_TRUE(environment.open(QIODevice::ReadOnly));
+        QMap<QString, QString> variables;
+        for (const QByteArray& variable : environment.readAll().split('\0')) {
+            if (!variable.isEmpty())
+                variables.insert(QString(variable.left(variable.indexOf('='))), QString(variable.mid(variable.indexOf('=') + 1)));
+        }
+        for (const QString& name : variables.keys()) {
+            EXPECT_TRUE(name == "PATH" || name == "HOME" || name == "TMPDIR" || name == "LANG" || name == "LANGUAGE" ||
+                        name.startsWith("LC_"))
+                << name.toStdString();
+        }
+        EXPECT_TRUE(variables.value("HOME").startsWith(Zarvel::Core::RunWorkFolder() + "/"));
+        EXPECT_EQ(variables.value("TMPDIR"), variables.value("HOME") + "/tmp");
+        // The shell keeps its script open; the guard has nothing of its own.
+        QStringList descriptors;
+        for (const QFileInfo& fd : QDir(QString("/proc/%1/fd").arg(pid)).entryInfoList(QDir::Files | QDir::System)) {
+            if (fd.symLinkTarget() != options.soffice)
+                descriptors << fd.fileName();
+        }
+        descriptors.sort();
+        EXPECT_EQ(descriptors, (QStringList{"0", "1", "2"}));
+    }
+    ::close(leaked[0]);
+    ::close(leaked[1]);
+    EXPECT_TRUE(nimbora->CancelConvertation());
+    EXPECT_TRUE(AllGone());
 }
 
 TEST_F(StandInTest, AMissingProgramRemovesExactlyItsOwnPairs) {

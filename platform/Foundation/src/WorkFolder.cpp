@@ -9,10 +9,15 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <QThread>
 
 #include <mutex>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace Zarvel::Core {
@@ -47,12 +52,54 @@ bool IsOwnPrivateFolder(const QString& folder) {
            st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
+// The machine's id, or its host name: what tells this machine's runs from others' in a shared
+// home folder.
+QString MachineName() {
+    const QString id = QString::fromLatin1(QSysInfo::machineUniqueId());
+    const QString name = id.isEmpty() ? QSysInfo::machineHostName() : id;
+    return name.isEmpty() || name.contains('/') || name.startsWith('.') ? QStringLiteral("local") : name;
+}
+
 QString WorkFoldersRoot() {
-    const QString runtime = PrivateRuntimeFolder();
-    if (runtime.isEmpty())
+    const QString cache = QString::fromStdString(AppLocations::GetLocations().GetCacheFolder().utf8string());
+    if (!QDir::isAbsolutePath(cache))
         return {};
-    const QString root = QDir(runtime).filePath(kWorkFolders);
-    return MakePrivateFolder(root) ? root : QString();
+    const QString root = QDir(cache).filePath(kWorkFolders + '/' + MachineName());
+    return MakePrivateFolder(root) && IsOwnPrivateFolder(root) ? root : QString();
+}
+
+// Ends this user's processes whose home is `folder` or inside it: what a run that died left at
+// work there (every converter program's HOME is its task folder). Each pass kills what it finds;
+// the next one sees those gone and what they may have started meanwhile.
+void EndProcessesIn(const QString& folder) {
+    const QByteArray home = "HOME=" + QFile::encodeName(folder);
+    const qint64 self = getpid();
+    constexpr int kPasses = 100;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        bool found = false;
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& name : pids) {
+            bool numeric = false;
+            const qint64 pid = name.toLongLong(&numeric);
+            struct stat st {};
+            const QByteArray proc = "/proc/" + name.toLatin1();
+            if (!numeric || pid == self || stat(proc.constData(), &st) != 0 || st.st_uid != geteuid())
+                continue;
+            QFile variables(QString::fromLatin1(proc + "/environ"));
+            if (!variables.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& variable : variables.readAll().split('\0')) {
+                if (variable == home || variable.startsWith(home + '/')) {
+                    kill(static_cast<pid_t>(pid), SIGKILL);
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found)
+            return;
+        QThread::msleep(10);
+    }
 }
 
 }  // namespace
@@ -120,12 +167,23 @@ int RemoveDeadRunsWorkFolders() {
         const QByteArray now = StartTime(pid);
         if (!now.isEmpty() && now == started)
             continue;
+        EndProcessesIn(QDir(root).filePath(name));
         // What a dead run left may hold links anywhere and modes that keep us out: QDir's
         // removal would follow a link to change the mode of its target.
         if (folders.Remove(name))
             ++removed;
     }
     return removed;
+}
+
+bool HasRoomFor(const QString& folder, qint64 bytes) {
+    // Room for the other files of a task (profiles, temporary files) and for the rest of the system.
+    constexpr qint64 kSpare = qint64(64) << 20;
+    struct statvfs disk {};
+    if (folder.isEmpty() || statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return false;
+    const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    return bytes <= free - kSpare;
 }
 
 void MakeTreePrivate(const QString& folder) {
@@ -139,7 +197,8 @@ void MakeTreePrivate(const QString& folder) {
         struct stat st {};
         if (lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode))
             continue;
-        chmod(native.constData(), S_ISDIR(st.st_mode) ? 0700 : 0600);
+        // Never through a link, even one put in the entry's place since it was looked at.
+        fchmodat(AT_FDCWD, native.constData(), S_ISDIR(st.st_mode) ? 0700 : 0600, AT_SYMLINK_NOFOLLOW);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <csignal>
 
@@ -24,7 +25,7 @@ int Mode(const QString& path) {
     return lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-QString WorkRoot() { return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath("folvane-work"); }
+QString WorkRoot() { return QFileInfo(RunWorkFolder()).path(); }
 
 // Process start time as the run folders are named; read the same way a start reads it.
 QString RunNameOf(pid_t pid) {
@@ -36,17 +37,20 @@ QString RunNameOf(pid_t pid) {
     return QString("%1-%2").arg(pid).arg(QString::fromLatin1(fields.value(19)));
 }
 
-TEST(WorkFolderTest, LivesInThisRunsPrivateFolderUnderTheRuntimeFolder) {
+TEST(WorkFolderTest, LivesInThisRunsPrivateFolderUnderTheCacheFolder) {
     const auto folder = MakeWorkFolder("PDFConverter");
     ASSERT_TRUE(folder->isValid());
     const QFileInfo info(folder->path());
     EXPECT_TRUE(info.fileName().startsWith("PDFConverter"));
     EXPECT_EQ(info.path(), RunWorkFolder());
     EXPECT_EQ(QFileInfo(RunWorkFolder()).fileName(), RunNameOf(getpid()));
-    EXPECT_EQ(QFileInfo(RunWorkFolder()).path(), WorkRoot());
-    for (const QString& path : {folder->path(), RunWorkFolder(), WorkRoot()})
+    // On disk, in a folder of this machine's: not in the RAM-backed runtime folder.
+    const QString machines = QDir(qEnvironmentVariable("XDG_CACHE_HOME")).filePath("folvane-work");
+    EXPECT_EQ(QFileInfo(WorkRoot()).path(), machines);
+    for (const QString& path : {folder->path(), RunWorkFolder(), WorkRoot(), machines})
         EXPECT_EQ(Mode(path), 0700) << path.toStdString();
     EXPECT_FALSE(folder->path().startsWith(QDir::tempPath()));
+    EXPECT_FALSE(folder->path().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
 
     // Files that a library wrote with the umask's mode become the user's alone.
     QDir(folder->path()).mkdir("pages");
@@ -66,7 +70,7 @@ TEST(WorkFolderTest, LivesInThisRunsPrivateFolderUnderTheRuntimeFolder) {
     EXPECT_TRUE(QFileInfo(WorkRoot()).isDir()) << "other runs' folders stay";
 }
 
-TEST(WorkFolderTest, WithoutAUsableRuntimeFolderNothingIsMadeAnywhere) {
+TEST(WorkFolderTest, WithoutUsableRuntimeAndCacheFoldersNothingIsMadeAnywhere) {
     Zarvel::Test::TempDir temp;
     const QString blocker = temp.writeFile("file", "not a folder");
     const auto entries = [](const QString& folder) {
@@ -75,9 +79,11 @@ TEST(WorkFolderTest, WithoutAUsableRuntimeFolderNothingIsMadeAnywhere) {
     const QStringList tempBefore = entries(QDir::tempPath());
     const QStringList rootBefore = entries("/");
     {
-        // Neither the runtime folder nor the temporary folder Qt falls back to can be made.
+        // Neither the runtime folder nor the temporary folder Qt falls back to can be made, nor
+        // the cache folder.
         Zarvel::Test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", blocker + "/run");
         Zarvel::Test::ScopedEnvironment temporary("TMPDIR", blocker + "/tmp");
+        Zarvel::Test::ScopedEnvironment cache("XDG_CACHE_HOME", blocker + "/cache");
         EXPECT_TRUE(PrivateRuntimeFolder().isEmpty());
         EXPECT_TRUE(RunWorkFolder().isEmpty());
         const auto folder = MakeWorkFolder("PDFConverter");
@@ -86,7 +92,7 @@ TEST(WorkFolderTest, WithoutAUsableRuntimeFolderNothingIsMadeAnywhere) {
     }
     EXPECT_EQ(entries(QDir::tempPath()), tempBefore);
     EXPECT_EQ(entries("/"), rootBefore);
-    // The runtime folder is looked up again for every folder: the usable one serves at once.
+    // The cache folder is looked up again for every folder: the usable one serves at once.
     EXPECT_TRUE(MakeWorkFolder("PDFConverter")->isValid());
 }
 
@@ -155,6 +161,42 @@ TEST(WorkFolderTest, AKilledRunsDecryptedCopyIsGoneAfterTheNextStart) {
     EXPECT_EQ(RemoveDeadRunsWorkFolders(), 1);
     EXPECT_FALSE(QFileInfo::exists(childRun));
     EXPECT_TRUE(QFileInfo::exists(RunWorkFolder()));
+}
+
+// What a dead run left at work (a converter program, or what it started, whose home is a task
+// folder of that run) ends before the folder goes; the processes of live runs, and ones whose
+// home only looks alike, go on.
+TEST(WorkFolderTest, AStartEndsWhatADeadRunLeftRunningBeforeRemovingItsFolder) {
+    const QString dead = WorkRoot() + "/2147483646-1";
+    ASSERT_TRUE(QDir().mkpath(dead + "/PDFConverterAbc123/taskXyz"));
+    const struct {
+        QString home;
+        bool ends;
+    } cases[] = {
+        {dead + "/PDFConverterAbc123/taskXyz", true},
+        {dead, true},
+        {RunWorkFolder() + "/PDFConverterAbc123/taskXyz", false},
+        {dead + "-other/task", false},
+    };
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (const auto& c : cases) {
+        auto program = std::make_unique<QProcess>();
+        QProcessEnvironment environment;
+        environment.insert("HOME", c.home);
+        environment.insert("PATH", qEnvironmentVariable("PATH"));
+        program->setProcessEnvironment(environment);
+        program->start("sleep", {"60"});
+        ASSERT_TRUE(program->waitForStarted());
+        programs.push_back(std::move(program));
+    }
+    EXPECT_EQ(RemoveDeadRunsWorkFolders(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(cases[i].home.toStdString());
+        EXPECT_EQ(programs[i]->waitForFinished(cases[i].ends ? 5000 : 100), cases[i].ends);
+        programs[i]->kill();
+        programs[i]->waitForFinished();
+    }
 }
 
 }  // namespace

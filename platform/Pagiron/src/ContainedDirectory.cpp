@@ -9,8 +9,9 @@ extern "C" {
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -33,37 +34,33 @@ bool HasScheme(const char* name) {
     return false;
 }
 
-bool HasParentStep(const std::string& name) {
-    size_t begin = 0;
-    while (begin <= name.size()) {
-        const size_t end = std::min(name.find('/', begin), name.size());
-        if (name.compare(begin, end - begin, "..") == 0)
+bool HasParentStep(const char* name) {
+    for (const char* step = name;; ++step) {
+        if (step[0] == '.' && step[1] == '.' && (step[2] == '/' || step[2] == '\0'))
             return true;
-        begin = end + 1;
+        step = std::strchr(step, '/');
+        if (!step)
+            return false;
     }
-    return false;
 }
 
-// The real path of `name` inside the folder; empty when it is outside or missing.
-std::string Resolve(const ContainedDirectory* dir, const char* name) {
+// The real path of `name` inside the folder into `resolved` (PATH_MAX bytes); false when it is
+// outside or missing. Plain C throughout: its callers throw with fz_throw, a longjmp, which
+// must find no C++ object alive to skip.
+bool Resolve(const ContainedDirectory* dir, const char* name, char* resolved) {
     if (!name || !*name || *name == '/' || HasScheme(name) || HasParentStep(name))
-        return {};
-    const std::string joined = std::string(dir->root) + "/" + name;
-    char real[PATH_MAX];
-    if (!realpath(joined.c_str(), real))
-        return {};
-    const std::string resolved(real);
-    const std::string prefix = std::string(dir->root) + "/";
-    if (resolved.compare(0, prefix.size(), prefix) != 0)
-        return {};
-    return resolved;
+        return false;
+    char joined[PATH_MAX];
+    const int length = std::snprintf(joined, sizeof joined, "%s/%s", dir->root, name);
+    if (length < 0 || length >= int(sizeof joined) || !realpath(joined, resolved))
+        return false;
+    const size_t root = std::strlen(dir->root);
+    return std::strncmp(resolved, dir->root, root) == 0 && resolved[root] == '/';
 }
 
-std::string ResolveOrThrow(fz_context* ctx, fz_archive* arch, const char* name) {
-    const std::string path = Resolve(reinterpret_cast<ContainedDirectory*>(arch), name);
-    if (path.empty())
+void ResolveOrThrow(fz_context* ctx, fz_archive* arch, const char* name, char* resolved) {
+    if (!Resolve(reinterpret_cast<ContainedDirectory*>(arch), name, resolved))
         fz_throw(ctx, FZ_ERROR_GENERIC, "no entry '%s' inside the document's folder", name ? name : "");
-    return path;
 }
 
 void DropDirectory(fz_context* ctx, fz_archive* arch) {
@@ -71,17 +68,22 @@ void DropDirectory(fz_context* ctx, fz_archive* arch) {
 }
 
 int HasEntry(fz_context*, fz_archive* arch, const char* name) {
-    const std::string path = Resolve(reinterpret_cast<ContainedDirectory*>(arch), name);
+    char path[PATH_MAX];
     struct stat info;
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return Resolve(reinterpret_cast<ContainedDirectory*>(arch), name, path) && stat(path, &info) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 fz_buffer* ReadEntry(fz_context* ctx, fz_archive* arch, const char* name) {
-    return fz_read_file(ctx, ResolveOrThrow(ctx, arch, name).c_str());
+    char path[PATH_MAX];
+    ResolveOrThrow(ctx, arch, name, path);
+    return fz_read_file(ctx, path);
 }
 
 fz_stream* OpenEntry(fz_context* ctx, fz_archive* arch, const char* name) {
-    return fz_open_file(ctx, ResolveOrThrow(ctx, arch, name).c_str());
+    char path[PATH_MAX];
+    ResolveOrThrow(ctx, arch, name, path);
+    return fz_open_file(ctx, path);
 }
 
 }  // namespace
@@ -97,7 +99,7 @@ extern "C" fz_archive* __wrap_fz_open_directory(fz_context* ctx, const char* pat
     dir->super.has_entry = HasEntry;
     dir->super.read_entry = ReadEntry;
     dir->super.open_entry = OpenEntry;
-    fz_try(ctx) dir->root = fz_strdup(ctx, std::string(real) == "/" ? "" : real);
+    fz_try(ctx) dir->root = fz_strdup(ctx, std::strcmp(real, "/") == 0 ? "" : real);
     fz_catch(ctx) {
         fz_drop_archive(ctx, &dir->super);
         fz_rethrow(ctx);

@@ -1,14 +1,19 @@
 #include <Pagiron/Core/DocumentConverter.h>
+#include <Pagiron/Core/ZipWriter.h>
 
 #include "MuPdf.h"
+#include "TextSlices.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +22,6 @@ extern "C" {
 #include <QTextCodec>
 #include <QTextDecoder>
 #include <QUuid>
-
-#include <zlib.h>
 
 namespace Zarvel::PDF::Core {
 namespace {
@@ -33,8 +36,8 @@ bool IsReflowable(const std::string& format) {
 }
 
 bool IsImage(const std::string& format) {
-    return format == "png" || format == "jpg" || format == "jpeg" || format == "bmp" || format == "tif" ||
-           format == "tiff";
+    const std::vector<std::string>& images = DocumentConverter::ImageFormats();
+    return std::find(images.begin(), images.end(), format) != images.end();
 }
 
 std::string Escaped(const QString& text) { return text.toHtmlEscaped().toStdString(); }
@@ -72,219 +75,196 @@ void AppendPage(fz_context* ctx, fz_document_writer* writer, fz_document* doc, i
 }
 
 // Text is read in slices of about this size, each cut after a line end.
-constexpr std::streamsize kTextSlice = 512 * 1024;
+constexpr size_t kTextSlice = 512 * 1024;
 
-// Lays one slice of text out as an XHTML page whose <pre> the reader wraps, and appends its
-// pages to the writer. Errors end here: a throw would jump over the string's destructor.
-DocumentConverter::Result AppendTextPages(fz_context* ctx, fz_document_writer* writer, const QString& text) {
-    const std::string xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                              "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title></title></head><body>"
-                              "<pre style=\"white-space: pre-wrap\">" +
-                              Escaped(text) + "</pre></body></html>\n";
-    DocumentConverter::Result result = DocumentConverter::Result::Done;
+// A text slice as an XHTML document whose <pre> the reader wraps. Every page's text starts at
+// the page's top margin, the first one's too, so a slice can start a page anywhere.
+std::string TextAsXhtml(const QString& text) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title></title></head><body style=\"margin: 0 1em\">"
+           "<pre style=\"white-space: pre-wrap; margin: 0\">" +
+           Escaped(text) + "</pre></body></html>\n";
+}
+
+// A text slice opened from its XHTML and laid out. Open throws as MuPDF does; Drop lets go of
+// whatever was opened.
+struct LaidOutText {
     fz_buffer* buffer = nullptr;
     fz_stream* stream = nullptr;
     fz_document* doc = nullptr;
-    fz_var(result);
-    fz_var(buffer);
-    fz_var(stream);
-    fz_var(doc);
-    fz_try(ctx) {
-        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(xhtml.data()),
-                                                xhtml.size());
+
+    void Open(fz_context* ctx, const std::string& xhtml) {
+        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(xhtml.data()), xhtml.size());
         stream = fz_open_buffer(ctx, buffer);
         doc = fz_open_document_with_stream(ctx, "application/xhtml+xml", stream);
         fz_layout_document(ctx, doc, kLayoutWidth, kLayoutHeight, kLayoutEm);
-        const int pages = fz_count_pages(ctx, doc);
-        for (int i = 0; i < pages; ++i)
-            AppendPage(ctx, writer, doc, i);
     }
-    fz_always(ctx) {
+    void Drop(fz_context* ctx) {
         fz_drop_document(ctx, doc);
         fz_drop_stream(ctx, stream);
         fz_drop_buffer(ctx, buffer);
+        *this = {};
     }
+};
+
+// Where the lines of laid-out text stand: the top of a page's first line, and the line pitch.
+struct TextLines {
+    float top = 0;
+    float pitch = 0;
+};
+
+// The text of one page as MuPDF drew it: its characters in drawing order, and the top of the
+// line of its first character (none on a page of blank lines).
+struct DrawnText {
+    std::vector<int> characters;
+    std::optional<float> firstLineTop;
+};
+
+DrawnText Drawn(const fz_stext_page* page) {
+    DrawnText drawn;
+    for (const fz_stext_block* block = page->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+            for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+                if (!drawn.firstLineTop)
+                    drawn.firstLineTop = line->bbox.y0;
+                drawn.characters.push_back(ch->c);
+            }
+        }
+    }
+    return drawn;
+}
+
+// Characters that leave no mark of their own on a page.
+bool Unmarked(uint c) {
+    return QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format;
+}
+
+// Where the line holding `text`[at] begins: after the last line end before it.
+int LineStartBefore(const QString& text, int at) { return at <= 0 ? 0 : text.lastIndexOf('\n', at - 1) + 1; }
+
+// Where in `text` the page that `drawn` shows begins, when `drawn` is the last page of `text`
+// laid out: its characters are matched back from the end of the text; blank lines above its
+// first character are counted from where that character's line stands. None when the page and
+// the text do not match (then the page is taken as it is).
+std::optional<int> LastPageStart(const QString& text, const DrawnText& drawn, const TextLines& lines) {
+    if (!drawn.firstLineTop || lines.pitch <= 0)
+        return std::nullopt;
+    int at = text.size();
+    for (auto c = drawn.characters.rbegin(); c != drawn.characters.rend(); ++c) {
+        if (Unmarked(uint(*c)))
+            continue;
+        uint source = 0;
+        do {
+            if (at == 0)
+                return std::nullopt;
+            --at;
+            source = text[at].unicode();
+            if (text[at].isLowSurrogate() && at > 0 && text[at - 1].isHighSurrogate()) {
+                --at;
+                source = QChar::surrogateToUcs4(text[at], text[at + 1]);
+            }
+        } while (Unmarked(source));
+        if (source != uint(*c))
+            return std::nullopt;
+    }
+    // `at` is the page's first character. Its line is a source line of its own unless a longer
+    // one wrapped onto this page; then the page starts at that character.
+    const int lineStart = LineStartBefore(text, at);
+    bool wrapped = false;
+    for (int i = lineStart; i < at && !wrapped; ++i)
+        wrapped = !Unmarked(text[i].unicode());
+    const int blankLines = int(std::lround((*drawn.firstLineTop - lines.top) / lines.pitch));
+    if (wrapped)
+        return blankLines == 0 ? std::optional<int>(at) : std::nullopt;
+    int start = lineStart;
+    for (int i = 0; i < blankLines; ++i) {
+        if (start == 0)
+            return std::nullopt;
+        start = LineStartBefore(text, start - 1);
+    }
+    return start;
+}
+
+// Lays `text` out; with `last` false, the pages up to its last one go to the writer and the
+// text of the last page comes back in `rest`, to go on with the next slice, as it would in the
+// whole text. Errors end here: a throw would jump over the strings' destructors.
+DocumentConverter::Result AppendTextPages(fz_context* ctx, fz_document_writer* writer, const QString& text, bool last,
+                                          const TextLines& lines, QString* rest) {
+    const std::string xhtml = TextAsXhtml(text);
+    DocumentConverter::Result result = DocumentConverter::Result::Done;
+    LaidOutText laid;
+    fz_page* page = nullptr;
+    fz_stext_page* drawn = nullptr;
+    int pages = 0;
+    fz_var(result);
+    fz_var(laid);
+    fz_var(page);
+    fz_var(drawn);
+    fz_var(pages);
+    fz_try(ctx) {
+        laid.Open(ctx, xhtml);
+        pages = fz_count_pages(ctx, laid.doc);
+        if (!last && pages > 0) {
+            page = fz_load_page(ctx, laid.doc, pages - 1);
+            fz_stext_options options{};
+            drawn = fz_new_stext_page_from_page(ctx, page, &options);
+        }
+    }
+    fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::Failed);
+    std::optional<int> start;
+    if (drawn)
+        start = LastPageStart(text, Drawn(drawn), lines);
+    fz_drop_stext_page(ctx, drawn);
+    fz_drop_page(ctx, page);
+    rest->clear();
+    if (start)
+        *rest = text.mid(*start);
+    const int written = start ? pages - 1 : pages;
+    fz_try(ctx) {
+        if (result == DocumentConverter::Result::Done) {
+            for (int i = 0; i < written; ++i)
+                AppendPage(ctx, writer, laid.doc, i);
+        }
+    }
+    fz_always(ctx) laid.Drop(ctx);
     fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::Failed);
     return result;
 }
 
-// Plain text (UTF-8, bad bytes replaced) a slice at a time, so a long file never sits in
-// memory whole; progress counts KiB read.
-DocumentConverter::Result ConvertText(fz_context* ctx, const std::string& input, const std::string& output,
-                                      const std::string& format, const DocumentConverter::Progress& progress,
-                                      const std::atomic<bool>* cancel) {
-    std::ifstream in(input, std::ios::binary | std::ios::ate);
-    if (!in)
-        return DocumentConverter::Result::InvalidSource;
-    const long long total = in.tellg();
-    in.seekg(0);
-    fz_document_writer* writer = nullptr;
-    const std::string writerFormat = WriterFormat(format);
-    fz_try(ctx) writer = fz_new_document_writer(ctx, output.c_str(), writerFormat.c_str(), nullptr);
-    fz_catch(ctx) return DocumentConverter::Result::WriteFailed;
-
-    QTextDecoder decoder(QTextCodec::codecForName("UTF-8"));
-    std::string slice, carry;
-    long long done = 0;
-    bool wrote = false;
-    DocumentConverter::Result result = DocumentConverter::Result::Done;
-    while (result == DocumentConverter::Result::Done) {
-        if (cancel && cancel->load()) {
-            result = DocumentConverter::Result::Cancelled;
-            break;
-        }
-        slice.swap(carry);
-        carry.clear();
-        const size_t before = slice.size();
-        slice.resize(before + kTextSlice);
-        in.read(&slice[before], kTextSlice);
-        slice.resize(before + static_cast<size_t>(in.gcount()));
-        if (in.bad()) {
-            result = DocumentConverter::Result::InvalidSource;
-            break;
-        }
-        const bool last = in.eof();
-        if (!last) {
-            const size_t newline = slice.rfind('\n');
-            if (newline != std::string::npos) {
-                carry.assign(slice, newline + 1, std::string::npos);
-                slice.resize(newline + 1);
-            }
-        }
-        done += static_cast<long long>(slice.size());
-        if (!slice.empty() || !wrote) {
-            result = AppendTextPages(ctx, writer, decoder.toUnicode(slice.data(), static_cast<int>(slice.size())));
-            wrote = true;
-        }
-        if (progress)
-            progress(static_cast<int>(done / 1024), static_cast<int>(total / 1024));
-        if (last)
-            break;
-    }
+// How the lines of text stand on a page, from two lines laid out as text is.
+TextLines MeasureTextLines(fz_context* ctx) {
+    const std::string xhtml = TextAsXhtml("x\nx");
+    TextLines lines;
+    LaidOutText laid;
+    fz_page* page = nullptr;
+    fz_stext_page* text = nullptr;
+    fz_var(laid);
+    fz_var(page);
+    fz_var(text);
     fz_try(ctx) {
-        if (result == DocumentConverter::Result::Done)
-            fz_close_document_writer(ctx, writer);
+        laid.Open(ctx, xhtml);
+        page = fz_load_page(ctx, laid.doc, 0);
+        fz_stext_options options{};
+        text = fz_new_stext_page_from_page(ctx, page, &options);
+        const fz_stext_block* block = text->first_block;
+        const fz_stext_line* first = block && block->type == FZ_STEXT_BLOCK_TEXT ? block->u.t.first_line : nullptr;
+        const fz_stext_line* second = first && first->next ? first->next
+                                      : block && block->next && block->next->type == FZ_STEXT_BLOCK_TEXT
+                                          ? block->next->u.t.first_line
+                                          : nullptr;
+        if (first && second)
+            lines = {first->bbox.y0, second->bbox.y0 - first->bbox.y0};
     }
-    fz_always(ctx) fz_drop_document_writer(ctx, writer);
-    fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::WriteFailed);
-    return result;
+    fz_always(ctx) {
+        fz_drop_stext_page(ctx, text);
+        fz_drop_page(ctx, page);
+        laid.Drop(ctx);
+    }
+    fz_catch(ctx) lines = {};
+    return lines;
 }
-
-struct Outcome {
-    DocumentConverter::Result result = DocumentConverter::Result::Done;
-};
-
-// A ZIP archive written in one pass: entries stored or deflated, all dated with the time the
-// archive was made.
-class ZipWriter {
-public:
-    ZipWriter(const std::string& path, const QDateTime& when) : out_(path, std::ios::binary) {
-        const QDateTime local = when.toLocalTime();
-        const QDate date = local.date();
-        const QTime time = local.time();
-        dosTime_ = uint16_t(time.hour() << 11 | time.minute() << 5 | time.second() / 2);
-        dosDate_ = uint16_t(std::max(0, date.year() - 1980) << 9 | date.month() << 5 | date.day());
-    }
-
-    bool Add(const std::string& name, const std::string& data, bool compress) {
-        std::string stored = data;
-        if (compress && !Deflate(data, &stored))
-            return false;
-        Entry entry{name, uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()))),
-                    uint32_t(stored.size()), uint32_t(data.size()), uint32_t(written_), compress};
-        std::string header;
-        Put32(header, 0x04034b50);
-        Common(header, entry);
-        Put16(header, 0);  // no extra field
-        header += name;
-        Write(header);
-        Write(stored);
-        entries_.push_back(entry);
-        return static_cast<bool>(out_);
-    }
-
-    bool Close() {
-        const uint64_t start = written_;
-        for (const Entry& entry : entries_) {
-            std::string central;
-            Put32(central, 0x02014b50);
-            Put16(central, 20);  // made by: version 2.0
-            Common(central, entry);
-            for (int i = 0; i < 5; ++i)  // extra, comment, disk, internal and external attributes
-                Put16(central, 0);
-            Put16(central, 0);
-            Put32(central, entry.offset);
-            central += entry.name;
-            Write(central);
-        }
-        std::string end;
-        Put32(end, 0x06054b50);
-        Put32(end, 0);  // this disk and the directory's disk
-        Put16(end, uint16_t(entries_.size()));
-        Put16(end, uint16_t(entries_.size()));
-        Put32(end, uint32_t(written_ - start));
-        Put32(end, uint32_t(start));
-        Put16(end, 0);
-        Write(end);
-        out_.close();
-        return static_cast<bool>(out_) && written_ < 0xFFFFFFFFu && entries_.size() < 0xFFFF;
-    }
-
-private:
-    struct Entry {
-        std::string name;
-        uint32_t crc;
-        uint32_t compressedSize;
-        uint32_t size;
-        uint32_t offset;
-        bool deflated;
-    };
-
-    static void Put16(std::string& to, uint16_t value) {
-        to += char(value & 0xFF);
-        to += char(value >> 8);
-    }
-    static void Put32(std::string& to, uint32_t value) {
-        Put16(to, uint16_t(value & 0xFFFF));
-        Put16(to, uint16_t(value >> 16));
-    }
-    // From "version needed" to the name's length, the same in both headers.
-    void Common(std::string& to, const Entry& entry) const {
-        Put16(to, 20);
-        Put16(to, 0x0800);  // names are UTF-8
-        Put16(to, entry.deflated ? 8 : 0);
-        Put16(to, dosTime_);
-        Put16(to, dosDate_);
-        Put32(to, entry.crc);
-        Put32(to, entry.compressedSize);
-        Put32(to, entry.size);
-        Put16(to, uint16_t(entry.name.size()));
-    }
-    static bool Deflate(const std::string& data, std::string* result) {
-        z_stream stream{};
-        if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            return false;
-        result->resize(deflateBound(&stream, uLong(data.size())));
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        stream.avail_in = uInt(data.size());
-        stream.next_out = reinterpret_cast<Bytef*>(&(*result)[0]);
-        stream.avail_out = uInt(result->size());
-        const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
-        result->resize(stream.total_out);
-        deflateEnd(&stream);
-        return done;
-    }
-    void Write(const std::string& bytes) {
-        out_.write(bytes.data(), std::streamsize(bytes.size()));
-        written_ += bytes.size();
-    }
-
-    std::ofstream out_;
-    uint64_t written_ = 0;
-    uint16_t dosTime_ = 0;
-    uint16_t dosDate_ = 0;
-    std::vector<Entry> entries_;
-};
 
 // Text for XML: markup characters escaped, characters XML cannot hold left out.
 void AppendXmlText(std::string& to, int c) {
@@ -474,6 +454,74 @@ fz_context* ConverterContext() {
 
 }  // namespace
 
+// Plain text (UTF-8, bad bytes replaced) a slice at a time, so a long file never sits in
+// memory whole; progress counts KiB read.
+DocumentConverter::Result ConvertTextInSlices(const std::string& input, const std::string& output,
+                                              const std::string& format, const DocumentConverter::Progress& progress,
+                                              const std::atomic<bool>* cancel, size_t sliceBytes) {
+    fz_context* ctx = ConverterContext();
+    if (!ctx)
+        return DocumentConverter::Result::Failed;
+    std::ifstream in(input, std::ios::binary | std::ios::ate);
+    if (!in)
+        return DocumentConverter::Result::InvalidSource;
+    const long long total = in.tellg();
+    in.seekg(0);
+    fz_document_writer* writer = nullptr;
+    const std::string writerFormat = WriterFormat(format);
+    fz_try(ctx) writer = fz_new_document_writer(ctx, output.c_str(), writerFormat.c_str(), nullptr);
+    fz_catch(ctx) return DocumentConverter::Result::WriteFailed;
+
+    const TextLines lines = MeasureTextLines(ctx);
+    QTextDecoder decoder(QTextCodec::codecForName("UTF-8"));
+    std::string slice, carry;
+    QString lastPage;
+    long long done = 0;
+    bool wrote = false;
+    DocumentConverter::Result result = DocumentConverter::Result::Done;
+    while (result == DocumentConverter::Result::Done) {
+        if (cancel && cancel->load()) {
+            result = DocumentConverter::Result::Cancelled;
+            break;
+        }
+        slice.swap(carry);
+        carry.clear();
+        const size_t before = slice.size();
+        slice.resize(before + sliceBytes);
+        in.read(&slice[before], std::streamsize(sliceBytes));
+        slice.resize(before + static_cast<size_t>(in.gcount()));
+        if (in.bad()) {
+            result = DocumentConverter::Result::InvalidSource;
+            break;
+        }
+        const bool last = in.eof();
+        if (!last) {
+            const size_t newline = slice.rfind('\n');
+            if (newline != std::string::npos) {
+                carry.assign(slice, newline + 1, std::string::npos);
+                slice.resize(newline + 1);
+            }
+        }
+        done += static_cast<long long>(slice.size());
+        if (!slice.empty() || !wrote || last) {
+            const QString text = lastPage + decoder.toUnicode(slice.data(), static_cast<int>(slice.size()));
+            result = AppendTextPages(ctx, writer, text, last, lines, &lastPage);
+            wrote = true;
+        }
+        if (progress)
+            progress(static_cast<int>(done / 1024), static_cast<int>(total / 1024));
+        if (last)
+            break;
+    }
+    fz_try(ctx) {
+        if (result == DocumentConverter::Result::Done)
+            fz_close_document_writer(ctx, writer);
+    }
+    fz_always(ctx) fz_drop_document_writer(ctx, writer);
+    fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::WriteFailed);
+    return result;
+}
+
 DocumentConverter::Result DocumentConverter::Convert(const std::string& input, const std::string& inputFormat,
                                                      const std::string& output, const std::string& outputFormat,
                                                      const Progress& progress, const std::atomic<bool>* cancel,
@@ -484,7 +532,8 @@ DocumentConverter::Result DocumentConverter::Convert(const std::string& input, c
     if (inputFormat == "txt" || IsImage(inputFormat)) {
         if (IsImage(inputFormat) && outputFormat != "pdf")
             return Result::Failed;
-        const Result result = inputFormat == "txt" ? ConvertText(ctx, input, output, outputFormat, progress, cancel)
+        const Result result = inputFormat == "txt"
+                                  ? ConvertTextInSlices(input, output, outputFormat, progress, cancel, kTextSlice)
                                                    : ConvertImage(ctx, input, output);
         if (result != Result::Done)
             std::remove(output.c_str());
@@ -514,6 +563,11 @@ DocumentConverter::Result DocumentConverter::Convert(const std::string& input, c
     if (result != Result::Done)
         std::remove(output.c_str());
     return result;
+}
+
+const std::vector<std::string>& DocumentConverter::ImageFormats() {
+    static const std::vector<std::string> formats = {"jpg", "jpeg", "png", "bmp", "tif", "tiff"};
+    return formats;
 }
 
 int DocumentConverter::CountPdfPages(const std::string& path) {

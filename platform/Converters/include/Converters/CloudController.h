@@ -10,10 +10,14 @@ namespace Zarvel::PDF::Converter {
 // The conversion service, run on this machine: documents through the engine's converter in
 // the ConverterSandbox program, DjVu through djvulibre and office files through LibreOffice
 // headless (without network where the system allows it), each while its program is found.
-// Every program runs in a process group of its own under the limits below; one that crashes
-// or reaches a limit fails its task only. Tasks run one after the other on a worker thread;
-// every report arrives on the converter's own thread. A program only ever sees paths inside a
-// private task folder. A task whose program crashed or reached a limit fails with TooComplex.
+// Every program runs under the converter guard (ConverterGuard, beside the running program)
+// with the limits below, so it and all it starts end with the task, and with this program
+// however it ends; it gets only a short list of the environment (its home is its task folder)
+// and no descriptor of this program. One that crashes or reaches a limit fails its task only.
+// Tasks run one after the other on a worker thread; every report arrives on the converter's own
+// thread. A program only ever sees paths inside a private task folder. A task whose program
+// crashed or reached a limit fails with TooComplex; one whose files would not fit on the disk
+// of the working folders fails with NotEnoughSpace before anything is written.
 class CloudController : public AbstractConverter {
     Q_OBJECT
 public:

@@ -12,10 +12,10 @@ namespace Zarvel::PDF::Converter {
 // user interface stays responsive and a cancel acts between pages. Images to PDF are decoded
 // only in the conversion service's limited sandbox (its options are given here), after their
 // headers have been read against the pixel limit: a hostile image fails its task alone.
-// Page images are 150 dpi, the longer side at most 10000 pixels, tagged with the resolution
-// they were drawn at, written into a fresh subfolder beside the destination as
-// <source base name>_<page>.<extension>. An image becomes a page of the size its file states
-// (96 dpi when it states none).
+// Page images follow the rule of PageImage.h, written into a fresh subfolder beside the
+// destination as <source base name>_<page>.<extension>; a page that would not fit on the disk
+// of the working folders fails the task with NotEnoughSpace before it is drawn. An image
+// becomes a page of the size its file states (96 dpi when it states none).
 class Pictavo : public AbstractConverter {
     Q_OBJECT
 public:

@@ -32,6 +32,7 @@ public:
         ConversionFailed = 5,  // a readable source could not be converted, or its program failed
         InvalidSource = 6,     // the source is damaged or encrypted
         TooComplex = 7,        // the source is too large or too complex: its program crashed or reached a limit
+        NotEnoughSpace = 8,    // the disk of the working folders has no room for the task's files
     };
     Q_ENUM(ErrorType)
 

@@ -11,14 +11,18 @@ namespace Zarvel::Core {
 // they write (decrypted copies, inputs, rendered pages, office profiles, TMPDIR of helpers) in
 // private working folders of this run:
 //
-//   <private runtime folder>/folvane-work/<pid>-<process start time>/<prefix>XXXXXX/
+//   <user's cache folder>/folvane-work/<machine>/<pid>-<process start time>/<prefix>XXXXXX/
 //
-// never in the shared temporary folder. The private runtime folder is $XDG_RUNTIME_DIR (or the
-// folder Qt makes for the user when it is unset), accepted only when it is a folder of this
-// user with no access for others. Every folder below it is made with mode 0700. Naming the
-// run's folder after its process lets a later start find the folders of runs that died.
+// never in the shared temporary folder, and on disk: a large document's files would fill the
+// RAM-backed runtime folder. Every folder below the cache folder is made with mode 0700, and
+// the machine's own folder is accepted only when it is a folder of this user with no access
+// for others. Naming the run's folder after its process lets a later start on the same machine
+// find the folders of runs that died; a home folder shared by several machines keeps each
+// machine's runs apart.
 
-// The user's private runtime folder, checked as above; empty when there is none.
+// The user's private runtime folder (for local sockets): $XDG_RUNTIME_DIR, or the folder Qt
+// makes for the user when it is unset, accepted only when it is a folder of this user with no
+// access for others; empty when there is none.
 QString PrivateRuntimeFolder();
 
 // This run's folder, made (0700) on first use. Empty when it cannot be made: a conversion then
@@ -31,13 +35,18 @@ QString RunWorkFolder();
 std::unique_ptr<QTemporaryDir> MakeWorkFolder(const QString& prefix = QStringLiteral("PDFConverter"));
 
 // Removes the run folders of this user's runs whose process is gone (a process id now used by
-// a process started later counts as gone), never following a link out of them. Called once at
-// start; returns how many run folders were removed.
+// a process started later counts as gone), never following a link out of them. Processes still
+// at work for such a run (helper programs whose home is inside its folder) are ended first.
+// Called once at start; returns how many run folders were removed.
 int RemoveDeadRunsWorkFolders();
 
 // Removes this run's folder with whatever is left in it, at the end of the run (a quit, also
 // one asked for by a termination signal); a later call to RunWorkFolder makes it anew.
 void RemoveRunWorkFolder();
+
+// Whether the disk of `folder` (a working folder) has room for `bytes` more, and some to spare
+// for the files that go with them; false when it cannot be told.
+bool HasRoomFor(const QString& folder, qint64 bytes);
 
 // Sets every file under `folder` to 0600 and every folder to 0700, without following links;
 // for files written by code that does not choose their mode (MuPDF, helper programs).

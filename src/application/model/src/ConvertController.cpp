@@ -269,6 +269,8 @@ public:
             emit controller->FileInvalidOrEncrypted(entry.file);
         else if (error == AbstractConverter::TooComplex)
             emit controller->FileTooComplex(entry.file);
+        else if (error == AbstractConverter::NotEnoughSpace)
+            emit controller->NotEnoughDiskSpace(entry.file);
         else
             emit controller->Failed(entry.file);
     }

@@ -1,5 +1,6 @@
 #include "PagesModelImpl.h"
 
+#include <Converters/PageImage.h>
 #include <Foliandra/Model/Page.h>
 #include <Foliandra/Model/PageChanges.h>
 #include <Foliandra/Model/Preview.h>
@@ -506,9 +507,9 @@ void PagesModel::SavePagesToImagesRequested(const QVariantList& list, const QUrl
         try {
             if (!d->IsPage(index))
                 throw std::out_of_range("no page " + std::to_string(index));
-            const auto info = d->techData->GetOrGeneratePageInfo(index);
-            const QSizeF size(int(info.width * 150 / 72), int(info.height * 150 / 72));
-            const QImage image = d->documentView->GetPage(index)->RenderImage(size);
+            // The convert window's rule: one resolution, tagged, whichever way a page is saved.
+            const QImage image = Converter::DrawPageImage(*d->documentView->GetPage(index),
+                                                          d->techData->GetOrGeneratePageInfo(index));
             QImageWriter writer(name, QByteArray());
             if (!writer.write(image)) {
                 const std::string text = "Failed to save page as \"" + name.toStdString() +

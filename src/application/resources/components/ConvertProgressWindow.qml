@@ -116,7 +116,10 @@ Window {
             width: parent.width - x - 32
             text: root.windowController ? root.windowController.progressStatus : ""
             textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
+            // Two lines fit above the button; a long list of files that failed is cut short.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
             font.family: "Verdana"
             font.pixelSize: 13
             lineHeight: 1.4

@@ -198,8 +198,10 @@ TEST_F(ControllerTest, ReportsBecomeTheControllersSignals) {
     QSignalSpy invalid(controller.get(), &ConverterController::FileInvalidOrEncrypted);
     QSignalSpy failed(controller.get(), &ConverterController::Failed);
     QSignalSpy tooComplex(controller.get(), &ConverterController::FileTooComplex);
+    QSignalSpy noSpace(controller.get(), &ConverterController::NotEnoughDiskSpace);
     QSignalSpy images_(controller.get(), &ConverterController::ImageConvertationFinished);
-    Convert({a, b, d}, "pdf", Out());
+    const QUrl e = Input("e.docx");
+    Convert({a, b, d, e}, "pdf", Out());
     Convert({c}, "png", Out());
     emit remote->UploadProgress(a.toLocalFile(), 5, 0);
     emit remote->DownloadProgress(a.toLocalFile(), 1, 4);
@@ -217,6 +219,10 @@ TEST_F(ControllerTest, ReportsBecomeTheControllersSignals) {
     EXPECT_EQ(failed.count(), 1);
     ASSERT_EQ(tooComplex.count(), 1);
     EXPECT_EQ(tooComplex[0][0].toUrl(), d);
+    emit remote->Failed(e.toLocalFile(), AbstractConverter::NotEnoughSpace);
+    ASSERT_EQ(noSpace.count(), 1);
+    EXPECT_EQ(noSpace[0][0].toUrl(), e);
+    EXPECT_EQ(failed.count(), 1);
     // A list with an empty path: Failed first, then the other results.
     const auto& task = images->tasks.back();
     const QString page = QFileInfo(task.destination).path() + "/c_1.png";

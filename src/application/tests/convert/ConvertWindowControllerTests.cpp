@@ -176,7 +176,7 @@ TEST_F(ConvertWindowControllerTest, AFailedFileKeepsItsRowAndTheWindowFollowsThe
     emit images->Failed(bad.toLocalFile(), AbstractConverter::InvalidSource);
     EXPECT_FALSE(window->IsConvertationRunning());
     EXPECT_TRUE(window->HasConvertedFiles());
-    EXPECT_EQ(window->GetProgressStatus(), "FileConverted");
+    EXPECT_EQ(window->GetProgressStatus(), "1 of 2 files converted.\nNot converted: bad.png");
     EXPECT_EQ(window->model()->GetUrls(), QList<QUrl>{bad});
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.at(0).at(0).toString(), "Convertation of bad.png failed.\nThe file is empty.");
@@ -194,6 +194,38 @@ TEST_F(ConvertWindowControllerTest, AFailedFileKeepsItsRowAndTheWindowFollowsThe
     EXPECT_EQ(runningWhenTold, std::vector<bool>{false});
     EXPECT_FALSE(window->HasConvertedFiles());
     EXPECT_EQ(window->model()->rowCount(), 3);
+}
+
+// The progress box ends a job with "Conversion finished." only when every file converted;
+// otherwise it says how many did and names those that did not, in the list's order, whatever
+// order their ends came in.
+TEST_F(ConvertWindowControllerTest, AJobEndsSayingHowManyFilesConvertedAndWhichDidNot) {
+    interactions->folderAnswer = out;
+    const struct {
+        QStringList failing;
+        QString status;
+    } cases[] = {
+        {{}, "FileConverted"},
+        {{"b.docx"}, "2 of 3 files converted.\nNot converted: b.docx"},
+        {{"c.docx", "a.docx"}, "1 of 3 files converted.\nNot converted: a.docx, c.docx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing.join(", ").toStdString());
+        window->model()->clear();
+        remote->tasks.clear();
+        window->AppendFiles({Input("a.docx"), Input("b.docx"), Input("c.docx")});
+        window->ConvertFiles(false);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(remote->tasks.size(), 3u);
+        for (const QString& name : c.failing)
+            emit remote->Failed(Input(name).toLocalFile(), AbstractConverter::ConversionFailed);
+        for (const QString name : {"a.docx", "b.docx", "c.docx"}) {
+            if (!c.failing.contains(name))
+                Finish(*remote, Input(name).toLocalFile());
+        }
+        EXPECT_FALSE(window->IsConvertationRunning());
+        EXPECT_EQ(window->GetProgressStatus(), c.status);
+    }
 }
 
 TEST_F(ConvertWindowControllerTest, ConvertFilesAsksForAFolderAndHandsOverTheTarget) {
@@ -265,6 +297,8 @@ TEST_F(ConvertWindowControllerTest, SignalsBecomeStatusesAndMessages) {
          "Invalid extension for convertation a.docx failed.\nFile encrypted or invalid."},
         {[&] { emit controller->FileTooComplex(QUrl::fromLocalFile("/x/deep page.html")); },
          "Convertation of deep page.html failed.\nThe file is too large or too complex to convert."},
+        {[&] { emit controller->NotEnoughDiskSpace(QUrl::fromLocalFile("/x/big scan.pdf")); },
+         "Not enough disk space to convert big scan.pdf"},
         {[&] { emit controller->InvalidExtension(); }, "Invalid extension for convertation."},
         {[&] { emit controller->ConvertServiceUnavailable(); }, "Service not available now."},
         {[&] { emit controller->FailedToMergeFiles({a}); }, "Failed to merge files."},
@@ -278,10 +312,12 @@ TEST_F(ConvertWindowControllerTest, SignalsBecomeStatusesAndMessages) {
         EXPECT_EQ(errors.at(0).at(0).toString(), c.message);
     }
 
-    // Nothing runs, so the result finishes the job and empties the list.
+    // Nothing runs, so the result finishes the job and empties the list (none of the files that
+    // failed is listed); the end names those files all the same.
     const QUrl result = QUrl::fromLocalFile(out + "/a.pdf");
     emit controller->ConvertationFinished(a, result);
-    EXPECT_EQ(window->GetProgressStatus(), "FileConverted");
+    EXPECT_EQ(window->GetProgressStatus(), "1 of 5 files converted.\nNot converted: big scan.pdf, deep page.html, "
+                                           "my file.pdf, report.docx");
     EXPECT_EQ(window->model()->rowCount(), 0);
     EXPECT_EQ(window->GetSourceComboboxText(), "Convert from");
 }

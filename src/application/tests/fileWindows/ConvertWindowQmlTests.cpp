@@ -216,14 +216,27 @@ TEST_F(ConvertWindowQmlTest, AnErrorBesideResultsKeepsTheResultsOnShow) {
     Drop({Input("a.png"), Input("b.png")});
     StartConversion();
     QSignalSpy closing(root.get(), SIGNAL(windowClosing()));
-    QObject* progress = Progress();
+    QQuickWindow* progress = Progress();
+    ASSERT_NE(progress, nullptr);
     Finish(*images, images->tasks.at(0).source);
     emit images->Failed(images->tasks.at(1).source, AbstractConverter::ConversionFailed);
     QObject* error = progress->findChild<QObject*>("ErrorDialogStandIn");
     ASSERT_NE(error, nullptr);
     QMetaObject::invokeMethod(error, "close");
     EXPECT_TRUE(Item("progressLoader")->property("active").toBool()) << "the results and their Open button stay";
-    EXPECT_EQ(windowController->GetProgressStatus(), "FileConverted");
+    // The end tells of the file that did not convert, within the box's two lines.
+    QQuickItem* status = Find(progress, "status");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->property("text").toString(), "1 of 2 files converted.\nNot converted: b.png");
+    EXPECT_EQ(status->property("lineCount").toInt(), 2);
+    Grab(progress->contentItem(), "convert_partly_converted_progress.png");
+    // Many files that failed are cut short rather than run into the button below.
+    windowController->SetProgressStatus("1 of 9 files converted.\nNot converted: " +
+                                        QString("a rather long name of a report.docx, ").repeated(8));
+    EXPECT_EQ(status->property("lineCount").toInt(), 2);
+    EXPECT_TRUE(status->property("truncated").toBool());
+    EXPECT_LE(status->y() + status->height(), Find(progress, "openButton")->y());
+    Grab(progress->contentItem(), "convert_many_failed_progress.png");
     EXPECT_EQ(windowController->model()->rowCount(), 1);
     EXPECT_EQ(closing.count(), 0);
 }

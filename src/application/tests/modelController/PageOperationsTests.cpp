@@ -1,12 +1,17 @@
 #include "Harness.h"
 
+#include <Converters/Pictavo.h>
 #include <Foliandra/Model/ClipboardWrapper.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <TestSupport/PdfFixtures.h>
 
+#include <Pagiron/Core/DocumentRegistry.h>
+
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -204,6 +209,38 @@ TEST_F(PageOperationsTest, SavingPagesAsImagesKeepsExistingFilesUnlessTold) {
     controller->savePagesToImages(id, {0}, QUrl::fromLocalFile(cases[0].chosen), true);
     EXPECT_GT(QFileInfo(longName).size(), 3);
     EXPECT_EQ(QFileInfo(shortName).size(), 3);
+}
+
+// Every road that saves a page as an image draws it by one rule: 150 dpi, tagged so, so that
+// the image made into a PDF again has the page's size.
+TEST_F(PageOperationsTest, EveryRoadSavesPageImagesAtOneResolutionTaggedAsDrawn) {
+    const QString page = Sized("wide.pdf", 600, 300);
+    const int id = OpenId(page);
+    const auto engine = std::make_shared<Core::DocumentRegistry>(nullptr);
+    Converter::Pictavo pictavo(engine);
+    const std::vector<std::pair<const char*, std::function<QString()>>> roads = {
+        {"Save as image",
+         [&] {
+             controller->savePagesToImages(id, {0}, QUrl::fromLocalFile(dir.filePath("saved.png")), true);
+             return dir.filePath("saved_page_1.png");
+         }},
+        {"convert window",
+         [&] {
+             QSignalSpy finished(&pictavo, QOverload<const QString&, const QStringList&,
+                                                     Converter::AbstractConverter::ResultOptions>::of(
+                                               &Converter::AbstractConverter::Finished));
+             EXPECT_TRUE(pictavo.ConvertFile({"png", page, dir.makeDir("converted") + "/wide.png", {}}));
+             EXPECT_TRUE(finished.wait(10000));
+             return finished.value(0).value(1).toStringList().value(0);
+         }},
+    };
+    for (const auto& [road, save] : roads) {
+        SCOPED_TRACE(road);
+        const QImage image(save());
+        EXPECT_EQ(image.size(), QSize(1250, 625));
+        EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 150, 0.1);
+        EXPECT_NEAR(image.dotsPerMeterY() * 0.0254, 150, 0.1);
+    }
 }
 
 }  // namespace

@@ -425,7 +425,8 @@ TEST_F(PagesModelTest, SavingPagesAsImages) {
     model->SavePagesToImagesRequested({0, 1}, QUrl::fromLocalFile(dir.filePath("scan.png")), false);
     for (int i = 0; i < 2; ++i) {
         QImageReader reader(dir.filePath(QString("scan_page_%1.png").arg(i + 1)));
-        EXPECT_EQ(reader.size().width(), int((300 + 10 * i) * 150 / 72));
+        // 150 dpi, rounded as every road to page images rounds.
+        EXPECT_EQ(reader.size().width(), qRound((300 + 10 * i) * 150 / 72.0));
     }
     model->SavePagesToImagesRequested({0}, QUrl::fromLocalFile(dir.filePath("a.b.png")), false);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("a.b_page_1.png")));

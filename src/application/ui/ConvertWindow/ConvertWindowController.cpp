@@ -108,6 +108,8 @@ public:
     QList<QUrl> convertedFiles;
     // Sources of the current request that ended in an error: their rows stay in the list.
     std::set<QUrl> failedFiles;
+    // Sources of the current request that gave results.
+    std::set<QUrl> convertedSources;
     QString progressStatus;
     bool filesShuffled = false;
     bool convertationRunning = false;
@@ -507,6 +509,8 @@ void ConvertWindowController::SetupConvertationController() {
     connect(converter, &ConverterController::FileTooComplex, this, [fileFailed, failedBecause](const QUrl& file) {
         fileFailed(file, failedBecause(file, Translate("The file is too large or too complex to convert.")));
     });
+    connect(converter, &ConverterController::NotEnoughDiskSpace, this,
+            fileError("Not enough disk space to convert %1"));
     connect(converter, &ConverterController::InvalidExtension, this, error("Invalid extension for convertation."));
     connect(converter, &ConverterController::ConvertServiceUnavailable, this, error("Service not available now."));
     connect(converter, &ConverterController::FailedToMergeFiles, this, error("Failed to merge files."));
@@ -519,17 +523,20 @@ void ConvertWindowController::SetupConvertationController() {
     connect(converter, &ConverterController::ConvertationFinished, this,
             [this, results](const QUrl& source, const QUrl& result) {
                 impl->failedFiles.erase(source);
+                impl->convertedSources.insert(source);
                 results({result});
             });
     connect(converter, &ConverterController::ImageConvertationFinished, this,
             [this, results](const QUrl& source, const QList<QUrl>& files) {
                 impl->failedFiles.erase(source);
+                impl->convertedSources.insert(source);
                 results(files);
             });
     connect(converter, &ConverterController::MergeFinished, this,
             [results](const QUrl& result) { results({result}); });
     connect(converter, &ConverterController::ConvertFilesRequested, this, [this] {
         impl->failedFiles.clear();
+        impl->convertedSources.clear();
         impl->convertedFiles.clear();
         SetConvertationRunning(true);
         impl->progressStatus = Translate("ConvertationStarted");
@@ -539,10 +546,29 @@ void ConvertWindowController::SetupConvertationController() {
 
 void ConvertWindowController::HandleConvertationFinished() {
     SetConvertationRunning(false);
-    impl->progressStatus = Translate("FileConverted");
+    // A job in which some files failed ends saying so, naming them in the list's order (any
+    // that are not listed after them); each failure has had its own message.
+    const QList<QUrl> urls = impl->filesModel->GetUrls();
+    QList<QUrl> failedInOrder;
+    for (const QUrl& url : urls) {
+        if (impl->failedFiles.count(url) && !failedInOrder.contains(url))
+            failedInOrder << url;
+    }
+    for (const QUrl& url : impl->failedFiles) {
+        if (!failedInOrder.contains(url))
+            failedInOrder << url;
+    }
+    QStringList failed;
+    for (const QUrl& url : failedInOrder)
+        failed << url.fileName(QUrl::FullyDecoded);
+    impl->progressStatus =
+        impl->failedFiles.empty()
+            ? Translate("FileConverted")
+            : Translate("%1 of %2 files converted.\nNot converted: %3")
+                  .arg(QString::number(impl->convertedSources.size()),
+                       QString::number(impl->convertedSources.size() + impl->failedFiles.size()), failed.join(", "));
     emit progressStatusChanged();
     // The rows of files that failed stay, so they can be looked at or tried again.
-    const QList<QUrl> urls = impl->filesModel->GetUrls();
     for (int row = urls.size() - 1; row >= 0; --row) {
         if (!impl->failedFiles.count(urls[row]))
             impl->filesModel->remove(row);
@@ -593,6 +619,7 @@ void ConvertWindowController::Clear() {
     impl->filesWithDownloadProgress.clear();
     impl->convertedFiles.clear();
     impl->failedFiles.clear();
+    impl->convertedSources.clear();
     impl->progressStatus.clear();
     impl->filesShuffled = false;
     impl->convertationRunning = false;

@@ -17,7 +17,6 @@ namespace Zarvel::PDF::Converter {
 namespace {
 
 ioPath ToPath(const QString& path) { return ioPath(path.toUtf8().toStdString()); }
-QString FromPath(const ioPath& path) { return QString::fromStdString(path.utf8string()); }
 
 // Text after the last dot of the file name; empty without one.
 QString SuffixOf(const QString& path) {

@@ -131,6 +131,12 @@ bool UnencryptDocWrapper::ConvertFile(const Task& task) {
         return false;
     }
     const QString folder = impl->Folder();
+    // The copy is about the size of its source; a task without room for it ends here, told.
+    if (!folder.isEmpty() && !Zarvel::Core::HasRoomFor(folder, QFileInfo(task.source).size())) {
+        VLOG(30) << kWhere << "No room for a copy of: " << task.source.toStdString();
+        emit Failed(task.source, NotEnoughSpace);
+        return true;
+    }
     const QString copyFolder =
         folder.isEmpty() ? QString() : folder + "/" + QString::fromStdString(impl->nameGenerator->GenerateName());
     if (copyFolder.isEmpty() || !QDir().mkdir(copyFolder)) {

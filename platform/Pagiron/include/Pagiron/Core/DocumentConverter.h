@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Zarvel::PDF::Core {
 
@@ -15,16 +16,20 @@ public:
     // Pages done so far and the page count, after each page.
     using Progress = std::function<void(int done, int total)>;
 
-    // Formats by extension. Sources: pdf, epub, html, xhtml and txt (UTF-8), and png, jpg, jpeg,
-    // bmp, tif and tiff images to PDF only (one page per frame, as the engine opens them); reflowable
-    // sources are laid out on A4 at 11 pt; text is laid out a slice at a time, so its memory
-    // stays bounded whatever its length. Targets: pdf, docx, odt, html, xhtml, txt, epub. An
+    // Formats by extension. Sources: pdf, epub, html, xhtml and txt (UTF-8), and the images of
+    // ImageFormats to PDF only (one page per frame, as the engine opens them); reflowable sources
+    // are laid out on A4 at 11 pt; text is laid out a slice at a time, so its memory stays
+    // bounded whatever its length, and its pages run on across the slices as if it were laid
+    // out whole. Targets: pdf, docx, odt, html, xhtml, txt, epub. An
     // encrypted PDF counts as an invalid source. A cancelled or failed output is removed. An
     // HTML, XHTML or text source's references resolve inside the current folder only. An
     // EPUB takes the source's own title, else `title` (such as the file's base name).
     static Result Convert(const std::string& input, const std::string& inputFormat, const std::string& output,
                           const std::string& outputFormat, const Progress& progress,
                           const std::atomic<bool>* cancel, const std::string& title = {});
+
+    // The image types (lower-case file extensions) that become PDFs.
+    static const std::vector<std::string>& ImageFormats();
 
     // Pages of an unencrypted PDF; -1 when it does not open as one.
     static int CountPdfPages(const std::string& path);

@@ -11,8 +11,9 @@ namespace Zarvel::PDF::Converter {
 
 // A task with the option "need_export" is converted from a decrypted copy of its source
 // (0600, in a private 0700 folder, under the source's file name); reports come back under the
-// task's own source and the copy is removed when the task ends. The options "password" and
-// "need_export" never reach the inner converter.
+// task's own source and the copy is removed when the task ends; a copy that would not fit on
+// the disk fails the task with NotEnoughSpace. The options "password" and "need_export" never
+// reach the inner converter.
 class UnencryptDocWrapper : public AbstractConverter {
     Q_OBJECT
 public:

@@ -67,6 +67,8 @@ signals:
     void FileInvalidOrEncrypted(QUrl file);
     // The file's conversion crashed its program or reached a limit of time or memory.
     void FileTooComplex(QUrl file);
+    // The disk of the working folders had no room for the file's conversion.
+    void NotEnoughDiskSpace(QUrl file);
     void FailedToMergeFiles(QList<QUrl> files);
     void ConvertFilesRequested(QList<QUrl> files, QString toExtension, QUrl destDir, bool merge);
 
