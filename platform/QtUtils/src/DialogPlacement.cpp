@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickRenderControl>
 #include <QQuickWindow>
@@ -118,14 +119,40 @@ QWindow* DialogPlacement::OwnerOf(QWindow* dialog) {
     return WindowInUse(dialog);
 }
 
+namespace {
+
+// A dialog that had the keyboard hands it back to its window when it closes: without a window
+// manager nobody else does, and the keys would go to the root window until a click.
+void GiveBackActivation(QWindow* dialog) {
+    if (QGuiApplication::focusWindow() != dialog)
+        return;
+    const QPointer<QWindow> owner = DialogPlacement::OwnerOf(dialog);
+    if (!owner)
+        return;
+    // Once the dialog is gone; a box opened from its closing has the keyboard by then.
+    QMetaObject::invokeMethod(owner, [owner] {
+        if (!owner || !owner->isVisible())
+            return;
+        const QWindow* modal = QGuiApplication::modalWindow();
+        if (modal && modal != owner && modal->isVisible())
+            return;
+        if (QGuiApplication::focusWindow() != owner)
+            owner->requestActivate();
+    }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
 bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
+    if (!watched->isWindowType())
+        return QObject::eventFilter(watched, event);
+    auto* dialog = static_cast<QWindow*>(watched);
     // A window's show event comes before the window is mapped, after a widget's own showEvent
     // (where message boxes take their size).
-    if (event->type() == QEvent::Show && watched->isWindowType()) {
-        auto* dialog = static_cast<QWindow*>(watched);
-        if (NeedsPlacement(dialog) && !dialog->parent())
-            Place(dialog);
-    }
+    if (event->type() == QEvent::Show && NeedsPlacement(dialog) && !dialog->parent())
+        Place(dialog);
+    else if (event->type() == QEvent::Hide && NeedsPlacement(dialog) && !dialog->parent())
+        GiveBackActivation(dialog);
     return QObject::eventFilter(watched, event);
 }
 

@@ -258,6 +258,21 @@ Item {
             event.accepted = true
         }
     }
+    // Made the first time another program changes the document's file.
+    ShownOnce {
+        id: fileChangedNotice
+        anchors.top: pagesView.top
+        anchors.left: thumbnailList.left
+        anchors.right: contentView.sideBarShown ? sideBar.left : parent.right
+        shown: thisModel.documentFile.changedOnDisk
+        sourceComponent: Component {
+            FileChangedNotice {
+                file: thisModel.documentFile
+                hasChanges: thisModel.hasChanges
+                onReloadRequested: modelController.reloadDocument(documentId)
+            }
+        }
+    }
     SideBar {
         id: sideBar
         anchors.top: mainToolbar.bottom
