@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickRenderControl>
 #include <QQuickWindow>
@@ -124,8 +125,6 @@ namespace {
 // A dialog that had the keyboard hands it back to its window when it closes: without a window
 // manager nobody else does, and the keys would go to the root window until a click.
 void GiveBackActivation(QWindow* dialog) {
-    if (QGuiApplication::focusWindow() != dialog)
-        return;
     const QPointer<QWindow> owner = DialogPlacement::OwnerOf(dialog);
     if (!owner)
         return;
@@ -146,13 +145,33 @@ void GiveBackActivation(QWindow* dialog) {
 bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWindowType())
         return QObject::eventFilter(watched, event);
-    auto* dialog = static_cast<QWindow*>(watched);
-    // A window's show event comes before the window is mapped, after a widget's own showEvent
-    // (where message boxes take their size).
-    if (event->type() == QEvent::Show && NeedsPlacement(dialog) && !dialog->parent())
-        Place(dialog);
-    else if (event->type() == QEvent::Hide && NeedsPlacement(dialog) && !dialog->parent())
-        GiveBackActivation(dialog);
+    auto* window = static_cast<QWindow*>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        // A window's show event comes before the window is mapped, after a widget's own
+        // showEvent (where message boxes take their size).
+        if (NeedsPlacement(window) && !window->parent())
+            Place(window);
+        break;
+    // The window with the keyboard, followed here: a window being destroyed loses it without
+    // an event, before it is hidden.
+    case QEvent::FocusIn:
+        keyboardWindow = window;
+        break;
+    case QEvent::FocusOut:
+        if (keyboardWindow == window)
+            keyboardWindow = nullptr;
+        break;
+    case QEvent::Hide:
+        if (keyboardWindow == window && (NeedsPlacement(window) || window->modality() != Qt::NonModal) &&
+            !window->parent()) {
+            keyboardWindow = nullptr;
+            GiveBackActivation(window);
+        }
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QObject>
-
-class QWindow;
+#include <QPointer>
+#include <QWindow>
 
 namespace Zarvel::Util {
 
@@ -11,7 +11,8 @@ namespace Zarvel::Util {
 // when it has one on screen, else the window with the focus, else the main window. A dialog that Qt would not centre over
 // that window (no parent widget, or a QML window whose parent is a tab's off-screen scene)
 // opens centred over it, inside its screen. A widget dialog is never smaller than its
-// layout's size hint.
+// layout's size hint. A dialog that had the keyboard gives it back to that window when it
+// closes (no one else does without a window manager).
 class DialogPlacement : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ protected:
 
 private:
     using QObject::QObject;
+
+    QPointer<QWindow> keyboardWindow;
 };
 
 }  // namespace Zarvel::Util
