@@ -20,6 +20,9 @@ namespace Zarvel::Util {
 
 namespace {
 
+// The window with the keyboard, or the one it goes back to from a modal window just closed.
+QPointer<QWindow> keyboardWindow;
+
 // Dialogs, and the windows QML scenes create (a progress window is a plain window).
 bool NeedsPlacement(const QWindow* window) {
     const Qt::WindowType type = window->type();
@@ -48,10 +51,11 @@ QWindow* OnScreen(QWindow* window) {
 
 // The window the user works in (the convert window, say), else the main window.
 QWindow* WindowInUse(const QWindow* dialog) {
-    QWindow* focus = QGuiApplication::focusWindow();
-    if (focus && focus != dialog && focus->isVisible() &&
-        (focus->type() == Qt::Window || focus->type() == Qt::Dialog))
-        return focus;
+    for (QWindow* focus : {QGuiApplication::focusWindow(), keyboardWindow.data()}) {
+        if (focus && focus != dialog && focus->isVisible() &&
+            (focus->type() == Qt::Window || focus->type() == Qt::Dialog))
+            return focus;
+    }
     QMainWindow* main = SpontaneousDialog::GetMainWindow();
     return main && main->isVisible() ? main->windowHandle() : nullptr;
 }
@@ -122,10 +126,11 @@ QWindow* DialogPlacement::OwnerOf(QWindow* dialog) {
 
 namespace {
 
-// A dialog that had the keyboard hands it back to its window when it closes: without a window
-// manager nobody else does, and the keys would go to the root window until a click.
-void GiveBackActivation(QWindow* dialog) {
+// A modal window that had the keyboard hands it back to its owner when it closes: without a
+// window manager nobody else does, and the keys would go to the root window until a click.
+void GiveBackKeyboard(QWindow* dialog) {
     const QPointer<QWindow> owner = DialogPlacement::OwnerOf(dialog);
+    keyboardWindow = owner;
     if (!owner)
         return;
     // Once the dialog is gone; a box opened from its closing has the keyboard by then.
@@ -164,10 +169,8 @@ bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::Hide:
         if (keyboardWindow == window && (NeedsPlacement(window) || window->modality() != Qt::NonModal) &&
-            !window->parent()) {
-            keyboardWindow = nullptr;
-            GiveBackActivation(window);
-        }
+            !window->parent())
+            GiveBackKeyboard(window);
         break;
     default:
         break;

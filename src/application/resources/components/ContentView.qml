@@ -262,8 +262,8 @@ Item {
     ShownOnce {
         id: fileChangedNotice
         anchors.top: pagesView.top
-        anchors.left: thumbnailList.left
-        anchors.right: contentView.sideBarShown ? sideBar.left : parent.right
+        anchors.left: contentView.previewMode === TabPageState.PreviewMode.FSP ? thumbnailList.left : pagesView.left
+        anchors.right: pagesView.right
         shown: thisModel.documentFile.changedOnDisk
         sourceComponent: Component {
             FileChangedNotice {
