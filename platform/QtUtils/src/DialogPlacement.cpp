@@ -23,6 +23,8 @@ namespace {
 // The window with the keyboard, or the one it goes back to from a modal window just closed.
 QPointer<QWindow> keyboardWindow;
 
+bool IsPopup(const QWindow* window) { return window && window->type() == Qt::Popup; }
+
 // Dialogs, and the windows QML scenes create (a progress window is a plain window).
 bool NeedsPlacement(const QWindow* window) {
     const Qt::WindowType type = window->type();
@@ -159,12 +161,13 @@ bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
             Place(window);
         break;
     // The window with the keyboard, followed here: a window being destroyed loses it without
-    // an event, before it is hidden.
+    // an event, before it is hidden. A popup (a menu, a completer's list) only borrows it.
     case QEvent::FocusIn:
-        keyboardWindow = window;
+        if (!IsPopup(window))
+            keyboardWindow = window;
         break;
     case QEvent::FocusOut:
-        if (keyboardWindow == window)
+        if (keyboardWindow == window && !IsPopup(QGuiApplication::focusWindow()))
             keyboardWindow = nullptr;
         break;
     case QEvent::Hide:
