@@ -2,6 +2,7 @@
 
 #include "BuildInfo.h"
 #include "NamedMutexFactory.h"
+#include "XcbRaceFilter.h"
 
 #include <Application/DirectCallGateway.h>
 #include <Application/ISplash.h>
@@ -74,6 +75,7 @@ struct Application::Impl : TopManagerObserver {
           appMutex(withMutex ? MakeNamedMutex(BuildInfo::ApplicationMutexName) : nullptr),
           splashController(new SplashController(application, lifetime, nullptr)) {
         application->RegisterEventHandler(this);
+        application->installNativeEventFilter(&xcbRaces);
         // The application may be gone before the start.
         lifetime->addOnStartCallback([app = QPointer<Application>(application)] {
             Impl* self = app ? app->impl_.get() : nullptr;
@@ -84,7 +86,10 @@ struct Application::Impl : TopManagerObserver {
         });
     }
 
-    ~Impl() override { application->UnregisterEventHandler(this); }
+    ~Impl() override {
+        application->removeNativeEventFilter(&xcbRaces);
+        application->UnregisterEventHandler(this);
+    }
 
     using TopManagerObserver::OnComponentChanged;
     void OnComponentChanged(const std::shared_ptr<ICustomizationManager>& current,
@@ -108,6 +113,7 @@ struct Application::Impl : TopManagerObserver {
     Application* application;
     std::unique_ptr<Core::NamedMutex> appMutex;
     SplashController* splashController;  // a Qt child of the application
+    XcbRaceFilter xcbRaces;
 };
 
 Application::Application(int& argc, char** argv, const NotNull<std::shared_ptr<ILifetimeManager>>& lifetime)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +19,9 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTimerEvent>
+
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
 
 #include <cstdio>
 #include <iostream>
@@ -58,6 +62,37 @@ public:
 protected:
     void timerEvent(QTimerEvent*) override { ++timers; }
 };
+
+// The application object keeps the one X error of Qt's race with a window manager's frames
+// (BadWindow from TranslateCoordinates) off stderr, and leaves every other error and event to Qt.
+TEST_F(ApplicationTest, OnlyTheFrameRaceErrorIsKeptFromQt) {
+    const struct {
+        const char* name;
+        uint8_t responseType, errorCode, majorCode;
+        bool kept;
+    } cases[] = {
+        {"BadWindow from TranslateCoordinates", 0, XCB_WINDOW, XCB_TRANSLATE_COORDINATES, true},
+        {"BadWindow from another request", 0, XCB_WINDOW, XCB_GET_GEOMETRY, false},
+        {"another error from TranslateCoordinates", 0, XCB_MATCH, XCB_TRANSLATE_COORDINATES, false},
+        {"an event, not an error", XCB_CONFIGURE_NOTIFY, XCB_WINDOW, XCB_TRANSLATE_COORDINATES, false},
+    };
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        xcb_generic_error_t error{};
+        error.response_type = c.responseType;
+        error.error_code = c.errorCode;
+        error.major_code = c.majorCode;
+        long result = 0;
+        EXPECT_EQ(dispatcher->filterNativeEvent("xcb_generic_event_t", &error, &result), c.kept);
+    }
+    xcb_generic_error_t race{};
+    race.error_code = XCB_WINDOW;
+    race.major_code = XCB_TRANSLATE_COORDINATES;
+    long result = 0;
+    EXPECT_FALSE(dispatcher->filterNativeEvent("windows_generic_MSG", &race, &result)) << "another platform's message";
+}
 
 TEST_F(ApplicationTest, DaysPassedSinceTheFirstStart) {
     SettingsSandbox settings;

@@ -181,4 +181,10 @@ std::string MatchFamilyName(const std::string& name) {
     return catalog.Serving(name).empty() ? std::string() : name;
 }
 
+std::string ServingFamily(const std::string& name) {
+    const FontCatalog& catalog = FontCatalog::Get();
+    const std::string installed = catalog.Match(name);
+    return catalog.Serving(installed.empty() ? name : installed);
+}
+
 }  // namespace Zarvel::PDF::Fonts

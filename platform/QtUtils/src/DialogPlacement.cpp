@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickRenderControl>
 #include <QQuickWindow>
@@ -17,6 +19,11 @@
 namespace Zarvel::Util {
 
 namespace {
+
+// The window with the keyboard, or the one it goes back to from a modal window just closed.
+QPointer<QWindow> keyboardWindow;
+
+bool IsPopup(const QWindow* window) { return window && window->type() == Qt::Popup; }
 
 // Dialogs, and the windows QML scenes create (a progress window is a plain window).
 bool NeedsPlacement(const QWindow* window) {
@@ -46,10 +53,11 @@ QWindow* OnScreen(QWindow* window) {
 
 // The window the user works in (the convert window, say), else the main window.
 QWindow* WindowInUse(const QWindow* dialog) {
-    QWindow* focus = QGuiApplication::focusWindow();
-    if (focus && focus != dialog && focus->isVisible() &&
-        (focus->type() == Qt::Window || focus->type() == Qt::Dialog))
-        return focus;
+    for (QWindow* focus : {QGuiApplication::focusWindow(), keyboardWindow.data()}) {
+        if (focus && focus != dialog && focus->isVisible() &&
+            (focus->type() == Qt::Window || focus->type() == Qt::Dialog))
+            return focus;
+    }
     QMainWindow* main = SpontaneousDialog::GetMainWindow();
     return main && main->isVisible() ? main->windowHandle() : nullptr;
 }
@@ -118,13 +126,57 @@ QWindow* DialogPlacement::OwnerOf(QWindow* dialog) {
     return WindowInUse(dialog);
 }
 
+namespace {
+
+// A modal window that had the keyboard hands it back to its owner when it closes: without a
+// window manager nobody else does, and the keys would go to the root window until a click.
+void GiveBackKeyboard(QWindow* dialog) {
+    const QPointer<QWindow> owner = DialogPlacement::OwnerOf(dialog);
+    keyboardWindow = owner;
+    if (!owner)
+        return;
+    // Once the dialog is gone; a box opened from its closing has the keyboard by then.
+    QMetaObject::invokeMethod(owner, [owner] {
+        if (!owner || !owner->isVisible())
+            return;
+        const QWindow* modal = QGuiApplication::modalWindow();
+        if (modal && modal != owner && modal->isVisible())
+            return;
+        if (QGuiApplication::focusWindow() != owner)
+            owner->requestActivate();
+    }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
 bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
-    // A window's show event comes before the window is mapped, after a widget's own showEvent
-    // (where message boxes take their size).
-    if (event->type() == QEvent::Show && watched->isWindowType()) {
-        auto* dialog = static_cast<QWindow*>(watched);
-        if (NeedsPlacement(dialog) && !dialog->parent())
-            Place(dialog);
+    if (!watched->isWindowType())
+        return QObject::eventFilter(watched, event);
+    auto* window = static_cast<QWindow*>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        // A window's show event comes before the window is mapped, after a widget's own
+        // showEvent (where message boxes take their size).
+        if (NeedsPlacement(window) && !window->parent())
+            Place(window);
+        break;
+    // The window with the keyboard, followed here: a window being destroyed loses it without
+    // an event, before it is hidden. A popup (a menu, a completer's list) only borrows it.
+    case QEvent::FocusIn:
+        if (!IsPopup(window))
+            keyboardWindow = window;
+        break;
+    case QEvent::FocusOut:
+        if (keyboardWindow == window && !IsPopup(QGuiApplication::focusWindow()))
+            keyboardWindow = nullptr;
+        break;
+    case QEvent::Hide:
+        if (keyboardWindow == window && (NeedsPlacement(window) || window->modality() != Qt::NonModal) &&
+            !window->parent())
+            GiveBackKeyboard(window);
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

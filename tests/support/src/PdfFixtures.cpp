@@ -946,19 +946,30 @@ std::string TextContent(const std::vector<PlacedText>& lines, double size = kTex
     return s.str();
 }
 
-// The text fixtures' font, embedded in the document; the caller drops the reference.
-pdf_obj* AddTextFont(fz_context* ctx, pdf_document* doc) {
-    fz_font* font = fz_new_font_from_file(ctx, nullptr, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, 0);
+constexpr char kTextFontFile[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+// The text fixtures' font, embedded in the document, under its own name unless one is given;
+// the caller drops the reference.
+pdf_obj* AddTextFont(fz_context* ctx, pdf_document* doc, const char* file, const std::string& baseFont) {
+    fz_font* font = fz_new_font_from_file(ctx, nullptr, file, 0, 0);
     pdf_obj* fontRef = nullptr;
-    fz_try(ctx) fontRef = pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN);
+    fz_try(ctx) {
+        fontRef = pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN);
+        if (!baseFont.empty()) {
+            pdf_dict_put_name(ctx, fontRef, PDF_NAME(BaseFont), baseFont.c_str());
+            pdf_dict_put_name(ctx, pdf_dict_get(ctx, fontRef, PDF_NAME(FontDescriptor)), PDF_NAME(FontName),
+                              baseFont.c_str());
+        }
+    }
     fz_always(ctx) fz_drop_font(ctx, font);
     fz_catch(ctx) fz_rethrow(ctx);
     return fontRef;
 }
 
-bool WriteTextPages(const std::string& path, const std::vector<std::string>& contents, int rotate) {
+bool WriteTextPages(const std::string& path, const std::vector<std::string>& contents, int rotate,
+                    const char* fontFile = kTextFontFile, const std::string& baseFont = {}) {
     return WriteNew(path, [&](fz_context* ctx, pdf_document* doc) {
-        pdf_obj* fontRef = AddTextFont(ctx, doc);
+        pdf_obj* fontRef = AddTextFont(ctx, doc, fontFile, baseFont);
         pdf_obj* resources = nullptr;
         fz_var(resources);
         fz_try(ctx) {
@@ -990,6 +1001,11 @@ bool WriteTextPdf(const std::string& path, const std::vector<std::vector<std::st
 
 bool WritePlacedTextPdf(const std::string& path, const std::vector<PlacedText>& lines, double size) {
     return WriteTextPages(path, {TextContent(lines, size)}, 0);
+}
+
+bool WritePlacedTextPdf(const std::string& path, const std::vector<PlacedText>& lines, double size,
+                        const std::string& fontFile, const std::string& baseFont) {
+    return WriteTextPages(path, {TextContent(lines, size)}, 0, fontFile.c_str(), baseFont);
 }
 
 bool WriteUriLinksPdf(const std::string& path, const std::vector<std::string>& uris) {
@@ -1199,7 +1215,7 @@ bool WriteTextAndImagePages(const std::string& path, const std::vector<std::pair
         fz_var(imageRef);
         fz_var(resources);
         fz_try(ctx) {
-            fontRef = AddTextFont(ctx, doc);
+            fontRef = AddTextFont(ctx, doc, kTextFontFile, {});
             imageRef = AddEditingImage(ctx, doc);
             resources = TextAndImageResources(ctx, doc, fontRef, imageRef);
             for (const auto& [content, box] : pages)

@@ -28,4 +28,8 @@ FontFile ResolveFontFile(const std::string& family, const std::string& style);
 // ignoring spaces and case ("DejaVuSans" gives "DejaVu Sans"); empty when none matches.
 std::string MatchFamilyName(const std::string& name);
 
+// The installed family whose faces serve that name: the family itself (spelled as installed), or
+// its substitute ("Nimbus Roman" for "Times"); empty when nothing serves it.
+std::string ServingFamily(const std::string& name);
+
 }  // namespace Zarvel::PDF::Fonts

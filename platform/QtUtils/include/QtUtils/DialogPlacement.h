@@ -11,7 +11,8 @@ namespace Zarvel::Util {
 // when it has one on screen, else the window with the focus, else the main window. A dialog that Qt would not centre over
 // that window (no parent widget, or a QML window whose parent is a tab's off-screen scene)
 // opens centred over it, inside its screen. A widget dialog is never smaller than its
-// layout's size hint.
+// layout's size hint. A modal window that had the keyboard gives it back to the window it
+// belongs to when it closes (no one else does without a window manager).
 class DialogPlacement : public QObject {
     Q_OBJECT
 public:
@@ -19,8 +20,8 @@ public:
     static void Install();
 
     // The on-screen window a dialog belongs to: its transient parent, or the window that
-    // shows the QML scene it was created in, else the window with the focus, else the main
-    // window; null when none is shown.
+    // shows the QML scene it was created in, else the window with the focus (or the one it is
+    // going back to from a dialog just closed), else the main window; null when none is shown.
     static QWindow* OwnerOf(QWindow* dialog);
 
 protected:

@@ -20,7 +20,9 @@
 #include <QScreen>
 #include <QVector>
 
+#include <algorithm>
 #include <exception>
+#include <tuple>
 
 namespace Zarvel::PDF {
 
@@ -395,6 +397,48 @@ void ModelController::openDocumentWithPassword(QVariantMap infoOpening) {
     const QVariantMap result = OpenDocument(infoOpening);
     if (d->fileOpenedTrackable)
         d->fileOpenedTrackable->TrackFileOpened(Statistics::ToStatisticsOpeningInfo(result));
+}
+
+void ModelController::reloadDocument(int documentId) {
+    // The tab's QML that asks goes with the old model: the call it is in returns first.
+    QMetaObject::invokeMethod(this, [this, documentId] { Reload(documentId); }, Qt::QueuedConnection);
+}
+
+void ModelController::Reload(int documentId) {
+    PagesModel* old = Find(documentId, "reloadDocument");
+    if (!old || old->containsTempDoc())
+        return;
+    const QString path = old->GetFilePath();
+    LOG(INFO) << Qualified("reloadDocument") << ": reading " << path.toStdString() << " again";
+    auto [id, needsPassword] = OpenSafely(*d->documentRegistry, Util::ToIoPath(path), {});
+    while (needsPassword) {
+        // Refused: the document stays as it is, its notice with it.
+        std::optional<std::string> password = d->interactions->AskPassword(QFileInfo(path).fileName());
+        if (!password)
+            return;
+        std::tie(id, needsPassword) = OpenSafely(*d->documentRegistry, Util::ToIoPath(path), *password);
+        std::fill(password->begin(), password->end(), '\0');
+    }
+    if (id >= 0 && d->documentRegistry->GetView(id)->GetPageCount() <= 0) {
+        d->documentRegistry->Close(id);
+        id = -1;
+    }
+    if (id < 0) {
+        emit documentOpenFailed(QUrl::fromLocalFile(path), Translated("File is not in PDF format or corrupted."));
+        return;
+    }
+    old->saveDocState();
+    const uint64_t oldKey = Key(documentId);
+    const auto model = AddNewModel(static_cast<uint64_t>(id), path, d->models[oldKey].sourcePath);
+    if (!model) {
+        ReportModelNotMade("reloadDocument", id, path);
+        return;
+    }
+    // The tab takes the new model before the old one goes, as when a tab closes.
+    emit documentReloaded(documentId, static_cast<int>(id));
+    RemoveModel(oldKey);
+    emit fitToWidth(static_cast<int>(id));
+    (*model)->restoreDocState();
 }
 
 }  // namespace Zarvel::PDF

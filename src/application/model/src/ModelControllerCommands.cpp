@@ -3,6 +3,7 @@
 #include <Converters/ImageInputs.h>
 #include <Converters/Pictavo.h>
 
+#include <Foliandra/Model/DocumentFile.h>
 #include <Foliandra/Model/IDocumentInteractions.h>
 #include <Foliandra/Model/SaveDialogStrategy.h>
 #include <Foliandra/QML/FilesListModel.h>
@@ -222,7 +223,12 @@ bool ModelController::SaveDocument(int documentId) {
     PagesModel* model = Find(documentId, "SaveDocument");
     if (!model)
         return false;
+    QWidget* parent = Zarvel::Util::SpontaneousDialog::GetMainWindow();
     if (!model->containsTempDoc()) {
+        // Another program's version of the file is not overwritten without the user's word.
+        if (model->File().ChangedSinceSynced() &&
+            AskToSaveOverChangedFile(*d->interactions, model->GetFilePath(), false, parent) != SaveDecision::Save)
+            return false;
         bool saved = false;
         try {
             saved = model->SaveDocument();
@@ -236,20 +242,12 @@ bool ModelController::SaveDocument(int documentId) {
     const QUrl startFolder = path.isEmpty() ? QUrl::fromLocalFile(DefaultDocumentsFolder())
                                             : QUrl::fromLocalFile(QFileInfo(path).path());
     QUrl chosen = getFilePathFromSaveDialog(startFolder);
-    while (!chosen.isEmpty() && IsFileOfAnotherDocument(documentId, chosen.toLocalFile())) {
-        d->interactions->AskSave(PathInUseText(chosen.toLocalFile()), IDocumentInteractions::Ok,
-                                 Zarvel::Util::SpontaneousDialog::GetMainWindow());
+    while (!chosen.isEmpty() && model->File().IsFileOfAnother(chosen.toLocalFile())) {
+        if (!AskForAnotherName(*d->interactions, chosen.toLocalFile(), parent))
+            return false;
         chosen = getFilePathFromSaveDialog(startFolder);
     }
     return onSaveAs(documentId, chosen);
-}
-
-bool ModelController::IsFileOfAnotherDocument(int documentId, const QString& path) const {
-    const QString file = QFileInfo(path).absoluteFilePath();
-    for (const auto& [key, entry] : d->models)
-        if (key != Key(documentId) && entry.model && QFileInfo(entry.model->GetFilePath()).absoluteFilePath() == file)
-            return true;
-    return false;
 }
 
 bool ModelController::onSaveAs(int documentId, QUrl path) {
@@ -267,7 +265,7 @@ bool ModelController::onSaveAs(int documentId, QUrl path) {
     PagesModel* model = Find(documentId, "onSaveAs");
     if (!model)
         return false;
-    if (IsFileOfAnotherDocument(documentId, localPath)) {
+    if (model->File().IsFileOfAnother(localPath)) {
         LOG(WARNING) << Qualified("onSaveAs") << ": the file is open in another tab; not saved";
         emit errorDialogRequested(PathInUseText(localPath));
         return false;

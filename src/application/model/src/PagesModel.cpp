@@ -106,6 +106,7 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
     d->printWorker = new PrintWorker(std::move(lookAndFeel), d->documentView, this);
     d->annotationFactory = std::make_unique<AnnotationPageObjectFactory>();
     d->filePath = std::move(filePath);
+    d->file = std::make_unique<DocumentFile>(d->filePath, !d->documentView->GetFilePath().empty());
     d->documentStateSettings = std::move(documentStateSettings);
     d->fileOpenedTrackable = std::move(fileOpenedTrackable);
     d->textOperationTrackable = std::move(textOperationTrackable);
@@ -284,6 +285,8 @@ void PagesModel::RefreshPage(int index) {
 }
 
 QString PagesModel::GetFilePath() const { return d->filePath; }
+DocumentFile& PagesModel::File() const { return *d->file; }
+QObject* PagesModel::DocumentFileObject() const { return d->file.get(); }
 int PagesModel::GetCurrentPageIndex() const { return d->currentPageIndex; }
 
 int PagesModel::GetPageCount() const {
@@ -625,6 +628,7 @@ bool PagesModel::Save(const QString* path) {
     }
     if (path)
         d->filePath = *path;
+    d->file->Synced(d->filePath);
     emit DocumentSaved(Util::ToIoPath(d->filePath));
     if (anyFailed) {
         LOG(ERROR) << "Zarvel::PDF::PagesModel::Save: saved without the page objects that could not be written";

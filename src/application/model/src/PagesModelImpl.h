@@ -3,6 +3,7 @@
 #include "SearchState.h"
 
 #include <Foliandra/BusinessLogic/AnnotationPageObjectFactory.h>
+#include <Foliandra/Model/DocumentFile.h>
 #include <Foliandra/Model/DocumentTechData.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/Workers/PrintWorker.h>
@@ -41,6 +42,7 @@ struct PagesModel::Impl {
     PrintWorker* printWorker = nullptr;  // a child of the model
     std::unique_ptr<AnnotationPageObjectFactory> annotationFactory;
     QString filePath;
+    std::unique_ptr<DocumentFile> file;
     std::shared_ptr<Settings::DocumentStateSettings> documentStateSettings;
     std::shared_ptr<Statistics::IFileOpenedTrackable> fileOpenedTrackable;
     std::shared_ptr<Statistics::ITextOperationTrackable> textOperationTrackable;

@@ -20,14 +20,14 @@ SaveDialogStrategy::SaveDialogStrategy(const std::shared_ptr<const IGSHelper>& g
 
 SaveDialogStrategy::~SaveDialogStrategy() = default;
 
-SaveDecision SaveDialogStrategy::Ask(Invoker::Type invoker) {
-    // The dialog translates the question in its own context.
-    const bool closing = invoker == Invoker::Close;
-    const QString question = closing ? QStringLiteral("Are you sure you want to save changes?")
-                                     : QStringLiteral("Are you sure you want to overwrite the existing file?");
+namespace {
+
+// Closing also offers to discard the document's changes.
+SaveDecision AskSaveQuestion(IDocumentInteractions& interactions, const QString& question, bool closing,
+                             QWidget* parent) {
     const int buttons = closing ? IDocumentInteractions::Ok | IDocumentInteractions::Cancel | IDocumentInteractions::Discard
                                 : IDocumentInteractions::Ok | IDocumentInteractions::Cancel;
-    switch (interactions->AskSave(question, buttons, parentWidget)) {
+    switch (interactions.AskSave(question, buttons, parent)) {
     case IDocumentInteractions::Accepted:
         return SaveDecision::Save;
     case IDocumentInteractions::Discarded:
@@ -37,7 +37,22 @@ SaveDecision SaveDialogStrategy::Ask(Invoker::Type invoker) {
     }
 }
 
+}  // namespace
+
+SaveDecision SaveDialogStrategy::Ask(Invoker::Type invoker) {
+    // The dialog translates the question in its own context.
+    const bool closing = invoker == Invoker::Close;
+    const QString question = closing ? QStringLiteral("Are you sure you want to save changes?")
+                                     : QStringLiteral("Are you sure you want to overwrite the existing file?");
+    return AskSaveQuestion(*interactions, question, closing, parentWidget);
+}
+
 SaveDecision SaveDialogStrategy::AskToSave(Invoker::Type invoker) { return Ask(invoker); }
+
+SaveDecision SaveDialogStrategy::AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) {
+    return PDF::AskToSaveOverChangedFile(*interactions, Util::ToQString(path), invoker == Invoker::Close,
+                                         parentWidget);
+}
 
 SaveAsAnswer SaveDialogStrategy::AskSavePath(const ioPath& currentPath, Invoker::Type invoker) {
     if (invoker == Invoker::Close) {
@@ -59,14 +74,34 @@ SaveAsAnswer SaveDialogStrategy::AskSavePath(const ioPath& currentPath, Invoker:
     return {SaveDecision::Save, Util::ToIoPath(chosen)};
 }
 
-void SaveDialogStrategy::ReportPathInUse(const ioPath& path) {
-    interactions->AskSave(PathInUseText(Util::ToQString(path)), IDocumentInteractions::Ok, parentWidget);
+bool SaveDialogStrategy::ReportPathInUse(const ioPath& path) {
+    return AskForAnotherName(*interactions, Util::ToQString(path), parentWidget);
 }
 
 QString PathInUseText(const QString& path) {
     return QCoreApplication::translate("SaveDialogsStrategy",
                                        "\"%1\" is open in another tab. Please choose another name.")
         .arg(QFileInfo(path).fileName());
+}
+
+bool AskForAnotherName(IDocumentInteractions& interactions, const QString& path, QWidget* parent) {
+    return interactions.AskSave(PathInUseText(path), IDocumentInteractions::Ok | IDocumentInteractions::Cancel,
+                                parent) == IDocumentInteractions::Accepted;
+}
+
+SaveDecision AskToSaveOverChangedFile(IDocumentInteractions& interactions, const QString& path, bool closing,
+                                      QWidget* parent) {
+    const QString name = QFileInfo(path).fileName();
+    const QString question =
+        closing ? QCoreApplication::translate("SaveDialogsStrategy",
+                                              "\"%1\" has been changed by another program.\n"
+                                              "Save your changes over the changed file?")
+                      .arg(name)
+                : QCoreApplication::translate("SaveDialogsStrategy",
+                                              "\"%1\" has been changed by another program.\n"
+                                              "Overwrite it with this version?")
+                      .arg(name);
+    return AskSaveQuestion(interactions, question, closing, parent);
 }
 
 }  // namespace Zarvel::PDF

@@ -154,6 +154,15 @@ WindowsController::WindowsController(
             }
         }
     });
+    // A document read again from its file keeps its tab.
+    connect(model, &ModelController::documentReloaded, this, [this](int documentId, int reloadedId) {
+        ApplicationWindow* window = FindWindowWithDocument(documentId);
+        if (window == nullptr || !window->ShowReloadedDocument(documentId, reloadedId)) {
+            if (const QPointer<ApplicationWindow> last = GetLastActiveWindow()) {
+                last->AddDocumentTab(reloadedId);
+            }
+        }
+    });
     connect(model, &ModelController::CloseDocumentRequested, this, [this](int documentId) {
         if (ApplicationWindow* window = FindWindowWithDocument(documentId)) {
             window->CloseDocumentTab(documentId);

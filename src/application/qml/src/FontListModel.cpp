@@ -1,5 +1,7 @@
 #include <Foliandra/QML/FontListModel.h>
 
+#include <FontsProvider/SystemFonts.h>
+
 namespace Zarvel::PDF::QML {
 
 FontListModel::FontListModel(QObject* parent)
@@ -38,6 +40,20 @@ QVariantMap FontListModel::get(int row) const {
         entry.insert(QString::fromUtf8(role.value()), data(index(row), role.key()));
     }
     return entry;
+}
+
+int FontListModel::familyRow(const QString& family) const {
+    const auto rowOf = [this](const QString& name) {
+        for (const auto& [row, entry] : *fonts_)
+            if (entry.first == name)
+                return row;
+        return -1;
+    };
+    const int listed = rowOf(family);
+    if (listed >= 0 || family.isEmpty())
+        return listed;
+    const QString serving = QString::fromStdString(Fonts::ServingFamily(family.toStdString()));
+    return serving.isEmpty() ? -1 : rowOf(serving);
 }
 
 // The owner fills the model right after Clear, before a view shows it: no insertion signals.

@@ -258,6 +258,21 @@ Item {
             event.accepted = true
         }
     }
+    // Made the first time another program changes the document's file.
+    ShownOnce {
+        id: fileChangedNotice
+        anchors.top: pagesView.top
+        anchors.left: contentView.previewMode === TabPageState.PreviewMode.FSP ? thumbnailList.left : pagesView.left
+        anchors.right: pagesView.right
+        shown: thisModel.documentFile.changedOnDisk
+        sourceComponent: Component {
+            FileChangedNotice {
+                file: thisModel.documentFile
+                hasChanges: thisModel.hasChanges
+                onReloadRequested: modelController.reloadDocument(documentId)
+            }
+        }
+    }
     SideBar {
         id: sideBar
         anchors.top: mainToolbar.bottom

@@ -1,6 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
-import QtGraphicalEffects 1.12
+import "commonElements"
 
 // The format box of the convert window. It keeps no selection of its own: it shows the text
 // the window gives it and reports the entry the user picks through activated(index).
@@ -47,7 +47,7 @@ ComboBox {
 
     // Shadows lie beside their shapes, so a scene graph without effects still draws the shapes.
     background: Item {
-        DropShadow {
+        OpenGLDropShadow {
             anchors.fill: parent
             source: boxShape
             visible: root.popup.visible
@@ -125,7 +125,7 @@ ComboBox {
         }
 
         background: Item {
-            DropShadow {
+            OpenGLDropShadow {
                 anchors.fill: parent
                 source: popupShape
                 color: "#c0bdc1"

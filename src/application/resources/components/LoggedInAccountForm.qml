@@ -1,7 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Layouts 1.12
 import QtQuick.Controls 2.12
-import QtGraphicalEffects 1.12
 import "elements"
 import "commonElements"
 import com.zarvel.qmlaccount 1.0
@@ -32,7 +31,7 @@ Popup {
     contentHeight: column.implicitHeight
 
     background: Item {
-        DropShadow {
+        OpenGLDropShadow {
             anchors.fill: backgroundRectangle
             source: backgroundRectangle
             transparentBorder: true

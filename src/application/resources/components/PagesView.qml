@@ -202,10 +202,15 @@ FocusScope {
         rootLayout.changeSideBarState(CommonConstants.sideBarStates.HighlightSideBar)
         return control
     }
+    // The image's control; an image has one, which the page may have made already: a second
+    // over it kept the old size and its own rotation knob after a resize.
     function createImageControlComponent(page, id) {
         var item = getTransformItem(page, "ImageTransformItem", id)
         if (!item)
             return null
+        var made = controlOf(item)
+        if (made)
+            return made
         var control = createControl("ImagePageObjectControl.qml", item, { image: item, index: id })
         if (control === null)
             return null
@@ -226,12 +231,13 @@ FocusScope {
         control.select()
         return control
     }
-    function hasControl(item) {
+    function controlOf(item) {
         for (var i = 0; i < item.children.length; ++i)
             if (item.children[i].selectFunctor !== undefined)
-                return true
-        return false
+                return item.children[i]
+        return null
     }
+    function hasControl(item) { return controlOf(item) !== null }
     function createPageObjectControls(page, index) {
         if (!page)
             return

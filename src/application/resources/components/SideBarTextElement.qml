@@ -101,9 +101,9 @@ Column {
         updateStyles()
     }
 
-    // The font of the selected text.
+    // The font of the selected text: its family, or the installed one that draws it.
     function setFont(fontName, styleName, fontSizeF) {
-        var row = element.getFontIndex(fontName)
+        var row = fontsModel.familyRow(fontName)
         if (row >= 0)
             fontBox.currentIndex = row
         element.blockStyleUpdate = true

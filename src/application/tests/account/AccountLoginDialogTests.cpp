@@ -123,6 +123,19 @@ TEST_F(LoginDialogTest, EachModeShowsItsWidgetsAndTexts) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
+// The dialog opens with the e-mail field taking the keys, so what is typed at once is not lost.
+TEST_F(LoginDialogTest, TheEmailFieldTakesTheKeysWhenTheDialogOpens) {
+    for (const Mode mode : {Mode::Login, Mode::Registration}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Open(mode);
+        Show();
+        ASSERT_EQ(QApplication::focusWidget(), Edit("emailEdit"));
+        QTest::keyClicks(QApplication::focusWidget(), "reader@example.com");
+        EXPECT_EQ(Edit("emailEdit")->text(), "reader@example.com");
+        dialog.reset();
+    }
+}
+
 TEST_F(LoginDialogTest, TheUserMovesBetweenModes) {
     Open(Mode::Registration);
     Button("switchModeButton")->click();

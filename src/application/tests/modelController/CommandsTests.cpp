@@ -235,6 +235,24 @@ TEST_F(CommandsTest, PrivateSaveSavesInPlaceOrAsksForAPath) {
     EXPECT_TRUE(saved);
     EXPECT_EQ(Events("TrackDocumentSaved"), QStringList{"TrackDocumentSaved 0 1"});
     EXPECT_TRUE(ui->fileDialogs.empty());
+    EXPECT_TRUE(ui->saveQuestions.empty());
+
+    // Another program's version of the file is overwritten only when the user says so.
+    const QString inPlace = dir.filePath("inplace.pdf");
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteNumberedPdf(dir.filePath("theirs.pdf").toStdString(), 3));
+    ASSERT_TRUE(QFile::remove(inPlace) && QFile::rename(dir.filePath("theirs.pdf"), inPlace));
+    const auto contents = [&inPlace] {
+        QFile file(inPlace);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray theirs = contents();
+    ui->saveAnswer = IDocumentInteractions::Cancelled;
+    ASSERT_TRUE(QMetaObject::invokeMethod(controller.get(), "SaveDocument", Q_RETURN_ARG(bool, saved), Q_ARG(int, id)));
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(ui->saveQuestions.size(), 1u);
+    EXPECT_TRUE(ui->saveQuestions[0].first.startsWith("\"inplace.pdf\" has been changed by another program."))
+        << ui->saveQuestions[0].first.toStdString();
+    EXPECT_EQ(contents(), theirs);
 
     controller->createNewDocument();
     Settle();

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QImage>
 #include <QTest>
 
 #include <cmath>
@@ -206,6 +207,56 @@ TEST_F(PageViewTest, CtrlWheelZoomsAndThePlainWheelScrolls) {
     const double y = list->property("contentY").toDouble();
     Wheel(middle, -120, Qt::NoModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toDouble() > y; }, 3000));
+}
+
+// A placed image has one control: asked for again (the tool bar selects the new image after the
+// page has made its controls), it is the same one, so after a resize the only frame, and the
+// only rotation knob, is the image's new size.
+TEST_F(PageViewTest, AnImageHasOneControlWhoseFrameFollowsAResize) {
+    Show(tab.TextPdf("text.pdf", 1));
+    tab.SetState("editMode", 0);
+    QImage picture(200, 150, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString png = tab.dir.filePath("picture.png");
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    const int id = tab.model()->addImage(0, QUrl::fromLocalFile(png), 300, 300);
+    ASSERT_GE(id, 0);
+    DocumentHarness::Settle();
+    auto* page = DocumentHarness::Call(pages, "getCurrentPageItemInstance").value<QQuickItem*>();
+    ASSERT_NE(page, nullptr);
+    const auto control = [&] {
+        return DocumentHarness::Call(pages, "createImageControlComponent", {QVariant::fromValue(page), id})
+            .value<QQuickItem*>();
+    };
+    QQuickItem* first = control();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(control(), first) << "a second control over the same image";
+    QQuickItem* image = first->parentItem();
+    ASSERT_NE(image, nullptr);
+    DocumentHarness::Call(first, "select");
+
+    auto* handle = first->findChild<QQuickItem*>("rightBottomHandler");
+    ASSERT_NE(handle, nullptr);
+    const QPoint from = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
+    QTest::mousePress(tab.window(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(tab.window(), from + QPoint(10 * step, 8 * step));
+    QTest::mouseRelease(tab.window(), Qt::LeftButton, {}, from + QPoint(40, 32));
+    DocumentHarness::Settle();
+
+    QList<QQuickItem*> frames, knobs;
+    for (QQuickItem* item : image->findChildren<QQuickItem*>()) {
+        if (item->isVisible() && item->objectName() == "imageFrame")
+            frames << item;
+        if (item->isVisible() && item->objectName() == "rotateHandler")
+            knobs << item;
+    }
+    ASSERT_EQ(frames.size(), 1) << "a stale frame stayed over the image";
+    EXPECT_EQ(knobs.size(), 1);
+    QSize shown;
+    ASSERT_TRUE(QMetaObject::invokeMethod(image, "getVisibleSize", Q_RETURN_ARG(QSize, shown)));
+    EXPECT_NEAR(frames[0]->width(), shown.width() + 2, 1);
+    EXPECT_NEAR(frames[0]->height(), shown.height() + 2, 1);
 }
 
 TEST_F(PageViewTest, EditModePressesSelectAndDeselectThePicture) {

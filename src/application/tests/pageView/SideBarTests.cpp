@@ -27,6 +27,7 @@ protected:
         DocumentHarness::Settle();
     }
     QVariantList Recent(QObject* table) const { return Plain(table->property("recentColors")).toList(); }
+    QQuickItem* pages() const { return tab.Find("pagesView"); }
 
     DocumentHarness tab;
     QObject* content = nullptr;
@@ -42,7 +43,9 @@ protected:
     }
 };
 
-TEST_F(HalfPointTextSideBarTest, AnUnlistedFontSizeJoinsTheListInOrder) {
+// Clicks the page's one text line in the edit mode, which opens it for editing and shows the
+// text side bar.
+void EditTheTextLine(DocumentHarness& tab, QObject* content) {
     constexpr int textObject = 3;
     QQuickItem* pages = tab.Find("pagesView");
     ASSERT_TRUE(QTest::qWaitFor([&] { return pages->property("pagesCount").toInt() == 1; }, 3000));
@@ -60,6 +63,10 @@ TEST_F(HalfPointTextSideBarTest, AnUnlistedFontSizeJoinsTheListInOrder) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return pages->property("selectedPageObject").value<QObject*>() != nullptr; },
                                 3000));
     EXPECT_EQ(content->property("sideBarState").toInt(), 1) << "the text side bar";
+}
+
+TEST_F(HalfPointTextSideBarTest, AnUnlistedFontSizeJoinsTheListInOrder) {
+    EditTheTextLine(tab, content);
 
     QObject* sizes = tab.Object("sizeComboBox");
     ASSERT_NE(sizes, nullptr);
@@ -69,6 +76,26 @@ TEST_F(HalfPointTextSideBarTest, AnUnlistedFontSizeJoinsTheListInOrder) {
     EXPECT_EQ(list.value(at - 1).toDouble(), 10);
     EXPECT_EQ(list.value(at + 1).toDouble(), 11);
     EXPECT_EQ(sizes->property("currentIndex").toInt(), at);
+}
+
+// A Times-Roman line whose font the document embeds (glyphs of Nimbus Roman, under a subset
+// name, as Ghostscript writes it): the bar shows the line's own family, style and size.
+TEST_F(SideBarTest, TheBarShowsTheFontOfTheEditedLine) {
+    const QString path = tab.dir.filePath("times.pdf");
+    ASSERT_TRUE(Fixtures::WritePlacedTextPdf(path.toStdString(), {{72, 700, "A Times-Roman line"}}, 14,
+                                             "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf",
+                                             "CZJSOO+Times-Roman"));
+    Show(path);
+    EditTheTextLine(tab, content);
+    QObject* text = pages()->property("selectedPageObject").value<QObject*>();
+    ASSERT_NE(text, nullptr);
+    const auto shown = [&](const char* box) {
+        QObject* combo = tab.Object(box);
+        return combo ? combo->property("currentText").toString() : QString();
+    };
+    EXPECT_EQ(shown("fontComboBox"), "Nimbus Roman");
+    EXPECT_EQ(shown("styleComboBox"), "Regular");
+    EXPECT_EQ(shown("sizeComboBox"), "14");
 }
 
 // The first letters of a family complete to its name with the rest selected; deleting does not

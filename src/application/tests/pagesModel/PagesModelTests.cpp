@@ -2,6 +2,7 @@
 #include "Harness.h"
 
 #include <Foliandra/BusinessLogic/ImagePageObject.h>
+#include <Foliandra/Model/DocumentFile.h>
 #include <Foliandra/Model/Page.h>
 #include <Foliandra/Model/Preview.h>
 #include <Foliandra/Settings/DocumentStateSettings.h>
@@ -14,6 +15,7 @@
 #include <TestSupport/SettingsSandbox.h>
 #include <TestSupport/TempDir.h>
 
+#include <QFile>
 #include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -22,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+
+#include <unistd.h>
 
 namespace Zarvel::PDF::Testing {
 namespace {
@@ -62,6 +67,57 @@ public:
     using PagesModel::PagesModel;
     QModelIndex At(int row) const { return createIndex(row, 0); }
 };
+
+// Another program's change of the document's file is noticed however it is written; a file
+// that is gone has nothing to lose, and the document's own save is no change. Kept, the change
+// is noticed no more, until the file changes again.
+TEST_F(PagesModelTest, TheDocumentNoticesAnotherProgramsChangeOfItsFile) {
+    const auto rewriteInPlace = [](const std::string& path) {
+        const std::string theirs = path + ".theirs";
+        ASSERT_TRUE(F::WriteNumberedPdf(theirs, 3));
+        QFile from(QString::fromStdString(theirs)), to(QString::fromStdString(path));
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        to.write(from.readAll());
+    };
+    const auto replaceByRename = [](const std::string& path) {
+        const std::string theirs = path + ".theirs";
+        ASSERT_TRUE(F::WriteNumberedPdf(theirs, 3));
+        ASSERT_EQ(::rename(theirs.c_str(), path.c_str()), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        bool noticed;
+    } cases[] = {
+        {"replaced by a rename", replaceByRename, true},
+        {"rewritten in place", rewriteInPlace, true},
+        {"removed", [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Numbered(2, QString("%1.pdf").arg(c.name));
+        const auto model = OpenModel(registry, path);
+        auto& file = model->File();
+        QSignalSpy notices(&file, &DocumentFile::changedOnDiskChanged);
+        EXPECT_FALSE(file.ChangedSinceSynced());
+        c.change(path);
+        EXPECT_EQ(file.ChangedSinceSynced(), c.noticed);
+        if (!c.noticed)
+            continue;
+        ASSERT_TRUE(notices.wait(5000)) << "no notice of the change";
+        EXPECT_TRUE(file.IsChangeNoticed());
+        file.keepOpenVersion();
+        EXPECT_FALSE(file.IsChangeNoticed());
+        EXPECT_TRUE(file.ChangedSinceSynced()) << "kept, the file is still another program's";
+        notices.clear();
+        c.change(path);
+        ASSERT_TRUE(notices.wait(5000)) << "a second change went unnoticed";
+        EXPECT_TRUE(file.IsChangeNoticed());
+        ASSERT_TRUE(model->SaveDocument());
+        EXPECT_FALSE(file.IsChangeNoticed());
+        EXPECT_FALSE(file.ChangedSinceSynced()) << "its own save counted as another program's";
+    }
+}
 
 TEST_F(PagesModelTest, RowsRolesAndHolders) {
     const auto id = registry->Open(ioPath(Numbered(3))).first;

@@ -7,12 +7,17 @@
 #include <Foliandra/View/TabWidget.h>
 #include <Foliandra/View/TabsController.h>
 #include <TestSupport/LogCapture.h>
+#include <TestSupport/PdfFixtures.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QQmlContext>
@@ -327,40 +332,109 @@ TEST_F(TabsControllerTest, SaveRules) {
 }
 
 // Save As onto the file of another open document is refused with a message and the name is
-// asked again; the other document's file stays as it was.
+// asked again, whichever name leads to the file (a folder link, a hard link); the other
+// document's file stays as it was. Cancel on the message ends the Save As.
 TEST_F(TabsControllerTest, SaveAsOntoAnotherOpenDocumentAsksForAnotherName) {
-    PagesModel* other = harness.Open("other.pdf");
+    harness.Open("other.pdf");
     const QString otherPath = harness.PathOf("other.pdf");
-    // As the model controller publishes every open document.
-    harness.engine.rootContext()->setContextProperty("pagesModel_" + otherPath, other);
-    const QByteArray before = [&] {
+    ASSERT_TRUE(QDir(harness.dir.path()).mkdir("real"));
+    ASSERT_TRUE(QFile::link(harness.dir.path(), harness.PathOf("real/linked")));
+    const QString hardLink = harness.PathOf("hard link.pdf");
+    ASSERT_EQ(::link(otherPath.toLocal8Bit().constData(), hardLink.toLocal8Bit().constData()), 0);
+    const auto contents = [&otherPath] {
         QFile file(otherPath);
-        file.open(QIODevice::ReadOnly);
-        return file.readAll();
-    }();
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
     AddDocument("mine.pdf", true);
-    for (const Invoker::Type invoker : {Invoker::Menu, Invoker::Close}) {
-        SCOPED_TRACE(invoker);
+    const struct {
+        const char* name;
+        QString path;
+        Invoker::Type invoker;
+    } roads[] = {{"its path", otherPath, Invoker::Menu},
+                 {"its path, closing", otherPath, Invoker::Close},
+                 {"through a folder link", harness.PathOf("real/linked/other.pdf"), Invoker::Menu},
+                 {"a hard link", hardLink, Invoker::Toolbar}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
         strategy->questions.clear();
         strategy->pathsInUse.clear();
-        strategy->answers = {{SaveDecision::Save, otherPath.toStdString(), {}},
-                             {SaveDecision::Cancel, {}, {}}};
-        EXPECT_FALSE(tabs.saveAsCurrentTab(invoker));
-        EXPECT_EQ(strategy->pathsInUse, std::vector<std::string>{otherPath.toStdString()});
+        strategy->answers = {{SaveDecision::Save, road.path.toStdString(), {}}, {SaveDecision::Cancel, {}, {}}};
+        EXPECT_FALSE(tabs.saveAsCurrentTab(road.invoker));
+        EXPECT_EQ(strategy->pathsInUse, std::vector<std::string>{road.path.toStdString()});
         ASSERT_EQ(strategy->questions.size(), 2u) << "asked again";
-        EXPECT_EQ(strategy->questions[1].invoker, Invoker::Menu) << "a closing tab is not asked to save twice";
+        EXPECT_EQ(strategy->questions[1].invoker, road.invoker == Invoker::Close ? Invoker::Menu : road.invoker)
+            << "a closing tab is not asked to save twice";
     }
-    QFile file(otherPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(contents(), before);
 
     strategy->questions.clear();
     strategy->pathsInUse.clear();
+    strategy->chooseAnotherName = false;
+    strategy->answers = {{SaveDecision::Save, otherPath.toStdString(), {}}, {SaveDecision::Save, "", {}}};
+    EXPECT_FALSE(tabs.saveAsCurrentTab(Invoker::Menu));
+    EXPECT_EQ(strategy->questions.size(), 1u) << "Cancel on the message asked for a name again";
+    EXPECT_EQ(contents(), before);
+
+    strategy->questions.clear();
+    strategy->pathsInUse.clear();
+    strategy->chooseAnotherName = true;
     strategy->answers = {{SaveDecision::Save, otherPath.toStdString(), {}},
                          {SaveDecision::Save, harness.PathOf("new name.pdf").toStdString(), {}}};
     EXPECT_TRUE(tabs.saveAsCurrentTab(Invoker::Toolbar));
     EXPECT_EQ(strategy->pathsInUse.size(), 1u);
     EXPECT_TRUE(QFile::exists(harness.PathOf("new name.pdf")));
+}
+
+// Another program's version of the file (three pages, written beside it and renamed over it)
+// is overwritten only when the user says so, and the question names the change; once the
+// document is saved, the usual question comes back.
+TEST_F(TabsControllerTest, SavingOverAFileAnotherProgramChangedAsksFirst) {
+    const QString path = harness.PathOf("report.pdf");
+    const auto contents = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const int tab = AddDocument("report.pdf", true);
+    const std::string theirs = harness.dir.filePathUtf8("theirs.pdf");
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteNumberedPdf(theirs, 3));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(QString::fromStdString(theirs), path));
+    const QByteArray replaced = contents();
+
+    const struct {
+        const char* name;
+        Invoker::Type invoker;
+        SaveDecision answer;
+    } refusals[] = {{"menu", Invoker::Menu, SaveDecision::Cancel},
+                    {"key", Invoker::Hotkey, SaveDecision::Cancel},
+                    {"closing", Invoker::Close, SaveDecision::Cancel}};
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        strategy->questions.clear();
+        strategy->answers = {{c.answer, {}, {}}};
+        if (c.invoker == Invoker::Close) {
+            Close(tabs.GetIndexByTabId(tab));
+            EXPECT_NE(tabs.GetIndexByTabId(tab), -1);
+        } else {
+            EXPECT_FALSE(tabs.saveCurrentTab(c.invoker));
+        }
+        ASSERT_EQ(strategy->questions.size(), 1u);
+        EXPECT_TRUE(strategy->questions[0].overChangedFile) << "the question does not name the change";
+        EXPECT_EQ(strategy->questions[0].currentPath, path.toStdString());
+        EXPECT_EQ(strategy->questions[0].invoker, c.invoker);
+        EXPECT_EQ(contents(), replaced) << "the other program's version was overwritten";
+    }
+
+    strategy->questions.clear();
+    strategy->answers = {{SaveDecision::Save, {}, {}}};
+    EXPECT_TRUE(tabs.saveCurrentTab(Invoker::Menu));
+    EXPECT_NE(contents(), replaced);
+    Testing::TabsHarness::Change(*harness.models.back());
+    strategy->answers = {{SaveDecision::Save, {}, {}}};
+    EXPECT_TRUE(tabs.saveCurrentTab(Invoker::Menu));
+    ASSERT_EQ(strategy->questions.size(), 2u);
+    EXPECT_FALSE(strategy->questions[1].overChangedFile) << "its own save counted as another program's";
 }
 
 TEST_F(TabsControllerTest, AMovedTabKeepsItsStateAndFollowsItsNewController) {

@@ -30,6 +30,11 @@ SaveDecision ScriptedSaveStrategy::AskToSave(Invoker::Type invoker) {
     return Next().decision;
 }
 
+SaveDecision ScriptedSaveStrategy::AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) {
+    questions.push_back({false, path.utf8string(), invoker, true});
+    return Next().decision;
+}
+
 SaveAsAnswer ScriptedSaveStrategy::AskSavePath(const ioPath& currentPath, Invoker::Type invoker) {
     questions.push_back({true, currentPath.utf8string(), invoker});
     const Answer answer = Next();

@@ -26,15 +26,21 @@ public:
         bool saveAs;
         std::string currentPath;
         Invoker::Type invoker;
+        bool overChangedFile = false;  // the question names another program's change
     };
 
     SaveDecision AskToSave(Invoker::Type invoker) override;
+    SaveDecision AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) override;
     SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) override;
-    void ReportPathInUse(const ioPath& path) override { pathsInUse.push_back(path.utf8string()); }
+    bool ReportPathInUse(const ioPath& path) override {
+        pathsInUse.push_back(path.utf8string());
+        return chooseAnotherName;
+    }
 
     std::deque<Answer> answers;  // an empty script answers Cancel
     std::vector<Question> questions;
     std::vector<std::string> pathsInUse;
+    bool chooseAnotherName = true;  // the answer to a refused Save As
 
 private:
     Answer Next();

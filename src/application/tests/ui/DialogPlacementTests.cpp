@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -75,6 +76,26 @@ TEST_P(DialogPlacementTest, OpensOverItsWindowAtLeastItsSizeHint) {
             EXPECT_TRUE(widget->rect().contains(r)) << button->text().toStdString() << " lies inside the dialog";
         }
     }
+}
+
+// Closed, a dialog gives the keyboard back to its window: without a window manager nobody else
+// does, and every key would go to the root window until a click.
+TEST_P(DialogPlacementTest, ClosingGivesTheKeyboardBackToItsWindow) {
+    QMainWindow& mainWindow = stage.window();
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+    QWindow* dialog = stage.Open(GetParam());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == dialog; }, 3000))
+        << "the dialog never had the keyboard";
+
+    // A QML box closes by losing its native window, which takes the keyboard before the hiding.
+    if (QWidget* widget = stage.widget())
+        widget->close();
+    else
+        dialog->destroy();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == mainWindow.windowHandle(); }, 3000))
+        << "the keyboard stayed with " << (QGuiApplication::focusWindow() ? "the closed dialog" : "no window");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPlacementTest, testing::ValuesIn(Dialogs()),

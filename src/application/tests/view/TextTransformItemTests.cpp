@@ -80,16 +80,28 @@ TEST(TextItemCtor, ThrowsWithoutItsParts) {
               "Zarvel::PDF::QML::TextTransformItem::Impl::Impl: Empty text object!");
 }
 
-TEST_F(TextItemTest, UndoAndRedoStayWithTheDocument) {
+// While editing, undo and redo take back the typing and the text object follows.
+TEST_F(TextItemTest, UndoAndRedoTakeBackTheTyping) {
     Make();
     EXPECT_EQ(item->objectName(), ObjectNames::kTextTransform);
     EXPECT_EQ(item->id(), 0);
     item->clicked(QPoint(60, 5));
     Key(Qt::Key_X, Qt::NoModifier, "x");
     ASSERT_EQ(object->GetText(), "ab cdx");
-    EXPECT_FALSE(Key(Qt::Key_Z, Qt::ControlModifier)) << "undo stays ignored for the ancestors";
-    EXPECT_FALSE(Key(Qt::Key_Y, Qt::ControlModifier)) << "redo too";
-    EXPECT_EQ(object->GetText(), "ab cdx");
+    EXPECT_TRUE(Key(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(object->GetText(), "ab cd");
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+    } redos[] = {{"Ctrl+Shift+Z", Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z},
+                 {"Ctrl+Y", Qt::ControlModifier, Qt::Key_Y}};
+    for (const auto& redo : redos) {
+        SCOPED_TRACE(redo.name);
+        EXPECT_TRUE(Key(redo.key, redo.modifiers));
+        EXPECT_EQ(object->GetText(), "ab cdx");
+        Key(Qt::Key_Z, Qt::ControlModifier);
+    }
     EXPECT_TRUE(Key(Qt::Key_Left)) << "the editor's own keys are taken";
 }
 

@@ -12,10 +12,13 @@
 #include <Foliandra/View/TabPageState.h>
 #include <Slidara/PresentationController.h>
 #include <Slidara/PresentationWindow.h>
+#include <TestSupport/PdfFixtures.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QLabel>
 #include <QQmlComponent>
 #include <QMenu>
 #include <QQmlContext>
@@ -26,6 +29,8 @@
 #include <QTest>
 
 #include <functional>
+
+#include <cstdio>
 
 namespace Zarvel::PDF::UI {
 namespace {
@@ -110,7 +115,7 @@ TEST_F(PageInWindowTest, ADocumentOpenedTakesTheKeys) {
 }
 
 // While a text object is edited in place, the editing keys reach its editor through the real
-// window, ahead of the window's shortcuts for the same keys; Undo and Redo stay the window's.
+// window, ahead of the window's shortcuts for the same keys, Undo and Redo among them.
 TEST_F(PageInWindowTest, EditingKeysOfAnEditedTextBelongToTheEditor) {
     ApplicationWindow* window = Window(0);
     Activate(window);
@@ -153,10 +158,96 @@ TEST_F(PageInWindowTest, EditingKeysOfAnEditedTextBelongToTheEditor) {
     EXPECT_EQ(pastes.count(), 0);
     EXPECT_EQ(page->rootObject()->findChildren<QML::TextTransformItem*>().size(), 1) << "no second text object";
 
-    // Undo passes on: the editor leaves it alone.
-    QKeyEvent undo(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
-    QCoreApplication::sendEvent(item, &undo);
-    EXPECT_FALSE(undo.isAccepted());
+    // Undo and redo take back the typing, ahead of the document's Undo and Redo.
+    QSignalSpy undos(bar, &MenuBar::UndoRequested);
+    QSignalSpy redos(bar, &MenuBar::RedoRequested);
+    QTest::keyClick(keys, Qt::Key_End);
+    QTest::keyClicks(keys, "Z");
+    ASSERT_EQ(editor.text(), "lineABABZ");
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.text(), "lineABAB");
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor.text(), "lineABABZ");
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(editor.text(), "lineABABZ");
+    EXPECT_EQ(object->GetText(), "lineABABZ") << "the text object did not follow the editor";
+    EXPECT_EQ(undos.count(), 0);
+    EXPECT_EQ(redos.count(), 0);
+}
+
+// Another program replaces the file of an open document (a 9-page PDF by a 3-page one, renamed
+// over it): the tab says so at once. Kept, the document stays as it is, and Save asks first,
+// naming the change, and leaves the other program's file alone when refused. Changed once more
+// and read again, the same tab shows the other program's pages.
+TEST_F(PageInWindowTest, AFileChangedByAnotherProgramIsNoticedAndReadAgainInItsTab) {
+    ApplicationWindow* window = Window(0);
+    Activate(window);
+    const QString path = Pdf("report.pdf", 9);
+    const int id = OpenInWindow(path);
+    auto* tabs = window->findChild<TabWidget*>();
+    auto* page = qobject_cast<QQuickWidget*>(tabs->currentWidget());
+    ASSERT_TRUE(page && QTest::qWaitFor([&] { return page->rootObject() != nullptr; }, 5000));
+    const int tabCount = tabs->count(), tabIndex = tabs->currentIndex();
+    const auto replaceFile = [&](int pages) {
+        const QString theirs = dir.filePath("theirs.pdf");
+        ASSERT_TRUE(Zarvel::Test::Fixtures::WriteNumberedPdf(theirs.toStdString(), pages));
+        ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    const auto contents = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto notice = [&]() -> QQuickItem* {
+        QQuickItem* item = page->rootObject()->findChild<QQuickItem*>("fileChangedNotice");
+        return item && item->isVisible() ? item : nullptr;
+    };
+    const auto click = [&](const char* button) {
+        QObject* found = notice() ? notice()->findChild<QObject*>(button) : nullptr;
+        ASSERT_NE(found, nullptr) << button;
+        ASSERT_TRUE(QMetaObject::invokeMethod(found, "clicked"));
+    };
+    EXPECT_EQ(notice(), nullptr);
+
+    replaceFile(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice() != nullptr; }, 5000)) << "no notice of the change";
+    const QString text = notice()->findChild<QQuickItem*>("fileChangedText")->property("text").toString();
+    EXPECT_TRUE(text.contains("report.pdf") && text.contains("changed by another program")) << text.toStdString();
+    click("keepButton");
+    EXPECT_EQ(notice(), nullptr);
+    EXPECT_EQ(Model(id)->GetPageCount(), 9);
+
+    const QByteArray theirs = contents();
+    controller->rotatePages(id, {0}, true);
+    Settle();
+    ASSERT_TRUE(Model(id)->HasChanges());
+    QStringList questions;
+    {
+        DialogWatch watch([&questions](QWidget* dialog) {
+            if (auto* label = dialog->findChild<QLabel*>("m_textLabel"))
+                questions << label->text();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        emit Bar(window)->SaveRequested(false);
+        Settle();
+    }
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("report.pdf") && questions[0].contains("changed by another program"))
+        << questions[0].toStdString();
+    EXPECT_EQ(contents(), theirs) << "the other program's version was overwritten";
+
+    replaceFile(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice() != nullptr; }, 5000)) << "a second change went unnoticed";
+    click("reloadButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetActiveDocumentId() != id; }, 5000));
+    EXPECT_FALSE(controller->GetModel(id)) << "the old document stayed open";
+    PagesModel* reloaded = Model(window->GetActiveDocumentId());
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->GetPageCount(), 4);
+    EXPECT_FALSE(reloaded->HasChanges());
+    EXPECT_EQ(tabs->count(), tabCount);
+    EXPECT_EQ(tabs->currentIndex(), tabIndex);
+    EXPECT_EQ(tabs->tabText(tabIndex), "report.pdf");
 }
 
 // With the page QML and the presentation mode.

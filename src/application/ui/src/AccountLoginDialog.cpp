@@ -504,7 +504,8 @@ AccountLoginDialog::AccountLoginDialog(const std::shared_ptr<ZarvelWebServicesCo
 
     setWindowTitle(" ");
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setFocus();
+    // The e-mail field takes the keys, so what is typed at once is not lost.
+    d->email->setFocus();
 }
 
 AccountLoginDialog::~AccountLoginDialog() = default;

@@ -297,6 +297,11 @@ void ApplicationWindow::AddDocumentTab(int documentId) {
 
 void ApplicationWindow::CloseDocumentTab(int documentId) { d->tabsController.CloseTabWithDocument(documentId); }
 
+bool ApplicationWindow::ShowReloadedDocument(int documentId, int reloadedId) {
+    const std::optional<PagesModel*> model = d->modelController->GetModel(reloadedId);
+    return model && *model && d->tabsController.ReplaceTabDocument(documentId, *model);
+}
+
 void ApplicationWindow::AppendTab(TabData tabData) { d->tabsController.AppendWidget(std::move(tabData)); }
 
 TabData ApplicationWindow::TakeActiveTab() { return d->tabsController.TakeTab(d->tabsController.getActiveTabId()); }

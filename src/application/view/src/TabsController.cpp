@@ -1,5 +1,6 @@
 #include <Foliandra/View/TabsController.h>
 
+#include <Foliandra/Model/DocumentFile.h>
 #include <Foliandra/Model/ISaveStrategy.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/View/ApplicationWindow.h>
@@ -9,7 +10,6 @@
 #include <Foliandra/View/TabWidget.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -86,24 +86,19 @@ int PageDocumentId(const TabData& tab) {
 // The text of a document's tab: its file name.
 QString TitleOf(const QString& path) { return QUrl::fromLocalFile(path).fileName(QUrl::FullyDecoded); }
 
-// Another open document has that file; saving over it would give two tabs one path, and a
-// later save of the other tab would overwrite this one.
-bool IsFileOfAnotherDocument(const QQmlEngine* engine, const PagesModel* model, const ioPath& path) {
-    const QString file = QFileInfo(QString::fromStdString(path.utf8string())).absoluteFilePath();
-    const QObject* holder = engine->rootContext()->contextProperty(QStringLiteral("pagesModel_") + file).value<QObject*>();
-    return holder != nullptr && holder != model;
-}
-
-bool SaveTabDocument(const QQmlEngine* engine, const TabData& tab, ISaveStrategy& saveStrategy, bool saveAs,
-                     Invoker::Type invoker) {
+bool SaveTabDocument(const TabData& tab, ISaveStrategy& saveStrategy, bool saveAs, Invoker::Type invoker) {
     // The model may go while a question is open (its document closed elsewhere).
     QPointer<PagesModel> model = GetPagesModel(tab);
     if (!model)
         return false;
     if (saveAs || model->containsTempDoc()) {
         SaveAsAnswer answer = saveStrategy.AskSavePath(ioPath(model->GetFilePath().toStdString()), invoker);
-        while (answer.decision == SaveDecision::Save && model && IsFileOfAnotherDocument(engine, model, answer.path)) {
-            saveStrategy.ReportPathInUse(answer.path);
+        // Another open document has that file: saving over it would give two tabs one file, and
+        // a later save of the other tab would overwrite this one.
+        while (answer.decision == SaveDecision::Save && model &&
+               model->File().IsFileOfAnother(QString::fromStdString(answer.path.utf8string()))) {
+            if (!saveStrategy.ReportPathInUse(answer.path))
+                return false;
             // Asked again as from the menu: a closing tab has already answered "save".
             answer = saveStrategy.AskSavePath(ioPath(model->GetFilePath().toStdString()),
                                               invoker == Invoker::Close ? Invoker::Menu : invoker);
@@ -114,7 +109,11 @@ bool SaveTabDocument(const QQmlEngine* engine, const TabData& tab, ISaveStrategy
             return false;
         return model->SaveDocumentAs(QString::fromStdString(answer.path.utf8string()));
     }
-    const SaveDecision decision = saveStrategy.AskToSave(invoker);
+    // Another program's version of the file is not overwritten without the user's word.
+    const SaveDecision decision =
+        model->File().ChangedSinceSynced()
+            ? saveStrategy.AskToSaveOverChangedFile(ioPath(model->GetFilePath().toStdString()), invoker)
+            : saveStrategy.AskToSave(invoker);
     if (decision == SaveDecision::DontSave)
         return true;
     return decision == SaveDecision::Save && model && model->SaveDocument();
@@ -216,8 +215,22 @@ void TabsController::ReplaceCurrentTab(PagesModel* model) {
         AddTab(model);
         return;
     }
+    ReplaceTab(oldId, model);
+}
+
+bool TabsController::ReplaceTabDocument(int documentId, PagesModel* model) {
+    for (const auto& [id, record] : m_tabs) {
+        if (PageDocumentId(record) == documentId) {
+            ReplaceTab(id, model);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TabsController::ReplaceTab(int oldId, PagesModel* model) {
     TabData tab = CreateTab(model);
-    tab.index = m_tabWidget->currentIndex();
+    tab.index = m_tabs[oldId].index;
     const int newId = m_nextTabId++;
     if (TabPageState* state = GetTabPageState(tab)) {
         state->SetTabId(newId);
@@ -269,7 +282,7 @@ bool TabsController::MayClose(int tabId, bool showFirst) {
         return true;
     if (showFirst)
         m_tabWidget->setCurrentIndex(it->second.index);
-    const bool mayClose = SaveTabDocument(m_engine, it->second, *m_saveStrategy, false, Invoker::Close);
+    const bool mayClose = SaveTabDocument(it->second, *m_saveStrategy, false, Invoker::Close);
     // A tab that went away during the question has nothing left to lose.
     return mayClose || !m_tabs.count(tabId);
 }
@@ -411,14 +424,14 @@ bool TabsController::saveCurrentTab(Invoker::Type invoker) {
     PagesModel* model = GetPagesModel(tab);
     if (!model || !model->HasChanges())
         return true;
-    return SaveTabDocument(m_engine, tab, *m_saveStrategy, false, invoker);
+    return SaveTabDocument(tab, *m_saveStrategy, false, invoker);
 }
 
 bool TabsController::saveAsCurrentTab(Invoker::Type invoker) {
     const int tabId = getActiveTabId();
     if (tabId == -1)
         return false;
-    return SaveTabDocument(m_engine, m_tabs[tabId], *m_saveStrategy, true, invoker);
+    return SaveTabDocument(m_tabs[tabId], *m_saveStrategy, true, invoker);
 }
 
 int TabsController::getActiveTabId() const {

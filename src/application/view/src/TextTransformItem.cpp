@@ -29,13 +29,23 @@ FOLIANDRA_QML_REGISTER(CreatableType<TextTransformItem>("TextTransformItem"), "c
 
 namespace {
 const QColor selectionColor("#a8cdf1");
+
+// Redo of the typing: the platform's key, and Ctrl+Shift+Z and Ctrl+Y on every desktop.
+bool IsRedoKey(const QKeyEvent& key) {
+    const int combination = key.key() | static_cast<int>(key.modifiers() & ~Qt::KeypadModifier);
+    return key.matches(QKeySequence::Redo) || combination == (Qt::CTRL | Qt::Key_Y) ||
+           combination == (Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+}
 }  // namespace
 
 TextLineWrapper::~TextLineWrapper() = default;
 
 void TextLineWrapper::keyPressEvent(QKeyEvent* event) {
-    // Undo and redo belong to the document: the event stays ignored and travels on.
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+    // Undo and redo take back the typing in the editor; the document's own undo waits until
+    // the editing ends.
+    if (IsRedoKey(*event)) {
+        redo();
+        event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);
@@ -185,14 +195,13 @@ void TextTransformItem::paint(QPainter* painter) {
 
 namespace {
 
-// Keys the line editor acts on: typing, cursor movement, selection, deletion and the
-// clipboard. Undo and Redo stay with the window, whose history holds the text's edits, and so
-// do the window's other commands (Ctrl+S, Ctrl+P …).
+// Keys the line editor acts on: typing, cursor movement, selection, deletion, the clipboard and
+// the undo and redo of the typing. The window's other commands (Ctrl+S, Ctrl+P …) stay its own.
 bool IsEditingKey(const QKeyEvent& key) {
-    if (key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo))
-        return false;
+    if (IsRedoKey(key))
+        return true;
     static const QKeySequence::StandardKey editing[] = {
-        QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll,
+        QKeySequence::Undo, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll,
         QKeySequence::Delete, QKeySequence::Backspace, QKeySequence::DeleteStartOfWord,
         QKeySequence::DeleteEndOfWord, QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar,
         QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord, QKeySequence::MoveToStartOfLine,

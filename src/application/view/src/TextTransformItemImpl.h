@@ -30,7 +30,7 @@ class GlyphModel;
 namespace Zarvel::PDF::QML {
 
 // The hidden line editor behind a text transform item: it keeps the text, cursor and
-// selection and interprets keys, except undo and redo, which stay with the document.
+// selection and interprets keys, undo and redo of the typing among them.
 class TextLineWrapper : public QLineEdit {
 public:
     ~TextLineWrapper() override;

@@ -166,6 +166,10 @@ struct PlacedText {
     std::string text;
 };
 bool WritePlacedTextPdf(const std::string& path, const std::vector<PlacedText>& lines, double size = kTextSize);
+// The same, set in the font of that file, embedded under that base font name (a subset name
+// such as "ABCDEF+Times-Roman" as a PDF maker writes it).
+bool WritePlacedTextPdf(const std::string& path, const std::vector<PlacedText>& lines, double size,
+                        const std::string& fontFile, const std::string& baseFont);
 
 // One 612 × 792 page whose link k, 40 × 40 points with its bottom-left corner at (10 + 50·k, 100),
 // holds a URI action with uris[k].

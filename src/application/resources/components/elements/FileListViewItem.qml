@@ -1,5 +1,4 @@
 import QtQuick 2.12
-import QtGraphicalEffects 1.12
 import "../commonElements"
 
 // One row of the file list: number, name, size and a remove button. Press and hold drags it;
@@ -37,7 +36,7 @@ Rectangle {
     Drag.hotSpot.x: width / 2
     Drag.hotSpot.y: height / 2
 
-    DropShadow {
+    OpenGLDropShadow {
         z: -1
         anchors.fill: parent
         source: shadowSource

@@ -24,10 +24,14 @@ public:
     virtual ~ISaveStrategy() = default;
     // Before saving in place.
     virtual SaveDecision AskToSave(Invoker::Type invoker) = 0;
+    // Before saving in place over a file that another program has changed since the document
+    // read or wrote it: the question says so.
+    virtual SaveDecision AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) = 0;
     // For Save As and for documents without a file; currentPath may be empty.
     virtual SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) = 0;
-    // The chosen file is open in another tab; tells the user to choose another name.
-    virtual void ReportPathInUse(const ioPath& path) = 0;
+    // The chosen file is open in another tab: tells the user to choose another name. True when
+    // the user goes on to choose one, false when the Save As is cancelled.
+    virtual bool ReportPathInUse(const ioPath& path) = 0;
 };
 
 }  // namespace Zarvel::PDF

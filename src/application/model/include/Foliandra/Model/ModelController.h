@@ -85,6 +85,8 @@ public slots:
 signals:
     void documentOpened(QUrl filePath, int documentId);
     void documentOpenFailed(QUrl filePath, QString description);
+    // The document was read again from its file under a new id; its tab shows the new one.
+    void documentReloaded(int documentId, int reloadedId);
     void passwordRequested(QUrl filePath);
     void tabSwitchRequested(QUrl filePath);
     void addToRecent(QString filePath);
@@ -150,6 +152,9 @@ public:
     Q_INVOKABLE void openDocuments(QVariantMap infoOpening);
     Q_INVOKABLE void openDocument(QVariantMap infoOpening);
     Q_INVOKABLE void openDocumentWithPassword(QVariantMap infoOpening);
+    // Reads the document's file again (another program changed it), in the same tab; the
+    // document's unsaved changes are dropped. Runs from the event loop.
+    Q_INVOKABLE void reloadDocument(int documentId);
     Q_INVOKABLE bool onSaveAs(int documentId, QUrl path);
     // A copy of the document's current state in a private folder of this run, under the
     // document's file name; the caller may delete it, the rest goes with the controller.
@@ -181,6 +186,7 @@ private:
     void CopyPagesFromDocument(int documentId, const QVariantList& pageIndexes);
     void PastePagesToDocument(int documentId, int pageIndex);
     void AddSignature(int documentId, int pageIndex, double x, double y);
+    void Reload(int documentId);
     void OnPresentationLeft(int documentId, int pageIndex, bool closeWindow);
 
     // The model of an open document, or null after the common ERROR line naming the operation.
@@ -191,8 +197,6 @@ private:
     void RemoveModel(uint64_t documentId);
     // Clears the QML name while it still points to this model.
     void Unpublish(const QString& path, const PagesModel* model);
-    // Another open document than this one has that file.
-    bool IsFileOfAnotherDocument(int documentId, const QString& path) const;
     // The path, or with " (2)", " (3)", … before ".pdf" when an open model uses it.
     QString UniquePath(const QString& path) const;
 

@@ -26,6 +26,7 @@ class ILookAndFeelManager;
 
 namespace Zarvel::PDF {
 
+class DocumentFile;
 class IDocumentController;
 class IDocumentRegistry;
 class IFontProviderFactory;
@@ -50,6 +51,8 @@ class Preview;
 class PagesModel : public QAbstractListModel, public IUndoRedoObserver {
     Q_OBJECT
     Q_PROPERTY(bool hasChanges READ HasChanges NOTIFY hasChangesChanged)
+    // The document's file on disk (a DocumentFile): whether another program has changed it.
+    Q_PROPERTY(QObject* documentFile READ DocumentFileObject CONSTANT)
     Q_PROPERTY(bool isUndoAllowed READ IsUndoAllowed NOTIFY IsUndoAllowedChanged)
     Q_PROPERTY(bool isRedoAllowed READ IsRedoAllowed NOTIFY IsRedoAllowedChanged)
 public:
@@ -83,6 +86,7 @@ public:
     std::shared_ptr<IUndoRedoController> GetUndoRedoController() const;
     void RefreshPage(int index);
     QString GetFilePath() const;
+    DocumentFile& File() const;
     int GetCurrentPageIndex() const;
     int GetPageCount() const;
     QSizeF GetPageSize(int index) const;
@@ -223,6 +227,7 @@ private:
     // AddImageObject once the rights were checked.
     int PlaceImage(const QImage& image, int pageIndex, double x, double y);
     void SetHasChanges(bool value);
+    QObject* DocumentFileObject() const;
     // Runs the call once the reports of every change made so far have been handled.
     void AfterPendingReports(std::function<void()> call);
     // Page size in screen units; 1 × 1 past the end.

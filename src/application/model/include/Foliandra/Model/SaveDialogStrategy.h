@@ -15,6 +15,13 @@ class IGSHelper;
 
 // The message that refuses a Save As onto the file of another open document.
 QString PathInUseText(const QString& path);
+// Tells the user that the chosen file is open in another tab; true when the user goes on to
+// choose another name, false when the Save As is cancelled.
+bool AskForAnotherName(IDocumentInteractions& interactions, const QString& path, QWidget* parent);
+// Asks before a document is saved over its file that another program has changed; closing
+// also offers to discard the document's changes.
+SaveDecision AskToSaveOverChangedFile(IDocumentInteractions& interactions, const QString& path, bool closing,
+                                      QWidget* parent);
 
 // Asks the user: save, discard or cancel, and where to save a document under a new name.
 class SaveDialogStrategy : public ISaveStrategy {
@@ -25,8 +32,9 @@ public:
     ~SaveDialogStrategy() override;
 
     SaveDecision AskToSave(Invoker::Type invoker) override;
+    SaveDecision AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) override;
     SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) override;
-    void ReportPathInUse(const ioPath& path) override;
+    bool ReportPathInUse(const ioPath& path) override;
 
 private:
     SaveDecision Ask(Invoker::Type invoker);

@@ -24,6 +24,9 @@ public:
 
     Q_INVOKABLE QStringList getStyleModel(int index) const;
     Q_INVOKABLE QVariantMap get(int row) const;
+    // The row of the family, else of the installed family that serves it (a text set in Times
+    // is drawn in Nimbus Roman where that stands in for it); -1 when neither is listed.
+    Q_INVOKABLE int familyRow(const QString& family) const;
 
     void SetFonts(const QString& family, QStringList styles);
     void Clear();

@@ -86,6 +86,8 @@ public:
     // For the windows controller.
     void AddDocumentTab(int documentId);
     void CloseDocumentTab(int documentId);
+    // The document's tab shows the document read again from its file; false without that tab.
+    bool ShowReloadedDocument(int documentId, int reloadedId);
     void AppendTab(TabData tabData);
     // Only on a window that has a tab.
     TabData TakeActiveTab();

@@ -54,6 +54,9 @@ public:
     void AppendWidget(TabData tabData);
     // A new tab for the document in place of the current one.
     void ReplaceCurrentTab(PagesModel* model);
+    // The document's tab shows the model instead (its file read again), in the same place and
+    // made current; false when no tab shows the document.
+    bool ReplaceTabDocument(int documentId, PagesModel* model);
     // Closes without asking.
     void CloseTab(int index);
     // Ask before a changed document is lost; false when the user cancelled or a save failed.
@@ -107,6 +110,8 @@ private:
     // Tab ids from the last position to the first.
     std::vector<int> IdsFromLast() const;
     void RemoveRecord(int tabId);
+    // A new tab for the model in place of the tab, made current.
+    void ReplaceTab(int tabId, PagesModel* model);
 
     QQmlEngine* m_engine;
     QPointer<TabWidget> m_tabWidget;
