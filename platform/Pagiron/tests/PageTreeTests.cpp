@@ -295,3 +295,72 @@ TEST_F(PageTreeTest, DamagedTreesShowDrawSearchAndEditThePagesTheyHold) {
 
 }  // namespace
 }  // namespace Zarvel::PDF::Testing
+
+namespace Zarvel::PDF::Testing {
+namespace {
+
+// 600 pages under three nodes claiming 100, 104 and 400: too long to read whole at open, and
+// the first and last page are found by counts that add up.
+bool WriteLongLyingPdf(const std::string& path) {
+    return WriteTreePdf(path, 600, [](TreeWriter& t) {
+        t.Fill(t.Root(), 604, {t.Node(100, t.Leaves(0, 100)), t.Node(104, t.Leaves(100, 200)), t.Node(400, t.Leaves(200, 600))});
+    });
+}
+
+// A long file opens by its counts; the first lookup that meets the lie rebuilds the tree, the
+// rows that go are reported, and every row, page view and edit keeps to its page.
+TEST_F(PageTreeTest, ALieMetInALongTreeIsRepairedAndReported) {
+    const std::string path = Path("long.pdf");
+    ASSERT_TRUE(WriteLongLyingPdf(path));
+    const long long id = OpenOk(path);
+    auto view = registry->GetView(id);
+    ASSERT_EQ(view->GetPageCount(), 604);
+    RecordingInformer informer;
+    view->AddChangeInformer(&informer);
+    auto taken = view->GetPage(300);  // not looked up yet
+    EXPECT_EQ(view->GetPage(603)->GeneratePageInfo().width, NumberedPageWidth(599));
+
+    EXPECT_EQ(view->GetPage(150)->GeneratePageInfo().width, NumberedPageWidth(150));
+    EXPECT_EQ(view->GetPageCount(), 600);
+    Settle();
+    EXPECT_EQ(informer.events, (std::vector<std::string>{"deleted 602 601 600 599"}));
+    EXPECT_EQ(taken->GeneratePageInfo().width, NumberedPageWidth(300));
+    EXPECT_EQ(Order(id), Range(0, 600));
+    EXPECT_FALSE(registry->GetUndoRedoController(id)->CanUndo());  // the repair is no step
+
+    auto controller = registry->GetController(id);
+    ASSERT_TRUE(controller->DeletePages({150}));
+    std::vector<int> expected = Range(0, 600);
+    expected.erase(expected.begin() + 150);
+    EXPECT_EQ(Order(id), expected);
+    const std::string saved = Path("saved.pdf");
+    ASSERT_TRUE(controller->SaveCopy(ioPath(saved)));
+    EXPECT_EQ(SavedOrder(saved), expected);
+    view->RemoveChangeInformer(&informer);
+}
+
+// An edit by place that finds the tree must be rebuilt first does nothing: the rows it named
+// may have moved. Once the rows follow, the same edit goes through.
+TEST_F(PageTreeTest, AnEditByPlaceThatMeetsTheLieWaitsForTheRowsToFollow) {
+    const std::string path = Path("long.pdf");
+    ASSERT_TRUE(WriteLongLyingPdf(path));
+    const long long id = OpenOk(path);
+    auto view = registry->GetView(id);
+    RecordingInformer informer;
+    view->AddChangeInformer(&informer);
+    auto controller = registry->GetController(id);
+    Zarvel::Test::LogCapture log;
+    EXPECT_FALSE(controller->DeletePages({599}));
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "nothing was done"));
+    EXPECT_EQ(view->GetPageCount(), 600);
+    Settle();
+    EXPECT_EQ(informer.events, (std::vector<std::string>{"deleted 602 601 600 599"}));
+    informer.events.clear();
+    ASSERT_TRUE(controller->DeletePages({599}));
+    EXPECT_EQ(informer.events, (std::vector<std::string>{"deleted 599"}));
+    EXPECT_EQ(Order(id), Range(0, 599));
+    view->RemoveChangeInformer(&informer);
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::Testing
