@@ -24,7 +24,6 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Zarvel::PDF::Core {
@@ -258,7 +257,7 @@ private:
     pdf_document* doc;
     // Under docMutex: tree nodes whose counts were found to add up, while pages are looked up
     // by the counts; set once the constructor read the pages, so later changes are reported.
-    std::unordered_set<int> checkedNodes;
+    Mu::CheckedNodes checkedNodes;
     bool opened = false;
 
     // Guards the page bookkeeping below; taken after docMutex when both are needed.

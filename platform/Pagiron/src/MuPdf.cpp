@@ -195,8 +195,9 @@ bool IsTreeNode(fz_context* ctx, pdf_obj* kid) {
 
 // Whether the node's /Count is the sum of what its kids claim, each kid an object of its own
 // listed once, and no claim beyond what the file can hold. A kid node claiming no pages holds
-// none: lookups never enter it, so nothing else would show the pages it hides.
-bool AddsUp(fz_context* ctx, pdf_obj* node, int64_t limit) {
+// none: lookups never enter it, so nothing else would show the pages it hides. `flat` tells
+// whether every kid is a page.
+bool AddsUp(fz_context* ctx, pdf_obj* node, int64_t limit, bool* flat) {
     pdf_obj* count = pdf_dict_get(ctx, node, PDF_NAME(Count));
     if (!pdf_is_int(ctx, count))
         return false;
@@ -204,6 +205,7 @@ bool AddsUp(fz_context* ctx, pdf_obj* node, int64_t limit) {
     const int n = pdf_array_len(ctx, kids);
     std::unordered_set<int> listed;
     int64_t sum = 0;
+    *flat = true;
     for (int i = 0; i < n && sum <= limit; ++i) {
         pdf_obj* kid = pdf_array_get(ctx, kids, i);
         const int num = pdf_to_num(ctx, kid);
@@ -213,6 +215,7 @@ bool AddsUp(fz_context* ctx, pdf_obj* node, int64_t limit) {
             ++sum;
             continue;
         }
+        *flat = false;
         pdf_obj* claim = pdf_dict_get(ctx, kid, PDF_NAME(Count));
         const int64_t claimed = pdf_to_int64(ctx, claim);
         if (!pdf_is_int(ctx, claim) || claimed < 0 || (claimed == 0) != (pdf_array_len(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids))) == 0))
@@ -627,22 +630,23 @@ bool FlattenPageTree(fz_context* ctx, pdf_document* doc, const std::vector<int>&
     return ok;
 }
 
-int CheckedPageCount(fz_context* ctx, pdf_document* doc, std::unordered_set<int>* checked) {
+int CheckedPageCount(fz_context* ctx, pdf_document* doc, CheckedNodes* checked) {
     int count = -1;
     fz_var(count);
     fz_try(ctx) {
         pdf_obj* root = PageTreeRoot(ctx, doc);
         const int claimed = pdf_count_pages(ctx, doc);
-        if (claimed > 0 && pdf_to_num(ctx, root) > 0 && AddsUp(ctx, root, PageCountLimit(ctx, doc))) {
+        bool flat = false;
+        if (claimed > 0 && pdf_to_num(ctx, root) > 0 && AddsUp(ctx, root, PageCountLimit(ctx, doc), &flat)) {
             count = claimed;
-            checked->insert(pdf_to_num(ctx, root));
+            (*checked)[pdf_to_num(ctx, root)] = flat;
         }
     }
     fz_catch(ctx) count = -1;
     return count;
 }
 
-int LookupCheckedPage(fz_context* ctx, pdf_document* doc, int index, std::unordered_set<int>* checked) {
+int LookupCheckedPage(fz_context* ctx, pdf_document* doc, int index, CheckedNodes* checked) {
     int found = 0;
     fz_var(found);
     fz_try(ctx) {
@@ -655,12 +659,18 @@ int LookupCheckedPage(fz_context* ctx, pdf_document* doc, int index, std::unorde
             const int num = pdf_to_num(ctx, node);
             if (num <= 0 || !path.insert(num).second || path.size() > kMaxTreeDepth)
                 break;
-            if (!checked->count(num)) {
-                if (!AddsUp(ctx, node, limit))
+            auto known = checked->find(num);
+            if (known == checked->end()) {
+                bool flat = false;
+                if (!AddsUp(ctx, node, limit, &flat))
                     break;
-                checked->insert(num);
+                known = checked->emplace(num, flat).first;
             }
             pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+            if (known->second) {  // all pages, and as many as it claims
+                found = pdf_to_num(ctx, pdf_array_get(ctx, kids, skip));
+                break;
+            }
             pdf_obj* next = nullptr;
             const int n = pdf_array_len(ctx, kids);
             for (int i = 0; i < n && !next && !found; ++i) {

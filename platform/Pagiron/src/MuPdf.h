@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 struct fz_context;
@@ -81,15 +81,17 @@ bool ReadPageTree(fz_context* ctx, pdf_document* doc, PageTree* out);
 // Rebuilds the tree one level deep with these pages, outside the undo history.
 bool FlattenPageTree(fz_context* ctx, pdf_document* doc, const std::vector<int>& pages);
 
-// The page count of the tree's root when the counts of its first level add up to it within
-// PageCountLimit, read without loading a page; the root then joins `checked`. -1 otherwise
-// (the tree must then be read whole).
-int CheckedPageCount(fz_context* ctx, pdf_document* doc, std::unordered_set<int>* checked);
+// Tree nodes found to add up, each with whether its kids are all pages.
+using CheckedNodes = std::unordered_map<int, bool>;
+// The page count of the tree's root when the counts of its kids add up to it within
+// PageCountLimit, read from the root's kids alone; the root then joins `checked`. -1
+// otherwise (the tree must then be read whole).
+int CheckedPageCount(fz_context* ctx, pdf_document* doc, CheckedNodes* checked);
 // The object number of the page at index as MuPDF finds it by the counts, each node on the way
 // checked first to add up (nodes in `checked` were, and the new ones join it); 0 when a node
 // on the way does not add up, loops, or MuPDF finds another page: the tree must then be read
 // whole.
-int LookupCheckedPage(fz_context* ctx, pdf_document* doc, int index, std::unordered_set<int>* checked);
+int LookupCheckedPage(fz_context* ctx, pdf_document* doc, int index, CheckedNodes* checked);
 // The object number of the page at index by MuPDF's walk of the tree; 0 when there is none.
 int LookupPageObject(fz_context* ctx, pdf_document* doc, int index);
 // The index of the page object by MuPDF's walk up the tree; -1 when it is no page of it.
