@@ -335,6 +335,18 @@ bool WriteNestedPdf(const std::string& path, int pages, int perNode) {
     });
 }
 
+bool WriteMiscountedNestedPdf(const std::string& path, int pages, int perNode, int node, int claimed) {
+    return WriteNestedPdf(path, pages, perNode) && WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        pdf_obj* inner = pdf_array_get(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids)), node);
+        const int held = pdf_dict_get_int(ctx, inner, PDF_NAME(Count));
+        pdf_dict_put_int(ctx, inner, PDF_NAME(Count), claimed);
+        pdf_dict_put_int(ctx, root, PDF_NAME(Count), pages - held + claimed);
+        pdf_write_options opts = pdf_default_write_options;
+        pdf_save_document(ctx, doc, path.c_str(), &opts);
+    });
+}
+
 bool WriteLinkedPdf(const std::string& path) {
     return EditNumberedPdf(path, 3, [](fz_context* ctx, pdf_document* doc, pdf_obj* page) {
         pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 4);

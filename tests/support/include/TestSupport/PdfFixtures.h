@@ -23,6 +23,9 @@ bool WriteLyingCountPdf(const std::string& path, int pages, int claimed);
 
 // Numbered pages in a tree two levels deep: the root's kids are nodes of perNode pages each.
 bool WriteNestedPdf(const std::string& path, int pages, int perNode);
+// The same with the node at that place among the root's kids claiming `claimed` pages, and the
+// root the sum, so its own level adds up.
+bool WriteMiscountedNestedPdf(const std::string& path, int pages, int perNode, int node, int claimed);
 
 // Two 200 × 200 pages with a blue square; the second page's content stream claims /Length
 // 1500000000. A reader draws it; a deep copy of the page cannot allocate the stream.
