@@ -371,9 +371,10 @@ std::optional<int> DocumentCore::IndexOfLocked(fz_context* ctx, int pageObject) 
         if (pagesComplete)
             return std::nullopt;
     }
+    // Resolving may rebuild the tree, and the page's place with it.
     const int index = doc ? Mu::LookupPageIndex(ctx, doc, pageObject) : -1;
-    if (index >= 0 && ResolvePageLocked(ctx, index) == pageObject)
-        return index;
+    if (index >= 0)
+        ResolvePageLocked(ctx, index);
     return IndexOf(pageObject);
 }
 

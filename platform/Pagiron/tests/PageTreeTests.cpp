@@ -336,6 +336,8 @@ TEST_F(PageTreeTest, ALieMetInALongTreeIsRepairedAndReported) {
     const std::string saved = Path("saved.pdf");
     ASSERT_TRUE(controller->SaveCopy(ioPath(saved)));
     EXPECT_EQ(SavedOrder(saved), expected);
+    registry->GetUndoRedoController(id)->Undo();  // back to the rebuilt tree, not the lie
+    EXPECT_EQ(Order(id), Range(0, 600));
     view->RemoveChangeInformer(&informer);
 }
 
