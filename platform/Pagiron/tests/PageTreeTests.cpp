@@ -25,7 +25,8 @@ using namespace Zarvel::Test::Fixtures;
 // PageNumberRgb(k) at its centre.
 std::string LeafText(int k) { return "Leaf " + std::to_string(k) + "."; }
 
-// Builds a page tree over the leaves of a file of text pages and writes it back.
+// Builds a page tree over the leaves of a file of text pages. Made inside WithPdf: should
+// MuPDF fail, what it holds leaks with the failed fixture.
 class TreeWriter {
 public:
     TreeWriter(fz_context* ctx_, pdf_document* doc_) : ctx(ctx_), doc(doc_) {
@@ -100,43 +101,25 @@ bool WriteTreePdf(const std::string& path, int pages, const Shape& shape) {
     std::vector<std::vector<std::string>> texts;
     for (int k = 0; k < pages; ++k)
         texts.push_back({LeafText(k) + " marker"});
-    if (!WriteTextPdf(path, texts))
-        return false;
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    pdf_document* doc = nullptr;
-    bool ok = false;
-    fz_var(doc);
-    fz_var(ok);
-    fz_try(ctx) {
-        doc = pdf_open_document(ctx, path.c_str());
+    return WriteTextPdf(path, texts) && WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
         TreeWriter writer(ctx, doc);
         shape(writer);
         pdf_write_options opts = pdf_default_write_options;
         pdf_save_document(ctx, doc, path.c_str(), &opts);
-        ok = true;
-    }
-    fz_always(ctx) pdf_drop_document(ctx, doc);
-    fz_catch(ctx) ok = false;
-    fz_drop_context(ctx);
-    return ok;
+    });
 }
 
 // The width of each page of a saved file as MuPDF reads it by its counts, as a page number.
 std::vector<int> SavedOrder(const std::string& path) {
     std::vector<int> order;
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    pdf_document* doc = nullptr;
-    fz_var(doc);
-    fz_try(ctx) {
-        doc = pdf_open_document(ctx, path.c_str());
-        for (int i = 0; i < pdf_count_pages(ctx, doc); ++i) {
-            const fz_rect box = pdf_to_rect(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(MediaBox)));
-            order.push_back(static_cast<int>(box.x1 - box.x0 - 300) / 10);
-        }
-    }
-    fz_always(ctx) pdf_drop_document(ctx, doc);
-    fz_catch(ctx) order.push_back(-1);
-    fz_drop_context(ctx);
+    if (!WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+            for (int i = 0; i < pdf_count_pages(ctx, doc); ++i) {
+                pdf_obj* page = pdf_lookup_page_obj(ctx, doc, i);
+                const fz_rect box = pdf_to_rect(ctx, pdf_dict_get(ctx, page, PDF_NAME(MediaBox)));
+                order.push_back(static_cast<int>(box.x1 - box.x0 - 300) / 10);
+            }
+        }))
+        order.push_back(-1);
     return order;
 }
 
@@ -178,17 +161,6 @@ protected:
         for (int i = 0; i < view->GetPageCount(); ++i)
             drawn.push_back(ReadPageNumber(view->GetPage(i)->RenderImage(QSizeF(61, 158))));
         return drawn;
-    }
-
-    // Rows as the page boxes tell them, whether or not the page is turned.
-    std::vector<int> Boxes(long long id) {
-        auto view = registry->GetView(id);
-        std::vector<int> order;
-        for (int i = 0; i < view->GetPageCount(); ++i) {
-            const auto info = view->GetPage(i)->GeneratePageInfo();
-            order.push_back(static_cast<int>(info.right - info.left - 300) / 10);
-        }
-        return order;
     }
 };
 
@@ -278,17 +250,17 @@ TEST_F(PageTreeTest, DamagedTreesShowDrawSearchAndEditThePagesTheyHold) {
         controller->MovePages({0}, n);
         std::vector<int> expected(held.begin() + 1, held.end());
         expected.push_back(held[0]);
-        EXPECT_EQ(Boxes(id), expected);
+        EXPECT_EQ(Order(id), expected);
         ASSERT_TRUE(controller->DeletePages({0}));  // the turned page
         expected.erase(expected.begin());
-        EXPECT_EQ(Boxes(id), expected);
+        EXPECT_EQ(Order(id), expected);
         EXPECT_EQ(Drawn(id), expected);
 
         const std::string saved = Path("saved.pdf");
         ASSERT_TRUE(controller->SaveCopy(ioPath(saved)));
         EXPECT_EQ(SavedOrder(saved), expected);
         registry->Close(id);
-        EXPECT_EQ(Boxes(OpenOk(saved)), expected);
+        EXPECT_EQ(Order(OpenOk(saved)), expected);
         EXPECT_LT(PeakRssMb(), 300);
     }
 }

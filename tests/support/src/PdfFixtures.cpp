@@ -14,6 +14,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -275,10 +276,7 @@ bool WriteTiff(const std::string& path, int width, int height, int frames) {
     return WriteBytes(path, tiff);
 }
 
-// Opens the file and runs use on it inside MuPDF's error handling, so use holds no C++ object
-// with a destructor; false when anything failed.
-template <typename Use>
-static bool WithPdf(const std::string& path, Use use) {
+bool WithPdf(const std::string& path, const std::function<void(fz_context*, pdf_document*)>& use) {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
         return false;

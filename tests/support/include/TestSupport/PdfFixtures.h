@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class QImage;
+struct fz_context;
+struct pdf_document;
 
 // Files for engine tests, generated on the spot. Every function writes one file and answers
 // whether it worked.
@@ -138,6 +141,10 @@ bool WriteBenchmarkPdf(const std::string& path, int pages);
 
 // Copies of a file cut at several offsets and with bytes flipped; the paths written.
 std::vector<std::string> WriteBrokenVariants(const std::string& source, const std::string& folder);
+
+// Opens the file with MuPDF and runs `use` on it inside MuPDF's error handling, so `use` holds
+// no C++ object with a destructor across a MuPDF call; false when anything failed.
+bool WithPdf(const std::string& path, const std::function<void(fz_context*, pdf_document*)>& use);
 
 bool WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
