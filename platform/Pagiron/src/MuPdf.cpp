@@ -544,8 +544,8 @@ int64_t PageCountLimit(fz_context* ctx, pdf_document* doc) {
     int64_t limit = 0;
     fz_var(limit);
     fz_try(ctx) {
-        // Every page is an object of its own (the catalog and the root are two more), and
-        // takes at least a byte of the file.
+        // Every page is an object of its own (object 0 is never one) and takes at least a
+        // byte of the file.
         limit = std::max(0, pdf_xref_len(ctx, doc) - 1);
         if (doc->file_size > 0)
             limit = std::min<int64_t>(limit, doc->file_size);
@@ -648,10 +648,10 @@ int CheckedPageCount(fz_context* ctx, pdf_document* doc, CheckedNodes* checked) 
 
 int LookupCheckedPage(fz_context* ctx, pdf_document* doc, int index, CheckedNodes* checked) {
     int found = 0;
+    std::unordered_set<int> path;
     fz_var(found);
     fz_try(ctx) {
         const int64_t limit = PageCountLimit(ctx, doc);
-        std::unordered_set<int> path;
         pdf_obj* node = PageTreeRoot(ctx, doc);
         int skip = index;
         // Steered as MuPDF's lookup steers, each node on the way proven to add up first.
