@@ -75,6 +75,55 @@ void DrawFormOverlay(QImage& image, const FormOverlay& marks) {
     }
 }
 
+// A page tree this short is read whole at open; a longer one by its count.
+constexpr int kTreeReadWholeUpTo = 512;
+
+// Where the rows of a page list read by the counts go in the list read anew: rows whose page
+// was found keep it while it comes in order; the rows between take the pages between in order,
+// and those left over go, while pages left over come.
+struct Realigned {
+    std::vector<int> opened;  // each row's page, 0 for a row that goes
+    std::vector<unsigned> removed;  // rows, last first
+    std::vector<unsigned> added;  // places in the new list, first first
+};
+
+Realigned Realign(const std::vector<int>& before, const std::vector<int>& after) {
+    std::unordered_map<int, size_t> at;
+    for (size_t j = 0; j < after.size(); ++j)
+        at.emplace(after[j], j);
+    Realigned result;
+    result.opened.assign(before.size(), 0);
+    std::vector<size_t> unknown;  // rows since the last kept one whose page was never looked up
+    size_t next = 0;  // the first page of the new list not placed yet
+    auto fill = [&](size_t end) {  // the pages before end take the open rows in order
+        size_t k = 0;
+        for (; k < unknown.size() && next < end; ++k)
+            result.opened[unknown[k]] = after[next++];
+        for (; k < unknown.size(); ++k)
+            result.removed.push_back(static_cast<unsigned>(unknown[k]));
+        for (; next < end; ++next)
+            result.added.push_back(static_cast<unsigned>(next));
+        unknown.clear();
+    };
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == 0) {
+            unknown.push_back(i);
+            continue;
+        }
+        const auto found = at.find(before[i]);
+        if (found == at.end() || found->second < next) {
+            result.removed.push_back(static_cast<unsigned>(i));
+            continue;
+        }
+        fill(found->second);
+        result.opened[i] = before[i];
+        next = found->second + 1;
+    }
+    fill(after.size());
+    std::sort(result.removed.begin(), result.removed.end(), std::greater<unsigned>());
+    return result;
+}
+
 // Open documents of every registry: MuPDF's caches are shared by all of them.
 std::atomic<int> openDocuments{0};
 
@@ -96,6 +145,7 @@ DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPat
     Mu::LogScope scope(id);
     std::lock_guard<std::mutex> lock(docMutex);
     OpenPagesLocked(ctx);
+    opened = true;
     Mu::PrepareAppearances(ctx, doc);
     Mu::EnableJournal(ctx, doc);
     // Pages drawn side by side go to workers with their own copy of the file where there is one
@@ -137,6 +187,7 @@ void DocumentCore::Close() {
         pages.clear();
         indexes.clear();
     }
+    checkedNodes.clear();
     Mu::DropDocument(ctx, doc);
     doc = nullptr;
     ReleaseClosedMemory(ctx);
@@ -230,30 +281,60 @@ void DocumentCore::PostToObservers(void (IUndoRedoObserver::*callback)()) {
 
 // ---- Queries ------------------------------------------------------------------------------
 
-bool DocumentCore::RefreshPagesLocked(fz_context* ctx, bool repair) {
-    std::vector<int> found;
-    const bool ok = doc && Mu::PageObjects(ctx, doc, repair, &found);
-    std::lock_guard<std::mutex> state(stateMutex);
-    pages = std::move(found);
-    if (!pagesComplete)
-        openedPages = pages;
-    pagesComplete = true;
-    indexes.clear();
-    for (size_t i = 0; i < pages.size(); ++i)
-        indexes[pages[i]] = static_cast<int>(i);
-    return ok;
+bool DocumentCore::RefreshPagesLocked(fz_context* ctx) {
+    Mu::PageTree tree;
+    const bool read = doc && Mu::ReadPageTree(ctx, doc, &tree);
+    bool steered = read && tree.agrees;
+    if (read && !tree.agrees) {
+        // MuPDF finds pages, draws and edits them by the counts: flat, they cannot disagree.
+        steered = Mu::FlattenPageTree(ctx, doc, tree.pages);
+        matchesFile = false;
+        LOG(WARNING) << "Document " << id << ": the page counts of its page tree do not match its " << tree.pages.size()
+                     << " pages; " << (steered ? "the tree was rebuilt" : "it could not be rebuilt and shows no pages");
+    }
+    if (!steered)
+        tree.pages.clear();
+    Realigned moved;
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        if (!pagesComplete) {
+            moved = Realign(pages, tree.pages);
+            // Page views taken before name the pages of their rows.
+            openedPages = opened ? std::move(moved.opened) : tree.pages;
+        }
+        pages = std::move(tree.pages);
+        pagesComplete = true;
+        indexes.clear();
+        for (size_t i = 0; i < pages.size(); ++i)
+            indexes[pages[i]] = static_cast<int>(i);
+    }
+    checkedNodes.clear();
+    if (!opened || (moved.removed.empty() && moved.added.empty()))
+        return false;
+    std::vector<Report> reports;
+    if (!moved.removed.empty())
+        reports.push_back([removed = std::move(moved.removed)](IDocumentChangeInformer* r) { r->OnPagesDeleted(removed); });
+    for (unsigned at : moved.added)
+        reports.push_back([at](IDocumentChangeInformer* r) { r->OnPageAdded(at); });
+    PostReports(std::move(reports));
+    return true;
 }
 
 void DocumentCore::OpenPagesLocked(fz_context* ctx) {
-    const int count = Mu::CheckedPageCount(ctx, doc);
-    if (count < 0) {
-        RefreshPagesLocked(ctx, true);
+    const int count = Mu::CheckedPageCount(ctx, doc, &checkedNodes);
+    if (count < 0 || count <= kTreeReadWholeUpTo) {
+        RefreshPagesLocked(ctx);
         return;
     }
-    std::lock_guard<std::mutex> state(stateMutex);
-    pages.assign(static_cast<size_t>(count), 0);
-    pagesComplete = false;
-    indexes.clear();
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        pages.assign(static_cast<size_t>(count), 0);
+        pagesComplete = false;
+        indexes.clear();
+    }
+    // The two pages shown first prove the counts on their ways down.
+    ResolvePageLocked(ctx, 0);
+    ResolvePageLocked(ctx, count - 1);
 }
 
 int DocumentCore::KnownPage(int index) const {
@@ -264,7 +345,7 @@ int DocumentCore::KnownPage(int index) const {
 std::optional<int> DocumentCore::ResolvePageLocked(fz_context* ctx, int index) {
     if (const int known = KnownPage(index); known != 0)
         return known > 0 ? std::optional<int>(known) : std::nullopt;
-    const int object = doc ? Mu::LookupPageObject(ctx, doc, index) : 0;
+    const int object = doc ? Mu::LookupCheckedPage(ctx, doc, index, &checkedNodes) : 0;
     {
         std::lock_guard<std::mutex> state(stateMutex);
         if (object > 0 && !indexes.count(object)) {
@@ -273,14 +354,13 @@ std::optional<int> DocumentCore::ResolvePageLocked(fz_context* ctx, int index) {
             return object;
         }
     }
-    // A tree that MuPDF cannot walk to this page, or that holds a page twice: the whole walk
-    // decides what the pages are.
-    if (doc)
-        RefreshPagesLocked(ctx, false);
+    // Counts that do not add up on the way, or a page found twice: the tree is read whole and
+    // rebuilt where its counts do not hold. The index was asked for before, so it names the
+    // page of its row then.
+    RefreshPagesLocked(ctx);
     std::lock_guard<std::mutex> state(stateMutex);
-    if (index >= static_cast<int>(pages.size()))
-        return std::nullopt;
-    return pages[static_cast<size_t>(index)];
+    const int named = index < static_cast<int>(openedPages.size()) ? openedPages[static_cast<size_t>(index)] : 0;
+    return named > 0 && indexes.count(named) ? std::optional<int>(named) : std::nullopt;
 }
 
 std::optional<int> DocumentCore::IndexOfLocked(fz_context* ctx, int pageObject) {
@@ -291,9 +371,10 @@ std::optional<int> DocumentCore::IndexOfLocked(fz_context* ctx, int pageObject) 
         if (pagesComplete)
             return std::nullopt;
     }
+    // Resolving may rebuild the tree, and the page's place with it.
     const int index = doc ? Mu::LookupPageIndex(ctx, doc, pageObject) : -1;
-    if (index >= 0 && ResolvePageLocked(ctx, index) == pageObject)
-        return index;
+    if (index >= 0)
+        ResolvePageLocked(ctx, index);
     return IndexOf(pageObject);
 }
 
@@ -313,17 +394,24 @@ std::optional<int> DocumentCore::OpenedPageObject(int index, bool resolve) {
     return PageObject(index);
 }
 
-void DocumentCore::ReadAllPages() {
+bool DocumentCore::ReadAllPages() {
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
     std::lock_guard<std::mutex> lock(docMutex);
     {
         std::lock_guard<std::mutex> state(stateMutex);
         if (pagesComplete)
-            return;
+            return true;
     }
-    if (doc)
-        RefreshPagesLocked(ctx, false);
+    return !RefreshPagesLocked(ctx);
+}
+
+bool DocumentCore::PagesStayed(const char* call) {
+    if (ReadAllPages())
+        return true;
+    LOG(WARNING) << call << ": the page tree of document " << id
+                 << " was rebuilt, so the pages asked for by place may have moved; nothing was done";
+    return false;
 }
 
 int DocumentCore::PageCount() const {
@@ -785,7 +873,7 @@ bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_doc
         // A failed edit leaves nothing behind, not even half of it.
         for (; !ok && steps > 0; --steps)
             Mu::Undo(ctx, doc);
-        RefreshPagesLocked(ctx, false);
+        RefreshPagesLocked(ctx);
     }
     if (!ok) {
         LOG(WARNING) << "An edit of document " << id << " failed";
@@ -824,6 +912,8 @@ void DocumentCore::RotatePage(int index, int quarterTurns) {
 }
 
 bool DocumentCore::DeletePages(const std::vector<int>& requested) {
+    if (!PagesStayed("DeletePages"))
+        return false;
     const int count = PageCount();
     std::set<int, std::greater<int>> valid;
     for (int index : requested) {
@@ -840,6 +930,8 @@ bool DocumentCore::DeletePages(const std::vector<int>& requested) {
 }
 
 void DocumentCore::InsertBlankPage(int index, double width, double height) {
+    if (!PagesStayed("InsertBlankPage"))
+        return;
     if (index < 0 || index > PageCount()) {
         LOG(WARNING) << "InsertBlankPage: position " << index << " out of range";
         return;
@@ -851,7 +943,8 @@ void DocumentCore::InsertBlankPage(int index, double width, double height) {
 }
 
 void DocumentCore::MovePages(const std::vector<unsigned>& moved, int destination) {
-    ReadAllPages();
+    if (!PagesStayed("MovePages"))
+        return;
     const std::vector<int> order = [&] {
         std::lock_guard<std::mutex> state(stateMutex);
         return pages;
@@ -887,6 +980,9 @@ void DocumentCore::MovePages(const std::vector<unsigned>& moved, int destination
 
 bool DocumentCore::ImportPages(const std::shared_ptr<DocumentCore>& source, const std::shared_ptr<DocumentCore>& target,
                                const std::vector<int>& sourceIndexes, int position) {
+    const bool sourceStayed = source->PagesStayed("ImportPages");
+    if (!target->PagesStayed("ImportPages") || !sourceStayed)
+        return false;
     DocumentCore* t = target.get();
     return t->Edit(Step{}, [&](fz_context* ctx, pdf_document* d) {
         if (source == target)
@@ -930,6 +1026,8 @@ bool DocumentCore::Save(SaveKind kind, const ioPath& target) {
 }
 
 bool DocumentCore::SavePages(const std::vector<unsigned>& requested, const ioPath& target) {
+    if (!PagesStayed("SavePages"))
+        return false;
     const int count = PageCount();
     std::vector<int> selection;
     for (unsigned index : requested) {
@@ -953,7 +1051,7 @@ bool DocumentCore::SavePages(const std::vector<unsigned>& requested, const ioPat
     });
     if (!ok)
         matchesFile = false;
-    RefreshPagesLocked(ctx, false);
+    RefreshPagesLocked(ctx);
     return ok;
 }
 
@@ -982,7 +1080,7 @@ bool DocumentCore::Travel(const Step& combined, bool undo) {
         ok = doc && Mu::JournalPosition(ctx, doc) == static_cast<int>(expected);
         for (int i = 0; ok && i < combined.journalSteps; ++i)
             ok = undo ? Mu::Undo(ctx, doc) : Mu::Redo(ctx, doc);
-        RefreshPagesLocked(ctx, false);
+        RefreshPagesLocked(ctx);
     }
     Changed(combined);
     PostReports(Compare(before, TakeSnapshot(combined.rotated), combined));

@@ -77,7 +77,9 @@ public:
     Mu::Permissions Permissions();
     bool OwnerAccess() const { return owner; }
     // Reads every page of the tree not asked for yet; before work on the whole list of pages.
-    void ReadAllPages();
+    // False when the tree did not hold what its counts said: it was rebuilt and the rows of
+    // the page list moved (reported to the informers).
+    bool ReadAllPages();
     ioPath FilePath() const { return path; }
 
     // Pages.
@@ -190,10 +192,18 @@ private:
     using Report = std::function<void(IDocumentChangeInformer*)>;
 
     // Run under the document lock.
-    bool RefreshPagesLocked(fz_context* ctx, bool repair);
-    // Only the page count when the tree's root vouches for it; the whole tree otherwise.
+    // Reads the whole tree, flattening one whose counts do not hold it exactly. Coming from
+    // the list read by counts, the rows that move are reported; true when any did.
+    bool RefreshPagesLocked(fz_context* ctx);
+    // Only the page count when the counts add up and the file can hold it; the whole tree
+    // for a short one or when they do not.
     void OpenPagesLocked(fz_context* ctx);
+    // The page found by the counts, each node on the way checked to add up; the tree is read
+    // whole (and repaired) when one does not.
     std::optional<int> ResolvePageLocked(fz_context* ctx, int index);
+    // ReadAllPages before work on pages asked for by place; false (with a warning) when the
+    // rows moved, as the places named other pages then.
+    bool PagesStayed(const char* call);
     // IndexOf for a page object from the document itself (a link's target), resolving its page.
     std::optional<int> IndexOfLocked(fz_context* ctx, int pageObject);
     Snapshot TakeSnapshot(const std::set<int>& rotated);
@@ -245,6 +255,10 @@ private:
     // Guards doc and every MuPDF call on it.
     mutable std::mutex docMutex;
     pdf_document* doc;
+    // Under docMutex: tree nodes whose counts were found to add up, while pages are looked up
+    // by the counts; set once the constructor read the pages, so later changes are reported.
+    Mu::CheckedNodes checkedNodes;
+    bool opened = false;
 
     // Guards the page bookkeeping below; taken after docMutex when both are needed.
     mutable std::mutex stateMutex;
@@ -252,7 +266,7 @@ private:
     // objects in compressed streams, and reading them all costs more than drawing a page.
     std::vector<int> pages;
     bool pagesComplete = false;
-    std::vector<int> openedPages;  // the whole list as opened, once it was read
+    std::vector<int> openedPages;  // the page of each row as opened, once the tree was read
     std::unordered_map<int, int> indexes;  // of the pages resolved
     FormOverlay overlay;  // caret and selection of the focused text field
     std::unordered_map<int, PageState> states;
@@ -268,7 +282,7 @@ private:
     std::deque<std::function<void()>> queue;
 
     // GUI thread only.
-    uint64_t registrationSerial = 0;
+    std::atomic<uint64_t> registrationSerial{0};  // read where reports are made, on any thread
     std::vector<std::pair<IDocumentChangeInformer*, uint64_t>> informers;
     std::vector<std::pair<IUndoRedoObserver*, uint64_t>> observers;
     std::vector<Step> history;

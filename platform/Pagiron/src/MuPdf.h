@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct fz_context;
@@ -65,12 +66,32 @@ void DropDocument(fz_context* ctx, pdf_document* doc);
 // rebuilt, an appearance made), so its file shows the same pages.
 bool Unchanged(fz_context* ctx, pdf_document* doc);
 
-// Object numbers of the pages reachable in the page tree, in order. When MuPDF's own count
-// disagrees the tree is rebuilt flat, so page numbers and objects agree.
-bool PageObjects(fz_context* ctx, pdf_document* doc, bool repair, std::vector<int>* pages);
-// The page count of the tree's root, read without loading a page; -1 when the root's first
-// level does not add up to it (the tree must then be read whole by PageObjects).
-int CheckedPageCount(fz_context* ctx, pdf_document* doc);
+// The most pages the file can hold: each page is an object of its own and takes bytes of it.
+int64_t PageCountLimit(fz_context* ctx, pdf_document* doc);
+
+// The pages reachable in the page tree, by object number, in order, each once (where it first
+// shows), however deep the tree; `agrees` when every node's /Count is exactly the pages under
+// it and no kid is inline, listed twice or loops back up, so MuPDF finds page i by its counts
+// where the walk does.
+struct PageTree {
+    std::vector<int> pages;
+    bool agrees = false;
+};
+bool ReadPageTree(fz_context* ctx, pdf_document* doc, PageTree* out);
+// Rebuilds the tree one level deep with these pages, outside the undo history.
+bool FlattenPageTree(fz_context* ctx, pdf_document* doc, const std::vector<int>& pages);
+
+// Tree nodes found to add up, each with whether its kids are all pages.
+using CheckedNodes = std::unordered_map<int, bool>;
+// The page count of the tree's root when the counts of its kids add up to it within
+// PageCountLimit, read from the root's kids alone; the root then joins `checked`. -1
+// otherwise (the tree must then be read whole).
+int CheckedPageCount(fz_context* ctx, pdf_document* doc, CheckedNodes* checked);
+// The object number of the page at index as MuPDF finds it by the counts, each node on the way
+// checked first to add up (nodes in `checked` were, and the new ones join it); 0 when a node
+// on the way does not add up, loops, or MuPDF finds another page: the tree must then be read
+// whole.
+int LookupCheckedPage(fz_context* ctx, pdf_document* doc, int index, CheckedNodes* checked);
 // The object number of the page at index by MuPDF's walk of the tree; 0 when there is none.
 int LookupPageObject(fz_context* ctx, pdf_document* doc, int index);
 // The index of the page object by MuPDF's walk up the tree; -1 when it is no page of it.

@@ -14,6 +14,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -275,10 +276,7 @@ bool WriteTiff(const std::string& path, int width, int height, int frames) {
     return WriteBytes(path, tiff);
 }
 
-// Opens the file and runs use on it inside MuPDF's error handling, so use holds no C++ object
-// with a destructor; false when anything failed.
-template <typename Use>
-static bool WithPdf(const std::string& path, Use use) {
+bool WithPdf(const std::string& path, const std::function<void(fz_context*, pdf_document*)>& use) {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
         return false;
@@ -331,6 +329,18 @@ bool WriteNestedPdf(const std::string& path, int pages, int perNode) {
         pdf_drop_obj(ctx, leaves);
         pdf_write_options opts = pdf_default_write_options;
         opts.do_garbage = 1;
+        pdf_save_document(ctx, doc, path.c_str(), &opts);
+    });
+}
+
+bool WriteMiscountedNestedPdf(const std::string& path, int pages, int perNode, int node, int claimed) {
+    return WriteNestedPdf(path, pages, perNode) && WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        pdf_obj* inner = pdf_array_get(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids)), node);
+        const int held = pdf_dict_get_int(ctx, inner, PDF_NAME(Count));
+        pdf_dict_put_int(ctx, inner, PDF_NAME(Count), claimed);
+        pdf_dict_put_int(ctx, root, PDF_NAME(Count), pages - held + claimed);
+        pdf_write_options opts = pdf_default_write_options;
         pdf_save_document(ctx, doc, path.c_str(), &opts);
     });
 }

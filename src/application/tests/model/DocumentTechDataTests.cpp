@@ -329,4 +329,26 @@ TEST_F(ViewDataTest, ReportsWaitOnlyBoundedForCountsThatStayApart) {
     EXPECT_EQ(data.PageCount(), 5u);
 }
 
+// A page tree whose counts promise four pages more than it holds: once the engine meets the
+// lie, the holders follow its count and each row keeps to its page, its image included.
+TEST_F(ViewDataTest, HoldersFollowAPageTreeRepairedUnderThem) {
+    using ::Zarvel::Test::Fixtures::NumberedPageWidth;
+    const std::string path = dir.filePathUtf8("miscounted.pdf");
+    ASSERT_TRUE(::Zarvel::Test::Fixtures::WriteMiscountedNestedPdf(path, 600, 100, 2, 104));
+    const auto opened = registry->Open(path);
+    DocumentTechData data(registry->GetView(opened.first));
+    PagesModelStandIn model(data);
+    ASSERT_EQ(data.PageCount(), 604u);
+    Zarvel::Test::LogCapture log;
+    UI::Page* page = data.Page(250);
+    page->Activate();
+    ASSERT_TRUE(WaitFor([&] { return data.PageCount() == 600u && page->IsImageValid(); }));
+    EXPECT_EQ(page->GetPageIndex(), 250);
+    EXPECT_EQ(page->GetImage().width(), static_cast<int>(NumberedPageWidth(250)));
+    for (unsigned i : {0u, 299u, 300u, 599u})
+        EXPECT_EQ(data.GetOrGeneratePageInfo(i).width, NumberedPageWidth(static_cast<int>(i)));
+    QTest::qWait(50);
+    EXPECT_EQ(log.count(google::GLOG_ERROR), 0) << log.dump();
+}
+
 }  // namespace Zarvel::PDF::Testing

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class QImage;
+struct fz_context;
+struct pdf_document;
 
 // Files for engine tests, generated on the spot. Every function writes one file and answers
 // whether it worked.
@@ -23,6 +26,9 @@ bool WriteLyingCountPdf(const std::string& path, int pages, int claimed);
 
 // Numbered pages in a tree two levels deep: the root's kids are nodes of perNode pages each.
 bool WriteNestedPdf(const std::string& path, int pages, int perNode);
+// The same with the node at that place among the root's kids claiming `claimed` pages, and the
+// root the sum, so its own level adds up.
+bool WriteMiscountedNestedPdf(const std::string& path, int pages, int perNode, int node, int claimed);
 
 // Two 200 × 200 pages with a blue square; the second page's content stream claims /Length
 // 1500000000. A reader draws it; a deep copy of the page cannot allocate the stream.
@@ -135,6 +141,10 @@ bool WriteBenchmarkPdf(const std::string& path, int pages);
 
 // Copies of a file cut at several offsets and with bytes flipped; the paths written.
 std::vector<std::string> WriteBrokenVariants(const std::string& source, const std::string& folder);
+
+// Opens the file with MuPDF and runs `use` on it inside MuPDF's error handling, so `use` holds
+// no C++ object with a destructor across a MuPDF call; false when anything failed.
+bool WithPdf(const std::string& path, const std::function<void(fz_context*, pdf_document*)>& use);
 
 bool WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
