@@ -301,6 +301,8 @@ TEST_F(PrintWorkerQueueTest, AJobTheServerLosesIsReported) {
     const Case cases[] = {
         {"the job is cancelled while it waits", [](CupsPdfQueue& q) { EXPECT_TRUE(q.Pause()); },
          [](CupsPdfQueue& q) { EXPECT_TRUE(q.CancelAll()); }, "was cancelled on the print server"},
+        {"the queue refuses the job", [](CupsPdfQueue& q) { EXPECT_TRUE(q.Refuse()); }, nullptr,
+         "did not reach the printer"},
         {"the server dies before the job", [](CupsPdfQueue& q) { q.KillServer(); }, nullptr,
          "The print server cannot be reached"},
     };

@@ -221,6 +221,9 @@ std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
     printer.setResolution(kPrintResolution);
     printer.setDuplex(ToDuplex(settings->duplex));
 
+    // The newest job before this print is asked for while the dialog is open.
+    auto watch = std::make_unique<PrintJobWatch>(printer.docName());
+
     const EnterExitGuard pageDataGuard([this] { pageData = std::make_unique<PageData>(documentView, &placement); },
                                        [this] { pageData.reset(); });
 
@@ -267,17 +270,17 @@ std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
         LOG(INFO) << "Zarvel::PDF::PrintWorker::Print: No page to print";
         return std::nullopt;
     }
-    auto* watch = new PrintJobWatch(printer.printerName(), printer.docName(), this);
-    connect(watch, &PrintJobWatch::Finished, watch, &QObject::deleteLater);
     if (!PrintPages(printer, settings->placement, pages)) {
-        delete watch;
         LOG(ERROR) << "Zarvel::PDF::PrintWorker::Print: Printing failed on printer " << printer.printerName().toStdString();
         emit PrintError();
         return std::nullopt;
     }
     // Handing the job over does not mean it prints: the server may lose it afterwards.
-    connect(watch, &PrintJobWatch::Lost, this, &PrintWorker::PrintJobLost);
-    watch->Start();
+    PrintJobWatch* following = watch.release();
+    following->setParent(this);
+    connect(following, &PrintJobWatch::Finished, following, &QObject::deleteLater);
+    connect(following, &PrintJobWatch::Lost, this, &PrintWorker::PrintJobLost);
+    following->Start(printer.printerName());
     return result;
 }
 
