@@ -38,6 +38,7 @@ namespace Zarvel::PDF::Converter {
 namespace {
 
 using Testing::ConverterRun;
+using Testing::Merged;
 
 // A zip written as it goes, so an entry far larger than memory can be made: each entry's
 // bytes come from a generator a chunk at a time and are deflated (or stored) on the way.
@@ -297,7 +298,7 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(name + ".pdf")));
         if (name.endsWith(".png")) {
             clock.restart();
-            const auto merged = merger->MergeDocs({ioPath(), {{ioPath(pdf.toStdString()), ""}, {ioPath(source.toStdString()), ""}}});
+            const auto merged = Merged(*merger, {ioPath(), {{ioPath(pdf.toStdString()), ""}, {ioPath(source.toStdString()), ""}}});
             EXPECT_LT(clock.elapsed(), options.documentTimeoutMs + kMarginMs);
             EXPECT_TRUE(merged.path.empty());
             EXPECT_EQ(merged.unusable.utf8string(), source.toStdString());
@@ -310,7 +311,7 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     dir.writeFile("cut.jpg", Picture("JPEG").left(4000));
     dir.writeFile("flipped.tif", BitFlipped(Picture("TIFF")));
     dir.writeFile("good.png", Picture("PNG"));
-    const auto good = merger->MergeDocs({ioPath(), {{ioPath(pdf.toStdString()), ""}, {dir.filePathUtf8("good.png"), ""}}});
+    const auto good = Merged(*merger, {ioPath(), {{ioPath(pdf.toStdString()), ""}, {dir.filePathUtf8("good.png"), ""}}});
     EXPECT_EQ(Core::DocumentConverter::CountPdfPages(good.path.utf8string()), 3);
     for (const QString name : {"cut.jpg", "flipped.tif", "good.html", "good.png"}) {
         SCOPED_TRACE(name.toStdString());
