@@ -274,7 +274,6 @@ public:
         QByteArray body;
         QIODevice* upload = nullptr;  // owned by the reply once sent
         qint64 cap = 0;               // most bytes of body kept; 0 drops the body
-        qint64 expectedBytes = 0;     // sent or received; scales the overall deadline
         // Takes the body as it arrives instead; false stops the transfer.
         std::function<bool(QNetworkReply*, const QByteArray&)> sink;
         std::function<void(qint64, qint64)> uploadProgress;
@@ -652,7 +651,6 @@ public:
         auto received = std::make_shared<qint64>(0);
         const qint64 expected = member.size.value_or(0);
         Request request{"GET", member.url};
-        request.expectedBytes = expected;
         request.sink = [hash, received, expected, ceiling = AccountLimit()](QNetworkReply* reply,
                                                                            const QByteArray& data) {
             *received += data.size();
@@ -970,7 +968,6 @@ qint64 ZarvelCloudProtocol::downloadFile(const FileFieldData& data, FileAbility:
             auto meter = std::make_shared<ProgressMeter>(progress, id);
             auto received = std::make_shared<qint64>(0);
             Impl::Request request{"GET", entry.url};
-            request.expectedBytes = expectedSize;
             request.sink = [temporary, hash, meter, received, expectedSize, ceiling](QNetworkReply* reply,
                                                                                      const QByteArray& chunk) {
                 if (!WithinLimit(reply, *received + chunk.size(), expectedSize, ceiling) ||
@@ -1162,7 +1159,6 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
             request.headers.append({condition, value});
         }
         request.upload = file;
-        request.expectedBytes = file->size();
         request.uploadProgress = [meter](qint64 sent, qint64 total) { meter->Report(sent, total); };
         d.Send(id, std::move(request), [state, finish, fail, findName = weakFindName.lock()](const Impl::Reply& reply) {
             if (reply.Ok()) {
