@@ -885,6 +885,7 @@ TEST_F(CloudProtocolTest, FaultsEndInError) {
 
 // A server that sends more than it listed, never stops, or trickles its bytes cannot hold a
 // request open or fill the disk: the request ends in Error having read little, and leaves nothing.
+// A large listed size gives a trickle no more time.
 TEST_F(CloudProtocolTest, EndlessOversizedAndTricklingRepliesEndInError) {
     enum class Call { List, Download };
     const struct {
@@ -892,6 +893,7 @@ TEST_F(CloudProtocolTest, EndlessOversizedAndTricklingRepliesEndInError) {
         Call call;
         QByteArray method;
         Fault fault;
+        qint64 listedSize = 0;  // downloads: 0 as the listing gave it
     } rows[] = {
         {"an endless checksum read", Call::List, "GET", Fault::Of(FaultKind::Endless)},
         {"a checksum read longer than listed", Call::List, "GET", Fault::Of(FaultKind::Oversized)},
@@ -900,6 +902,7 @@ TEST_F(CloudProtocolTest, EndlessOversizedAndTricklingRepliesEndInError) {
         {"an endless download", Call::Download, "GET", Fault::Of(FaultKind::Endless)},
         {"a download longer than listed", Call::Download, "GET", Fault::Of(FaultKind::Oversized)},
         {"a trickled download", Call::Download, "GET", Fault::Trickle(100)},
+        {"a trickled download listed at 1 GiB", Call::Download, "GET", Fault::Trickle(100), 1LL << 30},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -917,7 +920,11 @@ TEST_F(CloudProtocolTest, EndlessOversizedAndTricklingRepliesEndInError) {
         if (row.call == Call::List) {
             EXPECT_EQ(Harness::List(*w.protocol), RequestResult::Error);
         } else {
-            EXPECT_EQ(Harness::Download(*w.protocol, id, w.folder.filePath("d/report.pdf")), RequestResult::Error);
+            EXPECT_EQ(Harness::Run([&](const Harness::TrackerPtr& t) {
+                          return Harness::StartDownload(*w.protocol, id, w.folder.filePath("d/report.pdf"), t,
+                                                        row.listedSize);
+                      }),
+                      RequestResult::Error);
             EXPECT_EQ(w.LocalEntries("d"), QStringList());
         }
         EXPECT_LT(w.server.StreamedBytes(), 8 * 1024 * 1024);
