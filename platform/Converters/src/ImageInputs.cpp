@@ -28,6 +28,7 @@ public:
         int converted = 0;
         QString source;  // the image being converted, and its PDF
         QString pdf;
+        int conversions = 0;  // started so far
         bool cancelled = false;
     };
 
@@ -78,9 +79,14 @@ public:
             folder = Zarvel::Core::MakeWorkFolder();
         current.source = current.inputs[current.next];
         current.pdf = folder->path() + "/" + QString::number(count++) + ".pdf";
+        const int conversion = ++current.conversions;
         if (!folder->isValid() || !images->ConvertFile({"pdf", current.source, current.pdf, {}})) {
             const ErrorType error = folder->isValid() ? AbstractConverter::ConversionFailed : AbstractConverter::WriteFailed;
-            Post([this, error](Run&) { Converted(error); });
+            // Unless the converter has reported already.
+            Post([this, error, conversion](Run& refused) {
+                if (refused.conversions == conversion && !refused.source.isEmpty())
+                    Converted(error);
+            });
         }
     }
 
