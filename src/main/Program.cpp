@@ -386,6 +386,9 @@ bool Program::Compose() {
 int Program::Exec() {
     const int exitCode = QApplication::exec();
     eventLoopRan_ = true;
+    // The application's end waits for the global pool: large local copies still being hashed
+    // would hold the quit.
+    StopPrefetchingHashes();
     // A start from now on is the instance at once: it neither hands its file to this ending
     // run nor waits for its teardown.
     parts_->instancesServer.reset();

@@ -110,6 +110,8 @@ CachingHashCalculator& RememberedHashes() {
 
 void PrefetchHashes(std::vector<ioPath> paths) { RememberedHashes().Prefetch(std::move(paths)); }
 
+void StopPrefetchingHashes() { RememberedHashes().StopPrefetch(); }
+
 FileServices NewFileServices() {
     FileServices services{RememberedHashes().Share(), std::make_shared<FSOnIOTypes>()};
     if (FileServicesWatcher()) {

@@ -51,6 +51,8 @@ struct FileServices {
 FileServices NewFileServices();
 // Reads the files' hashes into the program's cache off the GUI thread.
 void PrefetchHashes(std::vector<ioPath> paths);
+// Ends that reading at once, the file being read left unhashed; later prefetches do nothing.
+void StopPrefetchingHashes();
 // Tests watch every pair that is made; an empty function stops watching.
 void SetFileServicesWatcher(std::function<void(const FileServices&)> watcher);
 

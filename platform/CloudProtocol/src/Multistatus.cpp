@@ -189,7 +189,9 @@ QByteArray PropfindBody(DavProps props) {
     return PropDocument("propfind", {}, [props](QXmlStreamWriter& xml) {
         xml.writeEmptyElement(kDav, QStringLiteral("resourcetype"));
         if (props == DavProps::Listing) {
-            for (const char* name : {"getcontentlength", "getlastmodified", "creationdate", "getetag", "resource-id"}) {
+            // The quota too: it bounds the size of every listed document.
+            for (const char* name : {"getcontentlength", "getlastmodified", "creationdate", "getetag", "resource-id",
+                                     "quota-used-bytes", "quota-available-bytes"}) {
                 xml.writeEmptyElement(kDav, QString::fromLatin1(name));
             }
             xml.writeEmptyElement(kOurs, QStringLiteral("md5"));

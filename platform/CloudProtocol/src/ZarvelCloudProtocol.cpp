@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSslConfiguration>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -65,8 +67,9 @@ constexpr int kLifetime = std::numeric_limits<int>::max();
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 // A body of unknown size (no listed size, no Content-Length) stops here.
 constexpr qint64 kMaxUnknownBodyBytes = 2LL * 1024 * 1024 * 1024;
-// The slowest transfer a request's overall deadline allows for its expected bytes.
-constexpr qint64 kMinBytesPerSecond = 64 * 1024;
+// The slowest average a request keeps after its first minute: a slow link moves far more, a
+// server that trickles its bytes far less.
+constexpr qint64 kMinBytesPerSecond = 1024;
 // How long the end of the client waits for clean-up requests still on their way.
 constexpr int kCleanupWaitMs = 2000;
 
@@ -139,16 +142,17 @@ qint64 SaturatingAdd(qint64 a, qint64 b) {
 }
 
 // The most body bytes a GET may bring: the expected size (or else the announced length) with a
-// margin for a copy that grew since it was listed.
-qint64 BodyLimit(qint64 expected, qint64 contentLength) {
+// margin for a copy that grew since it was listed, and never more than `ceiling` (what the
+// account holds, the free disk).
+qint64 BodyLimit(qint64 expected, qint64 contentLength, qint64 ceiling) {
     const qint64 size = expected > 0 ? expected : contentLength;
-    return size > 0 ? SaturatingAdd(size, size / 4 + 64 * 1024) : kMaxUnknownBodyBytes;
+    return qMin(ceiling, size > 0 ? SaturatingAdd(size, size / 4 + 64 * 1024) : kMaxUnknownBodyBytes);
 }
 
 // Whether a body that has brought `received` bytes so far stays within its limit.
-bool WithinLimit(QNetworkReply* reply, qint64 received, qint64 expected) {
+bool WithinLimit(QNetworkReply* reply, qint64 received, qint64 expected, qint64 ceiling) {
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    const qint64 limit = BodyLimit(expected, length);
+    const qint64 limit = BodyLimit(expected, length, ceiling);
     if (received <= limit && length <= limit) {
         return true;
     }
@@ -157,11 +161,49 @@ bool WithinLimit(QNetworkReply* reply, qint64 received, qint64 expected) {
     return false;
 }
 
-// However slowly a server answers, a request ends by this time: twice the inactivity time-out
-// plus its expected bytes at the slowest rate allowed.
-std::chrono::milliseconds Deadline(qint64 expectedBytes) {
-    const qint64 transfer = qMax<qint64>(0, expectedBytes) / kMinBytesPerSecond * 1000;
-    return 2 * Core::TransportPolicy::TransferTimeout() + std::chrono::milliseconds(transfer);
+// How long a transfer may move no byte: WebDAV bodies and listings may pause longer than the
+// web services' requests, twice the process-wide time-out (a minute by default).
+std::chrono::milliseconds Inactivity() { return 2 * Core::TransportPolicy::TransferTimeout(); }
+
+// However slowly a server answers, a request ends unless it keeps moving: after a first
+// inactivity time of grace it must have moved kMinBytesPerSecond for every further second. A
+// slow but moving transfer never runs out of time, one that trickles ends, and the byte caps
+// bound how long any can run.
+void KeepPace(QNetworkReply* reply) {
+    auto moved = std::make_shared<std::pair<qint64, qint64>>(0, 0);  // received, sent
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [moved](qint64 received, qint64) { moved->first = qMax<qint64>(0, received); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [moved](qint64 sent, qint64) { moved->second = qMax<qint64>(0, sent); });
+    auto* pace = new QTimer(reply);
+    pace->setSingleShot(true);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 grace = Inactivity().count();
+    QObject::connect(pace, &QTimer::timeout, reply, [reply, pace, moved, clock, grace] {
+        const qint64 bytes = SaturatingAdd(moved->first, moved->second);
+        const qint64 earned = SaturatingAdd(grace, bytes / kMinBytesPerSecond * 1000);
+        const qint64 spent = clock.elapsed();
+        if (spent < earned) {
+            pace->start(static_cast<int>(qMin<qint64>(earned - spent, std::numeric_limits<int>::max())));
+            return;
+        }
+        LOG(WARNING) << "ZarvelCloudProtocol: " << reply->url().path().toStdString() << " moved " << bytes
+                     << " bytes in " << spent << " ms, slower than " << kMinBytesPerSecond << " bytes a second";
+        reply->abort();
+    });
+    pace->start(static_cast<int>(grace));
+}
+
+// Free bytes on the file system of `folder`.
+qint64 FreeSpace(const QString& folder) {
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? storage.bytesAvailable() : std::numeric_limits<qint64>::max();
+}
+
+// The MD5 a listing gives for the listed version, when it gives one.
+QString StoredMd5(const DavMember& member) {
+    return member.md5.size() == 32 && member.md5Validator == member.Validator() ? member.md5 : QString();
 }
 
 // 0-100 that never falls.
@@ -195,6 +237,7 @@ public:
         QString name;
         QString validator;
         qint64 size = 0;  // as listed; 0 when unknown
+        QString md5;      // as listed; empty when the listing gave none
     };
 
     struct Operation {
@@ -212,6 +255,7 @@ public:
         bool oversized = false;
         QByteArray etag;
         QDateTime lastModified;
+        qint64 contentLength = -1;  // -1 when not announced
         bool Ok() const { return error == QNetworkReply::NoError && IsSuccess(status) && !oversized; }
     };
 
@@ -230,7 +274,6 @@ public:
         QByteArray body;
         QIODevice* upload = nullptr;  // owned by the reply once sent
         qint64 cap = 0;               // most bytes of body kept; 0 drops the body
-        qint64 expectedBytes = 0;     // sent or received; scales the overall deadline
         // Takes the body as it arrives instead; false stops the transfer.
         std::function<bool(QNetworkReply*, const QByteArray&)> sink;
         std::function<void(qint64, qint64)> uploadProgress;
@@ -364,7 +407,7 @@ public:
         network.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         network.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         network.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        network.setTransferTimeout(static_cast<int>(Core::TransportPolicy::TransferTimeout().count()));
+        network.setTransferTimeout(static_cast<int>(Inactivity().count()));
         // Certificates are checked whatever the process-wide default says.
         QSslConfiguration ssl = network.sslConfiguration();
         ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -385,12 +428,7 @@ public:
         }
         reply->setReadBufferSize(kReadBufferBytes);
         // The inactivity time-out alone lets a server that trickles bytes hold a request for ever.
-        const auto deadline = Deadline(SaturatingAdd(request.expectedBytes, request.body.size()));
-        QTimer::singleShot(deadline, reply, [reply, deadline] {
-            LOG(WARNING) << "ZarvelCloudProtocol: " << reply->url().path().toStdString() << " ran past its deadline of "
-                         << deadline.count() << " ms";
-            reply->abort();
-        });
+        KeepPace(reply);
         return reply;
     }
 
@@ -435,6 +473,8 @@ public:
             result->error = reply->error();
             result->etag = reply->rawHeader("ETag");
             result->lastModified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            result->contentLength = length.isValid() ? length.toLongLong() : -1;
             if (result->status == 401) {
                 loggedIn = false;
             }
@@ -493,6 +533,7 @@ public:
 
     // The documents among `members`, remembered with their ids.
     QList<std::pair<QString, DavMember>> Documents(const QList<DavMember>& members) {
+        NoteQuota(members);
         QList<std::pair<QString, DavMember>> documents;
         for (const DavMember& member : members) {
             const QString path = PathBelow(member.url, app);
@@ -506,8 +547,20 @@ public:
         return documents;
     }
 
+    // The app collection's quota among `members`, when they give it: no document of the
+    // account can be larger than what the account holds.
+    void NoteQuota(const QList<DavMember>& members) {
+        for (const DavMember& member : members) {
+            if (IsSame(member.url, app) && member.quotaUsed && member.quotaAvailable) {
+                accountLimit = SaturatingAdd(*member.quotaUsed, *member.quotaAvailable);
+            }
+        }
+    }
+
+    qint64 AccountLimit() const { return accountLimit.value_or(std::numeric_limits<qint64>::max()); }
+
     void Remember(const QString& id, const DavMember& member, const QString& name) {
-        entries[id] = Entry{member.url, name, member.Validator(), member.size.value_or(0)};
+        entries[id] = Entry{member.url, name, member.Validator(), member.size.value_or(0), StoredMd5(member)};
     }
 
     void Forget(const QString& id) {
@@ -565,9 +618,8 @@ public:
         for (const auto& [cloudId, member] : documents) {
             FileInfo info = InfoOf(cloudId, member);
             const QString validator = member.Validator();
-            if (!member.md5.isEmpty() && member.md5Validator == validator && member.md5.size() == 32) {
-                info.md5 = member.md5;
-            } else {
+            info.md5 = StoredMd5(member);
+            if (info.md5.isEmpty()) {
                 info.md5 = md5Cache.Find(member.url, validator);
             }
             if (info.md5.isEmpty()) {
@@ -599,10 +651,10 @@ public:
         auto received = std::make_shared<qint64>(0);
         const qint64 expected = member.size.value_or(0);
         Request request{"GET", member.url};
-        request.expectedBytes = expected;
-        request.sink = [hash, received, expected](QNetworkReply* reply, const QByteArray& data) {
+        request.sink = [hash, received, expected, ceiling = AccountLimit()](QNetworkReply* reply,
+                                                                           const QByteArray& data) {
             *received += data.size();
-            if (!WithinLimit(reply, *received, expected)) {
+            if (!WithinLimit(reply, *received, expected, ceiling)) {
                 return false;
             }
             hash->addData(data);
@@ -632,6 +684,29 @@ public:
             Send(id, Request{"PROPPATCH", member.url, {}, {}, Md5PropertyUpdate(md5, validator)},
                  [next](const Reply&) { next(); });
         });
+    }
+
+    // Whether a download brought the whole document: the size and the MD5 that the listing
+    // gave for its version, else the announced length. A server that closes early without a
+    // length sends a body that looks complete.
+    bool IsWhole(const Entry& entry, const Reply& reply, qint64 received, qint64 listedSize,
+                 const QString& md5) const {
+        const bool listedVersion = reply.etag.isEmpty() || QString::fromLatin1(reply.etag) == entry.validator;
+        const qint64 size = listedVersion && listedSize > 0 ? listedSize : reply.contentLength;
+        const QString listedMd5 = listedVersion ? (entry.md5.isEmpty() ? md5Cache.Find(entry.url, entry.validator)
+                                                                       : entry.md5)
+                                                : QString();
+        const std::string path = entry.url.path().toStdString();
+        if (size >= 0 && received != size) {
+            LOG(WARNING) << "ZarvelCloudProtocol::downloadFile: " << path << " brought " << received << " of " << size
+                         << " bytes";
+            return false;
+        }
+        if (!listedMd5.isEmpty() && listedMd5 != md5) {
+            LOG(WARNING) << "ZarvelCloudProtocol::downloadFile: " << path << " does not match its MD5";
+            return false;
+        }
+        return true;
     }
 
     // ---- previews --------------------------------------------------------------------------
@@ -700,6 +775,7 @@ public:
     QHash<QString, QString> localCopies;                  // id -> file this run uploaded or downloaded
     QHash<QString, std::pair<QString, QImage>> previews;  // id -> validator, image
     QHash<QString, QString> previewMisses;                // id -> validator without a preview
+    std::optional<qint64> accountLimit;                   // used + available bytes, once read
     Md5Cache md5Cache;
     PreviewRenderer renderer;
 };
@@ -877,15 +953,24 @@ qint64 ZarvelCloudProtocol::downloadFile(const FileFieldData& data, FileAbility:
                 fail();
                 return;
             }
+            const qint64 expectedSize = askedSize > 0 ? askedSize : entry.size;
+            // Neither the disk nor the account can hold more, whatever the listing says.
+            const qint64 room = FreeSpace(QFileInfo(target).absolutePath());
+            const qint64 ceiling = qMin(room, d.AccountLimit());
+            if (expectedSize > ceiling) {
+                LOG(WARNING) << "ZarvelCloudProtocol::downloadFile: " << entry.url.path().toStdString() << " is listed with "
+                             << expectedSize << " bytes, more than "
+                             << (room <= d.AccountLimit() ? "the free disk space" : "the account holds");
+                fail();
+                return;
+            }
             auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Md5);
             auto meter = std::make_shared<ProgressMeter>(progress, id);
             auto received = std::make_shared<qint64>(0);
-            const qint64 expectedSize = askedSize > 0 ? askedSize : entry.size;
             Impl::Request request{"GET", entry.url};
-            request.expectedBytes = expectedSize;
-            request.sink = [temporary, hash, meter, received, expectedSize](QNetworkReply* reply,
-                                                                            const QByteArray& chunk) {
-                if (!WithinLimit(reply, *received + chunk.size(), expectedSize) ||
+            request.sink = [temporary, hash, meter, received, expectedSize, ceiling](QNetworkReply* reply,
+                                                                                     const QByteArray& chunk) {
+                if (!WithinLimit(reply, *received + chunk.size(), expectedSize, ceiling) ||
                     temporary->write(chunk) != chunk.size()) {
                     return false;
                 }
@@ -895,21 +980,24 @@ qint64 ZarvelCloudProtocol::downloadFile(const FileFieldData& data, FileAbility:
                 meter->Report(*received, length > 0 ? length : expectedSize);
                 return true;
             };
-            d.Send(
-                id, std::move(request),
-                [&d, id, cloudId, entry, target, native, temporary, hash, completion, fail](const Impl::Reply& reply) {
-                    if (!reply.Ok() || !temporary->flush() || ::fsync(temporary->handle()) != 0 ||
-                        ::rename(QFile::encodeName(temporary->fileName()).constData(), native.constData()) != 0) {
-                        fail();
-                        return;
-                    }
-                    temporary->setAutoRemove(false);
-                    d.operations.at(id)->cleanup = nullptr;
-                    const QString validator = reply.etag.isEmpty() ? entry.validator : QString::fromLatin1(reply.etag);
-                    d.md5Cache.Put(entry.url, validator, QString::fromLatin1(hash->result().toHex()));
-                    d.localCopies.insert(cloudId, target);
-                    d.Complete(id, [id, completion] { completion(id, RequestResult::Success); });
-                });
+            d.Send(id, std::move(request),
+                   [&d, id, cloudId, entry, target, native, temporary, hash, received, expectedSize, completion,
+                    fail](const Impl::Reply& reply) {
+                       const QString md5 = QString::fromLatin1(hash->result().toHex());
+                       if (!reply.Ok() || !d.IsWhole(entry, reply, *received, expectedSize, md5) ||
+                           !temporary->flush() || ::fsync(temporary->handle()) != 0 ||
+                           ::rename(QFile::encodeName(temporary->fileName()).constData(), native.constData()) != 0) {
+                           fail();
+                           return;
+                       }
+                       temporary->setAutoRemove(false);
+                       d.operations.at(id)->cleanup = nullptr;
+                       const QString validator =
+                           reply.etag.isEmpty() ? entry.validator : QString::fromLatin1(reply.etag);
+                       d.md5Cache.Put(entry.url, validator, md5);
+                       d.localCopies.insert(cloudId, target);
+                       d.Complete(id, [id, completion] { completion(id, RequestResult::Success); });
+                   });
         },
         fail);
     return id;
@@ -1071,7 +1159,6 @@ qint64 ZarvelCloudProtocol::uploadFile(const QString& localPath, const QMap<QStr
             request.headers.append({condition, value});
         }
         request.upload = file;
-        request.expectedBytes = file->size();
         request.uploadProgress = [meter](qint64 sent, qint64 total) { meter->Report(sent, total); };
         d.Send(id, std::move(request), [state, finish, fail, findName = weakFindName.lock()](const Impl::Reply& reply) {
             if (reply.Ok()) {
@@ -1153,6 +1240,7 @@ qint64 ZarvelCloudProtocol::userQuota(Ability::Quota::Completion&& completion) {
     const qint64 id = d.Start();
     d.Propfind(id, d.app, "0", DavProps::Quota, kMaxQuotaBytes,
                [&d, id, completion](int, const Impl::Members& members) {
+                   d.NoteQuota(members.value_or(QList<DavMember>()));
                    QMap<QString, QuotaValue> quota;
                    for (const DavMember& member : members.value_or(QList<DavMember>())) {
                        if (IsSame(member.url, d.app) && member.quotaUsed && member.quotaAvailable) {

@@ -415,24 +415,47 @@ TEST_F(CloudProtocolTest, ADownloadHasItsTargetBeforeTheCallReturnsAndEndsWithTh
     EXPECT_EQ(tracker->progress.back(), 100);
 }
 
-// A download that breaks off or is cancelled leaves an earlier file as it was and takes back its
-// placeholder; nothing else stays behind.
-TEST_F(CloudProtocolTest, ABrokenOrCancelledDownloadLeavesTheFolderAsItWas) {
+// A download that is not whole (broken off, cut short by a server that sends no length, other
+// bytes than listed), one that neither the disk nor the account could hold, and one that is
+// cancelled leave an earlier file as it was and take back their placeholder; nothing else stays.
+TEST_F(CloudProtocolTest, ADownloadThatIsNotWholeLeavesTheFolderAsItWas) {
+    constexpr qint64 kSize = 200016;
+    const struct {
+        const char* name;
+        std::optional<FaultKind> fault;
+        qint64 listedSize;  // 0: as the listing gave it
+        std::function<void(World&)> prepare;
+        bool cancel;
+        bool requested;  // the GET was sent
+    } modes[] = {
+        {"closed", FaultKind::CloseMidBody, 0, nullptr, false, true},
+        {"closed early by a server that sends no length", FaultKind::CloseMidBodyUnframed, 0, nullptr, false, true},
+        {"other bytes than the listed MD5", FaultKind::Corrupted, 0, nullptr, false, true},
+        {"listed larger than the account holds", std::nullopt, 10LL * 1024 * 1024 * 1024,
+         [](World& w) { w.server.SetQuota(1024, 1024 * 1024); }, false, false},
+        {"listed larger than the free disk", std::nullopt, std::numeric_limits<qint64>::max() / 2,
+         [](World& w) { w.server.Options().quota = false; }, false, false},
+        {"cancelled", FaultKind::HoldHalfBody, 0, nullptr, true, true},
+    };
     for (const bool existing : {false, true}) {
-        for (const bool cancel : {false, true}) {
-            SCOPED_TRACE(std::string(existing ? "over a file, " : "new file, ") + (cancel ? "cancelled" : "closed"));
+        for (const auto& mode : modes) {
+            SCOPED_TRACE(std::string(existing ? "over a file, " : "new file, ") + mode.name);
             World w;
-            w.server.PutFile(QStringLiteral("pdf/report.pdf"), QByteArray(200000, 'n'));
+            w.server.PutFile(QStringLiteral("pdf/report.pdf"), QByteArray(kSize, 'n'));
+            if (mode.prepare) {
+                mode.prepare(w);
+            }
             ASSERT_TRUE(w.SignIn());
             const QString id = w.IdOf(QStringLiteral("report.pdf"));
             if (existing) {
                 w.Local("report.pdf", "the user's own bytes");
             }
-            w.server.Inject("GET", "/dav/pdf/report.pdf",
-                            Fault::Of(cancel ? FaultKind::HoldHalfBody : FaultKind::CloseMidBody));
+            if (mode.fault) {
+                w.server.Inject("GET", "/dav/pdf/report.pdf", Fault::Of(*mode.fault));
+            }
             const QString target = w.folder.filePath("report.pdf");
             auto tracker = std::make_shared<Harness::Tracker>();
-            if (cancel) {
+            if (mode.cancel) {
                 const qint64 started = Harness::StartDownload(*w.protocol, id, target, tracker);
                 ASSERT_GE(started, 0);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !tracker->progress.empty(); }, 20000));
@@ -443,8 +466,14 @@ TEST_F(CloudProtocolTest, ABrokenOrCancelledDownloadLeavesTheFolderAsItWas) {
                 EXPECT_EQ(Harness::List(*w.protocol), RequestResult::Success);
                 EXPECT_EQ(tracker->completions, 0);
             } else {
-                EXPECT_EQ(Harness::Download(*w.protocol, id, target, tracker), RequestResult::Error);
+                EXPECT_EQ(Harness::Run(
+                              [&](const Harness::TrackerPtr& t) {
+                                  return Harness::StartDownload(*w.protocol, id, target, t, mode.listedSize);
+                              },
+                              tracker),
+                          RequestResult::Error);
             }
+            EXPECT_EQ(w.server.Count("GET", "/dav/pdf/report.pdf"), mode.requested ? 1 : 0);
             if (existing) {
                 EXPECT_EQ(w.LocalEntries(), QStringList{"report.pdf"});
                 QFile file(target);
@@ -455,6 +484,24 @@ TEST_F(CloudProtocolTest, ABrokenOrCancelledDownloadLeavesTheFolderAsItWas) {
             }
         }
     }
+}
+
+// A slow link that keeps moving finishes however long its transfer takes, from its first byte:
+// here 32 KiB at a kibibyte every 40 ms, far slower than the old rate of 64 KiB a second.
+TEST_F(CloudProtocolTest, ASlowButMovingDownloadFinishes) {
+    World w;
+    const QByteArray bytes(32 * 1024, 's');
+    w.server.PutFile(QStringLiteral("pdf/report.pdf"), bytes);
+    ASSERT_TRUE(w.SignIn());
+    const QString id = w.IdOf(QStringLiteral("report.pdf"));
+    w.server.Inject("GET", "/dav/pdf/report.pdf", Fault::Trickle(40, 1024));
+    Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(400));
+    const QString target = w.folder.filePath("report.pdf");
+    ASSERT_EQ(Harness::Download(*w.protocol, id, target), RequestResult::Success);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    EXPECT_EQ(w.server.Count("GET", "/dav/pdf/report.pdf"), 1);
 }
 
 TEST_F(CloudProtocolTest, ANewDocumentBesideOneOfTheSameNameTakesTheNextFreeName) {
@@ -838,6 +885,7 @@ TEST_F(CloudProtocolTest, FaultsEndInError) {
 
 // A server that sends more than it listed, never stops, or trickles its bytes cannot hold a
 // request open or fill the disk: the request ends in Error having read little, and leaves nothing.
+// A large listed size gives a trickle no more time.
 TEST_F(CloudProtocolTest, EndlessOversizedAndTricklingRepliesEndInError) {
     enum class Call { List, Download };
     const struct {
@@ -845,6 +893,7 @@ TEST_F(CloudProtocolTest, EndlessOversizedAndTricklingRepliesEndInError) {
         Call call;
         QByteArray method;
         Fault fault;
+        qint64 listedSize = 0;  // downloads: 0 as the listing gave it
     } rows[] = {
         {"an endless checksum read", Call::List, "GET", Fault::Of(FaultKind::Endless)},
         {"a checksum read longer than listed", Call::List, "GET", Fault::Of(FaultKind::Oversized)},
@@ -853,6 +902,7 @@ TEST_F(CloudProtocolTest, EndlessOversizedAndTricklingRepliesEndInError) {
         {"an endless download", Call::Download, "GET", Fault::Of(FaultKind::Endless)},
         {"a download longer than listed", Call::Download, "GET", Fault::Of(FaultKind::Oversized)},
         {"a trickled download", Call::Download, "GET", Fault::Trickle(100)},
+        {"a trickled download listed at 1 GiB", Call::Download, "GET", Fault::Trickle(100), 1LL << 30},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -870,7 +920,11 @@ TEST_F(CloudProtocolTest, EndlessOversizedAndTricklingRepliesEndInError) {
         if (row.call == Call::List) {
             EXPECT_EQ(Harness::List(*w.protocol), RequestResult::Error);
         } else {
-            EXPECT_EQ(Harness::Download(*w.protocol, id, w.folder.filePath("d/report.pdf")), RequestResult::Error);
+            EXPECT_EQ(Harness::Run([&](const Harness::TrackerPtr& t) {
+                          return Harness::StartDownload(*w.protocol, id, w.folder.filePath("d/report.pdf"), t,
+                                                        row.listedSize);
+                      }),
+                      RequestResult::Error);
             EXPECT_EQ(w.LocalEntries("d"), QStringList());
         }
         EXPECT_LT(w.server.StreamedBytes(), 8 * 1024 * 1024);

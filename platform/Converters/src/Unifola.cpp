@@ -46,11 +46,15 @@ public:
         return ioPath((sub + "/merged.pdf").toStdString());
     }
 
+    Result Merge(const Task& task, const std::vector<ImageInputs::Prepared>& prepared);
+
     std::shared_ptr<IFileSystem> fileSystem;
     std::shared_ptr<IDocumentRegistry> registry;
     std::shared_ptr<IFileNameGenerator> nameGenerator;
     std::shared_ptr<Converter> images;
     std::unique_ptr<QTemporaryDir> folder;
+    // The images' PDFs of the running merge; they go with it, after the engine has closed them.
+    std::unique_ptr<ImageInputs> inputs;
 };
 
 Unifola::Unifola(std::shared_ptr<IFileSystem> fileSystem, std::shared_ptr<IDocumentRegistry> registry,
@@ -61,7 +65,21 @@ Unifola::Unifola(std::shared_ptr<IFileSystem> fileSystem, std::shared_ptr<IDocum
 
 Unifola::~Unifola() = default;
 
-IMergeWorker::Result Unifola::MergeDocs(const Task& task) {
+void Unifola::MergeDocs(const Task& task, Done done) {
+    QStringList paths;
+    for (const File& file : task.files)
+        paths << QString::fromStdString(file.path.utf8string());
+    impl->inputs = std::make_unique<ImageInputs>(impl->images);
+    impl->inputs->Prepare(paths, true, {}, [this, task, done](const std::vector<ImageInputs::Prepared>& prepared) {
+        const Result result = impl->Merge(task, prepared);
+        impl->inputs.reset();
+        done(result);
+    });
+}
+
+void Unifola::Cancel() { impl->inputs.reset(); }
+
+IMergeWorker::Result Unifola::Impl::Merge(const Task& task, const std::vector<ImageInputs::Prepared>& prepared) {
     static const char* const kWhere = "Zarvel::PDF::Service::Unifola::MergeDocs: ";
     Result failed;
     for (const File& file : task.files)
@@ -70,34 +88,31 @@ IMergeWorker::Result Unifola::MergeDocs(const Task& task) {
         LOG(WARNING) << kWhere << "nothing to merge";
         return failed;
     }
-    IDocumentRegistry& engine = *impl->registry;
+    IDocumentRegistry& engine = *registry;
     const long long target = engine.Create();
     if (target < 0)
         return failed;
     std::vector<long long> opened;
-    // The images' PDFs; gone with the merge, after the engine has closed them.
-    ImageInputs images(impl->images);
     bool ok = true;
+    auto given = prepared.begin();
     for (const File& file : task.files) {
+        const ImageInputs::Prepared& input = *given++;
         const QString path = QString::fromStdString(file.path.utf8string());
-        ioPath input = file.path;
-        if (ImageInputs::IsImage(path)) {
-            const ImageInputs::Converted converted = images.AsPdf(path);
-            if (converted.error) {
-                LOG(WARNING) << kWhere << "cannot convert " << file.path << ", error " << int(*converted.error);
-                failed.unusable = file.path;
-                failed.tooComplex = *converted.error == Converter::AbstractConverter::TooComplex;
-                ok = false;
-                break;
-            }
-            input = ioPath(converted.pdf.toStdString());
-        } else if (QFileInfo(path).suffix().toLower() != "pdf") {
+        if (input.error) {
+            LOG(WARNING) << kWhere << "cannot convert " << file.path << ", error " << int(*input.error);
+            failed.unusable = file.path;
+            failed.tooComplex = *input.error == Converter::AbstractConverter::TooComplex;
+            ok = false;
+            break;
+        }
+        if (!ImageInputs::IsImage(path) && QFileInfo(path).suffix().toLower() != "pdf") {
             LOG(WARNING) << kWhere << "cannot merge " << file.path;
             failed.unusable = file.path;
             ok = false;
             break;
         }
-        const long long id = (file.password.empty() ? engine.Open(input) : engine.Open(input, file.password)).first;
+        const ioPath pdf = ImageInputs::IsImage(path) ? ioPath(input.path.toStdString()) : file.path;
+        const long long id = (file.password.empty() ? engine.Open(pdf) : engine.Open(pdf, file.password)).first;
         if (id < 0) {
             LOG(WARNING) << kWhere << "cannot open " << file.path;
             failed.unusable = file.path;
@@ -114,7 +129,7 @@ IMergeWorker::Result Unifola::MergeDocs(const Task& task) {
             break;
         }
     }
-    ioPath output = task.output.empty() ? impl->FreshOutput() : task.output;
+    ioPath output = task.output.empty() ? FreshOutput() : task.output;
     ok = ok && !output.empty() && engine.GetView(target)->GetPageCount() > 0 &&
          engine.GetController(target)->SaveCopy(output);
     if (ok && task.output.empty())

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <Converters/IMergeWorker.h>
 #include <Facetta/AbstractConverter.h>
 
 #include <QEventLoop>
+#include <QTest>
 #include <QStringList>
 #include <QTimer>
+
+#include <optional>
 
 namespace Zarvel::PDF::Converter::Testing {
 
@@ -63,5 +67,13 @@ struct ConverterRun {
     int error = 0;
     int wanted = 0;
 };
+
+// The result of one merge, waited for on the event loop (a minute at most).
+inline Service::IMergeWorker::Result Merged(Service::IMergeWorker& merger, const Service::IMergeWorker::Task& task) {
+    std::optional<Service::IMergeWorker::Result> result;
+    merger.MergeDocs(task, [&result](const Service::IMergeWorker::Result& merged) { result = merged; });
+    QTest::qWaitFor([&result] { return result.has_value(); }, 60000);
+    return result.value_or(Service::IMergeWorker::Result{});
+}
 
 }  // namespace Zarvel::PDF::Converter::Testing

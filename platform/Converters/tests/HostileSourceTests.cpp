@@ -39,6 +39,7 @@ namespace Zarvel::PDF::Converter {
 namespace {
 
 using Testing::ConverterRun;
+using Testing::Merged;
 
 std::unique_ptr<CloudController> MakeNimbora(CloudController::Options options) {
     return std::make_unique<CloudController>(std::make_shared<Uniqora>(), std::move(options));
@@ -249,7 +250,7 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
         if (name.endsWith(".png")) {
             clock.restart();
             const auto merged =
-                used.merger->MergeDocs({ioPath(), {{ioPath(pdf.toStdString()), ""}, {ioPath(source.toStdString()), ""}}});
+                Merged(*used.merger, {ioPath(), {{ioPath(pdf.toStdString()), ""}, {ioPath(source.toStdString()), ""}}});
             EXPECT_LT(clock.elapsed(), options.documentTimeoutMs + kMarginMs);
             EXPECT_TRUE(merged.path.empty());
             EXPECT_EQ(merged.unusable.utf8string(), source.toStdString());
@@ -262,7 +263,8 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     dir.writeFile("cut.jpg", Picture("JPEG").left(4000));
     dir.writeFile("flipped.tif", BitFlipped(Picture("TIFF")));
     dir.writeFile("good.png", Picture("PNG"));
-    const auto good = converters->merger->MergeDocs({ioPath(), {{ioPath(pdf.toStdString()), ""}, {dir.filePathUtf8("good.png"), ""}}});
+    const auto good =
+        Merged(*converters->merger, {ioPath(), {{ioPath(pdf.toStdString()), ""}, {dir.filePathUtf8("good.png"), ""}}});
     EXPECT_EQ(Core::DocumentConverter::CountPdfPages(good.path.utf8string()), 3);
     for (const QString name : {"cut.jpg", "flipped.tif", "good.html", "good.png"}) {
         SCOPED_TRACE(name.toStdString());

@@ -7,6 +7,7 @@
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 #include <TestSupport/PdfFixtures.h>
+#include <TestSupport/ScriptedConverter.h>
 #include <TestSupport/TempDir.h>
 #include <Uniqora/Uniqora.h>
 
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <cmath>
 
@@ -27,6 +29,7 @@ namespace {
 namespace Fx = Zarvel::Test::Fixtures;
 using Converter::AbstractConverter;
 using Converter::Testing::ConverterRun;
+using Converter::Testing::Merged;
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -224,7 +227,7 @@ TEST_F(UnifolaTest, MergesPdfsAndImagesInOrder) {
     {
         Service::Unifola merger(std::make_shared<FSOnIOTypes>(), registry, std::make_shared<Uniqora>(),
                                 std::make_shared<Converter::Pictavo>(registry));
-        const auto result = merger.MergeDocs({ioPath(), {{dir.filePathUtf8("a.pdf"), ""},
+        const auto result = Merged(merger, {ioPath(), {{dir.filePathUtf8("a.pdf"), ""},
                                                           {dir.filePathUtf8("b.pdf"), "pw"},
                                                           {dir.filePathUtf8("c.png"), ""}}});
         const QString merged = QString::fromStdString(result.path.utf8string());
@@ -243,14 +246,14 @@ TEST_F(UnifolaTest, MergesPdfsAndImagesInOrder) {
         EXPECT_EQ(files, QStringList{"merged.pdf"});
 
         // Explicit output, then the failures: nothing to merge, an unreadable or a foreign input.
-        const auto explicitOut = merger.MergeDocs({dir.filePathUtf8("out.pdf"), {{dir.filePathUtf8("c.png"), ""}}});
+        const auto explicitOut = Merged(merger, {dir.filePathUtf8("out.pdf"), {{dir.filePathUtf8("c.png"), ""}}});
         EXPECT_EQ(explicitOut.path.utf8string(), dir.filePathUtf8("out.pdf"));
-        EXPECT_TRUE(merger.MergeDocs({ioPath(), {}}).path.empty());
+        EXPECT_TRUE(Merged(merger, {ioPath(), {}}).path.empty());
         dir.writeFile("broken.pdf", "%PDF-1.4 broken");
         dir.writeFile("x.docx", "not mergeable");
         dir.writeFile("broken.png", "\x89PNG\r\n\x1a\n broken");
         for (const char* bad : {"broken.pdf", "x.docx", "broken.png"}) {
-            const auto failed = merger.MergeDocs({ioPath(), {{dir.filePathUtf8("a.pdf"), ""}, {dir.filePathUtf8(bad), ""}}});
+            const auto failed = Merged(merger, {ioPath(), {{dir.filePathUtf8("a.pdf"), ""}, {dir.filePathUtf8(bad), ""}}});
             EXPECT_TRUE(failed.path.empty()) << bad;
             ASSERT_EQ(failed.files.size(), 2u);
             EXPECT_EQ(failed.files.back().utf8string(), dir.filePathUtf8(bad));
@@ -259,6 +262,49 @@ TEST_F(UnifolaTest, MergesPdfsAndImagesInOrder) {
         }
     }
     EXPECT_FALSE(QFileInfo::exists(privateFolder));
+}
+
+// A merge waits for its images while the event loop goes on: its result comes once the image
+// converter has answered, and a cancelled merge cancels the image and reports nothing.
+TEST_F(UnifolaTest, AMergeWaitsForItsImagesOnTheEventLoopAndCanBeCancelled) {
+    ASSERT_TRUE(Fx::WriteNumberCodedPdf(dir.filePathUtf8("a.pdf"), {{288, 360, 0}}));
+    ASSERT_TRUE(Fx::WritePng(dir.filePathUtf8("c.png"), 50, 50));
+    ASSERT_TRUE(Fx::WriteNumberCodedPdf(dir.filePathUtf8("image.pdf"), {{100, 100, 0}}));
+    auto images = std::make_shared<Zarvel::Test::ScriptedConverter>();
+    Service::Unifola merger(std::make_shared<FSOnIOTypes>(), registry, std::make_shared<Uniqora>(), images);
+    const Service::IMergeWorker::Task task{ioPath(), {{dir.filePathUtf8("a.pdf"), ""}, {dir.filePathUtf8("c.png"), ""}}};
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "answered");
+        images->tasks.clear();
+        int results = 0;
+        Service::IMergeWorker::Result result;
+        merger.MergeDocs(task, [&](const Service::IMergeWorker::Result& merged) {
+            ++results;
+            result = merged;
+        });
+        QCoreApplication::processEvents();
+        ASSERT_EQ(images->tasks.size(), 1u);
+        EXPECT_EQ(results, 0) << "the image has not been converted yet";
+        const AbstractConverter::Task image = images->tasks.front();
+        if (cancel) {
+            merger.Cancel();
+            EXPECT_EQ(images->cancels, 1);
+        }
+        QFile::copy(dir.filePath("image.pdf"), image.destination);
+        QMetaObject::invokeMethod(
+            images.get(), [&] { emit images->Finished(image.source, image.destination, AbstractConverter::DestinationName); },
+            Qt::QueuedConnection);
+        if (cancel) {
+            // The late report and every step it could have set off run, and call nothing.
+            for (int turn = 0; turn < 8; ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(results, 0);
+            continue;
+        }
+        QTest::qWaitFor([&] { return results > 0; }, 10000);
+        ASSERT_EQ(results, 1);
+        EXPECT_EQ(Shape(QString::fromStdString(result.path.utf8string())), std::make_pair(2, 1.0 * 288 / 360));
+    }
 }
 
 }  // namespace

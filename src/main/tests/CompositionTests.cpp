@@ -193,12 +193,14 @@ TEST_F(CompositionTest, MergingTwoFilesOpensTheMergedDocumentInATab) {
     ASSERT_NE(window, nullptr);
 
     QMetaObject::invokeMethod(window, "MergeFilesRequested");
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(30000));
     ASSERT_EQ(opened.count(), 1);
     const QString merged = opened.at(0).at(0).toUrl().toLocalFile();
     EXPECT_EQ(merged, QFileInfo(first).absolutePath() + "/first(merged).pdf");
     const std::optional<PagesModel*> model = P().model->GetModel(opened.at(0).at(1).toInt());
     ASSERT_TRUE(model && *model);
     EXPECT_EQ((*model)->rowCount(), 5);
+    EXPECT_TRUE(closing.count() > 0 || closing.wait(5000));
     EXPECT_EQ(closing.count(), 1) << "the window closes after the merge";
 }
 

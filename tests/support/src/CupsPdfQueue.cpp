@@ -27,6 +27,7 @@ const char* const kCupsd = "/usr/sbin/cupsd";
 const char* const kLpadmin = "/usr/sbin/lpadmin";
 const char* const kLpstat = "/usr/bin/lpstat";
 const char* const kCupsdisable = "/usr/sbin/cupsdisable";
+const char* const kCupsreject = "/usr/sbin/cupsreject";
 const char* const kCancel = "/usr/bin/cancel";
 const char* const kBackend = "/usr/lib/cups/backend/cups-pdf";
 const char* const kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
@@ -124,7 +125,7 @@ public:
     }
     QString Path(const QString& relative) const { return folder + QLatin1Char('/') + relative; }
     bool MakeFolder();
-    bool WriteConfiguration();
+    bool WriteConfiguration(bool keepJobHistory);
     bool WaitForScheduler();
     bool AddQueue(const QString& name, const QString& description);
     void Stop();
@@ -202,7 +203,7 @@ bool CupsPdfQueue::Impl::MakeFolder() {
     return true;
 }
 
-bool CupsPdfQueue::Impl::WriteConfiguration() {
+bool CupsPdfQueue::Impl::WriteConfiguration(bool keepJobHistory) {
     const QString files = QStringLiteral(
                               "ServerRoot %1/conf\n"
                               "RequestRoot %1/spool\n"
@@ -221,11 +222,12 @@ bool CupsPdfQueue::Impl::WriteConfiguration() {
                                      "WebInterface No\n"
                                      "DefaultAuthType None\n"
                                      "LogLevel warn\n"
+                                     "PreserveJobHistory %2\n"
                                      "<Location />\n"
                                      "  Order allow,deny\n"
                                      "  Allow all\n"
                                      "</Location>\n")
-                                     .arg(folder);
+                                     .arg(folder, QLatin1String(keepJobHistory ? "Yes" : "No"));
     cupsPdfConfig = QStringLiteral("%1/%2%3.conf").arg(QLatin1String(kCupsPdfConfigFolder), QLatin1String(kConfigPrefix), id);
     const QString cupsPdf = QStringLiteral(
                                 "Out %1/out\n"
@@ -269,12 +271,12 @@ bool CupsPdfQueue::Impl::AddQueue(const QString& name, const QString& descriptio
     return true;
 }
 
-bool CupsPdfQueue::Start() {
+bool CupsPdfQueue::Start(bool keepJobHistory) {
     for (const char* tool : {kCupsd, kLpadmin, kLpstat, kBackend, kPpd})
         if (!QFileInfo::exists(QLatin1String(tool)))
             return d->Fail(QStringLiteral("%1 is missing; tools/setup.sh installs cups and printer-driver-cups-pdf")
                                .arg(QLatin1String(tool)));
-    if (!d->MakeFolder() || !d->WriteConfiguration())
+    if (!d->MakeFolder() || !d->WriteConfiguration(keepJobHistory))
         return false;
 
     d->server.emplace(d->Path(QStringLiteral("cups.sock")));
@@ -326,6 +328,10 @@ QStringList CupsPdfQueue::WaitForNewOutput(int completedBefore, const QString& q
 
 bool CupsPdfQueue::Pause(const QString& queue) {
     return RunTool(QLatin1String(kCupsdisable), {queue}).exitCode == 0;
+}
+
+bool CupsPdfQueue::Refuse(const QString& queue) {
+    return RunTool(QLatin1String(kCupsreject), {queue}).exitCode == 0;
 }
 
 bool CupsPdfQueue::CancelAll(const QString& queue) {

@@ -151,7 +151,8 @@ private:
         case Behaviour::CloseMidBody: {
             busy_ = true;
             const int half = script.body.size() / 2;
-            socket_->write(Head(script, "Content-Length: " + QByteArray::number(script.body.size()) + "\r\n") +
+            const QByteArray length = "Content-Length: " + QByteArray::number(script.body.size()) + "\r\n";
+            socket_->write(Head(script, script.withContentLength ? length : QByteArray("Connection: close\r\n")) +
                            script.body.left(half));
             if (script.behaviour == Behaviour::CloseMidBody) {
                 socket_->disconnectFromHost();
@@ -209,7 +210,8 @@ private:
         socket_->write(Head(script, "Content-Length: " + QByteArray::number(script.body.size()) + "\r\n"));
         auto* pump = new QTimer(this);
         pump->setInterval(qMax(1, script.delayMs));
-        connect(pump, &QTimer::timeout, this, [this, pump, body = script.body, next = 0]() mutable {
+        connect(pump, &QTimer::timeout, this,
+                [this, pump, body = script.body, step = qMax(1, script.trickleBytes), next = 0]() mutable {
             if (socket_->state() != QAbstractSocket::ConnectedState) {
                 pump->stop();
                 return;
@@ -220,7 +222,8 @@ private:
                 ReadRequests();
                 return;
             }
-            socket_->write(body.mid(next++, 1));
+            socket_->write(body.mid(next, step));
+            next += step;
         });
         pump->start();
     }

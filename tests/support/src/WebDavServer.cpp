@@ -210,14 +210,20 @@ Script WebDavServer::Handle(const Recorded& request) {
         script.delayMs = injected->delayMs;
     } else if (injected && injected->kind == FaultKind::HoldHalfBody) {
         script.behaviour = Behaviour::HoldHalfBody;
-    } else if (injected && injected->kind == FaultKind::CloseMidBody) {
+    } else if (injected && (injected->kind == FaultKind::CloseMidBody || injected->kind == FaultKind::CloseMidBodyUnframed)) {
         script.behaviour = Behaviour::CloseMidBody;
+        script.withContentLength = injected->kind == FaultKind::CloseMidBody;
+    } else if (injected && injected->kind == FaultKind::Corrupted) {
+        for (char& byte : script.body) {
+            byte = static_cast<char>(~byte);
+        }
     } else if (injected && (injected->kind == FaultKind::Endless || injected->kind == FaultKind::Oversized)) {
         script.behaviour = Behaviour::StreamOversized;
         script.withContentLength = injected->kind == FaultKind::Oversized;
     } else if (injected && injected->kind == FaultKind::Trickle) {
         script.behaviour = Behaviour::Trickle;
         script.delayMs = injected->delayMs;
+        script.trickleBytes = injected->bytes;
     }
     return script;
 }

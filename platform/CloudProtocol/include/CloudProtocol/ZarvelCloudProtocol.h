@@ -17,8 +17,9 @@ namespace Zarvel::Social {
 // Base and app collection: the base URL B is the signed-in user's root; it must be https, or http
 // to a loopback host. The app collection is A = B/<APP_ID_ON_CLOUD>/. Every request carries
 // "Authorization: Bearer <SSO_TOKEN>"; the token is never put in a URL or a log. Redirects are
-// followed only to the same origin, certificates are always checked, and every transfer ends after
-// the process-wide transfer time-out of inactivity.
+// followed only to the same origin, certificates are always checked, and every transfer ends
+// after twice the process-wide transfer time-out without a byte (a minute by default), or once,
+// after that first while, it averages less than a kibibyte a second.
 //
 // auth: PROPFIND A (Depth 0); 207 with a collection is Success, 404 makes A with MKCOL. The sign-in
 // holds until logout or a 401 on any request. AuthInfo and API_VERSION are not sent.
@@ -35,8 +36,11 @@ namespace Zarvel::Social {
 //
 // Downloads: FILE_NAME is the absolute local target. Before downloadFile returns, missing parent
 // folders and, when nothing is there, an empty placeholder exist. The GET streams into a temporary
-// file beside the target that replaces it on Success; on Error or cancel it and the placeholder go
-// and an existing target stays as it was. Links are never written through.
+// file beside the target that replaces it on Success: only when its bytes match the listed size
+// (else the announced length) and the MD5 known for that version. A listed size that the free
+// disk or the account (its quota, read with every list) cannot hold fails at once. On Error or
+// cancel the temporary file and the placeholder go and an existing target stays as it was.
+// Links are never written through.
 //
 // Uploads: without ID the name is the local file's, made unique as "name(N).pdf", and the PUT has
 // If-None-Match: *. With ID the server's validator must still be the one last seen (else Error,

@@ -285,36 +285,47 @@ public:
             converted.push_back(i);
             task.files.push_back({mergeResults[i], std::string()});
         }
+        // The merge goes on while the event loop runs: it keeps what it needs of this request.
+        auto placeMerged = [this, converted, results = mergeResults, savePaths = plannedSavePaths,
+                            sources = mergeFiles](const Service::IMergeWorker::Result& result) {
+            QList<QUrl> failedFiles;
+            for (const ioPath& file : result.files)
+                failedFiles << QUrl::fromLocalFile(FromPath(file));
+            const QString merged = FromPath(result.path);
+            const QString savePath = converted.empty() ? QString() : savePaths.at(converted.front());
+            QString placed;
+            if (!merged.isEmpty() && QFileInfo::exists(merged))
+                placed = Converter::MoveToFreeName(*fileSystem, merged, savePath);
+            mergedInput.Reset();
+            if (placed.isEmpty()) {
+                // Nothing converted is lost: every result goes to its own planned path.
+                for (const int index : converted) {
+                    const QString moved = Converter::MoveToFreeName(*fileSystem, FromPath(results[index]),
+                                                                    savePaths.at(index));
+                    if (!moved.isEmpty())
+                        emit controller->ConvertationFinished(sources.value(index), QUrl::fromLocalFile(moved));
+                }
+                if (failedFiles.isEmpty()) {
+                    for (const int index : converted)
+                        failedFiles << sources.value(index);
+                }
+                emit controller->FailedToMergeFiles(failedFiles);
+                return;
+            }
+            for (const int index : converted)
+                QFile::remove(FromPath(results[index]));
+            emit controller->MergeFinished(QUrl::fromLocalFile(placed));
+        };
         // The merge writes into the merger's own folder, never over one of its inputs.
-        const Service::IMergeWorker::Result result = converted.empty() ? Service::IMergeWorker::Result{}
-                                                                       : merger->MergeDocs(task);
-        QList<QUrl> failedFiles;
-        for (const ioPath& file : result.files)
-            failedFiles << QUrl::fromLocalFile(FromPath(file));
-        const QString merged = FromPath(result.path);
-        const QString savePath = converted.empty() ? QString() : plannedSavePaths[converted.front()];
-        QString placed;
-        if (!merged.isEmpty() && QFileInfo::exists(merged))
-            placed = Converter::MoveToFreeName(*fileSystem, merged, savePath);
-        mergedInput.Reset();
-        if (placed.isEmpty()) {
-            // Nothing converted is lost: every result goes to its own planned path.
-            for (const int index : converted) {
-                const QString result = Converter::MoveToFreeName(*fileSystem, FromPath(mergeResults[index]),
-                                                                 plannedSavePaths[index]);
-                if (!result.isEmpty())
-                    emit controller->ConvertationFinished(mergeFiles.value(index), QUrl::fromLocalFile(result));
-            }
-            if (failedFiles.isEmpty()) {
-                for (const int index : converted)
-                    failedFiles << mergeFiles.value(index);
-            }
-            emit controller->FailedToMergeFiles(failedFiles);
+        if (converted.empty()) {
+            placeMerged({});
             return;
         }
-        for (const int index : converted)
-            QFile::remove(FromPath(mergeResults[index]));
-        emit controller->MergeFinished(QUrl::fromLocalFile(placed));
+        merging = true;
+        merger->MergeDocs(task, [this, placeMerged](const Service::IMergeWorker::Result& result) {
+            merging = false;
+            placeMerged(result);
+        });
     }
 
     void ResetMergeState() {
@@ -334,38 +345,42 @@ public:
         return nullptr;
     }
 
-    // The inputs merged into one PDF in a private folder; false when that failed, after the
-    // failure has been reported.
-    bool MergeInputs(QList<QUrl>& files) {
+    // The inputs merged into one PDF in a private folder; `then` gets it as the request's only
+    // file, unless the merge failed (reported here) or was cancelled.
+    void MergeInputs(const QList<QUrl>& files, std::function<void(const QList<QUrl>&)> then) {
         Service::IMergeWorker::Task task;
         for (const QUrl& file : files) {
             const QString path = file.toLocalFile();
             const auto it = fileOptions.find(path);
             task.files.push_back({ToPath(path), it == fileOptions.end() ? std::string() : it->second.password});
         }
-        const Service::IMergeWorker::Result result = merger->MergeDocs(task);
-        const QString merged = FromPath(result.path);
-        if (merged.isEmpty() || !QFileInfo::exists(merged)) {
-            if (result.tooComplex)
-                emit controller->FileTooComplex(QUrl::fromLocalFile(FromPath(result.unusable)));
-            else
+        merging = true;
+        merger->MergeDocs(task, [this, files, then](const Service::IMergeWorker::Result& result) {
+            merging = false;
+            const QString merged = FromPath(result.path);
+            if (merged.isEmpty() || !QFileInfo::exists(merged)) {
+                if (result.tooComplex)
+                    emit controller->FileTooComplex(QUrl::fromLocalFile(FromPath(result.unusable)));
+                else
+                    emit controller->FailedToMergeFiles(files);
+                return;
+            }
+            const QString name = QFileInfo(merged).absolutePath() + "/" +
+                                 QFileInfo(files.front().toLocalFile()).completeBaseName() + "_merged.pdf";
+            // The rename refuses to replace, and the merger's folder is fresh and private.
+            if (!fileSystem->Rename(ToPath(merged), ToPath(name))) {
+                QFile::remove(merged);
                 emit controller->FailedToMergeFiles(files);
-            return false;
-        }
-        const QString name = QFileInfo(merged).absolutePath() + "/" +
-                             QFileInfo(files.front().toLocalFile()).completeBaseName() + "_merged.pdf";
-        // The rename refuses to replace, and the merger's folder is fresh and private.
-        if (!fileSystem->Rename(ToPath(merged), ToPath(name))) {
-            QFile::remove(merged);
-            emit controller->FailedToMergeFiles(files);
-            return false;
-        }
-        files.clear();
-        fileOptions.clear();
-        mergedInput.Reset(name);
-        files << QUrl::fromLocalFile(name);
-        return true;
+                return;
+            }
+            fileOptions.clear();
+            mergedInput.Reset(name);
+            then({QUrl::fromLocalFile(name)});
+        });
     }
+
+    // Submits one task per file of the request.
+    void Submit(const QList<QUrl>& files, const QString& extension, const QUrl& destDir);
 
     static constexpr const char* kWhere = "Zarvel::PDF::Convertation::ConverterController: ";
 
@@ -387,6 +402,7 @@ public:
     OwnedFile mergedInput;
     std::vector<std::shared_ptr<AbstractConverter>> converters;
     bool cancelled = false;
+    bool merging = false;  // a merge before or after the conversion runs
     int request = 0;
     int mergeRequest = -1;
     int finishedRequest = 0;
@@ -456,8 +472,21 @@ void ConverterController::ConvertFileImpl(QList<QUrl> files, QString toExtension
         d.mergeRequest = d.request;
         d.mergeResults.assign(static_cast<size_t>(files.size()), ioPath());
     }
-    if (merge && extension != PdfExtension && !d.MergeInputs(files))
+    if (merge && extension != PdfExtension) {
+        const int request = d.request;
+        d.MergeInputs(files, [&d, request, extension, destDir](const QList<QUrl>& merged) {
+            // A later request has taken over the merge state meanwhile.
+            if (d.request == request)
+                d.Submit(merged, extension, destDir);
+        });
         return;
+    }
+    d.Submit(files, extension, destDir);
+}
+
+void ConverterController::Impl::Submit(const QList<QUrl>& files, const QString& extension, const QUrl& destDir) {
+    static const char* const kWhere = "Zarvel::PDF::Convertation::ConverterController::ConvertFileImpl: ";
+    Impl& d = *this;
     d.startTime = QTime::currentTime();
     d.pendingFiles = files;
     for (int index = 0; !d.pendingFiles.isEmpty(); ++index) {
@@ -476,7 +505,7 @@ void ConverterController::ConvertFileImpl(QList<QUrl> files, QString toExtension
             VLOG(10) << kWhere << "Could not find converter for extension " << extension.toStdString();
             d.CountUnconverted(std::nullopt);
             d.FinishIfDone(d.SomeConverted());
-            emit UnsupportedFormat(file);
+            emit controller->UnsupportedFormat(file);
             continue;
         }
         if (!converter->DoesServiceAvailable()) {
@@ -486,7 +515,7 @@ void ConverterController::ConvertFileImpl(QList<QUrl> files, QString toExtension
                 d.CountUnconverted(std::nullopt);
             d.pendingFiles.clear();
             d.FinishIfDone(d.SomeConverted());
-            emit ConvertServiceUnavailable();
+            emit controller->ConvertServiceUnavailable();
             return;
         }
         if (d.cancelled) {
@@ -573,6 +602,8 @@ void ConverterController::CancelConvertation() {
     static const char* const kWhere = "Zarvel::PDF::Convertation::ConverterController::CancelConvertation: ";
     impl->cancelled = true;
     VLOG(30) << kWhere << "Aborting convertation";
+    impl->merger->Cancel();
+    impl->merging = false;
     for (const auto& converter : impl->converters) {
         if (!converter->CancelConvertation())
             VLOG(30) << kWhere << "Can't abort convertation";
@@ -583,7 +614,7 @@ void ConverterController::CancelConvertation() {
 }
 
 bool ConverterController::ConvertationInProgress() const {
-    return !impl->tasks.empty() || !impl->pendingFiles.isEmpty();
+    return !impl->tasks.empty() || !impl->pendingFiles.isEmpty() || impl->merging;
 }
 
 void ConverterController::clear() {

@@ -91,33 +91,45 @@ bool ModelController::MergeFiles(const QList<OpeningFileInfo>& files, const QStr
     const QString path = UniquePath(basePath + QStringLiteral("/") + name);
 
     // Images are decoded only in the conversion sandbox: each goes in as the PDF made of it,
-    // which goes once its pages are in. One that cannot be used is reported with the inputs
-    // that could not be read; one too large or too complex says so.
+    // which goes once its pages are in.
     if (!d->mergeImages)
         d->mergeImages = std::make_shared<Converter::Pictavo>(std::weak_ptr<IDocumentRegistry>(d->documentRegistry));
-    Service::ImageInputs images(d->mergeImages);
-    QVariantList urls;
-    QStringList passwords;
-    QList<QUrl> unusable;
-    for (const OpeningFileInfo& file : files) {
-        QUrl url = file.url;
-        if (Service::ImageInputs::IsImage(url.toLocalFile())) {
-            const Service::ImageInputs::Converted converted = images.AsPdf(url.toLocalFile());
-            if (converted.error == Converter::AbstractConverter::TooComplex) {
-                emit documentOpenFailed(url, url.fileName(QUrl::FullyDecoded) + "\n" +
-                                                 Translated("The file is too large or too complex to convert."));
-                continue;
+    QStringList inputs;
+    for (const OpeningFileInfo& file : files)
+        inputs << file.url.toLocalFile();
+    d->mergeInputs = std::make_unique<Service::ImageInputs>(d->mergeImages);
+    d->mergeInputs->Prepare(
+        inputs, false, [this](int converted, int images) { emit MergeProgress(converted, images); },
+        [this, files, path](const std::vector<Service::ImageInputs::Prepared>& prepared) {
+            // An image that cannot be used is reported with the inputs that could not be read;
+            // one too large or too complex says so.
+            QVariantList urls;
+            QStringList passwords;
+            QList<QUrl> unusable;
+            for (int i = 0; i < files.size(); ++i) {
+                const Service::ImageInputs::Prepared& input = prepared[static_cast<size_t>(i)];
+                const QUrl url = files[i].url;
+                if (input.error == Converter::AbstractConverter::TooComplex) {
+                    emit documentOpenFailed(url, url.fileName(QUrl::FullyDecoded) + "\n" +
+                                                     Translated("The file is too large or too complex to convert."));
+                } else if (input.error) {
+                    unusable << QUrl(url.toLocalFile());  // as the pages model reports what it could not read
+                } else {
+                    urls.append(Service::ImageInputs::IsImage(url.toLocalFile()) ? QUrl::fromLocalFile(input.path) : url);
+                    passwords.append(files[i].password);
+                }
             }
-            if (converted.error) {
-                unusable << QUrl(url.toLocalFile());  // as the pages model reports what it could not read
-                continue;
-            }
-            url = QUrl::fromLocalFile(converted.pdf);
-        }
-        urls.append(url);
-        passwords.append(file.password);
-    }
+            const bool merged = MergePages(path, urls, passwords, unusable);
+            d->mergeInputs.reset();
+            emit MergeFinished(merged);
+        });
+    return true;
+}
 
+void ModelController::CancelMerge() { d->mergeInputs.reset(); }
+
+bool ModelController::MergePages(const QString& path, const QVariantList& urls, const QStringList& passwords,
+                                 const QList<QUrl>& unusable) {
     const long long id = CreateSafely(*d->documentRegistry, "MergeFiles");
     if (id < 0)
         return false;

@@ -5,6 +5,7 @@
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/PagesClipboard.h>
 #include <Foliandra/Model/PagesModel.h>
+#include <Converters/ImageInputs.h>
 #include <Facetta/AbstractConverter.h>
 
 #include <QCoreApplication>
@@ -53,6 +54,8 @@ struct ModelController::Impl {
     QList<QUrl> unopenedFileUrls;
     // Turns a merge's images into PDFs in the conversion sandbox; made on first use.
     std::shared_ptr<Converter::AbstractConverter> mergeImages;
+    // The running merge's inputs; its images' PDFs go with it, once their pages are in.
+    std::unique_ptr<Service::ImageInputs> mergeInputs;
     uint64_t newDocumentCounter = 0;
     std::unordered_map<uint64_t, ModelEntry> models;
     PagesClipboard pagesClipboard;

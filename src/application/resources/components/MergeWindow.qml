@@ -11,14 +11,21 @@ import "js/StringUtils.js" as StringUtils
 
 // The merge window's content: the files to merge (dropped or chosen), in the order the user
 // gives them, and Merge. The controller checks and merges; this file only reports requests.
+// While a merge runs the list holds still, its progress shows and Cancel stops it.
 Item {
     id: root
+
+    // Set by the host while a merge runs: the images converted so far, of how many.
+    property bool merging: false
+    property int imagesConverted: 0
+    property int imagesTotal: 0
 
     signal closeWindowRequested()
     signal translateWindowRequested(int dx, int dy)
     signal appendFilesByFileExplorerRequested()
     signal appendFilesByDropRequested(var urls)
     signal mergeFilesRequested()
+    signal cancelMergeRequested()
 
     width: 838
     height: 562
@@ -45,6 +52,7 @@ Item {
     DropArea {
         objectName: "dropArea"
         anchors.fill: parent
+        enabled: !root.merging
         onEntered: drag.accepted = drag.hasUrls && root.hasSupportedFile(drag.urls)
         onDropped: root.appendFilesByDropRequested(drop.urls)
     }
@@ -84,6 +92,7 @@ Item {
         radius: 12
         model: filesListModel
         visible: filesListModel.rowCount() > 0
+        enabled: !root.merging
 
         Connections {
             target: filesListModel
@@ -105,7 +114,45 @@ Item {
         listShown: fileList.visible
         centeredPosition: Qt.point(339, 281)
         movedPosition: Qt.point(472, 509)
+        enabled: !root.merging
         onClicked: root.appendFilesByFileExplorerRequested()
+    }
+
+    Text {
+        objectName: "mergeProgressText"
+        anchors.left: parent.left
+        anchors.leftMargin: 30
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 31
+        width: 420
+        visible: root.merging
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+        text: root.imagesTotal > 0 ? qsTr("Preparing images: %1 of %2").arg(root.imagesConverted).arg(root.imagesTotal)
+                                   : qsTr("Merging...")
+        font.family: "Verdana"
+        font.pixelSize: 13
+        color: "#5c647e"
+    }
+
+    Rectangle {
+        objectName: "mergeProgressBar"
+        anchors.left: parent.left
+        anchors.leftMargin: 30
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 22
+        width: 420
+        height: 4
+        radius: 2
+        visible: root.merging && root.imagesTotal > 0
+        color: "#e8eaed"
+
+        Rectangle {
+            width: root.imagesTotal > 0 ? parent.width * root.imagesConverted / root.imagesTotal : 0
+            height: parent.height
+            radius: parent.radius
+            color: CommonConstants.normalButtonColor
+        }
     }
 
     StyledButtonTextCenter {
@@ -117,7 +164,7 @@ Item {
         width: 160
         height: 28
         borderRadius: 16
-        visible: fileList.visible
+        visible: fileList.visible && !root.merging
         text: qsTr("Merge")
         fontFamily: "Verdana"
         fontSize: 14
@@ -128,5 +175,27 @@ Item {
         hoveredBackgroundColor: CommonConstants.hoveredButtonColor
         pressedBackgroundColor: CommonConstants.pressedButtonColor
         onClicked: root.mergeFilesRequested()
+    }
+
+    StyledButtonTextCenter {
+        objectName: "cancelMergeButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 30
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 25
+        width: 160
+        height: 28
+        borderRadius: 16
+        visible: root.merging
+        text: qsTr("Cancel")
+        fontFamily: "Verdana"
+        fontSize: 14
+        defaultTextColor: CommonConstants.whiteTextColor
+        hoveredTextColor: CommonConstants.whiteTextColor
+        pressedTextColor: CommonConstants.whiteTextColor
+        defaultBackgroundColor: CommonConstants.normalButtonColor
+        hoveredBackgroundColor: CommonConstants.hoveredButtonColor
+        pressedBackgroundColor: CommonConstants.pressedButtonColor
+        onClicked: root.cancelMergeRequested()
     }
 }

@@ -60,10 +60,11 @@ public:
     QStringList shownFiles;
 };
 
-// Records its tasks; writes a merged file of its own unless told to fail.
+// Records its tasks; writes a merged file of its own unless told to fail, and answers from the
+// event loop as the real merger does.
 class ScriptedMerger : public Service::IMergeWorker {
 public:
-    Result MergeDocs(const Task& task) override {
+    void MergeDocs(const Task& task, Done done) override {
         tasks.push_back(task);
         Result result;
         for (const auto& file : task.files)
@@ -73,20 +74,34 @@ public:
                 result.unusable = task.files.back().path;
                 result.tooComplex = true;
             }
-            return result;
+        } else {
+            const QString folder = dir.makeDir(QString::number(tasks.size()));
+            const QString path = folder + "/merged.pdf";
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write("merged");
+            result.path = ioPath(path.toStdString());
         }
-        const QString folder = dir.makeDir(QString::number(tasks.size()));
-        const QString path = folder + "/merged.pdf";
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("merged");
-        result.path = ioPath(path.toStdString());
-        return result;
+        QMetaObject::invokeMethod(
+            &context, [this, done, result, merge = ++merges] {
+                if (merge == merges)
+                    done(result);
+            },
+            Qt::QueuedConnection);
+    }
+    void Cancel() override {
+        ++merges;
+        ++cancels;
     }
     std::vector<Task> tasks;
     bool fail = false;
     bool tooComplex = false;  // a failure names the last input as too large or too complex
+    int cancels = 0;
     Zarvel::Test::TempDir dir;
+
+private:
+    QObject context;
+    int merges = 0;  // a cancel or a later merge drops the answer of an earlier one
 };
 
 // The conversion controller over scripted converters, a merger and interactions; shared by the
@@ -116,21 +131,28 @@ public:
     }
     QUrl Out() const { return QUrl::fromLocalFile(out); }
 
-    // Runs the queued request.
+    // Runs the queued request, and a merge it starts.
     void Convert(const QList<QUrl>& files, const QString& target, const QUrl& destination, bool merge = false) {
         controller->ConvertFiles(files, target, destination, merge);
-        QCoreApplication::processEvents();
+        Settle();
     }
 
-    // The inner converter finishes the task of that source at the path it was given.
+    // The inner converter finishes the task of that source at the path it was given; a merge
+    // that this starts ends too.
     void Finish(Zarvel::Test::ScriptedConverter& converter, const QString& source) {
         for (const auto& task : converter.tasks) {
             if (task.source == source) {
                 emit converter.Finished(task.source, task.destination, AbstractConverter::DestinationName);
+                Settle();
                 return;
             }
         }
         ADD_FAILURE() << "no task for " << source.toStdString();
+    }
+
+    static void Settle() {
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
     }
 
     IApplicationTracker::Parameters LastConverted() const {

@@ -134,6 +134,22 @@ TEST_F(ControllerTest, MergingBeforeConversionConvertsOnePrivateMergedFile) {
     EXPECT_EQ(remote->tasks.size(), 1u);
 }
 
+// The merge before the conversion goes on while the event loop runs: the request counts as
+// running meanwhile, and a cancel stops the merge before anything is converted.
+TEST_F(ControllerTest, AMergeBeforeConversionRunsOnTheEventLoopAndIsCancelled) {
+    const QUrl a = Input("a.docx"), b = Input("b.png");
+    controller->ConvertFiles({a, b}, "word", Out(), true);
+    QCoreApplication::sendPostedEvents(controller.get());
+    ASSERT_EQ(merger->tasks.size(), 1u);
+    EXPECT_TRUE(controller->ConvertationInProgress()) << "the merge runs";
+    EXPECT_TRUE(remote->tasks.empty());
+    controller->CancelConvertation();
+    EXPECT_EQ(merger->cancels, 1);
+    EXPECT_FALSE(controller->ConvertationInProgress());
+    Settle();
+    EXPECT_TRUE(remote->tasks.empty()) << "nothing is converted after the cancel";
+}
+
 TEST_F(ControllerTest, MergingToPdfSavesTheMergeAtTheFirstConvertedFilesPath) {
     const QUrl a = Input("a.docx"), b = Input("b.docx"), c = Input("c.txt");
     dir.writeFile("out/b.docx.pdf", "the user's own");

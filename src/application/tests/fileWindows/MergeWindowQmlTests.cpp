@@ -73,6 +73,38 @@ TEST_F(MergeWindowQmlTest, ButtonsAndTheWindowDragBecomeRequests) {
     EXPECT_EQ(moves.last(), (QVariantList{0, -5}));
 }
 
+// While a merge runs the list, the drop and the select button hold still; the progress and
+// Cancel take the merge button's place, and Cancel becomes the request.
+TEST_F(MergeWindowQmlTest, WhileMergingTheProgressAndCancelShow) {
+    QSignalSpy cancel(root.get(), SIGNAL(cancelMergeRequested()));
+    QSignalSpy browse(root.get(), SIGNAL(appendFilesByFileExplorerRequested()));
+    model.append(File("a.pdf"));
+    model.append(File("scan.png"));
+    root->setProperty("merging", true);
+    root->setProperty("imagesTotal", 3);
+    root->setProperty("imagesConverted", 1);
+    EXPECT_FALSE(Visible(root.get(), "mergeButton"));
+    EXPECT_TRUE(Visible(root.get(), "cancelMergeButton"));
+    EXPECT_TRUE(Visible(root.get(), "mergeProgressBar"));
+    EXPECT_EQ(Find(root.get(), "mergeProgressText")->property("text").toString(), "Preparing images: 1 of 3");
+    EXPECT_FALSE(Find(root.get(), "fileList")->isEnabled());
+    EXPECT_FALSE(Find(root.get(), "dropArea")->isEnabled());
+    Grab(root.get(), "merge_running.png");
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, At("selectButton"));
+    EXPECT_EQ(browse.count(), 0);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, At("cancelMergeButton"));
+    EXPECT_EQ(cancel.count(), 1);
+
+    // The PDFs alone: no image to wait for.
+    root->setProperty("imagesTotal", 0);
+    EXPECT_EQ(Find(root.get(), "mergeProgressText")->property("text").toString(), "Merging...");
+    EXPECT_FALSE(Visible(root.get(), "mergeProgressBar"));
+    root->setProperty("merging", false);
+    EXPECT_TRUE(Visible(root.get(), "mergeButton"));
+    EXPECT_FALSE(Visible(root.get(), "mergeProgressText"));
+    EXPECT_TRUE(Find(root.get(), "fileList")->isEnabled());
+}
+
 TEST_F(MergeWindowQmlTest, DropsNeedOneMergeableFile) {
     QSignalSpy dropped(root.get(), SIGNAL(appendFilesByDropRequested(QVariant)));
     const QPoint at(400, 300);

@@ -65,7 +65,7 @@ QImage Convert(ConvertStage stage) {
                    stage >= ConvertStage::Running ? WithProgress(scene) : GrabImage(scene.root.get()));
 }
 
-enum class MergeStage { Empty, ThreeRows, Dragging };
+enum class MergeStage { Empty, ThreeRows, Dragging, Running };
 
 QImage Merge(MergeStage stage) {
     MergeWindowScene scene;
@@ -76,6 +76,12 @@ QImage Merge(MergeStage stage) {
         scene.model.append(
             scene.File("a report with a rather long name that does not fit into its row at all.pdf", 120));
         scene.model.append(scene.File("scan.png", 2048));
+    }
+    // The second of three images converted.
+    if (stage == MergeStage::Running) {
+        scene.root->setProperty("merging", true);
+        scene.root->setProperty("imagesTotal", 3);
+        scene.root->setProperty("imagesConverted", 2);
     }
     // The first row held over the second: it floats, with the dashed placeholder in the list.
     if (stage == MergeStage::Dragging) {
@@ -107,6 +113,7 @@ const std::pair<const char*, QImage (*)()> kScenarios[] = {
     {"merge-empty", [] { return Merge(MergeStage::Empty); }},
     {"merge-three-rows", [] { return Merge(MergeStage::ThreeRows); }},
     {"merge-dragging-row", [] { return Merge(MergeStage::Dragging); }},
+    {"merge-running", [] { return Merge(MergeStage::Running); }},
     {"error-dialog", ErrorDialog},
 };
 

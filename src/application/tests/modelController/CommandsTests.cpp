@@ -52,7 +52,7 @@ TEST_F(CommandsTest, MergedDocumentsAreNamedAfterTheFirstInput) {
         const QString first = dir.filePath(c.first);
         if (!QFileInfo::exists(first))
             Pdf(c.first, 1);
-        ASSERT_TRUE(controller->MergeFiles(Inputs({first}), dir.path())) << c.first.toStdString();
+        ASSERT_TRUE(Merge(Inputs({first}), dir.path())) << c.first.toStdString();
         EXPECT_EQ(Model(LastOpened())->GetFilePath(), dir.filePath(c.merged));
     }
 }
@@ -60,7 +60,7 @@ TEST_F(CommandsTest, MergedDocumentsAreNamedAfterTheFirstInput) {
 TEST_F(CommandsTest, MergeAppendsEveryInput) {
     const QString a = Pdf("a.pdf", 2);
     const QString b = Pdf("b.pdf", 3);
-    EXPECT_TRUE(controller->MergeFiles(Inputs({a, b}), dir.path()));
+    EXPECT_TRUE(Merge(Inputs({a, b}), dir.path()));
     const int id = LastOpened();
     ASSERT_NE(Model(id), nullptr);
     EXPECT_EQ(Model(id)->rowCount(), 5);
@@ -76,7 +76,7 @@ TEST_F(CommandsTest, MergeAppendsEveryInput) {
 TEST_F(CommandsTest, MergeWithoutAnyPagesLeavesNothing) {
     const QString missing = dir.filePath("missing.pdf");
     const QString text = dir.writeFile("text.pdf", "not a PDF");
-    EXPECT_FALSE(controller->MergeFiles(Inputs({missing, text}), dir.path()));
+    EXPECT_FALSE(Merge(Inputs({missing, text}), dir.path()));
     EXPECT_TRUE(controller->getOpenedDocumentsPaths().isEmpty());
     EXPECT_TRUE(registry->open.empty());
     EXPECT_EQ(tap->Count("Create"), 1);
@@ -89,7 +89,7 @@ TEST_F(CommandsTest, MergeWithoutAnyPagesLeavesNothing) {
 TEST_F(CommandsTest, PartlyFailedMergeReportsTheFailuresInOne) {
     const QString missing = dir.filePath("missing.pdf");
     const QString text = dir.writeFile("text.pdf", "not a PDF");
-    EXPECT_TRUE(controller->MergeFiles(Inputs({Pdf("a.pdf", 2), missing, text}), dir.path()));
+    EXPECT_TRUE(Merge(Inputs({Pdf("a.pdf", 2), missing, text}), dir.path()));
     Settle();
     EXPECT_EQ(Events("appendError"), QStringList{"appendErrors " + missing + " " + text});
     // Closing that box asks for more: there is none.

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QQmlContext>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 namespace Zarvel::PDF::Testing {
@@ -230,6 +231,17 @@ void ControllerTest::Settle() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+bool ControllerTest::Merge(const QList<OpeningFileInfo>& files, const QString& basePath) {
+    QSignalSpy finished(controller.get(), &ModelController::MergeFinished);
+    if (!controller->MergeFiles(files, basePath))
+        return false;
+    if (finished.isEmpty() && !finished.wait(30000)) {
+        ADD_FAILURE() << "the merge did not end";
+        return false;
+    }
+    return finished.front().front().toBool();
 }
 
 QString ControllerTest::DocumentsFolder() const {

@@ -153,6 +153,8 @@ protected:
     QVariant Published(const QString& path);
     QStringList Events(const QString& prefix = {}) const;
     static void Settle();
+    // Merges and waits for the end: whether the merged document was made and shown.
+    bool Merge(const QList<OpeningFileInfo>& files, const QString& basePath);
     QString DocumentsFolder() const;
 
     Zarvel::Test::TempDir dir;

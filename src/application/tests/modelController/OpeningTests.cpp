@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDataStream>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,7 +94,7 @@ TEST_F(OpeningTest, AFileWithoutPagesFailsOnEveryRoad) {
     controller->processUnopenedFiles();
     EXPECT_EQ(Events("appendError"), QStringList{"appendError " + empty});
     events.clear();
-    EXPECT_FALSE(controller->MergeFiles({OpeningFileInfo{url, {}}}, dir.path()));
+    EXPECT_FALSE(Merge({OpeningFileInfo{url, {}}}, dir.path()));
     EXPECT_TRUE(Events("documentOpened").isEmpty());
     EXPECT_EQ(registry->open, std::set<long long>{id});
 }
@@ -101,7 +102,7 @@ TEST_F(OpeningTest, AFileWithoutPagesFailsOnEveryRoad) {
 TEST_F(OpeningTest, AMergeThatWorksLogsNoError) {
     const auto info = [](const QString& path) { return OpeningFileInfo{QUrl::fromLocalFile(path), {}}; };
     const int errors = log.count(google::GLOG_ERROR, "");
-    EXPECT_TRUE(controller->MergeFiles({info(Pdf("first.pdf")), info(Pdf("second.pdf"))}, dir.path()));
+    EXPECT_TRUE(Merge({info(Pdf("first.pdf")), info(Pdf("second.pdf"))}, dir.path()));
     Settle();
     EXPECT_EQ(log.count(google::GLOG_ERROR, ""), errors) << log.dump();
     EXPECT_TRUE(Events("appendError").isEmpty());
@@ -124,7 +125,7 @@ TEST_F(OpeningTest, AMergeTakesImagesThroughTheSandbox) {
     const QString vast = dir.writeFile("vast.bmp", header);
 
     events.clear();
-    ASSERT_TRUE(controller->MergeFiles({info(Pdf("first.pdf")), info(vast), info(photo), info(broken)}, dir.path()));
+    ASSERT_TRUE(Merge({info(Pdf("first.pdf")), info(vast), info(photo), info(broken)}, dir.path()));
     Settle();
     const QStringList opened = Events("documentOpened");
     ASSERT_EQ(opened.size(), 1);
@@ -133,6 +134,34 @@ TEST_F(OpeningTest, AMergeTakesImagesThroughTheSandbox) {
               QStringList{"documentOpenFailed " + vast + " vast.bmp\nThe file is too large or too complex to convert."});
     controller->processUnopenedFiles();
     EXPECT_EQ(Events("append"), QStringList{"appendError " + broken});
+}
+
+// A merge goes on while its images are converted: the call returns at once, the images'
+// progress is reported, and a cancelled merge makes no document.
+TEST_F(OpeningTest, AMergeRunsOnTheEventLoopReportsItsImagesAndCanBeCancelled) {
+    const auto info = [](const QString& path) { return OpeningFileInfo{QUrl::fromLocalFile(path), {}}; };
+    const QString photo = dir.filePath("photo.png");
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WritePng(photo.toStdString(), 40, 20));
+    QSignalSpy progress(controller.get(), &ModelController::MergeProgress);
+    QSignalSpy finished(controller.get(), &ModelController::MergeFinished);
+    events.clear();
+    ASSERT_TRUE(controller->MergeFiles({info(Pdf("first.pdf")), info(photo), info(photo)}, dir.path()));
+    EXPECT_TRUE(Events("documentOpened").isEmpty()) << "nothing is merged inside the call";
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(finished.front().front().toBool());
+    ASSERT_EQ(progress.size(), 2);
+    EXPECT_EQ(progress[0], (QList<QVariant>{1, 2}));
+    EXPECT_EQ(progress[1], (QList<QVariant>{2, 2}));
+    const QStringList opened = Events("documentOpened");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(Model(opened.front().section(' ', 2).toInt())->rowCount(), 4);
+
+    events.clear();
+    ASSERT_TRUE(controller->MergeFiles({info(photo), info(Pdf("second.pdf"))}, dir.path()));
+    controller->CancelMerge();
+    Settle();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_TRUE(Events("documentOpened").isEmpty());
 }
 
 TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {

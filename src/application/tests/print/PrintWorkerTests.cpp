@@ -243,20 +243,41 @@ TEST_F(PrintWorkerQueueTest, SystemDialogRangeIsPrinted) {
         EXPECT_EQ(F::ReadPageNumber(pages[static_cast<size_t>(i)]), i + 1);
 }
 
-TEST_F(PrintWorkerQueueTest, SystemDialogStartsFromOurPageChoice) {
+// The system dialog opens showing the pages chosen in ours, and what it shows when accepted
+// is what prints, also odd or even pages and a list typed there.
+TEST_F(PrintWorkerQueueTest, SystemDialogShowsWhatPrints) {
+    enum class Shown { All, Span, List };
     struct Case {
         const char* what;
         const char* range;  // typed in our dialog; nullptr keeps all pages
         PageSubset subset;
-        bool shownAsRange;  // else as all pages
+        Shown shown;
         int from, to;
+        int pageSet;       // 0 all, 1 odd, 2 even pages
+        const char* list;  // in the "Pages" field
+        std::function<void(QPrintDialog*)> change;  // done there before accepting
         std::vector<int> printed;
     };
     // Few pages: every printed page costs the queue a second.
     const Case cases[] = {
-        {"a span", "2-3", PageSubset::All, true, 2, 3, {2, 3}},
-        {"a list with gaps and a subset", "1-4", PageSubset::Even, true, 2, 4, {2, 4}},
-        {"all pages", nullptr, PageSubset::All, false, 1, 4, Range(1, 4)},
+        {"a span", "2-3", PageSubset::All, Shown::Span, 2, 3, 0, "", nullptr, {2, 3}},
+        {"even pages of a span", "1-4", PageSubset::Even, Shown::Span, 2, 4, 2, "", nullptr, {2, 4}},
+        {"a list with gaps", "1,3-4", PageSubset::All, Shown::List, 0, 0, 0, "1,3-4", nullptr, {1, 3, 4}},
+        {"all pages", nullptr, PageSubset::All, Shown::All, 0, 0, 0, "", nullptr, Range(1, 4)},
+        {"odd pages of a span chosen there", nullptr, PageSubset::All, Shown::All, 0, 0, 0, "",
+         [](QPrintDialog* d) {
+             Child<QRadioButton>(d, "printRange")->setChecked(true);
+             Child<QSpinBox>(d, "from")->setValue(2);
+             Child<QSpinBox>(d, "to")->setValue(4);
+             Child<QComboBox>(d, "pageSetCombo")->setCurrentIndex(1);
+         },
+         {3}},
+        {"a list typed there", "1-2", PageSubset::All, Shown::Span, 1, 2, 0, "",
+         [](QPrintDialog* d) {
+             Child<QRadioButton>(d, "pagesRadioButton")->setChecked(true);
+             Child<QLineEdit>(d, "pagesLineEdit")->setText(QStringLiteral("4,2"));
+         },
+         {2, 4}},
     };
     Use(OpenCoded(std::vector<F::PageSpec>(4, A4Page())));
     for (const Case& c : cases) {
@@ -271,11 +292,19 @@ TEST_F(PrintWorkerQueueTest, SystemDialogStartsFromOurPageChoice) {
                 system.onNext([&](QWidget* shown) {
                     auto* qtDialog = qobject_cast<QPrintDialog*>(shown);
                     ASSERT_NE(qtDialog, nullptr) << shown->metaObject()->className();
-                    EXPECT_EQ(Child<QRadioButton>(qtDialog, "printRange")->isChecked(), c.shownAsRange) << c.what;
-                    if (c.shownAsRange) {
+                    EXPECT_EQ(Child<QRadioButton>(qtDialog, "printAll")->isChecked(), c.shown == Shown::All) << c.what;
+                    EXPECT_EQ(Child<QRadioButton>(qtDialog, "printRange")->isChecked(), c.shown == Shown::Span) << c.what;
+                    EXPECT_EQ(Child<QRadioButton>(qtDialog, "pagesRadioButton")->isChecked(), c.shown == Shown::List)
+                        << c.what;
+                    if (c.shown == Shown::Span) {
                         EXPECT_EQ(Child<QSpinBox>(qtDialog, "from")->value(), c.from) << c.what;
                         EXPECT_EQ(Child<QSpinBox>(qtDialog, "to")->value(), c.to) << c.what;
                     }
+                    if (c.shown == Shown::List)
+                        EXPECT_EQ(Child<QLineEdit>(qtDialog, "pagesLineEdit")->text(), QLatin1String(c.list)) << c.what;
+                    EXPECT_EQ(Child<QComboBox>(qtDialog, "pageSetCombo")->currentIndex(), c.pageSet) << c.what;
+                    if (c.change)
+                        c.change(qtDialog);
                     qtDialog->accept();
                 });
             },
@@ -301,6 +330,8 @@ TEST_F(PrintWorkerQueueTest, AJobTheServerLosesIsReported) {
     const Case cases[] = {
         {"the job is cancelled while it waits", [](CupsPdfQueue& q) { EXPECT_TRUE(q.Pause()); },
          [](CupsPdfQueue& q) { EXPECT_TRUE(q.CancelAll()); }, "was cancelled on the print server"},
+        {"the queue refuses the job", [](CupsPdfQueue& q) { EXPECT_TRUE(q.Refuse()); }, nullptr,
+         "did not reach the printer"},
         {"the server dies before the job", [](CupsPdfQueue& q) { q.KillServer(); }, nullptr,
          "The print server cannot be reached"},
     };

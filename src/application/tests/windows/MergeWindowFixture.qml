@@ -10,6 +10,11 @@ Item {
     signal appendFilesByFileExplorerRequested()
     signal appendFilesByDropRequested(var urls)
     signal mergeFilesRequested()
+    signal cancelMergeRequested()
+
+    property bool merging: false
+    property int imagesConverted: 0
+    property int imagesTotal: 0
 
     readonly property var listModel: filesListModel
 }

@@ -62,6 +62,20 @@ protected:
         return QUrl::fromLocalFile(path);
     }
     QUrl PdfUrl(const QString& name, int pages = 2) { return QUrl::fromLocalFile(Pdf(name, pages)); }
+    // Presses Merge and waits for the merge to end.
+    void Merge() {
+        QSignalSpy finished(controller.get(), &ModelController::MergeFinished);
+        FromQml("mergeFilesRequested");
+        EXPECT_TRUE(finished.count() > 0 || finished.wait(30000)) << "the merge did not end";
+        Settle();
+    }
+    QObject* Root() const { return Window() ? Window()->rootObject() : nullptr; }
+    int MergesReported() const {
+        int count = 0;
+        for (const auto& call : tracker->events())
+            count += call.name == "DOCS_MERGED" ? 1 : 0;
+        return count;
+    }
     // The parameters of the last merge event; empty when none was sent.
     std::map<std::string, std::string> LastMerge() const {
         std::map<std::string, std::string> last;
@@ -155,7 +169,7 @@ TEST_F(MergeWindowTest, AMergeOpensOneDocumentBesideTheFirstFileAndIsReported) {
     merge->Files().move(0, 1);
     QSignalSpy closing(merge.get(), &MergeWindowController::MergeWindowClosing);
 
-    FromQml("mergeFilesRequested");
+    Merge();
     const QString merged = QFileInfo(first.toLocalFile()).absolutePath() + "/picture(merged).pdf";
     ASSERT_TRUE(events.filter("documentOpened " + merged).size() == 1) << events.join("\n").toStdString();
     const int id = events.filter("documentOpened").last().section(' ', -1).toInt();
@@ -175,13 +189,53 @@ TEST_F(MergeWindowTest, AMergeOpensOneDocumentBesideTheFirstFileAndIsReported) {
 TEST_F(MergeWindowTest, AFailedMergeSaysSoAndKeepsTheWindow) {
     merge->ShowWindowAndAppendFiles({PdfUrl("a.pdf")}, nullptr);
     registry->createFails = true;
-    FromQml("mergeFilesRequested");
+    Merge();
     EXPECT_EQ(log.count(google::GLOG_ERROR, "MergeWindowController::MergeFiles: Failed to merge files!"), 1)
         << log.dump();
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Errors(), QStringList{"Failed to merge files!"});
     EXPECT_EQ(Rows(), QStringList{"a.pdf"});
     EXPECT_TRUE(LastMerge().empty());
+}
+
+// While the images are converted the window shows the merge's progress and its Cancel: a
+// cancelled merge makes nothing and keeps the window and its list, and closing the window
+// cancels it too.
+TEST_F(MergeWindowTest, AMergeShowsItsProgressAndCanBeCancelled) {
+    merge->ShowWindowAndAppendFiles({PdfUrl("a.pdf"), Png("picture.png")}, nullptr);
+    QStringList shown;
+    QMetaObject::Connection watch = QObject::connect(controller.get(), &ModelController::MergeProgress, [&] {
+        shown << QString("%1 %2 of %3")
+                     .arg(Root()->property("merging").toBool())
+                     .arg(Root()->property("imagesConverted").toInt())
+                     .arg(Root()->property("imagesTotal").toInt());
+    });
+    Merge();
+    QObject::disconnect(watch);
+    EXPECT_EQ(shown, QStringList{"1 1 of 1"});
+    EXPECT_EQ(Window(), nullptr) << "the window closes after a merge";
+
+    for (const bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing ? "closed" : "cancelled");
+        events.clear();
+        merge->ShowWindowAndAppendFiles({PdfUrl("a.pdf"), Png("picture.png")}, nullptr);
+        QSignalSpy finished(controller.get(), &ModelController::MergeFinished);
+        FromQml("mergeFilesRequested");
+        EXPECT_TRUE(Root()->property("merging").toBool());
+        FromQml(byClosing ? "closeWindowRequested" : "cancelMergeRequested");
+        Settle();
+        if (!byClosing) {
+            ASSERT_NE(Window(), nullptr);
+            EXPECT_FALSE(Root()->property("merging").toBool());
+            EXPECT_EQ(Rows(), QStringList({"a.pdf", "picture.png"}));
+        }
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_TRUE(events.filter("documentOpened").isEmpty()) << events.join("\n").toStdString();
+        EXPECT_EQ(MergesReported(), 1) << "only the first merge";
+        if (Window())
+            FromQml("closeWindowRequested");
+        Settle();
+    }
 }
 
 TEST_F(MergeWindowTest, EmptyingTheListForgetsHowFilesCameAndTheirOrder) {
@@ -192,7 +246,7 @@ TEST_F(MergeWindowTest, EmptyingTheListForgetsHowFilesCameAndTheirOrder) {
     merge->Files().remove(0);  // empty: the drop and the shuffle are forgotten
     ui->openFilesAnswers.push_back({{PdfUrl("c.pdf")}, {}});
     FromQml("appendFilesByFileExplorerRequested");
-    FromQml("mergeFilesRequested");
+    Merge();
     const auto params = LastMerge();
     ASSERT_FALSE(params.empty());
     EXPECT_EQ(params.at("ADDING_METHOD_DRAG"), "NO");
@@ -203,7 +257,7 @@ TEST_F(MergeWindowTest, EmptyingTheListForgetsHowFilesCameAndTheirOrder) {
 TEST_F(MergeWindowTest, ATemporaryDocumentMergesIntoTheDocumentsFolder) {
     const QUrl copy = PdfUrl("unsaved.pdf");
     merge->ShowWindowAndAppendTempFile(copy, nullptr);
-    FromQml("mergeFilesRequested");
+    Merge();
     const QString folder = settings->getFoldersSettings()->getDocumentsFolder().toLocalFile();
     EXPECT_EQ(events.filter("documentOpened " + QDir(folder).filePath("unsaved(merged).pdf")).size(), 1)
         << events.join("\n").toStdString();

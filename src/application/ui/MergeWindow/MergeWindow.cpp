@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 namespace Zarvel::PDF::UI {
 
@@ -41,9 +42,18 @@ MergeWindow::MergeWindow(QQmlEngine* engine, QObject* filesListModel,
     connect(root, SIGNAL(appendFilesByDropRequested(QVariant)), this, SLOT(AppendFilesByDrop(QVariant)));
     connect(root, SIGNAL(translateWindowRequested(int, int)), this, SLOT(TranslateWindow(int, int)));
     connect(root, SIGNAL(mergeFilesRequested()), this, SIGNAL(MergeFilesRequested()));
+    connect(root, SIGNAL(cancelMergeRequested()), this, SIGNAL(CancelMergeRequested()));
 }
 
 MergeWindow::~MergeWindow() = default;
+
+void MergeWindow::ShowMergeProgress(bool merging, int converted, int images) {
+    if (QObject* root = rootObject()) {
+        root->setProperty("merging", merging);
+        root->setProperty("imagesConverted", converted);
+        root->setProperty("imagesTotal", images);
+    }
+}
 
 void MergeWindow::closeEvent(QCloseEvent* event) {
     QQuickWidget::closeEvent(event);

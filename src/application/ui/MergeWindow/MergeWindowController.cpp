@@ -61,6 +61,9 @@ public:
     QStringList tempDocPaths;
     bool shuffled = false;
     QString addingMethods;
+    // A merge runs; the formats of its files, for statistics.
+    bool merging = false;
+    QString mergeFormats;
 };
 
 MergeWindowController::MergeWindowController(
@@ -80,6 +83,16 @@ MergeWindowController::MergeWindowController(
         impl->shuffled = false;
         impl->addingMethods.clear();
     });
+    if (modelController) {
+        connect(modelController.get(), &ModelController::MergeProgress, this, [this](int converted, int images) {
+            if (impl->merging && impl->window)
+                impl->window->ShowMergeProgress(true, converted, images);
+        });
+        connect(modelController.get(), &ModelController::MergeFinished, this, [this](bool merged) {
+            if (impl->merging)
+                OnMergeFinished(merged);
+        });
+    }
 }
 
 // A window still open goes first: its QML shows this controller's list.
@@ -117,11 +130,14 @@ void MergeWindowController::CreateMergeWindow(QWidget* parent) {
     impl->window = window;
     // From the closing on, a show call makes a new window.
     OnFirstClosing(window, &MergeWindow::MergeWindowClosing, this, [this] {
+        // A merge still running reads the files, the temporary one too.
+        CancelMerge();
         impl->window = nullptr;
         RemoveTempDoc();
         emit MergeWindowClosing();
     });
     connect(window, &MergeWindow::MergeFilesRequested, this, &MergeWindowController::MergeFiles);
+    connect(window, &MergeWindow::CancelMergeRequested, this, &MergeWindowController::CancelMerge);
     connect(window, &MergeWindow::AppendFilesRequested, this, &MergeWindowController::AppendFiles);
 }
 
@@ -185,7 +201,7 @@ void MergeWindowController::MergeFiles() {
         return;
     }
     const QList<OpeningFileInfo> files = impl->filesModel.GetFiles();
-    if (files.isEmpty())
+    if (files.isEmpty() || impl->merging)
         return;
     QString formats;
     for (const OpeningFileInfo& file : files)
@@ -203,14 +219,37 @@ void MergeWindowController::MergeFiles() {
         folder = QFileInfo(first).absolutePath();
     }
     if (!impl->modelController->MergeFiles(files, folder)) {
+        OnMergeFinished(false);
+        return;
+    }
+    impl->merging = true;
+    impl->mergeFormats = formats;
+    if (impl->window)
+        impl->window->ShowMergeProgress(true);
+}
+
+void MergeWindowController::OnMergeFinished(bool merged) {
+    impl->merging = false;
+    if (impl->window)
+        impl->window->ShowMergeProgress(false);
+    if (!merged) {
         LOG(ERROR) << Qualified("MergeFiles") << ": Failed to merge files!";
         ShowErrorDialog(Translate("Failed to merge files!"));
         return;
     }
     if (impl->statisticsController)
-        impl->statisticsController->trackMergeDocs(impl->addingMethods, formats, impl->shuffled);
+        impl->statisticsController->trackMergeDocs(impl->addingMethods, impl->mergeFormats, impl->shuffled);
     if (impl->window)
         impl->window->close();
+}
+
+void MergeWindowController::CancelMerge() {
+    if (!impl->merging)
+        return;
+    impl->merging = false;
+    impl->modelController->CancelMerge();
+    if (impl->window)
+        impl->window->ShowMergeProgress(false);
 }
 
 void MergeWindowController::SetTempDoc(const QUrl& url) { impl->tempDocPaths << url.toLocalFile(); }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -39,13 +40,13 @@ struct CachingHashCalculator::Impl {
         std::string hash;
     };
 
-    std::string GetHash(const ioPath& path) {
+    std::string GetHash(const ioPath& path, const std::atomic<bool>& stop) {
         const std::string key = path.utf8string();
         Stamp before;
         if (!StampOf(key, before)) {
             const std::lock_guard<std::mutex> lock(mutex);
             known.erase(key);
-            return hasher->GetHash(path);
+            return hasher->GetHashUntil(path, stop);
         }
         {
             const std::lock_guard<std::mutex> lock(mutex);
@@ -54,7 +55,7 @@ struct CachingHashCalculator::Impl {
                 return found->second.hash;
             }
         }
-        std::string hash = hasher->GetHash(path);
+        std::string hash = hasher->GetHashUntil(path, stop);
         // A file written while it was read is hashed again next time.
         Stamp after;
         if (!hash.empty() && StampOf(key, after) && after == before) {
@@ -67,6 +68,10 @@ struct CachingHashCalculator::Impl {
     std::shared_ptr<IHashCalculator> hasher;
     std::mutex mutex;
     std::map<std::string, Known> known;
+    // The background hashing: how many jobs run, and whether they are to end.
+    std::atomic<bool> stopping{false};
+    std::condition_variable ended;
+    int running = 0;
 };
 
 CachingHashCalculator::CachingHashCalculator(std::shared_ptr<IHashCalculator> hasher)
@@ -78,22 +83,45 @@ CachingHashCalculator::CachingHashCalculator(std::shared_ptr<Impl> impl) : impl(
 
 CachingHashCalculator::~CachingHashCalculator() = default;
 
-std::string CachingHashCalculator::GetHash(const ioPath& path) { return impl->GetHash(path); }
+std::string CachingHashCalculator::GetHash(const ioPath& path) {
+    const std::atomic<bool> never{false};
+    return impl->GetHash(path, never);
+}
+
+std::string CachingHashCalculator::GetHashUntil(const ioPath& path, const std::atomic<bool>& stop) {
+    return impl->GetHash(path, stop);
+}
 
 std::shared_ptr<CachingHashCalculator> CachingHashCalculator::Share() const {
     return std::shared_ptr<CachingHashCalculator>(new CachingHashCalculator(impl));
 }
 
 void CachingHashCalculator::Prefetch(std::vector<ioPath> paths) {
-    if (paths.empty()) {
-        return;
+    {
+        const std::lock_guard<std::mutex> lock(impl->mutex);
+        if (paths.empty() || impl->stopping) {
+            return;
+        }
+        ++impl->running;
     }
     // The pool holds the remembered hashes for as long as it works on them.
     QThreadPool::globalInstance()->start([impl = impl, paths = std::move(paths)] {
         for (const ioPath& path : paths) {
-            impl->GetHash(path);
+            if (impl->stopping) {
+                break;
+            }
+            impl->GetHash(path, impl->stopping);
         }
+        const std::lock_guard<std::mutex> lock(impl->mutex);
+        --impl->running;
+        impl->ended.notify_all();
     });
+}
+
+void CachingHashCalculator::StopPrefetch() {
+    std::unique_lock<std::mutex> lock(impl->mutex);
+    impl->stopping = true;
+    impl->ended.wait(lock, [this] { return impl->running == 0; });
 }
 
 }  // namespace Zarvel::PDF

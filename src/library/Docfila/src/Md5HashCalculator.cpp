@@ -5,7 +5,16 @@
 
 namespace Zarvel::PDF {
 
+namespace {
+constexpr qint64 kBlockBytes = 1024 * 1024;
+}  // namespace
+
 std::string Md5HashCalculator::GetHash(const ioPath& path) {
+    const std::atomic<bool> never{false};
+    return GetHashUntil(path, never);
+}
+
+std::string Md5HashCalculator::GetHashUntil(const ioPath& path, const std::atomic<bool>& stop) {
     if (!path.exists()) {
         return {};
     }
@@ -14,8 +23,19 @@ std::string Md5HashCalculator::GetHash(const ioPath& path) {
         return {};
     }
     QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file)) {
-        return {};
+    QByteArray block(kBlockBytes, Qt::Uninitialized);
+    for (;;) {
+        if (stop) {
+            return {};
+        }
+        const qint64 read = file.read(block.data(), block.size());
+        if (read < 0) {
+            return {};
+        }
+        if (read == 0) {
+            break;
+        }
+        hash.addData(block.constData(), static_cast<int>(read));
     }
     return hash.result().toHex().toStdString();
 }

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QThreadPool>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -31,8 +34,10 @@ TEST(Md5HashCalculator, HashesFilesAndGivesEmptyForWhatCannotBeRead) {
         {dir.makeDir("folder").toStdString(), ""},
     };
     Md5HashCalculator calculator;
+    const std::atomic<bool> stopped{true};
     for (const auto& c : cases) {
         EXPECT_EQ(calculator.GetHash(c.path), c.expected) << c.path;
+        EXPECT_EQ(calculator.GetHashUntil(c.path, stopped), "") << c.path;
     }
 }
 
@@ -94,6 +99,51 @@ TEST(CachingHashCalculator, ReadsAFileAgainOnlyWhenItsSizeOrTimeChanged) {
             EXPECT_EQ(hash, Md5HashCalculator().GetHash(ioPath(path))) << step.name;
         }
     }
+}
+
+// Reads a file until it is told to stop, or for ten seconds.
+struct StoppableHasher : IHashCalculator {
+    std::string GetHash(const ioPath&) override { return "read"; }
+    std::string GetHashUntil(const ioPath& path, const std::atomic<bool>& stop) override {
+        std::unique_lock<std::mutex> lock(mutex);
+        reading.push_back(path.utf8string());
+        changed.notify_all();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stop && std::chrono::steady_clock::now() < deadline) {
+            changed.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        sawStop = sawStop || stop;
+        return stop ? std::string() : std::string("read");
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> reading;
+    bool sawStop = false;
+};
+
+// A quit does not wait for the background reads: the file being read is left at once, unhashed,
+// and the rest is not read.
+TEST(CachingHashCalculator, StopPrefetchLeavesTheFileBeingRead) {
+    TempDir dir;
+    const std::string first = dir.writeFile("large.pdf", "large").toStdString();
+    const std::string second = dir.writeFile("next.pdf", "next").toStdString();
+    auto hasher = std::make_shared<StoppableHasher>();
+    CachingHashCalculator cache(hasher);
+    cache.Prefetch({ioPath(first), ioPath(second)});
+    {
+        std::unique_lock<std::mutex> lock(hasher->mutex);
+        ASSERT_TRUE(hasher->changed.wait_for(lock, std::chrono::seconds(10), [&] { return !hasher->reading.empty(); }));
+    }
+    cache.StopPrefetch();
+    {
+        const std::lock_guard<std::mutex> lock(hasher->mutex);
+        EXPECT_TRUE(hasher->sawStop);
+        EXPECT_EQ(hasher->reading, std::vector<std::string>{first});
+    }
+    // A prefetch after the stop reads nothing.
+    cache.Prefetch({ioPath(second)});
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(hasher->reading.size(), 1u);
 }
 
 }  // namespace

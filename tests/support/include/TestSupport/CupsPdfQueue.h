@@ -47,8 +47,9 @@ public:
     CupsPdfQueue(const CupsPdfQueue&) = delete;
     CupsPdfQueue& operator=(const CupsPdfQueue&) = delete;
 
-    // Starts the daemon and adds the default queue kQueueName (A4).
-    bool Start();
+    // Starts the daemon and adds the default queue kQueueName (A4); without the history a job
+    // leaves the server's lists once it is done.
+    bool Start(bool keepJobHistory = true);
     const QString& Error() const;
     // A further queue writing PDFs like the first.
     bool AddQueue(const QString& name, const QString& description);
@@ -64,6 +65,8 @@ public:
     QStringList OutputFiles() const;
     // The queue keeps new jobs waiting (cupsdisable).
     bool Pause(const QString& queue = kQueueName);
+    // The queue takes no new job (cupsreject).
+    bool Refuse(const QString& queue = kQueueName);
     // Cancels every job of the queue (cancel -a).
     bool CancelAll(const QString& queue = kQueueName);
     // Kills the daemon as a crash would; the folder stays until the object goes.

@@ -31,7 +31,7 @@ public:
         StreamOversized,    // 100 MB of body, with or without Content-Length
         HoldHalfBody,       // the head and half the body, the rest at ReleaseHeld()
         CloseMidBody,       // the head and half the body, then close
-        Trickle,            // the head, then one byte of the body every `delayMs`
+        Trickle,            // the head, then `trickleBytes` of the body every `delayMs`
     };
 
     struct Script {
@@ -40,7 +40,8 @@ public:
         QByteArray body;
         Behaviour behaviour = Behaviour::Answer;
         int delayMs = 0;
-        bool withContentLength = true;  // StreamOversized only
+        bool withContentLength = true;  // StreamOversized and CloseMidBody only
+        int trickleBytes = 1;
     };
 
     struct Recorded {

@@ -35,12 +35,14 @@ public:
         Delay,         // the real answer after `delayMs`
         HoldHalfBody,  // the real answer's head and half its body, the rest at ReleaseHeld()
         CloseMidBody,  // the real answer's head and half its body, then the connection closes
+        CloseMidBodyUnframed,  // as CloseMidBody, the head without Content-Length: the close ends the body
+        Corrupted,     // the real answer with every byte of its body changed
         MalformedXml,  // 207 with broken XML
         OversizedXml,  // 207 with a valid multistatus of 9 MiB
         Redirect,      // 307 to `location` followed by the request's path
         Endless,       // the real head, then a chunked body that goes on (100 MB)
         Oversized,     // the real head announcing 100 MB, and that many bytes
-        Trickle,       // the real answer, one byte of its body every `delayMs`
+        Trickle,       // the real answer, `bytes` of its body every `delayMs`
     };
 
     struct Fault {
@@ -48,10 +50,12 @@ public:
         int status = 500;
         int delayMs = 0;
         QString location;
+        int bytes = 1;
 
         static Fault Status(int status) { return {FaultKind::Status, status, 0, {}}; }
         static Fault Delay(int ms) { return {FaultKind::Delay, 0, ms, {}}; }
         static Fault Trickle(int msPerByte) { return {FaultKind::Trickle, 0, msPerByte, {}}; }
+        static Fault Trickle(int ms, int bytes) { return {FaultKind::Trickle, 0, ms, {}, bytes}; }
         static Fault Of(FaultKind kind) { return {kind, 0, 0, {}}; }
         static Fault RedirectTo(const QString& origin) { return {FaultKind::Redirect, 307, 0, origin}; }
     };

@@ -1,28 +1,39 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace Zarvel::PDF {
 
 // Follows the job the program hands to CUPS until it is done, and tells when the print server
-// loses it: the job never arrived or vanished, was aborted or cancelled there, or the server
-// stopped answering. CUPS is asked through libcups on the calling thread.
+// loses it: the job did not reach the server, was aborted or cancelled there, or the server
+// stopped answering. CUPS is asked on a worker thread, each question for a few seconds at most,
+// so a server that accepts and never answers cannot hold the window.
 class PrintJobWatch : public QObject {
     Q_OBJECT
 public:
-    enum class Fate { Printing, Done, Gone, Aborted, Cancelled, Unreachable };
+    static constexpr std::chrono::milliseconds kAnswerTime{5000};
 
-    // Notes the newest job of this user on the printer; call it before the job is made.
-    PrintJobWatch(const QString& printer, const QString& title, QObject* parent = nullptr);
+    // Asks in the background for the newest job of this user on the print server; build it
+    // before the job is made. `answerTime` bounds each question to the server.
+    explicit PrintJobWatch(const QString& title, std::chrono::milliseconds answerTime = kAnswerTime,
+                           QObject* parent = nullptr);
+    // A question still on its way is abandoned.
+    ~PrintJobWatch() override;
 
-    // After the job was handed over: checks it now and then every interval until it is done,
-    // for half an hour at most (a job held on a stopped printer is not followed for ever).
-    void Start(int intervalMs = 1000);
-    // Asks CUPS once for the state of the job made since the watch was built.
-    Fate Check();
+    // Right after the job was handed to `printer` ("name" or "name/instance"), on the thread
+    // that handed it over: checks it now and then every interval until it is done, for half
+    // an hour at most (a job held on a stopped printer is not followed for ever).
+    void Start(const QString& printer, int intervalMs = 1000);
 
 signals:
     // The job will not print; the text says why, for the user.
@@ -30,15 +41,28 @@ signals:
     void Finished();
 
 private:
-    // Checks the job and tells its end; true while it is still printing.
-    bool Poll();
+    enum class Fate { Done, Gone, Aborted, Cancelled, Unreachable };
+    struct Answer;
 
-    QString printer;
+    void Ask(const QByteArray& queue, std::function<void(const Answer&)> then);
+    void Poll();
+    void Judge(const Answer& answer);
+    void End(Fate fate, const QByteArray& why);
+
     QString title;
-    int newestBefore = 0;  // the newest job id when the watch was built
-    int job = 0;           // the handed-over job, once found
+    std::chrono::milliseconds answerTime;
+    QByteArray server;
+    int port = 0;
+    int encryption = 0;
+    QByteArray queue;
+    std::optional<int> newestBefore;  // the newest job id before this print, once known
+    bool started = false;
+    int job = 0;  // the handed-over job, once found
+    int unanswered = 0;
     QTimer timer;
     QDeadlineTimer deadline;
+    // Set when the watch goes: a question still waiting gives up.
+    std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace Zarvel::PDF

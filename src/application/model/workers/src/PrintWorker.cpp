@@ -6,6 +6,7 @@
 #include <Foliandra/Workers/PrintPageData.h>
 
 #include "PrintJobWatch.h"
+#include "SystemPrintRange.h"
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 
@@ -79,50 +80,6 @@ QRect PaintRectPixels(const QPrinter& printer) { return printer.pageLayout().pai
 // The image drawn unscaled and centred on the printable area; larger images are cut.
 QPoint CentredOffset(const QRect& area, const QImage& image) {
     return {(area.width() - image.width()) / 2, (area.height() - image.height()) / 2};
-}
-
-// The page range the system dialog opened with.
-struct SystemRange {
-    QPrinter::PrintRange range = QPrinter::AllPages;
-    int from = 0;
-    int to = 0;
-};
-
-SystemRange CurrentRange(const QPrinter& printer) {
-    if (printer.printRange() == QPrinter::AllPages)
-        return {};
-    return {printer.printRange(), printer.fromPage(), printer.toPage()};
-}
-
-// The system dialog starts from the pages chosen in ours: all of them, or the span from the
-// first to the last (it cannot show a list with gaps or an even/odd subset).
-SystemRange PresetSystemRange(QPrinter& printer, const std::vector<int>& pages, int pageCount) {
-    const bool all = pages.empty() || (pages.front() == 1 && pages.back() == pageCount &&
-                                       static_cast<int>(pages.size()) == pageCount);
-    if (all) {
-        printer.setPrintRange(QPrinter::AllPages);
-        printer.setFromTo(1, pageCount);
-    } else {
-        printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(pages.front(), pages.back());
-    }
-    return CurrentRange(printer);
-}
-
-// What the system dialog returned is what prints. Left as it opened, it keeps our own page
-// list, which the span it showed covers; a range changed there replaces the list.
-std::vector<int> PagesOfSystemRange(const QPrinter& printer, const SystemRange& preset, std::vector<int> chosen,
-                                    int pageCount) {
-    const SystemRange answer = CurrentRange(printer);
-    if (answer.range == preset.range && answer.from == preset.from && answer.to == preset.to &&
-        answer.range != QPrinter::AllPages)
-        return chosen;
-    const int from = answer.range == QPrinter::AllPages ? 1 : std::max(1, answer.from);
-    const int to = answer.range == QPrinter::AllPages ? pageCount : std::min(pageCount, answer.to);
-    std::vector<int> pages;
-    for (int page = from; page <= to; ++page)
-        pages.push_back(page);
-    return pages;
 }
 
 }  // namespace
@@ -221,6 +178,9 @@ std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
     printer.setResolution(kPrintResolution);
     printer.setDuplex(ToDuplex(settings->duplex));
 
+    // The newest job before this print is asked for while the dialog is open.
+    auto watch = std::make_unique<PrintJobWatch>(printer.docName());
+
     const EnterExitGuard pageDataGuard([this] { pageData = std::make_unique<PageData>(documentView, &placement); },
                                        [this] { pageData.reset(); });
 
@@ -245,12 +205,12 @@ std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
             system.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
             system.setOption(QAbstractPrintDialog::PrintToFile, false);
             system.setMinMax(1, pageCount);
-            const SystemRange preset = PresetSystemRange(printer, pages, pageCount);
+            SystemPrintRange::Show(system, printer, pages, pageCount);
             if (system.exec() != QDialog::Accepted)
                 return std::nullopt;
             ReadPrinterSettings(printer, settings);
             result.advanced = true;
-            pages = PagesOfSystemRange(printer, preset, std::move(pages), pageCount);
+            pages = SystemPrintRange::Chosen(printer, pageCount);
         }
     }
     static_cast<PrintSettings&>(result) = *settings;
@@ -267,17 +227,17 @@ std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
         LOG(INFO) << "Zarvel::PDF::PrintWorker::Print: No page to print";
         return std::nullopt;
     }
-    auto* watch = new PrintJobWatch(printer.printerName(), printer.docName(), this);
-    connect(watch, &PrintJobWatch::Finished, watch, &QObject::deleteLater);
     if (!PrintPages(printer, settings->placement, pages)) {
-        delete watch;
         LOG(ERROR) << "Zarvel::PDF::PrintWorker::Print: Printing failed on printer " << printer.printerName().toStdString();
         emit PrintError();
         return std::nullopt;
     }
     // Handing the job over does not mean it prints: the server may lose it afterwards.
-    connect(watch, &PrintJobWatch::Lost, this, &PrintWorker::PrintJobLost);
-    watch->Start();
+    PrintJobWatch* following = watch.release();
+    following->setParent(this);
+    connect(following, &PrintJobWatch::Finished, following, &QObject::deleteLater);
+    connect(following, &PrintJobWatch::Lost, this, &PrintWorker::PrintJobLost);
+    following->Start(printer.printerName());
     return result;
 }
 

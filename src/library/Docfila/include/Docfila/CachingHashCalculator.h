@@ -16,10 +16,15 @@ public:
     ~CachingHashCalculator() override;
 
     std::string GetHash(const ioPath& path) override;
+    std::string GetHashUntil(const ioPath& path, const std::atomic<bool>& stop) override;
     // Another calculator over the same remembered hashes.
     std::shared_ptr<CachingHashCalculator> Share() const;
     // Hashes the files in the global thread pool, so that later calls find them known.
     void Prefetch(std::vector<ioPath> paths);
+    // Ends the background hashing of every calculator over these hashes at once (the file
+    // being read is left unhashed) and returns when it has ended; later prefetches do nothing.
+    // At the program's end, which then does not wait for large files being read.
+    void StopPrefetch();
 
 private:
     struct Impl;

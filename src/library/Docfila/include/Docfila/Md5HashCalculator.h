@@ -8,6 +8,8 @@ namespace Zarvel::PDF {
 class Md5HashCalculator : public IHashCalculator {
 public:
     std::string GetHash(const ioPath& path) override;
+    // Looks at `stop` between blocks of the file.
+    std::string GetHashUntil(const ioPath& path, const std::atomic<bool>& stop) override;
 };
 
 }  // namespace Zarvel::PDF

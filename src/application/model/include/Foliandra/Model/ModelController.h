@@ -72,8 +72,13 @@ public:
     std::optional<PagesModel*> GetModel(int documentId) const;
     bool IsPagesClipboardEmpty() const;
 
-    // One new document of the inputs' pages, named after the first input inside basePath.
+    // Starts one new document of the inputs' pages, named after the first input inside
+    // basePath. Images go in as the PDFs the conversion sandbox makes of them, while the event
+    // loop goes on. False when nothing was started (no inputs); otherwise MergeFinished follows,
+    // unless CancelMerge comes first. One merge at a time: a new one cancels a running one.
     bool MergeFiles(const QList<OpeningFileInfo>& files, const QString& basePath);
+    // Stops the running merge: no document is made and MergeFinished does not come.
+    void CancelMerge();
     // The first page, at most 1024 pixels on its larger side; null on failure.
     QImage GetDocumentPreview(const QString& path);
 
@@ -120,6 +125,10 @@ signals:
     void switchToNormalModeRequested(int documentId);
     void closeWindowFromPreviewModeRequested(int documentId);
     void pageRotationChanged();
+    // The images of the running merge converted so far, of how many.
+    void MergeProgress(int converted, int images);
+    // The merge has ended: whether the merged document was created and shown.
+    void MergeFinished(bool merged);
 
 public:
     // Page operations.
@@ -188,6 +197,9 @@ private:
     void AddSignature(int documentId, int pageIndex, double x, double y);
     void Reload(int documentId);
     void OnPresentationLeft(int documentId, int pageIndex, bool closeWindow);
+    // The merged document of the inputs' PDFs (with their passwords), shown once it has pages.
+    bool MergePages(const QString& path, const QVariantList& urls, const QStringList& passwords,
+                    const QList<QUrl>& unusable);
 
     // The model of an open document, or null after the common ERROR line naming the operation.
     PagesModel* Find(int documentId, const char* operation) const;

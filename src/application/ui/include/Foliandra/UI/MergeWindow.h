@@ -30,9 +30,13 @@ public:
                 std::shared_ptr<IDocumentInteractions> interactions, QWidget* parent);
     ~MergeWindow() override;
 
+    // While a merge runs the list holds still and shows how many of its images are converted.
+    void ShowMergeProgress(bool merging, int converted = 0, int images = 0);
+
 signals:
     void AppendFilesRequested(QList<QUrl> urls, Statistics::MergeDocsParams::AddingMethodType methodType);
     void MergeFilesRequested();
+    void CancelMergeRequested();
     // The close event, whatever closed the window: its button, a merge or the system.
     void MergeWindowClosing();
 

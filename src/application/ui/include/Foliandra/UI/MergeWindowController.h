@@ -33,7 +33,8 @@ namespace Zarvel::PDF::UI {
 
 // The state behind the merge window: the files to merge, each checked by opening it through
 // the engine (with its password when it needs one), handed in order to the model
-// controller's merge. Creates the window on demand; an existing window is only raised.
+// controller's merge, which runs while the window shows its progress; Cancel or closing the
+// window stops it. Creates the window on demand; an existing window is only raised.
 // Deletes the temporary documents handed in when the window closes. GUI thread only.
 class MergeWindowController : public QObject {
     Q_OBJECT
@@ -76,6 +77,8 @@ protected:
 private:
     // An error dialog over the window, the text escaped for its markup.
     void ShowErrorDialog(const QString& text);
+    void OnMergeFinished(bool merged);
+    void CancelMerge();
 
     class Impl;
     std::unique_ptr<Impl> impl;
