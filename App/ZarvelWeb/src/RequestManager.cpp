@@ -89,7 +89,7 @@ void DeliverFailure(std::uint64_t id, const Request& request, QNetworkReply::Net
     QTimer::singleShot(0, [id, request, error] {
         if (const auto requester = request.requester.lock()) {
             const QByteArray none;
-            requester->OnReply(request, Reply{id, error, 0, NetworkErrorName(error), new DataInput(none)});
+            requester->OnReply(request, Reply{id, error, 0, NetworkErrorName(error), new DataInput(none), {}});
         }
     });
 }

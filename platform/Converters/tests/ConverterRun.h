@@ -72,7 +72,7 @@ struct ConverterRun {
 inline Service::IMergeWorker::Result Merged(Service::IMergeWorker& merger, const Service::IMergeWorker::Task& task) {
     std::optional<Service::IMergeWorker::Result> result;
     merger.MergeDocs(task, [&result](const Service::IMergeWorker::Result& merged) { result = merged; });
-    QTest::qWaitFor([&result] { return result.has_value(); }, 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 60000)) << "the merge never ended";
     return result.value_or(Service::IMergeWorker::Result{});
 }
 

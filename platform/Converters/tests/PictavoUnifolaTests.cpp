@@ -301,7 +301,7 @@ TEST_F(UnifolaTest, AMergeWaitsForItsImagesOnTheEventLoopAndCanBeCancelled) {
             EXPECT_EQ(results, 0);
             continue;
         }
-        QTest::qWaitFor([&] { return results > 0; }, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return results > 0; }, 10000));
         ASSERT_EQ(results, 1);
         EXPECT_EQ(Shape(QString::fromStdString(result.path.utf8string())), std::make_pair(2, 1.0 * 288 / 360));
     }

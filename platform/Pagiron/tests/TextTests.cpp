@@ -35,8 +35,9 @@ TEST_F(EngineTest, PageTextGivesSymbolsLinesAndTextOnPlainAndRotatedPages) {
         SCOPED_TRACE(name);
         const std::string path = Path(name + ".pdf");
         ASSERT_TRUE(WriteTextPdf(path, {{"Hello world", "Second line"}}, c.rotate));
-        if (c.annotations != Annotations::None)
+        if (c.annotations != Annotations::None) {
             ASSERT_TRUE(AddLinkToFirstPage(path, c.annotations == Annotations::LinkAndSquare));
+        }
         auto text = registry->GetView(OpenOk(path))->GetPage(0)->GetTextProvider();
         ASSERT_TRUE(text);
         ASSERT_EQ(text->GetSymbolCount(), 11 + 1 + 11);
@@ -121,7 +122,9 @@ TEST(PageTextTest, CharactersOutsideTheBmpBecomeSurrogatePairsAndSearchFoldsCase
 
     // A code beyond Unicode, as a broken ToUnicode map can give, is a replacement character.
     auto broken = std::make_shared<Mu::PageTextData>();
-    broken->lines.emplace_back().chars.push_back(Mu::TextChar{0x110000});
+    Mu::TextChar beyond;
+    beyond.code = 0x110000;
+    broken->lines.emplace_back().chars.push_back(beyond);
     const Core::PageText brokenText(broken);
     ASSERT_EQ(brokenText.GetSymbolCount(), 1);
     EXPECT_EQ(brokenText.GetSymbol(0).charCode, 0xFFFDu);

@@ -52,7 +52,7 @@ TEST(FindStartupFileTest, OnlyAnExistingRegularFileInTheFirstPlaceCounts) {
     Zarvel::Test::TempDir dir;
     const QString folder = dir.path();
     ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
-    for (const QString& name : {"/sub/doc.pdf", "/-dash.pdf"}) {
+    for (const char* name : {"/sub/doc.pdf", "/-dash.pdf"}) {
         QFile file(folder + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }

@@ -140,8 +140,9 @@ TEST(PageViewOpeningTest, TheFirstPageIsAskedForOnlyAtTheZoomItOpensWith) {
 
         const int zoom = tab.Find("zoomItem")->property("zoomValue").toInt();
         EXPECT_EQ(tab.State("zoomMode").toInt(), mode);
-        if (mode != ActualSize)
+        if (mode != ActualSize) {
             EXPECT_NE(zoom, 100) << mode << ": the view of the test is not one where the fit is 100 %";
+        }
         EXPECT_EQ(scales, std::set<double>{zoom / 100.0}) << mode;
     }
 }

@@ -300,8 +300,9 @@ TEST_F(PrintWorkerQueueTest, SystemDialogShowsWhatPrints) {
                         EXPECT_EQ(Child<QSpinBox>(qtDialog, "from")->value(), c.from) << c.what;
                         EXPECT_EQ(Child<QSpinBox>(qtDialog, "to")->value(), c.to) << c.what;
                     }
-                    if (c.shown == Shown::List)
+                    if (c.shown == Shown::List) {
                         EXPECT_EQ(Child<QLineEdit>(qtDialog, "pagesLineEdit")->text(), QLatin1String(c.list)) << c.what;
+                    }
                     EXPECT_EQ(Child<QComboBox>(qtDialog, "pageSetCombo")->currentIndex(), c.pageSet) << c.what;
                     if (c.change)
                         c.change(qtDialog);

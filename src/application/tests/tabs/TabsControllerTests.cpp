@@ -135,8 +135,9 @@ TEST_F(TabsControllerTest, APageThatGoesStopsBeingAnActiveViewAtOnce) {
         c.discard();
         ASSERT_TRUE(gone) << c.name;  // not deleted yet
         EXPECT_FALSE(gone->isActiveView()) << c.name;
-        if (auto* current = widget().currentWidget())
+        if (auto* current = widget().currentWidget()) {
             EXPECT_TRUE(current->findChild<UI::TabPageState*>()->isActiveView()) << c.name;
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(gone) << c.name;
     }

@@ -89,19 +89,6 @@ ModeLook LookOf(Mode mode) {
 // The request the dialog waits for; a result signal counts only for its own request.
 enum class Request { None, Login, Register, ResetPassword };
 
-Mode ErrorModeOf(Request request) {
-    switch (request) {
-    case Request::Register:
-        return Mode::RegistrationError;
-    case Request::ResetPassword:
-        return Mode::ResetPasswordError;
-    case Request::Login:
-    case Request::None:
-        break;
-    }
-    return Mode::LoginError;
-}
-
 }  // namespace
 
 class AccountLoginDialog::Impl {

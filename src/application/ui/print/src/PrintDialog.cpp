@@ -370,7 +370,7 @@ int PrintDialog::GetPreviewPageNumber() const {
 void PrintDialog::SetPreviewScaleInfo(const QSizeF& documentSize) {
     const QPageSize documentFormat(documentSize.toSize(), QString(), QPageSize::FuzzyMatch);
     QSizeF document = documentFormat.size(QPageSize::Millimeter) / 10.0;
-    if (printer()->orientation() == QPrinter::Landscape)
+    if (printer()->pageLayout().orientation() == QPageLayout::Landscape)
         document.transpose();
     const QSizeF paper = printer()->pageLayout().pageSize().size(QPageSize::Millimeter) / 10.0;
 
