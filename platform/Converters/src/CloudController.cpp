@@ -18,7 +18,6 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <condition_variable>
@@ -193,14 +192,14 @@ public:
     // missing, so a runtime folder that comes later is used and one that went is noticed.
     bool Available() {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!work || !work->isValid() || !QFileInfo(work->path()).isDir())
+        if (!work || !work->IsValid() || !QFileInfo(work->Path()).isDir())
             work = Zarvel::Core::MakeWorkFolder();
-        return work->isValid();
+        return work->IsValid();
     }
 
     QString WorkPath() {
         std::lock_guard<std::mutex> lock(mutex);
-        return work && work->isValid() ? work->path() : QString();
+        return work && work->IsValid() ? work->Path() : QString();
     }
 
     std::map<QString, QStringList> Formats() const {
@@ -278,8 +277,9 @@ public:
         const QString source = job.task.source;
         const unsigned gen = job.generation;
         const QString workPath = WorkPath();
-        QTemporaryDir folder(workPath + "/taskXXXXXX");
-        if (workPath.isEmpty() || !folder.isValid()) {
+        const Zarvel::Core::TemporaryFolder task(workPath + "/taskXXXXXX");
+        const QString folder = task.Path();
+        if (workPath.isEmpty() || !task.IsValid()) {
             Post(gen, [this, source] { emit self->Failed(source, ConversionFailed); });
             return;
         }
@@ -289,12 +289,12 @@ public:
             return;
         }
         // The input's copy, the result and its copy for the caller.
-        if (!Zarvel::Core::HasRoomFor(folder.path(), 3 * QFileInfo(source).size())) {
+        if (!Zarvel::Core::HasRoomFor(folder, 3 * QFileInfo(source).size())) {
             Post(gen, [this, source] { emit self->Failed(source, NotEnoughSpace); });
             return;
         }
         const QString suffix = QFileInfo(source).suffix().toLower();
-        const QString input = folder.path() + "/input." + suffix;
+        const QString input = folder + "/input." + suffix;
         bool sourceFailed = false;
         if (!CopyExclusive(
                 source, input,
@@ -309,7 +309,7 @@ public:
         Post(gen, [this, source] { emit self->ConvertationStarted(source); });
 
         const QString format = job.task.format.toLower();
-        const QString output = folder.path() + "/output." + format;
+        const QString output = folder + "/output." + format;
         auto progress = [&](int done, int total) {
             const double percent = total > 0 ? 100.0 * done / total : 0;
             Post(gen, [this, source, percent] { emit self->ConvertationProgress(source, percent); });
@@ -318,16 +318,16 @@ public:
         bool converted = false;
         QString result = output;
         if (kOfficeSources.contains(suffix))
-            converted = ConvertOffice(folder.path(), input, &result, progress, &failure);
+            converted = ConvertOffice(folder, input, &result, progress, &failure);
         else if (kDjvuSources.contains(suffix))
-            converted = ConvertDjvu(folder.path(), input, output, progress, &failure);
+            converted = ConvertDjvu(folder, input, output, progress, &failure);
         else if (options.imageSources.contains(suffix) && DeclaresTooManyPixels(input, options.pixelLimit))
             failure.tooComplex = true;  // the cheap refusal, before any decoder sees the pixels
         else
-            converted = ConvertDocument(folder.path(), input, suffix, output, format, QFileInfo(source).absolutePath(),
+            converted = ConvertDocument(folder, input, suffix, output, format, QFileInfo(source).absolutePath(),
                                         QFileInfo(source).completeBaseName(), progress, &failure);
         // What MuPDF and the helper programs wrote has the umask's mode.
-        Zarvel::Core::MakeTreePrivate(folder.path());
+        Zarvel::Core::MakeTreePrivate(folder);
         if (!converted) {
             if (failure.cancelled)
                 return;
@@ -476,7 +476,7 @@ public:
             return false;
         }
         progress(0, 1);
-        const QString profileUrl = QUrl::fromLocalFile(profile->path()).toString();
+        const QString profileUrl = QUrl::fromLocalFile(profile->Path()).toString();
         QStringList arguments = {"--headless",
                                  "--invisible",
                                  "--nologo",
@@ -509,19 +509,19 @@ public:
     // Made on the first office task and kept for the run; one worker uses it at a time.
     bool OfficeProfile() {
         if (profile)
-            return profile->isValid();
-        profile = std::make_unique<QTemporaryDir>(WorkPath() + "/officeXXXXXX");
-        if (!profile->isValid() || !QDir(profile->path()).mkpath("user"))
+            return profile->IsValid();
+        profile = std::make_unique<Zarvel::Core::TemporaryFolder>(WorkPath() + "/officeXXXXXX");
+        if (!profile->IsValid() || !QDir(profile->Path()).mkpath("user"))
             return false;
-        QFile registry(profile->path() + "/user/registrymodifications.xcu");
+        QFile registry(profile->Path() + "/user/registrymodifications.xcu");
         return registry.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
                registry.write(kOfficeRegistry) == qint64(sizeof(kOfficeRegistry) - 1);
     }
 
     CloudController* self;
     Options options;
-    std::unique_ptr<QTemporaryDir> work;
-    std::unique_ptr<QTemporaryDir> profile;  // worker thread only
+    std::unique_ptr<Zarvel::Core::TemporaryFolder> work;
+    std::unique_ptr<Zarvel::Core::TemporaryFolder> profile;  // worker thread only
 
     std::mutex mutex;
     std::condition_variable wake;

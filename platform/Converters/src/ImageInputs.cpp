@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <stdexcept>
@@ -79,10 +78,10 @@ public:
         if (!folder)
             folder = Zarvel::Core::MakeWorkFolder();
         current.source = current.inputs[current.next];
-        current.pdf = folder->path() + "/" + QString::number(count++) + ".pdf";
+        current.pdf = folder->Path() + "/" + QString::number(count++) + ".pdf";
         const int conversion = ++current.conversions;
-        if (!folder->isValid() || !images->ConvertFile({"pdf", current.source, current.pdf, {}})) {
-            const ErrorType error = folder->isValid() ? AbstractConverter::ConversionFailed : AbstractConverter::WriteFailed;
+        if (!folder->IsValid() || !images->ConvertFile({"pdf", current.source, current.pdf, {}})) {
+            const ErrorType error = folder->IsValid() ? AbstractConverter::ConversionFailed : AbstractConverter::WriteFailed;
             // Unless the converter has reported already.
             Post([this, error, conversion](Run& refused) {
                 if (refused.conversions == conversion && !refused.source.isEmpty())
@@ -119,7 +118,7 @@ public:
 
     QObject receiver;  // the converter's reports reach this object while it lives
     std::shared_ptr<AbstractConverter> images;
-    std::unique_ptr<QTemporaryDir> folder;  // made on the first image
+    std::unique_ptr<Zarvel::Core::TemporaryFolder> folder;  // made on the first image
     int count = 0;
     std::shared_ptr<Run> run;
 };

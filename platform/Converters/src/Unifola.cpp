@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <stdexcept>
 #include <vector>
@@ -36,11 +35,11 @@ public:
 
     // A fresh file in a new subfolder of the private folder; empty when none can be made.
     ioPath FreshOutput() {
-        if (!folder || !folder->isValid())
+        if (!folder || !folder->IsValid())
             folder = Zarvel::Core::MakeWorkFolder();
-        if (!folder->isValid())
+        if (!folder->IsValid())
             return {};
-        const QString sub = folder->path() + "/" + QString::fromStdString(nameGenerator->GenerateName());
+        const QString sub = folder->Path() + "/" + QString::fromStdString(nameGenerator->GenerateName());
         if (!QDir().mkdir(sub))
             return {};
         return ioPath((sub + "/merged.pdf").toStdString());
@@ -52,7 +51,7 @@ public:
     std::shared_ptr<IDocumentRegistry> registry;
     std::shared_ptr<IFileNameGenerator> nameGenerator;
     std::shared_ptr<Converter> images;
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<Zarvel::Core::TemporaryFolder> folder;
     // The images' PDFs of the running merge; they go with it, after the engine has closed them.
     std::unique_ptr<ImageInputs> inputs;
 };

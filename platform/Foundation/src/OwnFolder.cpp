@@ -75,14 +75,14 @@ bool RemoveAt(int parent, const std::string& name, const std::string& shown, int
     if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     const OwnFolder::Kind kind = KindOf(st.st_mode);
-    if (kind == OwnFolder::Kind::File || kind == OwnFolder::Kind::Link) {
+    // A pipe or socket (a helper program's, left when it was killed) goes by its name too:
+    // removing a name opens nothing and follows nothing.
+    if (kind != OwnFolder::Kind::Folder) {
+        if (kind == OwnFolder::Kind::Other)
+            LOG(INFO) << "Clean-up: " << shown << " is not a regular file or folder; its name is removed";
         if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT)
             return true;
         LOG(WARNING) << "Clean-up: cannot remove " << shown << ": " << std::strerror(errno);
-        return false;
-    }
-    if (kind == OwnFolder::Kind::Other) {
-        LOG(WARNING) << "Clean-up: " << shown << " is not a regular file or folder; it is left";
         return false;
     }
     if (depth >= kMaxDepth) {

@@ -145,12 +145,31 @@ void RemoveRunWorkFolder() {
         RemoveTree(run);
 }
 
-std::unique_ptr<QTemporaryDir> MakeWorkFolder(const QString& prefix) {
+TemporaryFolder::TemporaryFolder(const QString& pattern) {
+    QByteArray name = QFile::encodeName(pattern);
+    if (name.endsWith("XXXXXX") && mkdtemp(name.data())) {
+        path_ = QFile::decodeName(name);
+    }
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    if (!path_.isEmpty()) {
+        RemoveTree(path_);
+    }
+}
+
+QString TemporaryFolder::Release() {
+    QString path;
+    path.swap(path_);
+    return path;
+}
+
+std::unique_ptr<TemporaryFolder> MakeWorkFolder(const QString& prefix) {
     const QString run = RunWorkFolder();
     // Without a run folder the pattern names a folder that cannot be made, so the result is
     // invalid rather than a folder somewhere else.
-    return std::make_unique<QTemporaryDir>(run.isEmpty() ? QStringLiteral("/nonexistent/%1XXXXXX").arg(prefix)
-                                                         : QDir(run).filePath(prefix + QStringLiteral("XXXXXX")));
+    return std::make_unique<TemporaryFolder>(run.isEmpty() ? QStringLiteral("/nonexistent/%1XXXXXX").arg(prefix)
+                                                           : QDir(run).filePath(prefix + QStringLiteral("XXXXXX")));
 }
 
 int RemoveDeadRunsWorkFolders() {

@@ -52,17 +52,17 @@ TEST(OwnFolderTest, CleanUpAndReadsNeverReachWhatAPlantedEntryPointsTo) {
         const char* operation;
         Check check;
     } operations[] = {
-        {"removing the folder", [](const Scene& scene, bool special) {
-             // A pipe or socket stays (and so does its folder); all else goes, links themselves.
-             return Failed(RemoveTree(scene.own) == special, "the result") +
+        {"removing the folder", [](const Scene& scene, bool) {
+             // Everything goes by its name: links themselves, a pipe or socket unopened.
+             return Failed(!RemoveTree(scene.own), "the result") +
                     Failed(QFileInfo::exists(scene.own + "/own.txt"), "a file of its own is left") +
-                    Failed(QFileInfo(scene.own).isDir() != special, "the folder");
+                    Failed(QFileInfo::exists(scene.own), "the folder");
          }},
-        {"removing the entry", [](const Scene& scene, bool special) {
+        {"removing the entry", [](const Scene& scene, bool) {
              const OwnFolder own(scene.own);
              const bool removed = own.Remove("entry");
              const bool left = own.KindOf("entry").has_value();
-             return Failed(removed == special || left != special, "the entry") +
+             return Failed(!removed || left, "the entry") +
                     Failed(!QFileInfo::exists(scene.own + "/own.txt"), "a file beside it went");
          }},
         {"reading the entry", [](const Scene& scene, bool) {

@@ -1,5 +1,6 @@
 #include <Foundation/WorkFolder.h>
 
+#include <TestSupport/HostileFolders.h>
 #include <TestSupport/ScopedEnvironment.h>
 #include <TestSupport/TempDir.h>
 
@@ -39,35 +40,65 @@ QString RunNameOf(pid_t pid) {
 
 TEST(WorkFolderTest, LivesInThisRunsPrivateFolderUnderTheCacheFolder) {
     const auto folder = MakeWorkFolder("PDFConverter");
-    ASSERT_TRUE(folder->isValid());
-    const QFileInfo info(folder->path());
+    ASSERT_TRUE(folder->IsValid());
+    const QFileInfo info(folder->Path());
     EXPECT_TRUE(info.fileName().startsWith("PDFConverter"));
     EXPECT_EQ(info.path(), RunWorkFolder());
     EXPECT_EQ(QFileInfo(RunWorkFolder()).fileName(), RunNameOf(getpid()));
     // On disk, in a folder of this machine's: not in the RAM-backed runtime folder.
     const QString machines = QDir(qEnvironmentVariable("XDG_CACHE_HOME")).filePath("folvane-work");
     EXPECT_EQ(QFileInfo(WorkRoot()).path(), machines);
-    for (const QString& path : {folder->path(), RunWorkFolder(), WorkRoot(), machines})
+    for (const QString& path : {folder->Path(), RunWorkFolder(), WorkRoot(), machines})
         EXPECT_EQ(Mode(path), 0700) << path.toStdString();
-    EXPECT_FALSE(folder->path().startsWith(QDir::tempPath()));
-    EXPECT_FALSE(folder->path().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+    EXPECT_FALSE(folder->Path().startsWith(QDir::tempPath()));
+    EXPECT_FALSE(folder->Path().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
 
     // Files that a library wrote with the umask's mode become the user's alone.
-    QDir(folder->path()).mkdir("pages");
-    QFile page(folder->path() + "/pages/1.png");
+    QDir(folder->Path()).mkdir("pages");
+    QFile page(folder->Path() + "/pages/1.png");
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.close();
     page.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    MakeTreePrivate(folder->path());
+    MakeTreePrivate(folder->Path());
     EXPECT_EQ(Mode(page.fileName()), 0600);
-    EXPECT_EQ(Mode(folder->path() + "/pages"), 0700);
+    EXPECT_EQ(Mode(folder->Path() + "/pages"), 0700);
 
     // The end of the run takes its folder along, with what a conversion left in it.
-    folder->setAutoRemove(false);
     const QString run = RunWorkFolder();
     RemoveRunWorkFolder();
     EXPECT_FALSE(QFileInfo::exists(run));
     EXPECT_TRUE(QFileInfo(WorkRoot()).isDir()) << "other runs' folders stay";
+}
+
+// A helper program writes into its task folder and may leave anything there when it is killed;
+// as a normal user, where a mode changed through a link would show.
+TEST(WorkFolderTest, ATemporaryFolderGoesWithWhatAHelperLeftWithoutReachingOutside) {
+    const Zarvel::Test::NormalUser user;
+    const int failures = user.Run([&] {
+        const QString outside = user.Folder() + "/outside";
+        int failed = 0;
+        for (const Zarvel::Test::Planted what : Zarvel::Test::kEveryPlanting) {
+            QString path;
+            QStringList before;
+            {
+                const TemporaryFolder folder(user.Folder() + "/taskXXXXXX");
+                path = folder.Path();
+                failed += !folder.IsValid() || Mode(path) != 0700;
+                failed += !Zarvel::Test::Plant(what, path, "left", outside);
+                before = Zarvel::Test::TreeState(outside);
+            }
+            if (QFileInfo::exists(path)) {
+                std::fprintf(stderr, "  the folder stayed with %s\n", Zarvel::Test::NameOf(what));
+                ++failed;
+            }
+            if (Zarvel::Test::TreeState(outside) != before) {
+                std::fprintf(stderr, "  something outside changed with %s\n", Zarvel::Test::NameOf(what));
+                ++failed;
+            }
+        }
+        return failed;
+    });
+    EXPECT_EQ(failures, 0);
 }
 
 TEST(WorkFolderTest, WithoutUsableRuntimeAndCacheFoldersNothingIsMadeAnywhere) {
@@ -87,13 +118,13 @@ TEST(WorkFolderTest, WithoutUsableRuntimeAndCacheFoldersNothingIsMadeAnywhere) {
         EXPECT_TRUE(PrivateRuntimeFolder().isEmpty());
         EXPECT_TRUE(RunWorkFolder().isEmpty());
         const auto folder = MakeWorkFolder("PDFConverter");
-        EXPECT_FALSE(folder->isValid());
+        EXPECT_FALSE(folder->IsValid());
         EXPECT_EQ(RemoveDeadRunsWorkFolders(), 0);
     }
     EXPECT_EQ(entries(QDir::tempPath()), tempBefore);
     EXPECT_EQ(entries("/"), rootBefore);
     // The cache folder is looked up again for every folder: the usable one serves at once.
-    EXPECT_TRUE(MakeWorkFolder("PDFConverter")->isValid());
+    EXPECT_TRUE(MakeWorkFolder("PDFConverter")->IsValid());
 }
 
 TEST(WorkFolderTest, AStartRemovesTheFoldersOfRunsThatAreGoneOnly) {
@@ -138,8 +169,8 @@ TEST(WorkFolderTest, AKilledRunsDecryptedCopyIsGoneAfterTheNextStart) {
     if (child == 0) {
         // The run that holds a password-free copy when it is killed.
         const auto folder = MakeWorkFolder("PDFConverter");
-        QFile copy(folder->path() + "/locked.pdf");
-        const bool written = folder->isValid() && copy.open(QIODevice::WriteOnly) && copy.write("%PDF-1.7") > 0;
+        QFile copy(folder->Path() + "/locked.pdf");
+        const bool written = folder->IsValid() && copy.open(QIODevice::WriteOnly) && copy.write("%PDF-1.7") > 0;
         copy.close();
         const char answer = written ? '1' : '0';
         (void)!write(ready[1], &answer, 1);

@@ -42,8 +42,8 @@ public:
 
     // Removes a file, or a link itself, or a folder with everything in it: a link inside is
     // removed, never followed; a folder inside that keeps its owner out (0500) is opened up to
-    // 0700 first, it being part of what goes; a pipe, socket or device is left with a log line,
-    // and so are the folders that hold it. True when the entry is gone (or never was).
+    // 0700 first, it being part of what goes; a pipe, socket or device loses its name, unopened,
+    // with a log line. True when the entry is gone (or never was).
     bool Remove(const QString& name) const;
 
     bool Rename(const QString& from, const QString& to) const;

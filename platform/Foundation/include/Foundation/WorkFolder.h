@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -29,10 +28,31 @@ QString PrivateRuntimeFolder();
 // fails with a message and writes nothing elsewhere.
 QString RunWorkFolder();
 
-// A new private working folder (0700) in this run's folder, removed with the returned object
-// unless setAutoRemove(false). Never null; isValid() is false when it could not be made.
-// Safe to call from any thread.
-std::unique_ptr<QTemporaryDir> MakeWorkFolder(const QString& prefix = QStringLiteral("PDFConverter"));
+// A private folder (0700) of a unique name, removed with everything in it when the object goes,
+// as RemoveTree removes: helper programs write into it and may leave links there, or folders
+// that keep their owner out, which a removal must neither follow nor open up elsewhere.
+class TemporaryFolder {
+public:
+    // `pattern` is the folder's path ending in "XXXXXX", which becomes the unique part.
+    explicit TemporaryFolder(const QString& pattern);
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // False when the folder could not be made.
+    bool IsValid() const { return !path_.isEmpty(); }
+    // Empty when not valid.
+    const QString& Path() const { return path_; }
+    // Leaves the folder to the caller, who removes it: its path, and the object forgets it.
+    QString Release();
+
+private:
+    QString path_;
+};
+
+// A new private working folder in this run's folder. Never null; not valid when it could not
+// be made. Safe to call from any thread.
+std::unique_ptr<TemporaryFolder> MakeWorkFolder(const QString& prefix = QStringLiteral("PDFConverter"));
 
 // Removes the run folders of this user's runs whose process is gone (a process id now used by
 // a process started later counts as gone), never following a link out of them. Processes still

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <map>
 #include <stdexcept>
@@ -70,13 +69,11 @@ public:
     bool MakeFolder() {
         if (!folder.isEmpty())
             return true;
-        const auto dir = Zarvel::Core::MakeWorkFolder("PDFConverter" + QString::fromStdString(nameGenerator->GenerateName()));
-        dir->setAutoRemove(false);
-        if (dir->isValid())
-            folder = dir->path();
+        folder = Zarvel::Core::MakeWorkFolder("PDFConverter" + QString::fromStdString(nameGenerator->GenerateName()))
+                     ->Release();
         VLOG(30) << "Zarvel::PDF::Converter::TempFileWrapper::Impl::MakeFolder: temp folder: " << folder.toStdString()
-                 << " exists: " << (dir->isValid() ? 1 : 0);
-        return dir->isValid();
+                 << " exists: " << (folder.isEmpty() ? 0 : 1);
+        return !folder.isEmpty();
     }
 
     ~Impl() {

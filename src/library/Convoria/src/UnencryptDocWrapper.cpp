@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <map>
 #include <stdexcept>
@@ -46,9 +45,9 @@ public:
     // Made on first use (again when it could not be made before) in the run's working folder,
     // 0700; gone with the wrapper, or at the next start after a crash.
     QString Folder() {
-        if (!folder || !folder->isValid())
+        if (!folder || !folder->IsValid())
             folder = Zarvel::Core::MakeWorkFolder();
-        return folder->isValid() ? folder->path() : QString();
+        return folder->IsValid() ? folder->Path() : QString();
     }
 
     // Each copy has a fresh subfolder of its own, so it can keep the source's file name.
@@ -76,7 +75,7 @@ public:
     std::weak_ptr<IDocumentRegistry> registry;
     std::shared_ptr<IFileSystem> fileSystem;
     std::map<QString, QString> copyToSource;
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<Zarvel::Core::TemporaryFolder> folder;
 };
 
 UnencryptDocWrapper::UnencryptDocWrapper(std::shared_ptr<IFileNameGenerator> nameGenerator,
