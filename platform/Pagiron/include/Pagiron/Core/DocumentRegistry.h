@@ -23,6 +23,9 @@ public:
 
     std::pair<long long, bool> Open(const ioPath& path, const std::string& password) override;
     std::pair<long long, bool> Open(const ioPath& path) override;
+    // An image is read on a thread of its own; other files open from the event loop.
+    int OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) override;
+    void CancelOpen(int ticket) override;
     long long Create() override;
     void Close(long long id) override;
     std::shared_ptr<IDocumentView> GetView(long long id) override;
