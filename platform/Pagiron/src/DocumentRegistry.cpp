@@ -29,7 +29,8 @@ namespace Zarvel::PDF::Core {
 class DocumentRegistry::Impl {
 public:
     Impl(std::shared_ptr<IFontProviderFactory> fonts_, RegistryOptions options)
-        : fonts(std::move(fonts_)), guiThread(QThread::currentThread()), pool(PoolSize(options)) {
+        : fonts(std::move(fonts_)), guiThread(QThread::currentThread()), imageLimits(options.imageLimits),
+          pool(PoolSize(options)) {
         trim.setSingleShot(true);
         trim.setInterval(kTrimDelayMs);
         QObject::connect(&trim, &QTimer::timeout, [] {
@@ -81,7 +82,7 @@ public:
             const std::string file = job->path.utf8string();
             job->image = Mu::SniffFile(ctx, file) == Mu::Format::Image;
             if (job->image)
-                job->result = Mu::OpenImages(ctx, file, &job->document, {}, &job->cancel);
+                job->result = Mu::OpenImages(ctx, file, &job->document, imageLimits, &job->cancel);
             QMetaObject::invokeMethod(&poster, [this, ticket] { Deliver(ticket); }, Qt::QueuedConnection);
         });
         return ticket;
@@ -173,7 +174,7 @@ public:
         if (format == Mu::Format::Pdf)
             result = Mu::OpenPdf(ctx, path.utf8string(), password, &opened);
         else if (image)
-            result = Mu::OpenImages(ctx, path.utf8string(), &opened);
+            result = Mu::OpenImages(ctx, path.utf8string(), &opened, imageLimits);
         if (result == Mu::OpenResult::NeedsPassword) {
             LOG(INFO) << "A password is needed for " << path;
             return {-1, true};
@@ -188,6 +189,7 @@ public:
 
     const std::shared_ptr<IFontProviderFactory> fonts;
     QThread* const guiThread;
+    const ImageLimits imageLimits;
     QObject poster;
     WorkerPool pool;
     std::unordered_map<long long, std::shared_ptr<DocumentCore>> documents;
@@ -224,6 +226,8 @@ int DocumentRegistry::OpenInBackground(const ioPath& path, const std::string& pa
         return 0;
     return impl->StartOpening(path, password, std::move(opened));
 }
+
+ImageLimits DocumentRegistry::GetImageLimits() const { return impl->imageLimits; }
 
 void DocumentRegistry::CancelOpen(int ticket) {
     if (impl->OnGuiThread("CancelOpen"))

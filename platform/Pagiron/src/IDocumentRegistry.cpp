@@ -1,7 +1,5 @@
 #include <Pagiron/IDocumentRegistry.h>
 
-#include <Pagiron/Core/ImageLimits.h>
-
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -27,7 +25,7 @@ int IDocumentRegistry::OpenInBackground(const ioPath& path, const std::string& p
             return;
         const auto [id, needsPassword] = Open(path, password);
         opened({id, needsPassword,
-                id < 0 && Core::CheckImageFile(path.utf8string()) == Core::ImageVerdict::TooLarge});
+                id < 0 && Core::CheckImageFile(path.utf8string(), GetImageLimits()) == Core::ImageVerdict::TooLarge});
     });
     return ticket;
 }
