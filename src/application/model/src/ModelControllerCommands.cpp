@@ -92,8 +92,12 @@ bool ModelController::MergeFiles(const QList<OpeningFileInfo>& files, const QStr
     // Images are decoded only in the conversion sandbox: each goes in as the PDF made of it,
     // which goes once its pages are in. One that cannot be used is reported with the inputs
     // that could not be read; one too large or too complex says so.
-    if (!d->mergeImages)
-        d->mergeImages = std::make_shared<Converter::Pictavo>(std::weak_ptr<IDocumentRegistry>(d->documentRegistry));
+    if (!d->mergeImages) {
+        Converter::CloudController::Options images;
+        images.imageLimits = d->documentRegistry->GetImageLimits();
+        d->mergeImages =
+            std::make_shared<Converter::Pictavo>(std::weak_ptr<IDocumentRegistry>(d->documentRegistry), images);
+    }
     Service::ImageInputs images(d->mergeImages);
     QVariantList urls;
     QStringList passwords;

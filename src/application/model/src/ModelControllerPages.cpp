@@ -3,6 +3,7 @@
 #include <Foliandra/Model/ClipboardWrapper.h>
 #include <Foliandra/Model/IDocumentInteractions.h>
 #include <Foliandra/Utils/Conversions.h>
+#include <Pagiron/Core/ImageLimits.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 
@@ -47,7 +48,16 @@ void ModelController::appendFiles(int documentId, QVariantMap infoOpening, int i
         return result;
     };
 
-    const QList<QUrl> urls = Util::VariantToUrlList(infoOpening.value(QStringLiteral("urls")));
+    // An image beyond the limits every road shares is refused before the engine reads it.
+    QList<QUrl> urls;
+    for (const QUrl& url : Util::VariantToUrlList(infoOpening.value(QStringLiteral("urls")))) {
+        const std::string path = Util::ToIoPath(url.toLocalFile()).utf8string();
+        if (Core::CheckImageFile(path, registry.GetImageLimits()) == Core::ImageVerdict::TooLarge)
+            ReportTooLarge(url.toLocalFile());
+        else
+            urls.append(url);
+    }
+    infoOpening.insert(QStringLiteral("urls"), QVariant::fromValue(urls));
     QStringList passwords;
     const auto interactions = d->interactions;
     for (const QUrl& url : urls) {
