@@ -5,6 +5,7 @@
 #include <glog/logging.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -27,6 +28,27 @@ constexpr char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
 void ForgetGlIntegrationChoice() {
     QOpenGLContext::supportsThreadedOpenGL();
     qunsetenv(kGlIntegrationVariable);
+}
+
+// Runs once the application object has made its platform. A platform other than X (offscreen,
+// minimal, VNC, a frame buffer) may make no OpenGL at all: Qt Quick would end the program at its
+// first scene, so it draws in software there.
+void UseSoftwareGraphicsWithoutOpenGL() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !QQuickWindow::sceneGraphBackend().isEmpty() ||
+        !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || QGuiApplication::platformName() == QLatin1String("xcb")) {
+        return;
+    }
+    // A platform without OpenGL says so on every context asked of it; here that is the answer.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QOpenGLContext probe;
+    const bool made = probe.create();
+    qInstallMessageHandler(previous);
+    if (made) {
+        return;
+    }
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    LOG(INFO) << "The platform " << QGuiApplication::platformName().toStdString()
+              << " makes no OpenGL: windows and scenes are drawn without OpenGL";
 }
 
 }  // namespace
@@ -58,6 +80,9 @@ OpenGLRendering ProbeXDisplay() {
 }
 
 bool UseSoftwareGraphicsWhereOpenGLIsSoftware(const std::function<OpenGLRendering()>& probe) {
+    // Pre-routines run at every application object made; one is enough.
+    static const bool checksPlatform = (qAddPreRoutine(UseSoftwareGraphicsWithoutOpenGL), true);
+    (void)checksPlatform;
     if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty(kGlIntegrationVariable)) {
         return false;
     }
