@@ -303,7 +303,7 @@ public:
         else if (kDjvuSources.contains(suffix))
             converted = ConvertDjvu(input, output, progress, &failure);
         else if (options.imageSources.contains(suffix) &&
-                 Core::CheckImageFile(input.toStdString(), options.imageLimits) == Core::ImageVerdict::TooLarge)
+                 CheckImageFile(input.toStdString(), options.imageLimits) == ImageVerdict::TooLarge)
             failure.tooComplex = true;  // the cheap refusal, before any decoder sees the pixels
         else
             converted = ConvertDocument(input, suffix, output, format, QFileInfo(source).absolutePath(),

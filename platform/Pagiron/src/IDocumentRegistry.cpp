@@ -25,7 +25,7 @@ int IDocumentRegistry::OpenInBackground(const ioPath& path, const std::string& p
             return;
         const auto [id, needsPassword] = Open(path, password);
         opened({id, needsPassword,
-                id < 0 && Core::CheckImageFile(path.utf8string(), GetImageLimits()) == Core::ImageVerdict::TooLarge});
+                id < 0 && CheckImageFile(path.utf8string(), GetImageLimits()) == ImageVerdict::TooLarge});
     });
     return ticket;
 }

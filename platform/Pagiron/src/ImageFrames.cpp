@@ -459,7 +459,7 @@ bool WithinLimits(const ImageFile& file, const ImageLimits& limits) {
 
 }  // namespace Zarvel::PDF::Core::Mu
 
-namespace Zarvel::PDF::Core {
+namespace Zarvel::PDF {
 
 ImageVerdict CheckImageFile(const std::string& path, const ImageLimits& limits) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -468,7 +468,7 @@ ImageVerdict CheckImageFile(const std::string& path, const ImageLimits& limits) 
     struct stat st {};
     ImageVerdict verdict = ImageVerdict::NotAnImage;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const Mu::ReadAt read = [fd](uint64_t offset, size_t n, unsigned char* out) {
+        const Core::Mu::ReadAt read = [fd](uint64_t offset, size_t n, unsigned char* out) {
             size_t done = 0;
             while (done < n) {
                 const ssize_t got = ::pread(fd, out + done, n - done, off_t(offset + done));
@@ -480,10 +480,10 @@ ImageVerdict CheckImageFile(const std::string& path, const ImageLimits& limits) 
         };
         unsigned char head[8] = {};
         const size_t n = size_t(std::min<off_t>(st.st_size, off_t(sizeof head)));
-        if (read(0, n, head) && Mu::HasImageSignature(head, n)) {
-            const auto file = Mu::ReadImageFile(read, uint64_t(st.st_size), std::max(limits.pagesPerFile, 0));
+        if (read(0, n, head) && Core::Mu::HasImageSignature(head, n)) {
+            const auto file = Core::Mu::ReadImageFile(read, uint64_t(st.st_size), std::max(limits.pagesPerFile, 0));
             verdict = !file ? ImageVerdict::Damaged
-                      : Mu::WithinLimits(*file, limits) ? ImageVerdict::Fits
+                      : Core::Mu::WithinLimits(*file, limits) ? ImageVerdict::Fits
                                                         : ImageVerdict::TooLarge;
         }
     }
@@ -491,4 +491,4 @@ ImageVerdict CheckImageFile(const std::string& path, const ImageLimits& limits) 
     return verdict;
 }
 
-}  // namespace Zarvel::PDF::Core
+}  // namespace Zarvel::PDF

@@ -3,7 +3,7 @@
 // What the headers of a PNG, JPEG, BMP or TIFF file say about its frames (TIFF pages; one for
 // the others), read without decoding a pixel, and how each frame becomes a page.
 
-#include <Pagiron/Core/ImageLimits.h>
+#include <Pagiron/ImageLimits.h>
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 // The MuPDF sequences of the engine, each a C-style function that catches every MuPDF error and
 // answers with a status. No MuPDF header comes in here, so C++ code never sees a MuPDF error.
 
-#include <Pagiron/Core/ImageLimits.h>
+#include <Pagiron/ImageLimits.h>
 
 #include <atomic>
 #include <cstddef>

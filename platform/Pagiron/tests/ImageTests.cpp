@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
 
-#include <Pagiron/Core/ImageLimits.h>
+#include <Pagiron/ImageLimits.h>
 #include <TestSupport/LogCapture.h>
 
 #include <QBuffer>
@@ -14,8 +14,6 @@
 namespace Zarvel::PDF::Testing {
 namespace {
 
-using Core::ImageLimits;
-using Core::ImageVerdict;
 
 // ---- Image files made byte by byte ----------------------------------------------------------
 
@@ -292,7 +290,7 @@ TEST_F(ImageTest, EveryStorageShowsTheFilesColours) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Write("frame", c.bytes);
-        EXPECT_EQ(Core::CheckImageFile(path), ImageVerdict::Fits);
+        EXPECT_EQ(CheckImageFile(path), ImageVerdict::Fits);
         const auto [id, needsPassword] = registry->Open(path);
         ASSERT_GE(id, 0);
         const auto view = registry->GetView(id);
@@ -354,7 +352,7 @@ TEST_F(ImageTest, HostileImagesOpenWithinTheLimitsOrAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Write("hostile", c.bytes);
-        EXPECT_EQ(Core::CheckImageFile(path, Narrow()), c.verdict);
+        EXPECT_EQ(CheckImageFile(path, Narrow()), c.verdict);
         const auto [id, needsPassword] = registry->Open(path);
         EXPECT_FALSE(needsPassword);
         if (c.verdict != ImageVerdict::Fits) {

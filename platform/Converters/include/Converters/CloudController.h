@@ -2,7 +2,7 @@
 
 #include <Facetta/AbstractConverter.h>
 #include <Foundation/IFileNameGenerator.h>
-#include <Pagiron/Core/ImageLimits.h>
+#include <Pagiron/ImageLimits.h>
 
 #include <memory>
 
@@ -34,7 +34,7 @@ public:
         int cpuLimitSeconds = 240;
         // What an image may hold, read from its headers before it is converted: the rule that
         // opening and merging follow too. A DjVu page may have as many pixels as an image page.
-        Core::ImageLimits imageLimits;
+        ImageLimits imageLimits;
         // Images of these types to PDF as well, in the same sandbox (the image converter's own
         // service); none by default.
         QStringList imageSources;

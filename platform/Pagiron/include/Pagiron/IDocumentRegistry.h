@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Foundation/ioPath.h>
-#include <Pagiron/Core/ImageLimits.h>
+#include <Pagiron/ImageLimits.h>
 
 #include <cstdint>
 #include <functional>
@@ -41,7 +41,7 @@ public:
     virtual int OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened);
     virtual void CancelOpen(int ticket);
     // What an image file may hold to open here; the shared rule unless the engine narrows it.
-    virtual Core::ImageLimits GetImageLimits() const { return {}; }
+    virtual ImageLimits GetImageLimits() const { return {}; }
     // An empty PDF without a file.
     virtual long long Create() = 0;
     virtual void Close(long long id) = 0;

@@ -8,7 +8,7 @@
 #include <Foliandra/Statistics/IStatisticProvider.h>
 #include <Foliandra/Statistics/OpeningInfo.h>
 #include <Foliandra/Utils/Conversions.h>
-#include <Pagiron/Core/ImageLimits.h>
+#include <Pagiron/ImageLimits.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 #include <QtUtils/SpontaneousDialog.h>
@@ -439,12 +439,12 @@ bool ModelController::OpenImageInBackground(const OpenRequest& request) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     // The headers alone, so a file beyond the limits is refused at once.
-    const Core::ImageVerdict verdict =
-        Core::CheckImageFile(Util::ToIoPath(path).utf8string(), d->documentRegistry->GetImageLimits());
-    if (verdict != Core::ImageVerdict::Fits && verdict != Core::ImageVerdict::TooLarge)
+    const ImageVerdict verdict =
+        CheckImageFile(Util::ToIoPath(path).utf8string(), d->documentRegistry->GetImageLimits());
+    if (verdict != ImageVerdict::Fits && verdict != ImageVerdict::TooLarge)
         return false;
     const QString localPath = FileToOpen(request.infoOpening);
-    if (verdict == Core::ImageVerdict::TooLarge) {
+    if (verdict == ImageVerdict::TooLarge) {
         ReportTooLarge(localPath);
         TrackOpened(request, request.infoOpening);
         return true;

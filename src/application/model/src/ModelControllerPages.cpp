@@ -3,7 +3,7 @@
 #include <Foliandra/Model/ClipboardWrapper.h>
 #include <Foliandra/Model/IDocumentInteractions.h>
 #include <Foliandra/Utils/Conversions.h>
-#include <Pagiron/Core/ImageLimits.h>
+#include <Pagiron/ImageLimits.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 
@@ -52,7 +52,7 @@ void ModelController::appendFiles(int documentId, QVariantMap infoOpening, int i
     QList<QUrl> urls;
     for (const QUrl& url : Util::VariantToUrlList(infoOpening.value(QStringLiteral("urls")))) {
         const std::string path = Util::ToIoPath(url.toLocalFile()).utf8string();
-        if (Core::CheckImageFile(path, registry.GetImageLimits()) == Core::ImageVerdict::TooLarge)
+        if (CheckImageFile(path, registry.GetImageLimits()) == ImageVerdict::TooLarge)
             ReportTooLarge(url.toLocalFile());
         else
             urls.append(url);

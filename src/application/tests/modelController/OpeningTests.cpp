@@ -140,7 +140,7 @@ TEST_F(OpeningTest, AMergeTakesImagesThroughTheSandbox) {
 // Images beyond the limits every road shares, in small: opening, appending and merging each
 // refuse them naming the file, and take the others.
 TEST_F(OpeningTest, ImagesBeyondTheLimitsAreRefusedOnEveryRoad) {
-    Core::ImageLimits narrow;
+    ImageLimits narrow;
     narrow.pixelsPerPage = 40'000;
     narrow.pagesPerFile = 50;
     narrow.totalPixels = 400'000;

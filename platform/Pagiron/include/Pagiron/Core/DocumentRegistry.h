@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Pagiron/Core/ImageLimits.h>
+#include <Pagiron/ImageLimits.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/Types.h>
 

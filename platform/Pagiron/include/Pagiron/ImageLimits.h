@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Zarvel::PDF::Core {
+namespace Zarvel::PDF {
 
 // What an image file may hold to be taken in at all: opened, appended, merged or converted.
 // Every road checks it from the file's headers before any pixel is decoded.
@@ -29,4 +29,4 @@ enum class ImageVerdict {
 // Reads only the headers of the file at `path` (UTF-8), a few small reads however large it is.
 ImageVerdict CheckImageFile(const std::string& path, const ImageLimits& limits = {});
 
-}  // namespace Zarvel::PDF::Core
+}  // namespace Zarvel::PDF
