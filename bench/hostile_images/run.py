@@ -39,9 +39,12 @@ def log_text(home):
     return text
 
 
-def close_and_wait(process, timeout=30.0):
-    """Seconds from the close request to the end of the process; None when it did not end."""
+def close_and_wait(process, dialog, timeout=30.0):
+    """Seconds from the close request to the end of the process; None when it did not end. An
+    error dialog is answered first, as a user would."""
     asked = time.monotonic()
+    if dialog:
+        subprocess.run([XCLOSE, "--key", "Return"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run([XCLOSE, "Folvane"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         process.wait(timeout)
@@ -75,7 +78,8 @@ def run(program, image, close_after=None, limit=120.0):
             peak = max(peak, peak_kib(process.pid))
             break
         time.sleep(0.05)
-    closing = close_and_wait(process) if process.poll() is None else None
+    refused = any(needle in log_text(profile) for needle, name in OUTCOMES if name != "opened")
+    closing = close_and_wait(process, refused) if process.poll() is None else None
     shutil.rmtree(profile, ignore_errors=True)
     return outcome, at, peak, closing
 

@@ -15,7 +15,7 @@ struct ImageLimits {
     // decoded while the file opens: a row at a time (a PNG with transparency, a TIFF of many
     // compressed strips), or whole (an interlaced PNG, a BMP, a JPEG-compressed or tiled TIFF).
     // These bound that work: all such pixels of a file, and each frame decoded whole.
-    int64_t decodedPixels = 160'000'000;
+    int64_t decodedPixels = 100'000'000;
     int64_t wholeFramePixels = 25'000'000;
 };
 
