@@ -11,7 +11,7 @@ import time
 from Xlib import X, XK, display, protocol
 from Xlib.ext import xtest
 
-SHIFTED = {"_": "underscore", ":": "colon"}
+SHIFTED = {"_": "underscore", ":": "colon", "\"": "quotedbl"}
 NAMES = {"/": "slash", ".": "period", "-": "minus", " ": "space"}
 
 
@@ -44,7 +44,7 @@ def window_titled(dpy, title):
 def freeze(dpy, seconds, title):
     """Pings the window every 50 ms for `seconds`; prints the longest wait for an answer."""
     root = dpy.screen().root
-    root.change_attributes(event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
     window = window_titled(dpy, title)
     if window is None:
         print("no window")

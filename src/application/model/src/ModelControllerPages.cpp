@@ -56,7 +56,9 @@ void ModelController::appendFiles(int documentId, QVariantMap infoOpening, int i
         const ImageVerdict verdict =
             CheckImageFile(Util::ToIoPath(url.toLocalFile()).utf8string(), registry.GetImageLimits());
         if (verdict == ImageVerdict::TooLarge) {
-            ReportTooLarge(url.toLocalFile());
+            // Posted like the other append reports: the dialog that chose the file closes first.
+            QMetaObject::invokeMethod(this, [this, file = url.toLocalFile()] { ReportTooLarge(file); },
+                                      Qt::QueuedConnection);
             continue;
         }
         urls.append(url);

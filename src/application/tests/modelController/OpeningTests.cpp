@@ -197,6 +197,7 @@ TEST_F(OpeningTest, ImagesBeyondTheLimitsAreRefusedOnEveryRoad) {
         events.clear();
         const int before = Model(target)->rowCount();
         controller->appendFiles(target, {{"urls", QVariantList{QUrl::fromLocalFile(c.path)}}}, before);
+        Settle();
         EXPECT_EQ(Model(target)->rowCount(), before + c.pages);
         if (!c.pages)
             EXPECT_EQ(Events("documentOpenFailed"), QStringList{refusal + "The file is too large or too complex to open."});
