@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kMetresPerInch = 0.0254;
 constexpr double kCentimetresPerInch = 2.54;
-// More strips than this in one frame, or pieces of a PNG, mark a file made to be slow.
+// More strips than this in a file, or chunks of a PNG, mark a file made to be slow.
 constexpr uint64_t kMaxPieces = 1 << 20;
 
 uint32_t Big32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
@@ -261,7 +261,9 @@ public:
         return double(U32(r)) / U32(r + 4);
     }
 
-    std::optional<ImageFrame> Frame(uint64_t ifd, int index, uint64_t* next) const {
+    // At most `mostPieces` strips are read; `tooMany` tells of a frame with more.
+    std::optional<ImageFrame> Frame(uint64_t ifd, int index, uint64_t* next, uint64_t mostPieces,
+                                    bool* tooMany) const {
         unsigned char countBytes[2];
         if (!read(ifd, 2, countBytes))
             return std::nullopt;
@@ -294,10 +296,20 @@ public:
             case 259: frame.compression = int(Value(e)); break;
             case 262: photometric = int(Value(e)); break;
             case 266: fillOrder = int(Value(e)); break;
-            case 273: Values(e, kMaxPieces, &offsets); break;
+            case 273:
+                if (e.count > mostPieces)
+                    *tooMany = true;
+                else
+                    Values(e, mostPieces, &offsets);
+                break;
             case 277: samples = int64_t(Value(e)); break;
             case 278: frame.rowsPerPiece = int64_t(Value(e)); break;
-            case 279: Values(e, kMaxPieces, &counts); break;
+            case 279:
+                if (e.count > mostPieces)
+                    *tooMany = true;
+                else
+                    Values(e, mostPieces, &counts);
+                break;
             case 282: xres = Rational(e); break;
             case 283: yres = Rational(e); break;
             case 284: planar = int(Value(e)); break;
@@ -389,15 +401,22 @@ std::optional<ImageFile> ReadTiff(const ReadAt& read, uint64_t size, int maxFram
     file.format = ImageFormat::Tiff;
     std::set<uint64_t> seen;
     uint64_t ifd = tiff.U32(head + 4);
+    uint64_t pieces = 0;
     for (int index = 0; ifd != 0 && ifd < size && seen.insert(ifd).second; ++index) {
         if (index >= maxFrames) {
             file.moreFrames = true;
             break;
         }
         uint64_t next = 0;
-        std::optional<ImageFrame> frame = tiff.Frame(ifd, index, &next);
+        bool tooMany = false;
+        std::optional<ImageFrame> frame = tiff.Frame(ifd, index, &next, kMaxPieces - pieces, &tooMany);
         if (!frame)
             break;  // frames after a broken one cannot be found
+        pieces += frame->pieces.size();
+        if (tooMany || pieces >= kMaxPieces) {
+            file.tooComplex = true;
+            break;
+        }
         file.frames.push_back(std::move(*frame));
         ifd = next;
     }
@@ -439,7 +458,7 @@ std::optional<ImageFile> ReadImageFile(const unsigned char* data, size_t size, i
 }
 
 bool WithinLimits(const ImageFile& file, const ImageLimits& limits) {
-    if (file.moreFrames || file.frames.size() > size_t(std::max(limits.pagesPerFile, 0)))
+    if (file.moreFrames || file.tooComplex || file.frames.size() > size_t(std::max(limits.pagesPerFile, 0)))
         return false;
     int64_t total = 0, decoded = 0;
     for (const ImageFrame& frame : file.frames) {

@@ -68,6 +68,7 @@ struct ImageFile {
     ImageFormat format = ImageFormat::Png;
     std::vector<ImageFrame> frames;
     bool moreFrames = false;  // reading stopped at maxFrames
+    bool tooComplex = false;  // more pieces (strips, chunks) than any file needs
 };
 
 // Reads `size` bytes at `offset` into `out`; false when they are not all there.

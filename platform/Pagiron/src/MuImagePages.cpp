@@ -428,17 +428,25 @@ private:
                 dict.colors = frame.channels;
             }
         }
+        // Strips may all point at the same bytes: uncompressed ones are taken only as far as the
+        // frame's samples go.
+        const uint64_t samples = uint64_t(frame.height) *
+                                 RowBytes(frame.width, frame.channels + (frame.alpha ? 1 : 0), frame.bits);
         uint64_t total = 0;
         for (const ByteRange& piece : frame.pieces)
             total += piece.size;
+        if (format == ImageFormat::Tiff && frame.compression == 1)
+            total = std::min(total, samples);
         fz_buffer* bytes = nullptr;
         pdf_obj* ref = nullptr;
         fz_var(bytes);
         fz_var(ref);
         fz_try(ctx) {
             bytes = fz_new_buffer(ctx, size_t(std::max<uint64_t>(total, 1)));
-            for (const ByteRange& piece : frame.pieces)
-                fz_append_data(ctx, bytes, data + piece.offset, size_t(piece.size));
+            for (size_t i = 0; i < frame.pieces.size() && bytes->len < total; ++i) {
+                const ByteRange& piece = frame.pieces[i];
+                fz_append_data(ctx, bytes, data + piece.offset, size_t(std::min<uint64_t>(piece.size, total - bytes->len)));
+            }
             ref = AddImageStream(ctx, doc, dict, bytes);
         }
         fz_always(ctx) fz_drop_buffer(ctx, bytes);
@@ -495,15 +503,10 @@ private:
         return sink.Finish() ? Deflated(dict, sink) : nullptr;
     }
 
-    // Decodes one TIFF strip into `out` (rows × rowBytes, zero past what it holds).
-    bool DecodeStrip(const ImageFrame& frame, const ByteRange& piece, int64_t rows, size_t rowBytes,
-                     unsigned char* out) {
-        const size_t wanted = size_t(rows) * rowBytes;
-        memset(out, 0, wanted);
+    // The decoded samples of one TIFF strip, read a row at a time; null when it cannot be read.
+    fz_stream* OpenStrip(const ImageFrame& frame, const ByteRange& piece, int64_t rows) {
         fz_stream* chain = nullptr;
-        bool ok = false;
         fz_var(chain);
-        fz_var(ok);
         fz_try(ctx) {
             chain = fz_open_memory(ctx, data + piece.offset, size_t(piece.size));
             const int samples = frame.channels + (frame.alpha ? 1 : 0);
@@ -520,14 +523,23 @@ private:
             }
             if (frame.predictor == 2)
                 chain = fz_open_predict(ctx, chain, 2, int(frame.width), samples, frame.bits);
-            // A damaged strip gives what it holds.
-            fz_try(ctx) fz_read(ctx, chain, out, wanted);
-            fz_catch(ctx) {}
-            ok = true;
         }
-        fz_always(ctx) fz_drop_stream(ctx, chain);
-        fz_catch(ctx) ok = false;
-        return ok;
+        fz_catch(ctx) {
+            fz_drop_stream(ctx, chain);
+            chain = nullptr;
+        }
+        return chain;
+    }
+
+    // One row from the strip; zero past what a damaged or short strip holds.
+    void ReadRow(fz_stream* strip, unsigned char* row, size_t bytes) {
+        size_t got = 0;
+        fz_var(got);
+        if (strip) {
+            fz_try(ctx) got = fz_read(ctx, strip, row, bytes);
+            fz_catch(ctx) got = 0;
+        }
+        memset(row + got, 0, bytes - got);
     }
 
     // A TIFF frame of many compressed strips, 16-bit little-endian samples or an alpha channel.
@@ -540,30 +552,30 @@ private:
         if (frame.compression == 3 || frame.compression == 4)
             dict.invert = false;
         const size_t colourBytes = frame.alpha || wide ? size_t(frame.width * frame.channels) : rowBytes;
-        std::vector<unsigned char> strip(size_t(frame.rowsPerPiece) * rowBytes);
-        std::vector<unsigned char> colour(colourBytes), alpha(size_t(frame.width));
+        std::vector<unsigned char> row(rowBytes), colour(colourBytes), alpha(size_t(frame.width));
         RowSink sink(frame.alpha);
         int64_t y = 0;
         for (const ByteRange& piece : frame.pieces) {
-            if (Cancelled())
-                return nullptr;
             const int64_t rows = std::min(frame.rowsPerPiece, frame.height - y);
-            if (!DecodeStrip(frame, piece, rows, rowBytes, strip.data()))
-                return nullptr;
-            for (int64_t r = 0; r < rows; ++r) {
-                const unsigned char* row = strip.data() + size_t(r) * rowBytes;
+            fz_stream* strip = OpenStrip(frame, piece, rows);
+            for (int64_t r = 0; r < rows; ++r, ++y) {
+                if (y % kCancelCheckRows == 0 && Cancelled()) {
+                    fz_drop_stream(ctx, strip);
+                    return nullptr;
+                }
+                ReadRow(strip, row.data(), rowBytes);
                 if (frame.alpha) {
-                    SplitRow(row, frame.width, frame.channels, frame.bits, frame.littleEndian, frame.premultiplied,
-                             colour.data(), alpha.data());
+                    SplitRow(row.data(), frame.width, frame.channels, frame.bits, frame.littleEndian,
+                             frame.premultiplied, colour.data(), alpha.data());
                     sink.Add(colour.data(), colourBytes, alpha.data(), alpha.size());
                 } else if (wide) {
-                    NarrowRow(row, colourBytes, frame.littleEndian, colour.data());
+                    NarrowRow(row.data(), colourBytes, frame.littleEndian, colour.data());
                     sink.Add(colour.data(), colourBytes, nullptr, 0);
                 } else {
-                    sink.Add(row, rowBytes, nullptr, 0);
+                    sink.Add(row.data(), rowBytes, nullptr, 0);
                 }
             }
-            y += rows;
+            fz_drop_stream(ctx, strip);
         }
         return sink.Finish() ? Deflated(dict, sink) : nullptr;
     }
