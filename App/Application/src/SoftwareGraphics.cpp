@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -44,6 +45,27 @@ QString PlatformArgument(const QStringList& arguments) {
         }
     }
     return QString();
+}
+
+// Runs once the application object has made its platform. A platform other than X (offscreen,
+// minimal, VNC, a frame buffer) may make no OpenGL at all: Qt Quick would end the program at its
+// first scene, so it draws in software there.
+void UseSoftwareGraphicsWithoutOpenGL() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !QQuickWindow::sceneGraphBackend().isEmpty() ||
+        !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || QGuiApplication::platformName() == QLatin1String("xcb")) {
+        return;
+    }
+    // A platform without OpenGL says so on every context asked of it; here that is the answer.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QOpenGLContext probe;
+    const bool made = probe.create();
+    qInstallMessageHandler(previous);
+    if (made) {
+        return;
+    }
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    LOG(INFO) << "The platform " << QGuiApplication::platformName().toStdString()
+              << " makes no OpenGL: windows and scenes are drawn without OpenGL";
 }
 
 }  // namespace
@@ -116,6 +138,9 @@ OpenGLRendering ProbeXDisplay() {
 
 bool UseSoftwareGraphicsWhereOpenGLIsSoftware(const QStringList& arguments, const PlatformCheck& usable,
                                               const std::function<OpenGLRendering()>& probe) {
+    // Pre-routines run at every application object made; one is enough.
+    static const bool checksPlatform = (qAddPreRoutine(UseSoftwareGraphicsWithoutOpenGL), true);
+    (void)checksPlatform;
     if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty(kGlIntegrationVariable)) {
         return false;
     }

@@ -357,6 +357,27 @@ TEST(DisplaySettingsTest, OnAnXServerWithoutDirectRenderingNoOpenGLDriverLoads) 
     EXPECT_TRUE(kept.contains("driver ")) << kept.toStdString();
 }
 
+// Qt Quick ends the program at its first scene where no OpenGL context can be made: a platform
+// without one draws in software.
+TEST(DisplaySettingsTest, APlatformWithoutOpenGLDrawsInSoftware) {
+    for (const char* platform : {"offscreen", "minimal"}) {
+        SCOPED_TRACE(platform);
+        const auto environment = Environment({{"QT_QUICK_BACKEND", nullptr}, {"QT_QPA_PLATFORM", nullptr}});
+        UseSoftwareGraphicsWhereOpenGLIsSoftware({"-platform", platform}, Installed(true),
+                                                 [] { return OpenGLRendering::Direct; });
+        EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QString());
+        int argc = 3;
+        char arg0[] = "test", arg1[] = "-platform";
+        std::string name = platform;
+        char* argv[] = {arg0, arg1, name.data(), nullptr};
+        {
+            QGuiApplication app(argc, argv);
+            EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QString("software"));
+        }
+        QQuickWindow::setSceneGraphBackend(QString());
+    }
+}
+
 TEST(DisplaySettingsTest, ADisplayThatCannotBeReachedKeepsOpenGL) {
     const Zarvel::Test::ScopedEnvironment display("DISPLAY", ":65000");
     EXPECT_EQ(ProbeXDisplay(), OpenGLRendering::Direct);

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
@@ -109,17 +108,6 @@ void RemoveOfficePipe(const QString& profileUrl) {
         if (::lstat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid())
             ::unlink(path.constData());
     }
-}
-
-// Reads only the headers: whether a frame declares more pixels than the limit.
-bool DeclaresTooManyPixels(const QString& image, qint64 limit) {
-    QImageReader reader(image);
-    do {
-        const QSize size = reader.size();
-        if (size.isValid() && qint64(size.width()) * size.height() > limit)
-            return true;
-    } while (reader.jumpToNextImage());
-    return false;
 }
 
 // Copies in chunks to a file that must not exist yet; false on any failure (the partial file
@@ -321,7 +309,8 @@ public:
             converted = ConvertOffice(folder, input, &result, progress, &failure);
         else if (kDjvuSources.contains(suffix))
             converted = ConvertDjvu(folder, input, output, progress, &failure);
-        else if (options.imageSources.contains(suffix) && DeclaresTooManyPixels(input, options.pixelLimit))
+        else if (options.imageSources.contains(suffix) &&
+                 CheckImageFile(input.toStdString(), options.imageLimits) == ImageVerdict::TooLarge)
             failure.tooComplex = true;  // the cheap refusal, before any decoder sees the pixels
         else
             converted = ConvertDocument(folder, input, suffix, output, format, QFileInfo(source).absolutePath(),
@@ -431,7 +420,7 @@ public:
                 failure->error = InvalidSource;
                 return false;
             }
-            if (width * height > options.pixelLimit) {
+            if (width * height > options.imageLimits.pixelsPerPage) {
                 failure->tooComplex = true;
                 return false;
             }

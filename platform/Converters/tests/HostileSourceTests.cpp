@@ -468,14 +468,15 @@ TEST(HostileSourceTest, EndingAConversionMidWayStopsItsProgramAndLeavesNothing) 
     const struct {
         const char* name;
         bool cancel;  // else the converter is destroyed
-    } cases[] = {{"deep.html", false}, {"bloat.png", true}, {"bloat.png", false}};
+    } cases[] = {{"deep.html", false}, {"alpha.png", true}, {"alpha.png", false}};
     for (const auto& c : cases) {
         const QString name = c.name;
         SCOPED_TRACE(name.toStdString() + (c.cancel ? " cancelled" : " destroyed"));
         const QStringList before = TemporaryEntries();
         Zarvel::Test::TempDir dir;
         const QString source =
-            dir.writeFile(name, name.endsWith(".png") ? PngDeclaring(12000, 12000) : Nested(200000));
+            // Within the image limits, with transparency: the sandbox decodes its rows for a while.
+            dir.writeFile(name, name.endsWith(".png") ? PngDeclaring(9000, 9000) : Nested(200000));
         std::unique_ptr<AbstractConverter> converter;
         if (name.endsWith(".png"))
             converter = std::make_unique<Pictavo>(registry);

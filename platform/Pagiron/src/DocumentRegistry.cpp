@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <sched.h>
 #include <sys/stat.h>
+#include <thread>
+#include <tuple>
 #include <unordered_map>
 
 namespace Zarvel::PDF::Core {
@@ -27,7 +29,8 @@ namespace Zarvel::PDF::Core {
 class DocumentRegistry::Impl {
 public:
     Impl(std::shared_ptr<IFontProviderFactory> fonts_, RegistryOptions options)
-        : fonts(std::move(fonts_)), guiThread(QThread::currentThread()), pool(PoolSize(options)) {
+        : fonts(std::move(fonts_)), guiThread(QThread::currentThread()), imageLimits(options.imageLimits),
+          pool(PoolSize(options)) {
         trim.setSingleShot(true);
         trim.setInterval(kTrimDelayMs);
         QObject::connect(&trim, &QTimer::timeout, [] {
@@ -37,8 +40,86 @@ public:
     }
 
     ~Impl() {
+        for (auto& entry : opening) {
+            entry.second->cancel = true;
+            Finish(*entry.second);
+        }
         for (auto& entry : documents)
             entry.second->Close();
+    }
+
+    // An image being read apart from the GUI thread.
+    struct Opening {
+        std::atomic<bool> cancel{false};
+        std::thread thread;
+        ioPath path;
+        std::string password;
+        OpenedCallback opened;  // empty once cancelled
+        bool image = false;
+        Mu::OpenResult result = Mu::OpenResult::Failed;
+        Mu::Opened document;
+    };
+
+    // Waits for the reader and drops what it made and nobody took.
+    static void Finish(Opening& job) {
+        if (job.thread.joinable())
+            job.thread.join();
+        Mu::DropDocument(Mu::Context(), job.document.doc);
+        job.document.doc = nullptr;
+    }
+
+    int StartOpening(const ioPath& path, const std::string& password, OpenedCallback opened) {
+        const int ticket = nextTicket++;
+        auto job = std::make_shared<Opening>();
+        job->path = path;
+        job->password = password;
+        job->opened = std::move(opened);
+        opening[ticket] = job;
+        const long long logId = nextId.load();
+        job->thread = std::thread([this, job, ticket, logId] {
+            fz_context* ctx = Mu::Context();
+            Mu::LogScope scope(logId);
+            const std::string file = job->path.utf8string();
+            job->image = Mu::SniffFile(ctx, file) == Mu::Format::Image;
+            if (job->image)
+                job->result = Mu::OpenImages(ctx, file, &job->document, imageLimits, &job->cancel);
+            QMetaObject::invokeMethod(&poster, [this, ticket] { Deliver(ticket); }, Qt::QueuedConnection);
+        });
+        return ticket;
+    }
+
+    void Deliver(int ticket) {
+        const auto it = opening.find(ticket);
+        if (it == opening.end())
+            return;
+        const std::shared_ptr<Opening> job = it->second;
+        opening.erase(it);
+        if (job->thread.joinable())
+            job->thread.join();
+        const OpenedCallback opened = std::move(job->opened);
+        if (!opened) {
+            Finish(*job);
+            return;
+        }
+        IDocumentRegistry::OpenOutcome outcome;
+        if (!job->image) {
+            std::tie(outcome.id, outcome.needsPassword) = Open(job->path, job->password);
+        } else if (job->result == Mu::OpenResult::Opened) {
+            outcome.id = Add(job->document.doc, job->document.owner, {});
+            job->document.doc = nullptr;
+        } else {
+            outcome.tooLarge = job->result == Mu::OpenResult::TooLarge;
+            LOG(WARNING) << "Cannot open " << job->path << (outcome.tooLarge ? ": beyond the image limits" : "");
+        }
+        opened(outcome);
+    }
+
+    void CancelOpening(int ticket) {
+        const auto it = opening.find(ticket);
+        if (it == opening.end())
+            return;
+        it->second->cancel = true;
+        it->second->opened = nullptr;
     }
 
     static unsigned PoolSize(const RegistryOptions& options) {
@@ -93,13 +174,14 @@ public:
         if (format == Mu::Format::Pdf)
             result = Mu::OpenPdf(ctx, path.utf8string(), password, &opened);
         else if (image)
-            result = Mu::OpenImages(ctx, path.utf8string(), &opened);
+            result = Mu::OpenImages(ctx, path.utf8string(), &opened, imageLimits);
         if (result == Mu::OpenResult::NeedsPassword) {
             LOG(INFO) << "A password is needed for " << path;
             return {-1, true};
         }
         if (result != Mu::OpenResult::Opened) {
-            LOG(WARNING) << "Cannot open " << path;
+            LOG(WARNING) << "Cannot open " << path
+                         << (result == Mu::OpenResult::TooLarge ? ": beyond the image limits" : "");
             return {-1, false};
         }
         return {Add(opened.doc, opened.owner, image ? ioPath{} : path), false};
@@ -107,9 +189,12 @@ public:
 
     const std::shared_ptr<IFontProviderFactory> fonts;
     QThread* const guiThread;
+    const ImageLimits imageLimits;
     QObject poster;
     WorkerPool pool;
     std::unordered_map<long long, std::shared_ptr<DocumentCore>> documents;
+    std::unordered_map<int, std::shared_ptr<Opening>> opening;
+    int nextTicket = 1;
     // A closed tab lets its images go after the document. A moment later the kept image
     // buffers go, and the allocator gives the pages it freed back to the system; it would keep
     // them for reuse otherwise.
@@ -135,6 +220,19 @@ std::pair<long long, bool> DocumentRegistry::Open(const ioPath& path, const std:
 }
 
 std::pair<long long, bool> DocumentRegistry::Open(const ioPath& path) { return Open(path, std::string()); }
+
+int DocumentRegistry::OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) {
+    if (!impl->OnGuiThread("OpenInBackground"))
+        return 0;
+    return impl->StartOpening(path, password, std::move(opened));
+}
+
+ImageLimits DocumentRegistry::GetImageLimits() const { return impl->imageLimits; }
+
+void DocumentRegistry::CancelOpen(int ticket) {
+    if (impl->OnGuiThread("CancelOpen"))
+        impl->CancelOpening(ticket);
+}
 
 long long DocumentRegistry::Create() {
     if (!impl->OnGuiThread("Create"))

@@ -2,7 +2,7 @@
 
 #include "MuCookie.h"
 #include "MuShownPage.h"
-#include "ImageResolution.h"
+#include "ImageFrames.h"
 #include "MuForms.h"
 
 extern "C" {
@@ -263,61 +263,12 @@ bool Usable(const fz_rect& r) {
 enum class Kind { Pdf, Image, Other };
 
 Kind Sniff(const unsigned char* head, size_t n) {
-    static const unsigned char png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (n >= 8 && !memcmp(head, png, 8))
-        return Kind::Image;
-    if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
-        return Kind::Image;
-    if (n >= 2 && head[0] == 'B' && head[1] == 'M')
-        return Kind::Image;
-    if (n >= 4 && ((!memcmp(head, "II*", 3) && head[3] == 0) || (!memcmp(head, "MM", 2) && head[2] == 0 && head[3] == '*')))
+    if (HasImageSignature(head, n))
         return Kind::Image;
     for (size_t i = 0; i + 5 <= n; ++i)
         if (!memcmp(head + i, "%PDF-", 5))
             return Kind::Pdf;
     return Kind::Other;
-}
-
-bool IsTiff(const unsigned char* head, size_t n) { return n >= 2 && (head[0] == 'I' || head[0] == 'M') && head[1] == head[0]; }
-
-constexpr double kMaxPageSide = 14400;
-
-// The page is as large as the image was drawn: the resolution its file states, else the default.
-void AddImagePage(fz_context* ctx, pdf_document* doc, fz_image* image, std::optional<Resolution> stated) {
-    const double xres = stated ? stated->x : kDefaultImageDpi;
-    const double yres = stated ? stated->y : kDefaultImageDpi;
-    double width = image->w * 72.0 / xres;
-    double height = image->h * 72.0 / yres;
-    const double fit = std::min(1.0, std::min(kMaxPageSide / width, kMaxPageSide / height));
-    width *= fit;
-    height *= fit;
-    pdf_obj* resources = nullptr;
-    pdf_obj* xobjects = nullptr;
-    pdf_obj* ref = nullptr;
-    pdf_obj* page = nullptr;
-    fz_buffer* contents = nullptr;
-    fz_var(resources);
-    fz_var(xobjects);
-    fz_var(ref);
-    fz_var(page);
-    fz_var(contents);
-    fz_try(ctx) {
-        ref = pdf_add_image(ctx, doc, image);
-        resources = pdf_new_dict(ctx, doc, 1);
-        xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
-        pdf_dict_puts(ctx, xobjects, "Im0", ref);
-        contents = fz_new_buffer(ctx, 64);
-        fz_append_printf(ctx, contents, "q %g 0 0 %g 0 0 cm /Im0 Do Q\n", width, height);
-        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, width, height), 0, resources, contents);
-        pdf_insert_page(ctx, doc, -1, page);
-    }
-    fz_always(ctx) {
-        pdf_drop_obj(ctx, page);
-        fz_drop_buffer(ctx, contents);
-        pdf_drop_obj(ctx, resources);
-        pdf_drop_obj(ctx, ref);
-    }
-    fz_catch(ctx) fz_rethrow(ctx);
 }
 
 struct WriteState {
@@ -459,62 +410,6 @@ OpenResult OpenPdf(fz_context* ctx, const std::string& path, const std::string& 
     out->doc = doc;
     out->owner = owner;
     return result;
-}
-
-OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out) {
-    fz_buffer* buffer = nullptr;
-    pdf_document* doc = nullptr;
-    fz_image* image = nullptr;
-    fz_pixmap* pixmap = nullptr;
-    bool ok = false;
-    bool tooLarge = false;
-    const char* file = path.c_str();
-    fz_var(buffer);
-    fz_var(doc);
-    fz_var(image);
-    fz_var(pixmap);
-    fz_var(ok);
-    fz_var(tooLarge);
-    fz_try(ctx) {
-        buffer = fz_read_file(ctx, file);
-        unsigned char* data = nullptr;
-        const size_t size = fz_buffer_storage(ctx, buffer, &data);
-        if (Sniff(data, std::min<size_t>(size, 16)) == Kind::Image) {
-            doc = pdf_create_document(ctx);
-            if (IsTiff(data, size)) {
-                const int frames = fz_load_tiff_subimage_count(ctx, data, size);
-                for (int i = 0; i < frames; ++i) {
-                    pixmap = fz_load_tiff_subimage(ctx, data, size, i);
-                    image = fz_new_image_from_pixmap(ctx, pixmap, nullptr);
-                    AddImagePage(ctx, doc, image, StatedResolution(data, size, i));
-                    fz_drop_image(ctx, image);
-                    image = nullptr;
-                    fz_drop_pixmap(ctx, pixmap);
-                    pixmap = nullptr;
-                }
-            } else {
-                image = fz_new_image_from_buffer(ctx, buffer);
-                AddImagePage(ctx, doc, image, StatedResolution(data, size));
-            }
-            ok = pdf_count_pages(ctx, doc) > 0;
-        }
-    }
-    fz_always(ctx) {
-        fz_drop_pixmap(ctx, pixmap);
-        fz_drop_image(ctx, image);
-        fz_drop_buffer(ctx, buffer);
-    }
-    fz_catch(ctx) {
-        ok = false;
-        tooLarge = fz_caught(ctx) == FZ_ERROR_MEMORY;
-    }
-    if (!ok) {
-        DropDocument(ctx, doc);
-        return tooLarge ? OpenResult::TooLarge : OpenResult::Failed;
-    }
-    out->doc = doc;
-    out->owner = true;
-    return OpenResult::Opened;
 }
 
 pdf_document* CreateEmpty(fz_context* ctx) {

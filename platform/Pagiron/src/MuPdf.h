@@ -3,6 +3,9 @@
 // The MuPDF sequences of the engine, each a C-style function that catches every MuPDF error and
 // answers with a status. No MuPDF header comes in here, so C++ code never sees a MuPDF error.
 
+#include <Pagiron/ImageLimits.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,8 +47,9 @@ private:
     long long previous;
 };
 
-// TooLarge: the source needed more memory than the process may take.
-enum class OpenResult { Opened, NeedsPassword, Failed, TooLarge };
+// TooLarge: the source is beyond the image limits, or needed more memory than the process may
+// take. Cancelled: the cancel flag was raised meanwhile.
+enum class OpenResult { Opened, NeedsPassword, Failed, TooLarge, Cancelled };
 
 struct Opened {
     pdf_document* doc = nullptr;
@@ -58,8 +62,12 @@ enum class Format { Pdf, Image, Other };
 Format SniffFile(fz_context* ctx, const std::string& path);
 
 OpenResult OpenPdf(fz_context* ctx, const std::string& path, const std::string& password, Opened* out);
-// One page per image (per frame for TIFF); the document has no file.
-OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out);
+// One page per image (per frame for TIFF); the document has no file (MuImagePages.cpp). The file's headers are
+// checked against `limits` before any pixel is decoded; `cancel`, when given, is read between
+// frames and rows, from any thread.
+OpenResult OpenImages(fz_context* ctx, const std::string& path, Opened* out, const ImageLimits& limits = {},
+                      const std::atomic<bool>* cancel = nullptr);
+
 pdf_document* CreateEmpty(fz_context* ctx);
 void DropDocument(fz_context* ctx, pdf_document* doc);
 // Whether nothing of the document was changed in memory since it was opened (a page tree

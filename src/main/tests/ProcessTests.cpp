@@ -290,6 +290,25 @@ TEST_F(ProcessTest, TheFirstLogMessageIsStartingUp) {
     EXPECT_EQ(messages.first(), "Starting up...") << messages.join('\n').toStdString();
 }
 
+// Qt Quick needs OpenGL unless it draws in software: on a platform without OpenGL the program
+// still starts and paints its first page.
+TEST_F(ProcessTest, APlatformWithoutOpenGLStillPaintsTheFirstPage) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QUICK_BACKEND");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess doxenta;
+    doxenta.setProcessEnvironment(environment);
+    doxenta.start(DoxentaProgram(), {WritePdf("first.pdf")});
+    ASSERT_TRUE(doxenta.waitForStarted());
+    EXPECT_TRUE(ProgramTest::RunUntil([&] {
+        return LogText().contains("first page painted") || doxenta.state() == QProcess::NotRunning;
+    }, 60000));
+    EXPECT_EQ(doxenta.state(), QProcess::Running) << doxenta.readAllStandardError().toStdString();
+    EXPECT_TRUE(LogText().contains("The platform offscreen makes no OpenGL"));
+    doxenta.terminate();
+    ASSERT_TRUE(doxenta.waitForFinished(30000));
+}
+
 TEST_F(ProcessTest, ASecondStartHandsItsRelativeNonAsciiPathOverAndEndsWithZero) {
     const QString path = WritePdf("Übergabe/zweites Dokument é.pdf");
     ASSERT_TRUE(Start());

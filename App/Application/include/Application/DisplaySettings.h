@@ -15,8 +15,10 @@ void UseDesktopOpenGL();
 // Where the display can draw OpenGL only in software, Qt Quick scenes and the windows are drawn
 // by Qt's own software renderer instead: faster there, and with no OpenGL driver to load. Only
 // the X server is asked, and only where Qt will draw on it (not on Wayland or another platform
-// chosen by argv, the environment or the session). A scene graph backend or OpenGL integration
-// the user set holds. Call before the QApplication exists; true when software was chosen.
+// chosen by argv, the environment or the session). So are Qt Quick's scenes on a platform other
+// than X that makes no OpenGL (offscreen, minimal, VNC), found once the application object has
+// made it. A scene graph backend or OpenGL integration the user set holds. Call before the
+// QApplication exists; true when software was chosen for the X display.
 bool UseSoftwareGraphicsWhereOpenGLIsSoftware(int argc, char** argv);
 
 }  // namespace Zarvel::App

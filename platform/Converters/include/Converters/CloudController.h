@@ -2,6 +2,7 @@
 
 #include <Facetta/AbstractConverter.h>
 #include <Foundation/IFileNameGenerator.h>
+#include <Pagiron/ImageLimits.h>
 
 #include <memory>
 
@@ -32,10 +33,12 @@ public:
         int officeTimeoutMs = 300000;
         int djvuTimeoutMs = 300000;
         int documentTimeoutMs = 300000;
-        // Per program run: address space, CPU time, and the pixels a DjVu page or an image may have.
+        // Per program run: address space and CPU time.
         qint64 memoryLimitBytes = qint64(2) << 30;
         int cpuLimitSeconds = 240;
-        qint64 pixelLimit = 150000000;
+        // What an image may hold, read from its headers before it is converted: the rule that
+        // opening and merging follow too. A DjVu page may have as many pixels as an image page.
+        ImageLimits imageLimits;
         // Images of these types to PDF as well, in the same sandbox (the image converter's own
         // service); none by default.
         QStringList imageSources;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <Foundation/ioPath.h>
+#include <Pagiron/ImageLimits.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +25,23 @@ public:
     // when the file cannot be opened. PDF files and PNG, JPEG, BMP and TIFF images open.
     virtual std::pair<long long, bool> Open(const ioPath& path, const std::string& password) = 0;
     virtual std::pair<long long, bool> Open(const ioPath& path) = 0;
+
+    // How an open in the background ended: the new document's id, or why there is none.
+    struct OpenOutcome {
+        long long id = -1;
+        bool needsPassword = false;
+        bool tooLarge = false;  // an image beyond the limits every road shares (ImageLimits)
+    };
+    using OpenedCallback = std::function<void(const OpenOutcome&)>;
+    // Open for a file that may take long to read: an image's pages are read apart from the GUI
+    // thread, which stays free meanwhile. `opened` runs later on the GUI thread, never inside
+    // this call and never once CancelOpen took the ticket back. Returns the ticket. Here: Open
+    // itself, run from the event loop; callers cancel what is pending before letting go of
+    // the registry.
+    virtual int OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened);
+    virtual void CancelOpen(int ticket);
+    // What an image file may hold to open here; the shared rule unless the engine narrows it.
+    virtual ImageLimits GetImageLimits() const { return {}; }
     // An empty PDF without a file.
     virtual long long Create() = 0;
     virtual void Close(long long id) = 0;

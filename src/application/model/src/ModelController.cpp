@@ -8,11 +8,13 @@
 #include <Foliandra/Statistics/IStatisticProvider.h>
 #include <Foliandra/Statistics/OpeningInfo.h>
 #include <Foliandra/Utils/Conversions.h>
+#include <Pagiron/ImageLimits.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 #include <QtUtils/SpontaneousDialog.h>
 #include <Slidara/PresentationController.h>
 
+#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -70,6 +72,10 @@ ModelController::ModelController(
 }
 
 ModelController::~ModelController() {
+    if (d->openingTicket) {
+        d->documentRegistry->CancelOpen(d->openingTicket);
+        QGuiApplication::restoreOverrideCursor();
+    }
     // The clipboard announces its end; nobody may hear it from a controller being destroyed.
     disconnect(&d->pagesClipboard, nullptr, this, nullptr);
     // Each model closes its engine document while the registry is still held.
@@ -133,9 +139,8 @@ std::pair<long long, bool> OpenSafely(IDocumentRegistry& registry, const ioPath&
 
 }  // namespace
 
-QVariantMap ModelController::OpenDocument(QVariantMap infoOpening) {
-    const QUrl url = infoOpening.value(QStringLiteral("url")).toUrl();
-    const QString localPath = url.toLocalFile();
+QString ModelController::FileToOpen(const QVariantMap& infoOpening) {
+    const QString localPath = infoOpening.value(QStringLiteral("url")).toUrl().toLocalFile();
     const QFileInfo file(localPath);
     if (localPath.isEmpty() || !file.isFile()) {
         if (FLAGS_v >= 30)
@@ -143,15 +148,28 @@ QVariantMap ModelController::OpenDocument(QVariantMap infoOpening) {
         emit documentOpenFailed(QUrl::fromLocalFile(localPath), Translated("This file may have been moved or deleted."));
         emit removeRecent(QUrl::fromLocalFile(localPath));
         emit TrackError(Statistics::ErrorType::Recent);
-        return infoOpening;
+        return {};
     }
     LOG(INFO) << "Opening file path: " << localPath.toStdString() << " File size: " << static_cast<qint64>(file.size())
               << " bytes";
     App::MarkStartupStep("document opening");
+    return localPath;
+}
 
+QVariantMap ModelController::OpenDocument(QVariantMap infoOpening) {
+    const QString localPath = FileToOpen(infoOpening);
+    if (localPath.isEmpty())
+        return infoOpening;
     const auto [id, needsPassword] =
         OpenSafely(*d->documentRegistry, Util::ToIoPath(localPath),
                    infoOpening.value(QStringLiteral("password")).toString().toStdString());
+    return Opened(std::move(infoOpening), localPath, id, needsPassword);
+}
+
+QVariantMap ModelController::Opened(QVariantMap infoOpening, const QString& localPath, long long id,
+                                    bool needsPassword) {
+    const QUrl url = infoOpening.value(QStringLiteral("url")).toUrl();
+    const QFileInfo file(localPath);
     if (needsPassword) {
         emit passwordRequested(url);
         return infoOpening;
@@ -199,6 +217,13 @@ QVariantMap ModelController::OpenDocument(QVariantMap infoOpening) {
     infoOpening.insert(QStringLiteral("documentId"), static_cast<qlonglong>(id));
     infoOpening.insert(QStringLiteral("openedTabs"), static_cast<qulonglong>(d->models.size() - 1));
     return infoOpening;
+}
+
+void ModelController::ReportTooLarge(const QString& path) {
+    LOG(WARNING) << Qualified("ReportTooLarge") << ": too large or too complex to open: " << path.toStdString();
+    emit documentOpenFailed(QUrl::fromLocalFile(path), QFileInfo(path).fileName() + QStringLiteral("\n") +
+                                                           Translated("The file is too large or too complex to open."));
+    emit TrackError(Statistics::ErrorType::AddUnsupportedFile);
 }
 
 std::optional<PagesModel*> ModelController::AddNewModel(uint64_t documentId, const QString& path,
@@ -378,13 +403,10 @@ void ModelController::openDocuments(QVariantMap infoOpening) {
     const QList<QUrl> urls = Util::VariantToUrlList(infoOpening.take(QStringLiteral("urls")));
     for (const QUrl& url : urls) {
         infoOpening.insert(QStringLiteral("url"), url);
-        const QVariantMap result = OpenDocument(infoOpening);
-        if (d->fileOpenedTrackable)
-            d->fileOpenedTrackable->TrackFileOpened(Statistics::ToStatisticsOpeningInfo(result));
-        if (IsGettingStarted(url.toLocalFile()))
-            emit TrackOpenGettingStarted();
+        d->openQueue.push_back({infoOpening, false, true});
     }
-    emit allDocumentsOpened();
+    d->openQueue.push_back({{}, true, false});
+    TakeOpenQueue();
 }
 
 void ModelController::openDocument(QVariantMap infoOpening) {
@@ -394,9 +416,63 @@ void ModelController::openDocument(QVariantMap infoOpening) {
 }
 
 void ModelController::openDocumentWithPassword(QVariantMap infoOpening) {
-    const QVariantMap result = OpenDocument(infoOpening);
+    d->openQueue.push_back({std::move(infoOpening), false, false});
+    TakeOpenQueue();
+}
+
+void ModelController::TakeOpenQueue() {
+    // A request that a report of this loop starts joins the queue and is taken here.
+    if (d->takingQueue)
+        return;
+    d->takingQueue = true;
+    while (!d->openingTicket && !d->openQueue.empty()) {
+        const OpenRequest request = std::move(d->openQueue.front());
+        d->openQueue.pop_front();
+        if (request.endOfList)
+            emit allDocumentsOpened();
+        else if (!OpenImageInBackground(request))
+            TrackOpened(request, OpenDocument(request.infoOpening));
+    }
+    d->takingQueue = false;
+}
+
+bool ModelController::OpenImageInBackground(const OpenRequest& request) {
+    const QString path = request.infoOpening.value(QStringLiteral("url")).toUrl().toLocalFile();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    // The headers alone, so a file beyond the limits is refused at once.
+    const ImageVerdict verdict =
+        CheckImageFile(Util::ToIoPath(path).utf8string(), d->documentRegistry->GetImageLimits());
+    if (verdict != ImageVerdict::Fits && verdict != ImageVerdict::TooLarge)
+        return false;
+    const QString localPath = FileToOpen(request.infoOpening);
+    if (verdict == ImageVerdict::TooLarge) {
+        ReportTooLarge(localPath);
+        TrackOpened(request, request.infoOpening);
+        return true;
+    }
+    // The user may go on, and close the window, while the pages are read.
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    d->openingTicket = d->documentRegistry->OpenInBackground(
+        Util::ToIoPath(localPath), {}, [this, request, localPath](const IDocumentRegistry::OpenOutcome& outcome) {
+            d->openingTicket = 0;
+            QGuiApplication::restoreOverrideCursor();
+            if (outcome.tooLarge) {
+                ReportTooLarge(localPath);
+                TrackOpened(request, request.infoOpening);
+            } else {
+                TrackOpened(request, Opened(request.infoOpening, localPath, outcome.id, outcome.needsPassword));
+            }
+            TakeOpenQueue();
+        });
+    return true;
+}
+
+void ModelController::TrackOpened(const OpenRequest& request, const QVariantMap& result) {
     if (d->fileOpenedTrackable)
         d->fileOpenedTrackable->TrackFileOpened(Statistics::ToStatisticsOpeningInfo(result));
+    if (request.fromList && IsGettingStarted(request.infoOpening.value(QStringLiteral("url")).toUrl().toLocalFile()))
+        emit TrackOpenGettingStarted();
 }
 
 void ModelController::reloadDocument(int documentId) {

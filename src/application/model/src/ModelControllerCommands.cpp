@@ -92,8 +92,12 @@ bool ModelController::MergeFiles(const QList<OpeningFileInfo>& files, const QStr
 
     // Images are decoded only in the conversion sandbox: each goes in as the PDF made of it,
     // which goes once its pages are in.
-    if (!d->mergeImages)
-        d->mergeImages = std::make_shared<Converter::Pictavo>(std::weak_ptr<IDocumentRegistry>(d->documentRegistry));
+    if (!d->mergeImages) {
+        Converter::CloudController::Options images;
+        images.imageLimits = d->documentRegistry->GetImageLimits();
+        d->mergeImages =
+            std::make_shared<Converter::Pictavo>(std::weak_ptr<IDocumentRegistry>(d->documentRegistry), images);
+    }
     QStringList inputs;
     for (const OpeningFileInfo& file : files)
         inputs << file.url.toLocalFile();

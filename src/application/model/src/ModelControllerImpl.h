@@ -17,6 +17,7 @@
 
 #include <glog/logging.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,13 @@ struct ModelEntry {
     QString sourcePath;
     // The name under which QML finds the model, without the "pagesModel_" prefix.
     QString publishedPath;
+};
+
+// A file to open, or the end of a list of them (`allDocumentsOpened`).
+struct OpenRequest {
+    QVariantMap infoOpening;
+    bool endOfList = false;
+    bool fromList = false;  // a getting-started document is counted only from a list
 };
 
 // Members in this order: the models die while the registry is still held.
@@ -52,6 +60,11 @@ struct ModelController::Impl {
     std::unique_ptr<QTemporaryDir> copiesFolder;
     int copyCounter = 0;
     QList<QUrl> unopenedFileUrls;
+    // Opening requests in the order they came. An image is read in the background; those after
+    // it wait for it, so files opened together still open in their order.
+    std::deque<OpenRequest> openQueue;
+    int openingTicket = 0;  // the registry's ticket of the image being read; 0 when none
+    bool takingQueue = false;
     // Turns a merge's images into PDFs in the conversion sandbox; made on first use.
     std::shared_ptr<Converter::AbstractConverter> mergeImages;
     // The running merge's inputs; its images' PDFs go with it, once their pages are in.

@@ -3,6 +3,7 @@
 #include <Foliandra/Model/ClipboardWrapper.h>
 #include <Foliandra/Model/IDocumentInteractions.h>
 #include <Foliandra/Utils/Conversions.h>
+#include <Pagiron/ImageLimits.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 
@@ -47,13 +48,30 @@ void ModelController::appendFiles(int documentId, QVariantMap infoOpening, int i
         return result;
     };
 
-    const QList<QUrl> urls = Util::VariantToUrlList(infoOpening.value(QStringLiteral("urls")));
+    // An image beyond the limits every road shares is refused before the engine reads it; one
+    // within them needs no password, so it is read once, by the pages model.
+    QList<QUrl> urls;
+    QList<bool> images;
+    for (const QUrl& url : Util::VariantToUrlList(infoOpening.value(QStringLiteral("urls")))) {
+        const ImageVerdict verdict =
+            CheckImageFile(Util::ToIoPath(url.toLocalFile()).utf8string(), registry.GetImageLimits());
+        if (verdict == ImageVerdict::TooLarge) {
+            // Posted like the other append reports: the dialog that chose the file closes first.
+            QMetaObject::invokeMethod(this, [this, file = url.toLocalFile()] { ReportTooLarge(file); },
+                                      Qt::QueuedConnection);
+            continue;
+        }
+        urls.append(url);
+        images.append(verdict == ImageVerdict::Fits);
+    }
+    infoOpening.insert(QStringLiteral("urls"), QVariant::fromValue(urls));
     QStringList passwords;
     const auto interactions = d->interactions;
-    for (const QUrl& url : urls) {
+    for (int k = 0; k < urls.size(); ++k) {
+        const QUrl& url = urls[k];
         const ioPath path = Util::ToIoPath(url.toLocalFile());
         QString accepted;
-        for (bool needsPassword = probe(path, nullptr).second; needsPassword;
+        for (bool needsPassword = !images[k] && probe(path, nullptr).second; needsPassword;
              needsPassword = probe(path, nullptr).second) {
             const std::optional<std::string> password = interactions->AskPassword(url.fileName(QUrl::FullyDecoded));
             if (!password)

@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include <QTest>
+
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/Settings/SettingsController.h>
 #include <Foliandra/Utils/ProductFolders.h>
@@ -12,6 +14,7 @@
 #include <QQmlContext>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 
 namespace Zarvel::PDF::Testing {
 
@@ -194,7 +197,8 @@ QVariantMap ControllerTest::Open(const QString& path, const QString& password) {
         request.insert("password", password);
     const size_t before = fileOpened->maps.size();
     controller->openDocument(request);
-    EXPECT_EQ(fileOpened->maps.size(), before + 1);
+    // An image is read in the background; its answer comes from the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileOpened->maps.size() == before + 1; }, 5000));
     return fileOpened->maps.empty() ? QVariantMap() : fileOpened->maps.back();
 }
 

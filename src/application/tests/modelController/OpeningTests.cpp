@@ -3,6 +3,8 @@
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/QML/FilesListModel.h>
 #include <Foliandra/Model/Preview.h>
+#include <Pagiron/Core/DocumentRegistry.h>
+#include <FontsProvider/SystemFonts.h>
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 #include <Slidara/PresentationController.h>
@@ -162,6 +164,85 @@ TEST_F(OpeningTest, AMergeRunsOnTheEventLoopReportsItsImagesAndCanBeCancelled) {
     Settle();
     EXPECT_EQ(finished.size(), 1);
     EXPECT_TRUE(Events("documentOpened").isEmpty());
+}
+
+// Images beyond the limits every road shares, in small: opening, appending and merging each
+// refuse them naming the file, and take the others.
+TEST_F(OpeningTest, ImagesBeyondTheLimitsAreRefusedOnEveryRoad) {
+    ImageLimits narrow;
+    narrow.pixelsPerPage = 40'000;
+    narrow.pagesPerFile = 50;
+    narrow.totalPixels = 400'000;
+    tap = std::make_shared<Zarvel::Test::EngineTapRegistry>(std::make_shared<Core::DocumentRegistry>(
+        std::make_shared<Fonts::LazySystemFontProviderFactory>(), Core::RegistryOptions{0, narrow}));
+    registry = std::make_shared<LiveDocuments>(tap);
+    MakeController();
+    using namespace Zarvel::Test::Fixtures;
+    const auto write = [&](const QString& name, const std::function<bool(const std::string&)>& make) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(make(path.toStdString()));
+        return path;
+    };
+    QImage noise(160, 120, QImage::Format_RGB32);
+    quint32 seed = 3;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    const QString jpeg = dir.filePath("cut.jpg");
+    ASSERT_TRUE(noise.save(jpeg, "JPEG"));
+    QFile cut(jpeg);
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    cut.resize(cut.size() * 2 / 3);
+    cut.close();
+
+    struct Case {
+        QString path;
+        int pages;  // 0: refused
+    };
+    const Case cases[] = {
+        {write("many.tif", [](const std::string& p) { return WriteTiff(p, 10, 10, 51); }), 0},
+        {write("large.tif", [](const std::string& p) { return WriteTiff(p, 150, 150, 20); }), 0},
+        {write("wide.png", [](const std::string& p) { return WritePng(p, 201, 200); }), 0},
+        {write("three.tif", [](const std::string& p) { return WriteTiff(p, 150, 150, 3); }), 3},
+        {write("fits.png", [](const std::string& p) { return WritePng(p, 190, 190); }), 1},
+        {jpeg, 1},
+    };
+    const int target = OpenId(Pdf("target.pdf", 2));
+    ASSERT_GE(target, 0);
+    const auto info = [](const QString& path) { return OpeningFileInfo{QUrl::fromLocalFile(path), {}}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString name = QFileInfo(c.path).fileName();
+        const QString refusal = "documentOpenFailed " + c.path + " " + name + "\n";
+
+        events.clear();
+        const QVariantMap opened = Open(c.path);
+        EXPECT_EQ(opened.contains("documentId"), c.pages > 0);
+        if (c.pages)
+            EXPECT_EQ(Model(opened.value("documentId").toInt())->rowCount(), c.pages);
+        else
+            EXPECT_EQ(Events("documentOpenFailed"), QStringList{refusal + "The file is too large or too complex to open."});
+
+        events.clear();
+        const int before = Model(target)->rowCount();
+        controller->appendFiles(target, {{"urls", QVariantList{QUrl::fromLocalFile(c.path)}}}, before);
+        Settle();
+        EXPECT_EQ(Model(target)->rowCount(), before + c.pages);
+        if (!c.pages) {
+            EXPECT_EQ(Events("documentOpenFailed"), QStringList{refusal + "The file is too large or too complex to open."});
+        }
+
+        events.clear();
+        QSignalSpy finished(controller.get(), &ModelController::MergeFinished);
+        ASSERT_TRUE(controller->MergeFiles({info(dir.filePath("target.pdf")), info(c.path)}, dir.path()));
+        ASSERT_TRUE(finished.wait(30000));
+        Settle();
+        if (!c.pages)
+            EXPECT_EQ(Events("documentOpenFailed"),
+                      QStringList{refusal + "The file is too large or too complex to convert."});
+        else
+            EXPECT_TRUE(Events("documentOpenFailed").isEmpty()) << Events().join("; ").toStdString();
+    }
 }
 
 TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {

@@ -46,6 +46,7 @@ public:
     bool ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
                      uint32_t position) override;
     bool ImportAllPages(long long source, long long target, uint32_t position) override;
+    PDF::ImageLimits GetImageLimits() const override { return real->GetImageLimits(); }
 
     // Shared with the controllers handed out; defined in the source.
     class Recorder;

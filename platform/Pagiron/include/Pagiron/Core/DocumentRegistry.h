@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Pagiron/ImageLimits.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/Types.h>
 
@@ -10,6 +11,8 @@ namespace Zarvel::PDF::Core {
 struct RegistryOptions {
     // Render threads shared by all documents; 0 means cores - 1, at least 1.
     unsigned renderThreads = 0;
+    // What an image file may hold to open (the same rule as conversion's, unless a test narrows it).
+    ImageLimits imageLimits;
 };
 
 // The engine over MuPDF. Made on the GUI thread; destroying it closes every document.
@@ -23,6 +26,10 @@ public:
 
     std::pair<long long, bool> Open(const ioPath& path, const std::string& password) override;
     std::pair<long long, bool> Open(const ioPath& path) override;
+    // An image is read on a thread of its own; other files open from the event loop.
+    int OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) override;
+    void CancelOpen(int ticket) override;
+    ImageLimits GetImageLimits() const override;
     long long Create() override;
     void Close(long long id) override;
     std::shared_ptr<IDocumentView> GetView(long long id) override;

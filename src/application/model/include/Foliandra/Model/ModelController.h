@@ -48,6 +48,8 @@ class IImageOperationTrackable;
 // and closes documents through the engine, keeps one pages model per open document and
 // publishes each to QML as "pagesModel_<file path>". Document ids travel as int and are
 // widened back with sign extension. GUI thread only; no exception leaves it.
+struct OpenRequest;
+
 class ModelController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isPagesClipboardEmpty READ IsPagesClipboardEmpty NOTIFY isPagesClipboardEmptyChanged)
@@ -185,6 +187,18 @@ private:
     struct Impl;
 
     QVariantMap OpenDocument(QVariantMap infoOpening);
+    // The local file of the request after the checks before the engine: empty (and reported)
+    // when there is no file.
+    QString FileToOpen(const QVariantMap& infoOpening);
+    // What follows the engine's answer for the request's file.
+    QVariantMap Opened(QVariantMap infoOpening, const QString& localPath, long long id, bool needsPassword);
+    // Opens the queued requests in order, until an image is being read in the background.
+    void TakeOpenQueue();
+    // Starts reading an image in the background; false when the file is no image to read so.
+    bool OpenImageInBackground(const OpenRequest& request);
+    void TrackOpened(const OpenRequest& request, const QVariantMap& result);
+    // An image beyond the limits every road shares: refused, naming the file.
+    void ReportTooLarge(const QString& path);
     std::optional<PagesModel*> AddNewModel(uint64_t documentId, const QString& path, const QString& sourcePath = {});
     void HandleFileOpenError(const QString& path);
     // No model could be made for the engine document: it is closed and the failure reported.

@@ -1,0 +1,35 @@
+#include <Pagiron/IDocumentRegistry.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <unordered_set>
+
+namespace Zarvel::PDF {
+namespace {
+
+// Tickets of every registry that uses the plain form, GUI thread only.
+std::unordered_set<int>& Pending() {
+    static std::unordered_set<int> pending;
+    return pending;
+}
+
+}  // namespace
+
+int IDocumentRegistry::OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) {
+    static int nextTicket = 1;
+    const int ticket = nextTicket++;
+    Pending().insert(ticket);
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, ticket, path, password, opened = std::move(opened)] {
+        if (!Pending().erase(ticket))
+            return;
+        const auto [id, needsPassword] = Open(path, password);
+        opened({id, needsPassword,
+                id < 0 && CheckImageFile(path.utf8string(), GetImageLimits()) == ImageVerdict::TooLarge});
+    });
+    return ticket;
+}
+
+void IDocumentRegistry::CancelOpen(int ticket) { Pending().erase(ticket); }
+
+}  // namespace Zarvel::PDF
