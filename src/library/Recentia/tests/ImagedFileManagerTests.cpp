@@ -402,9 +402,9 @@ TEST_F(RecentFiles, APreviewsPlaceIsNeverReadOrWrittenThroughWhatHoldsIt) {
         EXPECT_TRUE(manager->GetPreviewsSet(0).isEmpty()) << "not a preview";
         manager->Add(record(doc));
         settlePreviews();
-        const bool special = what == Zarvel::Test::Planted::Pipe || what == Zarvel::Test::Planted::Socket;
-        EXPECT_EQ(previewOf(*manager, 0).isEmpty(), special);
-        EXPECT_EQ(QFileInfo(preview).isFile() && !QFileInfo(preview).isSymLink(), !special);
+        // A pipe or socket goes by its name, unopened, as a link does.
+        EXPECT_FALSE(previewOf(*manager, 0).isEmpty());
+        EXPECT_TRUE(QFileInfo(preview).isFile() && !QFileInfo(preview).isSymLink());
         EXPECT_EQ(Zarvel::Test::TreeState(outside).join('\n').toStdString(), before.join('\n').toStdString());
         QFile::remove(preview);
     }

@@ -503,12 +503,10 @@ TEST_F(ManagerTest, APreviewIsNeverWrittenThroughWhatHoldsItsPlace) {
         QSignalSpy failed(manager.get(), &AbstractCloudManager::RetrieveFilePreviewError);
         manager->RetrieveFilePreview(record, FileInfo::Small, QSize(40, 40));
         protocol->finishPreview(protocol->lastId("retrievePreview"), RequestResult::Success, QPixmap::fromImage(image));
-        const bool special = what == Zarvel::Test::Planted::Pipe || what == Zarvel::Test::Planted::Socket;
-        EXPECT_EQ(failed.count(), special ? 1 : 0);
-        if (!special) {
-            EXPECT_FALSE(QFileInfo(preview).isSymLink());
-            EXPECT_EQ(QImage(preview).size(), QSize(40, 30));
-        }
+        // A pipe or socket goes by its name, unopened, as a link does.
+        EXPECT_EQ(failed.count(), 0);
+        EXPECT_FALSE(QFileInfo(preview).isSymLink());
+        EXPECT_EQ(QImage(preview).size(), QSize(40, 30));
         EXPECT_EQ(Zarvel::Test::TreeState(outside).join('\n').toStdString(), before.join('\n').toStdString());
     }
 }
