@@ -93,8 +93,9 @@ CustomizationManager::CustomizationManager(const ioPath& iniFile) : impl_(std::m
     if (impl_->file.exists()) {
         readInto(impl_->values, QString::fromStdString(impl_->file.utf8string()));
     } else {
-        LOG(INFO) << "Zarvel::App::CustomizationManager::CustomizationManager: no customization file "
-                  << impl_->file << ", using the built-in values";
+        // Made before logging starts: at INFO glog would print this, and its own warning, on stderr.
+        VLOG(1) << "Zarvel::App::CustomizationManager::CustomizationManager: no customization file "
+                << impl_->file << ", using the built-in values";
     }
 }
 

@@ -56,8 +56,12 @@ const std::vector<Expected>& defaultsTable() {
 
 TEST(CustomizationManagerTest, WithoutAFileGivesTheBuiltInValues) {
     Zarvel::Test::LogCapture log;
+    // Said only at verbosity 1: the manager is made before logging starts.
+    const int verbosity = FLAGS_v;
+    FLAGS_v = 1;
     SettingsSandbox sandbox;
     const ICustomizationManager& manager = *sandbox.customization();
+    FLAGS_v = verbosity;
     for (const auto& row : defaultsTable()) {
         EXPECT_EQ(row.get(manager), row.value) << row.operation;
     }
