@@ -1,0 +1,255 @@
+// Memory with many documents open: opens documents one after another as tabs do, shows each
+// one's first page and flicks through all of its thumbnails, and prints the resident size at
+// its peak and once the engine has settled, against the same for the largest document alone.
+//
+//   many_documents [--settle SECONDS] [FILE…]
+//
+// Without files it uses Debian's manuals: the R manuals of `r-doc-pdf`, the valgrind, nettle
+// and GnuCOBOL manuals (unpacked into a private temporary folder) and the bash manual as groff
+// and Ghostscript make it. Each figure comes from a child process of its own:
+//   - each file alone: what the document itself keeps once its tab has settled, over the
+//     engine with no document;
+//   - the largest file alone: the one-document figure;
+//   - all files in turn: peak and settled.
+// A tab keeps its first page at 150 dpi and the last screenful of thumbnails; the thumbnail
+// column is flicked a screenful at a time, each asked for at once as a fast scroll does.
+#include "../common/QuietInformer.h"
+
+#include <Pagiron/Core/DocumentRegistry.h>
+#include <Pagiron/IDocumentView.h>
+#include <Pagiron/IPageView.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace Zarvel::PDF;
+
+constexpr int kFlick = 24;  // thumbnails asked for at once
+constexpr int kThumbWidth = 116, kThumbHeight = 162;
+constexpr int kDefaultSettleSeconds = 12;
+
+// "VmRSS" or "VmHWM" of this process, in MiB.
+double StatusMiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    double kib = 0;
+    while (status >> name) {
+        if (name == std::string(key) + ":") {
+            status >> kib;
+            return kib / 1024.0;
+        }
+        status.ignore(4096, '\n');
+    }
+    return -1;
+}
+
+class Tab : public QuietInformer {
+public:
+    void OnPageImageRendered(unsigned, ViewType type, const QImage& image) override {
+        if (type == ViewType::Preview)
+            thumbnails.push_back(image);
+        else
+            page = image;
+        if (--outstanding == 0)
+            loop.quit();
+    }
+
+    void Wait() {
+        if (outstanding > 0)
+            loop.exec();
+    }
+
+    long long id = -1;
+    std::shared_ptr<IDocumentView> view;
+    QImage page;
+    std::vector<QImage> thumbnails;  // the screenful on show
+    int outstanding = 0;
+    QEventLoop loop;
+};
+
+bool Show(Core::DocumentRegistry& registry, const std::string& file, Tab& tab) {
+    tab.id = registry.Open(file).first;
+    if (tab.id < 0)
+        return false;
+    tab.view = registry.GetView(tab.id);
+    tab.view->AddChangeInformer(&tab);
+    const int pages = tab.view->GetPageCount();
+    if (pages > 0) {
+        auto first = tab.view->GetPage(0);
+        const auto info = first->GeneratePageInfo();
+        first->RequestImage(QSizeF(std::round(info.width * 150 / 72), std::round(info.height * 150 / 72)),
+                            ViewType::Page);
+        ++tab.outstanding;
+        tab.Wait();
+    }
+    for (int start = 0; start < pages; start += kFlick) {
+        tab.thumbnails.clear();
+        const int end = std::min(pages, start + kFlick);
+        for (int i = start; i < end; ++i)
+            tab.view->GetPage(i)->RequestImage(QSizeF(kThumbWidth, kThumbHeight), ViewType::Preview);
+        tab.outstanding += end - start;
+        tab.Wait();
+    }
+    return true;
+}
+
+void Pause(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// "--child SETTLE FILE…": the files' tabs in turn; prints "empty peak settled" in MiB.
+int Child(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int settleSeconds = std::atoi(argv[2]);
+    Core::DocumentRegistry registry(nullptr);
+    Pause(200);
+    const double empty = StatusMiB("VmRSS");
+    std::vector<std::unique_ptr<Tab>> tabs;
+    for (int i = 3; i < argc; ++i) {
+        tabs.push_back(std::make_unique<Tab>());
+        if (!Show(registry, argv[i], *tabs.back())) {
+            std::fprintf(stderr, "Cannot open %s\n", argv[i]);
+            return 2;
+        }
+    }
+    const double shown = StatusMiB("VmRSS");
+    Pause(settleSeconds * 1000);
+    std::printf("%.1f %.1f %.1f %.1f\n", empty, StatusMiB("VmHWM"), shown, StatusMiB("VmRSS"));
+    for (auto& tab : tabs) {
+        tab->view->RemoveChangeInformer(tab.get());
+        registry.Close(tab->id);
+    }
+    return 0;
+}
+
+struct Figures {
+    double empty = -1, peak = -1, shown = -1, settled = -1;
+};
+
+Figures RunChild(const QString& self, int settleSeconds, const QStringList& files) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(self, QStringList{"--child", QString::number(settleSeconds)} + files);
+    Figures f;
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return f;
+    const QStringList parts = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(' ');
+    if (parts.size() == 4) {
+        f.empty = parts[0].toDouble();
+        f.peak = parts[1].toDouble();
+        f.shown = parts[2].toDouble();
+        f.settled = parts[3].toDouble();
+    }
+    return f;
+}
+
+// Debian's manuals; the packed ones are unpacked into dir, the bash manual is typeset there.
+QStringList DefaultFiles(const QTemporaryDir& dir) {
+    QStringList files;
+    for (const char* name : {"refman", "R-exts", "R-intro", "R-admin", "R-ints", "R-lang"})
+        files << QString("/usr/share/R/doc/manual/%1.pdf").arg(name);
+    for (const char* packed : {"/usr/share/doc/valgrind/valgrind_manual.pdf.gz", "/usr/share/doc/nettle-dev/nettle.pdf.gz",
+                               "/usr/share/doc/gnucobol3/gnucobol.pdf.gz"}) {
+        const QString target = dir.filePath(QFileInfo(packed).completeBaseName());
+        QProcess gzip;
+        gzip.setStandardOutputFile(target);
+        gzip.start("gzip", {"-dc", packed});
+        if (gzip.waitForFinished(-1) && gzip.exitCode() == 0)
+            files << target;
+    }
+    const QString bash = dir.filePath("bash.pdf");
+    QProcess typeset;
+    typeset.start("sh", {"-c", "zcat /usr/share/man/man1/bash.1.gz | groff -man -Tps | ps2pdf - \"$0\"", bash});
+    if (typeset.waitForFinished(-1) && typeset.exitCode() == 0)
+        files << bash;
+    QStringList present;
+    for (const QString& file : files) {
+        if (QFileInfo(file).isFile())
+            present << file;
+        else
+            std::fprintf(stderr, "Missing %s (bench/README.md names the packages)\n", qPrintable(file));
+    }
+    return present;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 3 && !std::strcmp(argv[1], "--child"))
+        return Child(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    int settleSeconds = kDefaultSettleSeconds;
+    QStringList files;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--settle") && i + 1 < argc)
+            settleSeconds = std::max(1, std::atoi(argv[++i]));
+        else
+            files << QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+    }
+    QTemporaryDir dir;  // private, mode 0700
+    if (files.isEmpty())
+        files = DefaultFiles(dir);
+    if (files.isEmpty())
+        return 1;
+    // The largest file first: the tabs open in that order, and it is the one-document figure.
+    std::stable_sort(files.begin(), files.end(),
+                     [](const QString& a, const QString& b) { return QFileInfo(a).size() > QFileInfo(b).size(); });
+    const QString self = QCoreApplication::applicationFilePath();
+
+    std::printf("%d documents, settled = %d s after the last tab's thumbnails\n\n", int(files.size()), settleSeconds);
+    std::printf("%-24s %9s %12s %12s %12s\n", "alone", "file MiB", "peak MiB", "settled MiB", "own MiB");
+    double ownTotal = 0;
+    Figures largest;
+    for (const QString& file : files) {
+        const Figures f = RunChild(self, settleSeconds, {file});
+        if (f.settled < 0) {
+            std::fprintf(stderr, "The run of %s failed\n", qPrintable(file));
+            return 1;
+        }
+        if (largest.settled < 0)
+            largest = f;
+        // What the document keeps over the engine with none open.
+        const double own = std::max(0.0, f.settled - f.empty);
+        ownTotal += own;
+        std::printf("%-24s %9.1f %12.1f %12.1f %12.1f\n", qPrintable(QFileInfo(file).fileName()),
+                    double(QFileInfo(file).size()) / (1 << 20), f.peak, f.settled, own);
+    }
+    const Figures all = RunChild(self, settleSeconds, files);
+    if (all.settled < 0) {
+        std::fprintf(stderr, "The run of all documents failed\n");
+        return 1;
+    }
+    // Bound: the largest alone, half again, and what the others keep of their own.
+    const double largestOwn = std::max(0.0, largest.settled - largest.empty);
+    const double bound = 1.5 * largest.settled + (ownTotal - largestOwn);
+    std::printf("\nno document: %.1f MiB\n", all.empty);
+    std::printf("largest alone: peak %.1f MiB, settled %.1f MiB\n", largest.peak, largest.settled);
+    std::printf("all %d in turn: peak %.1f MiB, %.1f MiB after the last thumbnail, settled %.1f MiB\n",
+                int(files.size()), all.peak, all.shown, all.settled);
+    std::printf("bound 1.5 x largest alone + the others' own (%.1f MiB): %.1f MiB -> %s\n", ownTotal - largestOwn,
+                bound, all.settled <= bound ? "within" : "over");
+    return 0;
+}
