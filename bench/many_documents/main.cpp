@@ -7,9 +7,9 @@
 // Without files it uses Debian's manuals: the R manuals of `r-doc-pdf`, the valgrind, nettle
 // and GnuCOBOL manuals (unpacked into a private temporary folder) and the bash manual as groff
 // and Ghostscript make it. Each figure comes from a child process of its own:
-//   - each file alone: what the document itself keeps once its tab has settled, over the
-//     engine with no document;
-//   - the largest file alone: the one-document figure;
+//   - each file's own parsed size: opened with every page's size read and nothing drawn, over
+//     the engine with no document;
+//   - the largest file in a tab alone: the one-document figure;
 //   - all files in turn: peak and settled.
 // A tab keeps its first page at 150 dpi and the last screenful of thumbnails; the thumbnail
 // column is flicked a screenful at a time, each asked for at once as a fast scroll does.
@@ -144,25 +144,44 @@ int Child(int argc, char** argv) {
     return 0;
 }
 
+// "--own FILE": prints "empty opened" in MiB, opened with every page's size read.
+int Own(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Core::DocumentRegistry registry(nullptr);
+    Pause(200);
+    const double empty = StatusMiB("VmRSS");
+    const long long id = registry.Open(argv[2]).first;
+    if (id < 0)
+        return 2;
+    auto view = registry.GetView(id);
+    for (int i = 0; i < view->GetPageCount(); ++i)
+        view->GetPage(i)->GeneratePageInfo();
+    Pause(500);
+    std::printf("%.1f %.1f\n", empty, StatusMiB("VmRSS"));
+    registry.Close(id);
+    return 0;
+}
+
 struct Figures {
     double empty = -1, peak = -1, shown = -1, settled = -1;
 };
 
-Figures RunChild(const QString& self, int settleSeconds, const QStringList& files) {
+// The numbers a child printed, empty when it failed.
+std::vector<double> RunChild(const QString& self, const QStringList& arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(self, QStringList{"--child", QString::number(settleSeconds)} + files);
-    Figures f;
+    process.start(self, arguments);
+    std::vector<double> numbers;
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
-        return f;
-    const QStringList parts = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(' ');
-    if (parts.size() == 4) {
-        f.empty = parts[0].toDouble();
-        f.peak = parts[1].toDouble();
-        f.shown = parts[2].toDouble();
-        f.settled = parts[3].toDouble();
-    }
-    return f;
+        return numbers;
+    for (const QString& part : QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(' '))
+        numbers.push_back(part.toDouble());
+    return numbers;
+}
+
+Figures RunTabs(const QString& self, int settleSeconds, const QStringList& files) {
+    const std::vector<double> n = RunChild(self, QStringList{"--child", QString::number(settleSeconds)} + files);
+    return n.size() == 4 ? Figures{n[0], n[1], n[2], n[3]} : Figures{};
 }
 
 // Debian's manuals; the packed ones are unpacked into dir, the bash manual is typeset there.
@@ -199,6 +218,8 @@ QStringList DefaultFiles(const QTemporaryDir& dir) {
 int main(int argc, char** argv) {
     if (argc > 3 && !std::strcmp(argv[1], "--child"))
         return Child(argc, argv);
+    if (argc == 3 && !std::strcmp(argv[1], "--own"))
+        return Own(argc, argv);
 
     QCoreApplication app(argc, argv);
     int settleSeconds = kDefaultSettleSeconds;
@@ -220,36 +241,35 @@ int main(int argc, char** argv) {
     const QString self = QCoreApplication::applicationFilePath();
 
     std::printf("%d documents, settled = %d s after the last tab's thumbnails\n\n", int(files.size()), settleSeconds);
-    std::printf("%-24s %9s %12s %12s %12s\n", "alone", "file MiB", "peak MiB", "settled MiB", "own MiB");
-    double ownTotal = 0;
-    Figures largest;
+    std::printf("%-24s %9s %12s\n", "document", "file MiB", "own MiB");
+    double ownTotal = 0, largestOwn = 0;
     for (const QString& file : files) {
-        const Figures f = RunChild(self, settleSeconds, {file});
-        if (f.settled < 0) {
-            std::fprintf(stderr, "The run of %s failed\n", qPrintable(file));
+        const std::vector<double> n = RunChild(self, {"--own", file});
+        if (n.size() != 2) {
+            std::fprintf(stderr, "Cannot open %s\n", qPrintable(file));
             return 1;
         }
-        if (largest.settled < 0)
-            largest = f;
-        // What the document keeps over the engine with none open.
-        const double own = std::max(0.0, f.settled - f.empty);
+        const double own = std::max(0.0, n[1] - n[0]);
+        if (file == files.front())
+            largestOwn = own;
         ownTotal += own;
-        std::printf("%-24s %9.1f %12.1f %12.1f %12.1f\n", qPrintable(QFileInfo(file).fileName()),
-                    double(QFileInfo(file).size()) / (1 << 20), f.peak, f.settled, own);
+        std::printf("%-24s %9.1f %12.1f\n", qPrintable(QFileInfo(file).fileName()),
+                    double(QFileInfo(file).size()) / (1 << 20), own);
     }
-    const Figures all = RunChild(self, settleSeconds, files);
-    if (all.settled < 0) {
-        std::fprintf(stderr, "The run of all documents failed\n");
+    const Figures largest = RunTabs(self, settleSeconds, {files.front()});
+    const Figures all = RunTabs(self, settleSeconds, files);
+    if (largest.settled < 0 || all.settled < 0) {
+        std::fprintf(stderr, "A run of the tabs failed\n");
         return 1;
     }
-    // Bound: the largest alone, half again, and what the others keep of their own.
-    const double largestOwn = std::max(0.0, largest.settled - largest.empty);
+    // Bound: the largest in a tab alone, half again, and what the others' documents hold.
     const double bound = 1.5 * largest.settled + (ownTotal - largestOwn);
     std::printf("\nno document: %.1f MiB\n", all.empty);
-    std::printf("largest alone: peak %.1f MiB, settled %.1f MiB\n", largest.peak, largest.settled);
+    std::printf("%s alone: peak %.1f MiB, %.1f MiB after the last thumbnail, settled %.1f MiB\n",
+                qPrintable(QFileInfo(files.front()).fileName()), largest.peak, largest.shown, largest.settled);
     std::printf("all %d in turn: peak %.1f MiB, %.1f MiB after the last thumbnail, settled %.1f MiB\n",
                 int(files.size()), all.peak, all.shown, all.settled);
-    std::printf("bound 1.5 x largest alone + the others' own (%.1f MiB): %.1f MiB -> %s\n", ownTotal - largestOwn,
+    std::printf("bound 1.5 x the largest alone + the others' own (%.1f MiB): %.1f MiB -> %s\n", ownTotal - largestOwn,
                 bound, all.settled <= bound ? "within" : "over");
     return 0;
 }
