@@ -12,7 +12,9 @@
 //   - the largest file in a tab alone: the one-document figure;
 //   - all files in turn: peak and settled.
 // A tab keeps its first page at 150 dpi and the last screenful of thumbnails; the thumbnail
-// column is flicked a screenful at a time, each asked for at once as a fast scroll does.
+// column is flicked a screenful at a time, each asked for at once as a fast scroll does. The
+// bound it checks: settled with all files within 1.5 x the largest alone, plus what the other
+// documents hold of their own and their tabs keep of images.
 #include "../common/QuietInformer.h"
 
 #include <Pagiron/Core/DocumentRegistry.h>
@@ -119,7 +121,8 @@ void Pause(int milliseconds) {
     loop.exec();
 }
 
-// "--child SETTLE FILE…": the files' tabs in turn; prints "empty peak settled" in MiB.
+// "--child SETTLE FILE…": the files' tabs in turn; prints "empty peak shown settled images" in
+// MiB, images being what the tabs keep of page images and thumbnails.
 int Child(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int settleSeconds = std::atoi(argv[2]);
@@ -136,7 +139,13 @@ int Child(int argc, char** argv) {
     }
     const double shown = StatusMiB("VmRSS");
     Pause(settleSeconds * 1000);
-    std::printf("%.1f %.1f %.1f %.1f\n", empty, StatusMiB("VmHWM"), shown, StatusMiB("VmRSS"));
+    double images = 0;
+    for (const auto& tab : tabs) {
+        images += double(tab->page.sizeInBytes());
+        for (const QImage& thumbnail : tab->thumbnails)
+            images += double(thumbnail.sizeInBytes());
+    }
+    std::printf("%.1f %.1f %.1f %.1f %.1f\n", empty, StatusMiB("VmHWM"), shown, StatusMiB("VmRSS"), images / (1 << 20));
     for (auto& tab : tabs) {
         tab->view->RemoveChangeInformer(tab.get());
         registry.Close(tab->id);
@@ -163,7 +172,7 @@ int Own(int argc, char** argv) {
 }
 
 struct Figures {
-    double empty = -1, peak = -1, shown = -1, settled = -1;
+    double empty = -1, peak = -1, shown = -1, settled = -1, images = 0;
 };
 
 // The numbers a child printed, empty when it failed.
@@ -181,7 +190,7 @@ std::vector<double> RunChild(const QString& self, const QStringList& arguments) 
 
 Figures RunTabs(const QString& self, int settleSeconds, const QStringList& files) {
     const std::vector<double> n = RunChild(self, QStringList{"--child", QString::number(settleSeconds)} + files);
-    return n.size() == 4 ? Figures{n[0], n[1], n[2], n[3]} : Figures{};
+    return n.size() == 5 ? Figures{n[0], n[1], n[2], n[3], n[4]} : Figures{};
 }
 
 // Debian's manuals; the packed ones are unpacked into dir, the bash manual is typeset there.
@@ -262,14 +271,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "A run of the tabs failed\n");
         return 1;
     }
-    // Bound: the largest in a tab alone, half again, and what the others' documents hold.
-    const double bound = 1.5 * largest.settled + (ownTotal - largestOwn);
+    // Bound: the largest in a tab alone, half again, and what the other documents hold of their
+    // own and their tabs of images.
+    const double others = ownTotal - largestOwn + all.images - largest.images;
+    const double bound = 1.5 * largest.settled + others;
     std::printf("\nno document: %.1f MiB\n", all.empty);
     std::printf("%s alone: peak %.1f MiB, %.1f MiB after the last thumbnail, settled %.1f MiB\n",
                 qPrintable(QFileInfo(files.front()).fileName()), largest.peak, largest.shown, largest.settled);
     std::printf("all %d in turn: peak %.1f MiB, %.1f MiB after the last thumbnail, settled %.1f MiB\n",
                 int(files.size()), all.peak, all.shown, all.settled);
-    std::printf("bound 1.5 x the largest alone + the others' own (%.1f MiB): %.1f MiB -> %s\n", ownTotal - largestOwn,
+    std::printf("images kept by the tabs: %.1f MiB alone, %.1f MiB all\n", largest.images, all.images);
+    std::printf("bound 1.5 x the largest alone + the others' own and images (%.1f MiB): %.1f MiB -> %s\n", others,
                 bound, all.settled <= bound ? "within" : "over");
     return 0;
 }
