@@ -61,6 +61,17 @@ void PageWorkerSet::Detach() {
     pool = nullptr;
 }
 
+bool PageWorkerSet::MayCloseLocked(const PageWorker& worker, const PageWorkers& forDocument) const {
+    if (worker.busy)
+        return false;
+    bool hasOne = false, ownerDrawing = false;
+    for (const auto& w : workers) {
+        hasOne = hasOne || w->owner == &forDocument;
+        ownerDrawing = ownerDrawing || (w->owner == worker.owner && w->busy);
+    }
+    return !hasOne || !ownerDrawing;
+}
+
 void PageWorkerSet::ScheduleCloseLocked() {
     if (closeScheduled || !pool)
         return;
@@ -163,10 +174,10 @@ PageWorkers::Lease PageWorkers::Borrow() {
         if (workers.size() >= set->width) {
             auto oldest = workers.end();
             for (auto it = workers.begin(); it != workers.end(); ++it)
-                if (!(*it)->busy && (oldest == workers.end() || (*it)->lastUsed < (*oldest)->lastUsed))
+                if (set->MayCloseLocked(**it, *this) && (oldest == workers.end() || (*it)->lastUsed < (*oldest)->lastUsed))
                     oldest = it;
             if (oldest == workers.end())
-                return {};  // every worker is drawing
+                return {};  // the others are drawing: the shared path
             making_room = std::move(*oldest);
             workers.erase(oldest);
         }

@@ -11,12 +11,15 @@
 
 namespace Zarvel::PDF::Core {
 
+class PageWorkers;
 class WorkerPool;
 struct PageWorker;  // a context of its own with its copy of one document's file
 
 // The page workers of every document drawn on one pool. A pool thread draws on one worker at a
-// time, so at most the pool's width are open at once over all documents: a thread that needs
-// one when all are open closes the unused one of another document that was used longest ago.
+// time, so at most the pool's width are open at once over all documents. A document that needs
+// one when all are open closes the unused one used longest ago of another document that is not
+// drawing now (of any other document, while it has none of its own), or else draws on the
+// shared path: two documents drawn at once do not take turns closing each other's workers.
 // A worker left unused for the idle time closes, and the memory it held goes back to the system.
 class PageWorkerSet : public std::enable_shared_from_this<PageWorkerSet> {
 public:
@@ -32,6 +35,8 @@ public:
 
 private:
     friend class PageWorkers;
+    // Whether the worker may be closed to make room for one of the document.
+    bool MayCloseLocked(const PageWorker& worker, const PageWorkers& forDocument) const;
     void ScheduleCloseLocked();
     void CloseIdle();
 

@@ -165,30 +165,39 @@ TEST_F(PageWorkerTest, DocumentsShareThePoolsWidthOfWorkers) {
     const std::string a = Numbered(3, "a.pdf"), b = Numbered(3, "b.pdf");
     Core::PageWorkers first(1, a, pool->PageWorkers()), second(2, b, pool->PageWorkers());
     const Core::PageWorkerSet& set = *pool->PageWorkers();
-    {
-        std::vector<Core::PageWorkers::Lease> lent;
-        for (int i = 0; i < 3; ++i) {
-            lent.push_back(first.Borrow());
-            ASSERT_TRUE(lent.back());
-        }
-        EXPECT_EQ(first.Open(), 3u);
+    std::vector<Core::PageWorkers::Lease> firsts, seconds;
+    // Each step: what the first and the second document then have lent and open.
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        size_t firstLent, secondLent;
+        unsigned firstOpen, secondOpen;
+    } steps[] = {
+        {"the first draws three pages", [&] { for (int i = 0; i < 3; ++i) firsts.push_back(first.Borrow()); }, 3, 0, 3, 0},
         // Every worker of the pool is drawing: the other document takes the shared path.
-        EXPECT_FALSE(second.Borrow());
-        EXPECT_EQ(second.Open(), 0u);
-        // One given back makes room: the other document's worker replaces it.
-        lent.pop_back();
-        Core::PageWorkers::Lease other = second.Borrow();
-        ASSERT_TRUE(other);
-        EXPECT_EQ(first.Open(), 2u);
-        EXPECT_EQ(second.Open(), 1u);
-        EXPECT_EQ(set.Open(), 3u);
+        {"the second asks while all three draw", [&] { seconds.push_back(second.Borrow()); }, 3, 0, 3, 0},
+        // One without any worker takes the unused one, though the first is still drawing.
+        {"the first gives one back, the second asks", [&] { firsts.pop_back(); seconds.push_back(second.Borrow()); }, 2, 1, 2, 1},
+        // A document drawing now keeps its unused workers for its next pages.
+        {"the first gives one more back, the second asks", [&] { firsts.pop_back(); seconds.push_back(second.Borrow()); }, 1, 1, 2, 1},
+        // Once it is not drawing, they go to the one that is.
+        {"the first gives back its last, the second asks", [&] { firsts.clear(); seconds.push_back(second.Borrow()); }, 0, 2, 1, 2},
+        // A document takes its own unused worker before closing another's.
+        {"the second gives both back and asks for one", [&] { seconds.clear(); seconds.push_back(second.Borrow()); }, 0, 1, 1, 2},
+    };
+    const auto lent = [](const std::vector<Core::PageWorkers::Lease>& leases) {
+        return static_cast<size_t>(std::count_if(leases.begin(), leases.end(), [](const auto& l) { return bool(l); }));
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        EXPECT_EQ(lent(firsts), s.firstLent);
+        EXPECT_EQ(lent(seconds), s.secondLent);
+        EXPECT_EQ(first.Open(), s.firstOpen);
+        EXPECT_EQ(second.Open(), s.secondOpen);
+        EXPECT_LE(set.Open(), 3u);
     }
-    // All given back: a document takes its own unused worker first, then the first document's.
-    Core::PageWorkers::Lease own = second.Borrow(), more = second.Borrow();
-    ASSERT_TRUE(own && more);
-    EXPECT_EQ(second.Open(), 2u);
-    EXPECT_EQ(first.Open(), 1u);
-    EXPECT_EQ(set.Open(), 3u);
+    seconds.clear();
 
     // Documents drawing side by side through the pool stay within its width together.
     std::vector<std::shared_ptr<Core::DocumentCore>> cores;
@@ -197,8 +206,6 @@ TEST_F(PageWorkerTest, DocumentsShareThePoolsWidthOfWorkers) {
         ASSERT_TRUE(WriteBenchmarkPdf(path, 6));
         cores.push_back(OpenCore(path));
     }
-    own = {};
-    more = {};
     for (auto& core : cores)
         for (int i = 0; i < 6; ++i)
             core->RequestImage(*core->PageObject(i), QSize(306, 396), i % 2 ? ViewType::Page : ViewType::Preview);
