@@ -15,7 +15,7 @@
 // column is flicked a screenful at a time, each asked for at once as a fast scroll does. The
 // bound it checks: settled with all files within 1.5 x the largest alone, plus what the other
 // documents hold of their own and their tabs keep of images.
-#include "../common/QuietInformer.h"
+#include "../common/ImageWaiter.h"
 
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
@@ -65,28 +65,20 @@ double StatusMiB(const char* key) {
     return -1;
 }
 
-class Tab : public QuietInformer {
+class Tab : public ImageWaiter {
 public:
     void OnPageImageRendered(unsigned, ViewType type, const QImage& image) override {
         if (type == ViewType::Preview)
             thumbnails.push_back(image);
         else
             page = image;
-        if (--outstanding == 0)
-            loop.quit();
-    }
-
-    void Wait() {
-        if (outstanding > 0)
-            loop.exec();
+        Arrived();
     }
 
     long long id = -1;
     std::shared_ptr<IDocumentView> view;
     QImage page;
     std::vector<QImage> thumbnails;  // the screenful on show
-    int outstanding = 0;
-    QEventLoop loop;
 };
 
 bool Show(Core::DocumentRegistry& registry, const std::string& file, Tab& tab) {
@@ -101,7 +93,7 @@ bool Show(Core::DocumentRegistry& registry, const std::string& file, Tab& tab) {
         const auto info = first->GeneratePageInfo();
         first->RequestImage(QSizeF(std::round(info.width * 150 / 72), std::round(info.height * 150 / 72)),
                             ViewType::Page);
-        ++tab.outstanding;
+        tab.Expect(1);
         tab.Wait();
     }
     for (int start = 0; start < pages; start += kFlick) {
@@ -109,7 +101,7 @@ bool Show(Core::DocumentRegistry& registry, const std::string& file, Tab& tab) {
         const int end = std::min(pages, start + kFlick);
         for (int i = start; i < end; ++i)
             tab.view->GetPage(i)->RequestImage(QSizeF(kThumbWidth, kThumbHeight), ViewType::Preview);
-        tab.outstanding += end - start;
+        tab.Expect(end - start);
         tab.Wait();
     }
     return true;
