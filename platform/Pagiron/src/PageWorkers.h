@@ -65,8 +65,9 @@ public:
     // Each worker's store holds at most this much of fonts, images and other resources.
     static constexpr size_t kStoreBytes = size_t(32) << 20;
 
-    // A worker lent to the calling thread until the lease ends; an empty lease when the
-    // workers are stopped, none could be opened or every worker of the set is lent out.
+    // A worker lent to the calling thread until the lease ends, which must be before these
+    // workers go; an empty lease when they are stopped, none could be opened or the set has
+    // none to spare.
     class Lease {
     public:
         Lease() = default;
