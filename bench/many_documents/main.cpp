@@ -226,10 +226,14 @@ int main(int argc, char** argv) {
     int settleSeconds = kDefaultSettleSeconds;
     QStringList files;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--settle") && i + 1 < argc)
+        if (!std::strcmp(argv[i], "--settle") && i + 1 < argc) {
             settleSeconds = std::max(1, std::atoi(argv[++i]));
-        else
+        } else if (!std::strncmp(argv[i], "--", 2)) {
+            std::fprintf(stderr, "usage: many_documents [--settle SECONDS] [FILE...]\n");
+            return 2;
+        } else {
             files << QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+        }
     }
     QTemporaryDir dir;  // private, mode 0700
     if (files.isEmpty())
