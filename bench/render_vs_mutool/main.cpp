@@ -1,11 +1,12 @@
 // Rendering speed and memory of the engine against mutool on the same document.
 //
-//   render_vs_mutool [--file PATH | --pages N] [--threads N] [--edited]
+//   render_vs_mutool [--file PATH | --pages N] [--threads N] [--edited] [--widths N]
 //
 // The pool has the engine's own width (the processors the process may use, less one) unless
 // --threads gives it; the N-process mutool anchor uses as many processes. --edited turns the
 // document's last page first, so our side draws every page on the shared context (what an
-// edited document costs). Ours is also given in processor milliseconds per page.
+// edited document costs). Ours is also given in processor milliseconds per page, with --widths
+// for every pool width from 1 to N.
 // Every figure is the median of three runs of a child process, opening the file included.
 #include "../common/BenchDocument.h"
 #include "../common/ChildDocument.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
     const bool edited = std::find_if(argv + 1, argv + argc, [](const char* a) { return !std::strcmp(a, "--edited"); }) !=
                         argv + argc;
     const QString state = edited ? "edited" : "file";
+    const char* widthsOption = Bench::Option(argc, argv, "--widths");
+    const int widths = widthsOption ? std::max(1, std::atoi(widthsOption)) : 0;
 
     struct Task {
         const char* name;
@@ -155,6 +158,14 @@ int main(int argc, char** argv) {
         if (single.cpuSeconds > 0 && pooled.cpuSeconds > 0)
             std::printf("%-24s   processor time a page: %.2f ms with 1 thread, %.2f ms with the pool\n", "",
                         single.cpuSeconds * 1000 / drawn, pooled.cpuSeconds * 1000 / drawn);
+        if (widths > 0) {
+            std::printf("%-24s   processor time a page by pool width:", "");
+            for (int width = 1; width <= widths; ++width) {
+                const Figure f = Bench::Run(self, {self, "--child", task.mode, file, QString::number(width), state});
+                std::printf(" %d: %.2f ms (%.3f s)", width, f.cpuSeconds * 1000 / drawn, f.seconds);
+            }
+            std::printf("\n");
+        }
         if (task.mode == "full") {
             // mutool's own overlap of interpretation and drawing, the next anchor for the pool.
             QStringList parallel = task.mutoolArgs;
