@@ -162,7 +162,10 @@ int main(int argc, char** argv) {
             std::printf("%-24s   processor time a page by pool width:", "");
             for (int width = 1; width <= widths; ++width) {
                 const Figure f = Bench::Run(self, {self, "--child", task.mode, file, QString::number(width), state});
-                std::printf(" %d: %.2f ms (%.3f s)", width, f.cpuSeconds * 1000 / drawn, f.seconds);
+                if (f.seconds < 0)
+                    std::printf(" %d: failed", width);
+                else
+                    std::printf(" %d: %.2f ms (%.3f s)", width, f.cpuSeconds * 1000 / drawn, f.seconds);
             }
             std::printf("\n");
         }
