@@ -8,7 +8,7 @@
 // keeps what a tab keeps: all thumbnails and the images of the last screenful of pages.
 #include <Pagiron/Core/DocumentRegistry.h>
 #include "../common/BenchDocument.h"
-#include "../common/QuietInformer.h"
+#include "../common/ImageWaiter.h"
 
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
@@ -44,7 +44,7 @@ double ResidentMiB() {
 }
 
 // What one tab holds of its document's images.
-class Tab : public QuietInformer {
+class Tab : public ImageWaiter {
 public:
     void OnPageImageRendered(unsigned index, ViewType type, const QImage& image) override {
         if (type == ViewType::Preview) {
@@ -54,21 +54,13 @@ public:
             if (screen.size() > kScreenful)
                 screen.pop_front();
         }
-        if (--outstanding == 0)
-            loop.quit();
-    }
-
-    void Wait() {
-        if (outstanding > 0)
-            loop.exec();
+        Arrived();
     }
 
     long long id = -1;
     std::shared_ptr<IDocumentView> view;
     std::vector<QImage> thumbnails;
     std::deque<QImage> screen;
-    int outstanding = 0;
-    QEventLoop loop;
 };
 
 void Scroll(Tab& tab) {
@@ -82,7 +74,7 @@ void Scroll(Tab& tab) {
             page->RequestImage(QSizeF(std::round(info.width * 150 / 72), std::round(info.height * 150 / 72)),
                                ViewType::Page);
             page->RequestImage(QSizeF(kThumbWidth, kThumbHeight), ViewType::Preview);
-            tab.outstanding += 2;
+            tab.Expect(2);
         }
         tab.Wait();
     }

@@ -1,9 +1,12 @@
 // Rendering speed and memory of the engine against mutool on the same document.
 //
-//   render_vs_mutool [--file PATH | --pages N] [--threads N]
+//   render_vs_mutool [--file PATH | --pages N] [--threads N] [--edited] [--widths N]
 //
 // The pool has the engine's own width (the processors the process may use, less one) unless
-// --threads gives it; the N-process mutool anchor uses as many processes.
+// --threads gives it; the N-process mutool anchor uses as many processes. --edited turns the
+// document's last page first, so our side draws every page on the shared context (what an
+// edited document costs). Ours is also given in processor milliseconds per page, with --widths
+// for every pool width from 1 to N.
 // Every figure is the median of three runs of a child process, opening the file included.
 #include "../common/BenchDocument.h"
 #include "../common/ChildDocument.h"
@@ -50,11 +53,11 @@ public:
     int received = 0;
 };
 
-// "--child full|thumbs FILE THREADS": our side of one run.
+// "--child full|thumbs FILE THREADS file|edited": our side of one run.
 int Child(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::string mode = argv[2];
-    const ChildDocument document(argv[3], argv[4]);
+    const ChildDocument document(argv[3], argv[4], !std::strcmp(argv[5], "edited"));
     const auto& view = document.View();
     if (!view)
         return 2;
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
         return MutoolRanges(argc, argv);
     if (argc > 2 && !std::strcmp(argv[1], "--measure"))
         return Bench::Measure(argv + 2);
-    if (argc == 5 && !std::strcmp(argv[1], "--child"))
+    if (argc == 6 && !std::strcmp(argv[1], "--child"))
         return Child(argc, argv);
 
     QCoreApplication app(argc, argv);
@@ -123,6 +126,11 @@ int main(int argc, char** argv) {
     const Core::DocumentRegistry probe(nullptr);
     const char* threads = Bench::Option(argc, argv, "--threads");
     const QString pool = QString::number(threads ? std::max(1, std::atoi(threads)) : int(probe.RenderThreadCount()));
+    const bool edited = std::find_if(argv + 1, argv + argc, [](const char* a) { return !std::strcmp(a, "--edited"); }) !=
+                        argv + argc;
+    const QString state = edited ? "edited" : "file";
+    const char* widthsOption = Bench::Option(argc, argv, "--widths");
+    const int widths = widthsOption ? std::max(1, std::atoi(widthsOption)) : 0;
 
     struct Task {
         const char* name;
@@ -135,17 +143,32 @@ int main(int argc, char** argv) {
         {"every page at 150 dpi", {"draw", "-q", "-r", "150", file}, "full", "<= 0.4"},
         {"200 thumbnails 116x162", {"draw", "-q", "-w", "116", "-h", "162", "-f", file, "1-" + lastThumb}, "thumbs", "< 1.0"},
     };
-    std::printf("%s; render pool of %s thread(s) on %u cores\n\n", document.Describe().c_str(), qPrintable(pool),
-                std::thread::hardware_concurrency());
+    std::printf("%s%s; render pool of %s thread(s) on %u cores\n\n", document.Describe().c_str(),
+                edited ? ", edited (shared context)" : "", qPrintable(pool), std::thread::hardware_concurrency());
     std::printf("%-24s | %-30s | %-30s | %-30s\n", "task", "mutool", "ours, 1 thread", ("ours, pool of " + pool).toUtf8().constData());
     for (const Task& task : tasks) {
         const Figure theirs = Bench::Run(self, QStringList{mutool} + task.mutoolArgs);
-        const Figure single = Bench::Run(self, {self, "--child", task.mode, file, "1"});
-        const Figure pooled = Bench::Run(self, {self, "--child", task.mode, file, pool});
+        const Figure single = Bench::Run(self, {self, "--child", task.mode, file, "1", state});
+        const Figure pooled = Bench::Run(self, {self, "--child", task.mode, file, pool, state});
         std::printf("%-24s | %-30s | %-30s | %-30s\n", task.name, Bench::Cell(theirs).c_str(),
                     Bench::Cell(single).c_str(), Bench::Cell(pooled).c_str());
         std::printf("%-24s   ours/mutool: %s with 1 thread (goal <= 1.1), %s with the pool (goal %s)\n", "",
                     Bench::Ratio(single, theirs).c_str(), Bench::Ratio(pooled, theirs).c_str(), task.poolGoal);
+        const int drawn = task.mode == "thumbs" ? std::min(kThumbPages, pages) : pages;
+        if (single.cpuSeconds > 0 && pooled.cpuSeconds > 0)
+            std::printf("%-24s   processor time a page: %.2f ms with 1 thread, %.2f ms with the pool\n", "",
+                        single.cpuSeconds * 1000 / drawn, pooled.cpuSeconds * 1000 / drawn);
+        if (widths > 0) {
+            std::printf("%-24s   processor time a page by pool width:", "");
+            for (int width = 1; width <= widths; ++width) {
+                const Figure f = Bench::Run(self, {self, "--child", task.mode, file, QString::number(width), state});
+                if (f.seconds < 0)
+                    std::printf(" %d: failed", width);
+                else
+                    std::printf(" %d: %.2f ms (%.3f s)", width, f.cpuSeconds * 1000 / drawn, f.seconds);
+            }
+            std::printf("\n");
+        }
         if (task.mode == "full") {
             // mutool's own overlap of interpretation and drawing, the next anchor for the pool.
             QStringList parallel = task.mutoolArgs;

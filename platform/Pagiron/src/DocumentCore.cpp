@@ -151,7 +151,7 @@ DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPat
     // Pages drawn side by side go to workers with their own copy of the file where there is one
     // to open and the document did not change at open (a repaired page tree, masked fields).
     if (!path.empty() && env.pool->Size() > 1 && Mu::Unchanged(ctx, doc)) {
-        workers = std::make_unique<PageWorkers>(id, path.utf8string(), env.pool->Size());
+        workers = std::make_unique<PageWorkers>(id, path.utf8string(), env.pool->PageWorkers());
         matchesFile = true;
     }
 }

@@ -22,7 +22,9 @@ extern "C" {
 #include <atomic>
 #include <limits>
 #include <malloc.h>
-#include <sched.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -33,12 +35,20 @@ namespace {
 
 // MuPDF takes its allocation lock around every allocation, reference count and store lookup,
 // and its glyph-cache lock for every glyph drawn: millions of short sections a second, nearly
-// always free. A flag taken with one exchange and given back with a plain store costs half of a
-// mutex's two atomic operations; a waiter spins a little, then yields its processor.
+// always free. A free lock is taken with one compare-exchange and given back with one exchange,
+// no call into the system. A waiter spins briefly, as the holder is nearly always about to give
+// it back, then sleeps on a futex: spinning or yielding on, it would take a whole core from the
+// holder where threads outnumber the cores.
 struct alignas(64) Lock {
-    std::atomic<bool> held{false};
+    enum : int { kFree = 0, kHeld = 1, kWaitedFor = 2 };  // kWaitedFor: a thread sleeps or is about to
+    std::atomic<int> state{kFree};
 };
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
+              "a futex word is a plain int");
 std::array<Lock, FZ_LOCK_MAX> locks;
+
+// Pauses of a waiter before it sleeps: a few microseconds.
+constexpr int kSpins = 100;
 
 inline void PauseToSpin() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -46,20 +56,31 @@ inline void PauseToSpin() {
 #endif
 }
 
+void Futex(std::atomic<int>& word, int operation, int value) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), operation, value, nullptr, nullptr, 0);
+}
+
 void LockCallback(void*, int lock) {
-    std::atomic<bool>& held = locks[static_cast<size_t>(lock)].held;
-    int spins = 0;
-    while (held.exchange(true, std::memory_order_acquire))
-        while (held.load(std::memory_order_relaxed)) {
-            if (++spins < 100)
-                PauseToSpin();
-            else
-                sched_yield();
-        }
+    std::atomic<int>& state = locks[static_cast<size_t>(lock)].state;
+    int expected = Lock::kFree;
+    if (state.compare_exchange_strong(expected, Lock::kHeld, std::memory_order_acquire))
+        return;
+    for (int spins = 0; spins < kSpins; ++spins) {
+        PauseToSpin();
+        expected = Lock::kFree;
+        if (state.load(std::memory_order_relaxed) == Lock::kFree &&
+            state.compare_exchange_weak(expected, Lock::kHeld, std::memory_order_acquire))
+            return;
+    }
+    // Taken as waited for, even when it came free: whoever else sleeps on it is woken in turn.
+    while (state.exchange(Lock::kWaitedFor, std::memory_order_acquire) != Lock::kFree)
+        Futex(state, FUTEX_WAIT_PRIVATE, Lock::kWaitedFor);
 }
 
 void UnlockCallback(void*, int lock) {
-    locks[static_cast<size_t>(lock)].held.store(false, std::memory_order_release);
+    std::atomic<int>& state = locks[static_cast<size_t>(lock)].state;
+    if (state.exchange(Lock::kFree, std::memory_order_release) == Lock::kWaitedFor)
+        Futex(state, FUTEX_WAKE_PRIVATE, 1);
 }
 
 thread_local long long currentDocument = 0;

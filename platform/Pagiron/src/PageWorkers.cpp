@@ -1,14 +1,20 @@
 #include "PageWorkers.h"
 
 #include "MuPdf.h"
+#include "WorkerPool.h"
 
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <malloc.h>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace Zarvel::PDF::Core {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -17,14 +23,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-struct PageWorkers::Worker {
-    fz_context* ctx = nullptr;
-    pdf_document* doc = nullptr;
-    Mu::Cookie* cookie = nullptr;  // of the page being drawn
-    bool busy = false;
-    std::thread::id lastThread;
-
-    ~Worker() {
+struct PageWorker {
+    explicit PageWorker(const PageWorkers* owner_) : owner(owner_) {}
+    ~PageWorker() {
         if (ctx) {
             Mu::DropDocument(ctx, doc);
             Mu::DropSeparateContext(ctx);
@@ -32,21 +33,116 @@ struct PageWorkers::Worker {
         if (cookie)
             Mu::DeleteCookie(cookie);
     }
+
+    const PageWorkers* const owner;
+    fz_context* ctx = nullptr;
+    pdf_document* doc = nullptr;
+    Mu::Cookie* cookie = nullptr;  // of the page being drawn
+    bool busy = false;             // lent out, or being opened
+    std::thread::id lastThread;
+    Clock::time_point lastUsed;
 };
 
-PageWorkers::PageWorkers(long long documentId_, std::string path_, unsigned most_)
-    : documentId(documentId_), path(std::move(path_)), most(most_) {
+// ---- The set ------------------------------------------------------------------------------
+
+PageWorkerSet::PageWorkerSet(WorkerPool& pool_, unsigned width_, std::chrono::milliseconds idle_)
+    : width(width_), idle(idle_), pool(&pool_) {}
+
+// Every document has stopped by now: its workers went with it.
+PageWorkerSet::~PageWorkerSet() = default;
+
+unsigned PageWorkerSet::Open() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return static_cast<unsigned>(std::count_if(workers.begin(), workers.end(), [](const auto& w) { return w->ctx; }));
+}
+
+void PageWorkerSet::Detach() {
+    std::lock_guard<std::mutex> guard(mutex);
+    pool = nullptr;
+}
+
+bool PageWorkerSet::MayCloseLocked(const PageWorker& worker, const PageWorkers& forDocument) const {
+    if (worker.busy)
+        return false;
+    bool hasOne = false, ownerDrawing = false;
+    for (const auto& w : workers) {
+        hasOne = hasOne || w->owner == &forDocument;
+        ownerDrawing = ownerDrawing || (w->owner == worker.owner && w->busy);
+    }
+    return !hasOne || !ownerDrawing;
+}
+
+void PageWorkerSet::ScheduleCloseLocked() {
+    if (closeScheduled || !pool)
+        return;
+    std::optional<Clock::time_point> oldest;
+    for (const auto& worker : workers)
+        if (!worker->busy && (!oldest || worker->lastUsed < *oldest))
+            oldest = worker->lastUsed;
+    if (!oldest)
+        return;  // the next one given back schedules it
+    closeScheduled = true;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*oldest + idle - Clock::now());
+    pool->SubmitAfter(std::max(wait, std::chrono::milliseconds(0)), [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->CloseIdle();
+    }, WorkerPool::Priority::Background);
+}
+
+void PageWorkerSet::CloseIdle() {
+    std::vector<std::unique_ptr<PageWorker>> closing;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        closeScheduled = false;
+        const Clock::time_point now = Clock::now();
+        for (auto& worker : workers)
+            if (!worker->busy && now - worker->lastUsed >= idle)
+                closing.push_back(std::move(worker));
+        workers.erase(std::remove(workers.begin(), workers.end(), nullptr), workers.end());
+        ScheduleCloseLocked();
+    }
+    if (closing.empty())
+        return;
+    closing.clear();
+    // The workers' stores were spread over the pool threads' allocator arenas.
+    malloc_trim(0);
+}
+
+// ---- A document's workers -----------------------------------------------------------------
+
+PageWorkers::Lease::Lease(Lease&& other) noexcept : owner(other.owner), worker(other.worker) {
+    other.worker = nullptr;
+}
+
+PageWorkers::Lease& PageWorkers::Lease::operator=(Lease&& other) noexcept {
+    if (this != &other) {
+        if (worker)
+            owner->GiveBack(worker);
+        owner = other.owner;
+        worker = std::exchange(other.worker, nullptr);
+    }
+    return *this;
+}
+
+PageWorkers::Lease::~Lease() {
+    if (worker)
+        owner->GiveBack(worker);
+}
+
+PageWorkers::PageWorkers(long long documentId_, std::string path_, std::shared_ptr<PageWorkerSet> set_)
+    : documentId(documentId_), path(std::move(path_)), set(std::move(set_)) {
     fileKnown = stat(path.c_str(), &file) == 0;
 }
 
 PageWorkers::~PageWorkers() { Stop(); }
 
 unsigned PageWorkers::Open() const {
-    std::lock_guard<std::mutex> guard(mutex);
-    return static_cast<unsigned>(std::count_if(workers.begin(), workers.end(), [](const auto& w) { return w->ctx; }));
+    std::lock_guard<std::mutex> guard(set->mutex);
+    return static_cast<unsigned>(std::count_if(set->workers.begin(), set->workers.end(),
+                                               [this](const auto& w) { return w->owner == this && w->ctx; }));
 }
 
-bool PageWorkers::OpenWorker(Worker* worker) const {
+bool PageWorkers::OpenWorker(PageWorker* worker) const {
     // A file replaced or rewritten since the document was opened no longer shows its pages.
     struct stat now {};
     if (!fileKnown || stat(path.c_str(), &now) != 0 || !SameFile(now, file))
@@ -62,83 +158,96 @@ bool PageWorkers::OpenWorker(Worker* worker) const {
     return true;
 }
 
-PageWorkers::Worker* PageWorkers::Take() {
-    std::unique_lock<std::mutex> lock(mutex);
+PageWorkers::Lease PageWorkers::Borrow() {
+    std::vector<std::unique_ptr<PageWorker>>& workers = set->workers;
+    std::unique_lock<std::mutex> lock(set->mutex);
     if (stopped || failed)
-        return nullptr;
+        return {};
     // The worker this thread used last: what its context allocated is freed in the same
     // allocator arena, without taking another thread's arena lock.
-    Worker* idle = nullptr;
+    PageWorker* idle = nullptr;
     for (auto& worker : workers)
-        if (!worker->busy && worker->ctx && (!idle || worker->lastThread == std::this_thread::get_id()))
+        if (worker->owner == this && !worker->busy && (!idle || worker->lastThread == std::this_thread::get_id()))
             idle = worker.get();
-    if (!idle && workers.size() < most) {
-        workers.push_back(std::make_unique<Worker>());
-        Worker* opening = workers.back().get();
+    if (!idle) {
+        std::unique_ptr<PageWorker> making_room;
+        if (workers.size() >= set->width) {
+            auto oldest = workers.end();
+            for (auto it = workers.begin(); it != workers.end(); ++it)
+                if (set->MayCloseLocked(**it, *this) && (oldest == workers.end() || (*it)->lastUsed < (*oldest)->lastUsed))
+                    oldest = it;
+            if (oldest == workers.end())
+                return {};  // the others are drawing: the shared path
+            making_room = std::move(*oldest);
+            workers.erase(oldest);
+        }
+        workers.push_back(std::make_unique<PageWorker>(this));
+        PageWorker* opening = workers.back().get();
         opening->busy = true;
         lock.unlock();
+        making_room.reset();
         const bool ok = OpenWorker(opening);
         lock.lock();
         if (!ok && !failed)
             LOG(INFO) << "Document " << documentId << " is drawn on the shared context: a worker could not open its file";
         failed = failed || !ok;
         if (!ok || stopped) {
-            workers.erase(std::find_if(workers.begin(), workers.end(), [&](const auto& w) { return w.get() == opening; }));
-            return nullptr;
+            auto it = std::find_if(workers.begin(), workers.end(), [&](const auto& w) { return w.get() == opening; });
+            std::unique_ptr<PageWorker> closing = std::move(*it);
+            workers.erase(it);
+            lock.unlock();
+            return {};
         }
         idle = opening;
     }
-    if (!idle)
-        return nullptr;
     idle->busy = true;
     idle->lastThread = std::this_thread::get_id();
     idle->cookie = Mu::NewCookie();
-    return idle;
+    return Lease(this, idle);
 }
 
-void PageWorkers::GiveBack(Worker* worker) {
-    std::unique_ptr<Worker> closing;
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        Mu::DeleteCookie(worker->cookie);
-        worker->cookie = nullptr;
-        worker->busy = false;
-        if (!stopped)
-            return;
-        auto it = std::find_if(workers.begin(), workers.end(), [&](const auto& w) { return w.get() == worker; });
-        closing = std::move(*it);
-        workers.erase(it);
+void PageWorkers::GiveBack(PageWorker* worker) {
+    std::unique_ptr<PageWorker> closing;
+    std::lock_guard<std::mutex> guard(set->mutex);
+    Mu::DeleteCookie(worker->cookie);
+    worker->cookie = nullptr;
+    worker->busy = false;
+    worker->lastUsed = Clock::now();
+    if (!stopped) {
+        set->ScheduleCloseLocked();
+        return;
     }
+    auto it = std::find_if(set->workers.begin(), set->workers.end(), [&](const auto& w) { return w.get() == worker; });
+    closing = std::move(*it);
+    set->workers.erase(it);
 }
 
 bool PageWorkers::Draw(int index, int pageObject, bool print, int width, int height, unsigned char* data,
                        std::ptrdiff_t stride) {
-    Worker* worker = Take();
-    if (!worker)
+    Lease lease = Borrow();
+    if (!lease)
         return false;
+    PageWorker* worker = lease.worker;
     Mu::LogScope scope(documentId);
     // The index was read from the document a moment ago: an edit since may have moved the page.
-    const bool drawn = Mu::LookupPageObject(worker->ctx, worker->doc, index) == pageObject &&
-                       Mu::RenderPage(worker->ctx, worker->doc, index, print, width, height, data, stride,
-                                      worker->cookie);
-    GiveBack(worker);
-    return drawn;
+    return Mu::LookupPageObject(worker->ctx, worker->doc, index) == pageObject &&
+           Mu::RenderPage(worker->ctx, worker->doc, index, print, width, height, data, stride, worker->cookie);
 }
 
 void PageWorkers::Stop() {
-    std::vector<std::unique_ptr<Worker>> closing;
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        stopped = true;
-        // A busy worker is closed when given back, one being opened by the thread opening it.
-        for (auto& worker : workers) {
-            if (!worker->busy)
-                closing.push_back(std::move(worker));
-            else if (worker->cookie)
-                Mu::AbortCookie(worker->cookie);
-        }
-        workers.erase(std::remove(workers.begin(), workers.end(), nullptr), workers.end());
+    std::vector<std::unique_ptr<PageWorker>> closing;
+    std::lock_guard<std::mutex> guard(set->mutex);
+    stopped = true;
+    // A busy worker is closed when given back, one being opened by the thread opening it.
+    for (auto& worker : set->workers) {
+        if (worker->owner != this)
+            continue;
+        if (!worker->busy)
+            closing.push_back(std::move(worker));
+        else if (worker->cookie)
+            Mu::AbortCookie(worker->cookie);
     }
+    set->workers.erase(std::remove(set->workers.begin(), set->workers.end(), nullptr), set->workers.end());
 }
 
 }  // namespace Zarvel::PDF::Core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -10,16 +11,53 @@
 
 namespace Zarvel::PDF::Core {
 
-// Page images of a document drawn side by side without MuPDF's process-wide locks. Each worker
+class PageWorkers;
+class WorkerPool;
+struct PageWorker;  // a context of its own with its copy of one document's file
+
+// The page workers of every document drawn on one pool. A pool thread draws on one worker at a
+// time, so at most the pool's width are open at once over all documents. A document that needs
+// one when all are open closes the unused one used longest ago of another document that is not
+// drawing now (of any other document, while it has none of its own), or else draws on the
+// shared path: two documents drawn at once do not take turns closing each other's workers.
+// A worker left unused for the idle time closes, and the memory it held goes back to the system.
+class PageWorkerSet : public std::enable_shared_from_this<PageWorkerSet> {
+public:
+    PageWorkerSet(WorkerPool& pool, unsigned width, std::chrono::milliseconds idle);
+    ~PageWorkerSet();
+    PageWorkerSet(const PageWorkerSet&) = delete;
+    PageWorkerSet& operator=(const PageWorkerSet&) = delete;
+
+    // Workers open now, over all documents.
+    unsigned Open() const;
+    // The pool is going: no closing of idle workers is scheduled on it from now on.
+    void Detach();
+
+private:
+    friend class PageWorkers;
+    // Whether the worker may be closed to make room for one of the document.
+    bool MayCloseLocked(const PageWorker& worker, const PageWorkers& forDocument) const;
+    void ScheduleCloseLocked();
+    void CloseIdle();
+
+    const unsigned width;
+    const std::chrono::milliseconds idle;
+    mutable std::mutex mutex;  // guards the workers of every document of the set
+    WorkerPool* pool;
+    std::vector<std::unique_ptr<PageWorker>> workers;  // those being opened included
+    bool closeScheduled = false;
+};
+
+// Page images of one document drawn side by side without MuPDF's process-wide locks. Each worker
 // has a context of its own (its own store and glyph cache, no locks) and its own read-only copy
-// of the document's file, opened the first time more pages are drawn at once than workers are
-// open, and kept until Stop. Drawing on a worker is only right while the document in memory is
-// what the file holds; the caller decides that, the workers check that the file is the one
-// opened and that each page is where the document has it.
+// of the document's file, opened the first time more pages are drawn at once than the document
+// has workers open. Drawing on a worker is only right while the document in memory is what the
+// file holds; the caller decides that, the workers check that the file is the one opened and
+// that each page is where the document has it.
 class PageWorkers {
 public:
-    // Up to `most` workers for the document (id for its log lines) opened from path.
-    PageWorkers(long long documentId, std::string path, unsigned most);
+    // Workers of the set for the document (id for its log lines) opened from path.
+    PageWorkers(long long documentId, std::string path, std::shared_ptr<PageWorkerSet> set);
     ~PageWorkers();
     PageWorkers(const PageWorkers&) = delete;
     PageWorkers& operator=(const PageWorkers&) = delete;
@@ -27,33 +65,48 @@ public:
     // Each worker's store holds at most this much of fonts, images and other resources.
     static constexpr size_t kStoreBytes = size_t(32) << 20;
 
+    // A worker lent to the calling thread until the lease ends, which must be before these
+    // workers go; an empty lease when they are stopped, none could be opened or the set has
+    // none to spare.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(Lease&& other) noexcept;
+        Lease& operator=(Lease&& other) noexcept;
+        ~Lease();
+        explicit operator bool() const { return worker != nullptr; }
+
+    private:
+        friend class PageWorkers;
+        Lease(PageWorkers* from, PageWorker* lent) : owner(from), worker(lent) {}
+        PageWorkers* owner = nullptr;
+        PageWorker* worker = nullptr;
+    };
+    Lease Borrow();
+
     // Draws the page at index, which must be the file's object pageObject, scaled into the
-    // white BGRA buffer. False (the buffer then undefined) when no worker could draw it: the
-    // workers are stopped, none could be opened, the page is elsewhere in the file or MuPDF
-    // failed on it.
+    // white BGRA buffer. False (the buffer then undefined) when no worker could draw it: no
+    // lease could be had, the page is elsewhere in the file or MuPDF failed on it.
     bool Draw(int index, int pageObject, bool print, int width, int height, unsigned char* data,
               std::ptrdiff_t stride);
 
     // Aborts the pages being drawn and closes every worker; none opens after it.
     void Stop();
 
-    // Workers open now.
+    // Workers of the document open now.
     unsigned Open() const;
 
 private:
-    struct Worker;
-    Worker* Take();
-    void GiveBack(Worker* worker);
-    bool OpenWorker(Worker* worker) const;
+    void GiveBack(PageWorker* worker);
+    bool OpenWorker(PageWorker* worker) const;
 
     const long long documentId;
     const std::string path;
-    const unsigned most;
+    const std::shared_ptr<PageWorkerSet> set;
     struct stat file {};  // as the document was opened from it
     bool fileKnown = false;
 
-    mutable std::mutex mutex;
-    std::vector<std::unique_ptr<Worker>> workers;
+    // Guarded by the set's mutex.
     bool stopped = false;
     bool failed = false;  // a worker could not open the file: the shared path from now on
 };

@@ -9,7 +9,18 @@
 #include <deque>
 #include <mutex>
 
+#include <time.h>
+
 namespace Zarvel::PDF::Core {
+namespace {
+
+double ThreadCpuSeconds() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+}  // namespace
 
 WidthGauge::WidthGauge(unsigned widest_) : widest(std::max(1u, widest_)) {}
 
@@ -18,6 +29,7 @@ void WidthGauge::StartTrial() {
     decided = false;
     alone = beside = 0;
     aloneSeconds = besideSeconds = 0;
+    aloneCpu = besideCpu = 0;
 }
 
 void WidthGauge::RecordApart() {
@@ -25,7 +37,7 @@ void WidthGauge::RecordApart() {
     width = widest;
 }
 
-void WidthGauge::Record(unsigned together, double seconds) {
+void WidthGauge::Record(unsigned together, double seconds, double cpuSeconds) {
     if (widest <= 1 || seconds < 0)
         return;
     if (apart) {
@@ -40,9 +52,11 @@ void WidthGauge::Record(unsigned together, double seconds) {
     if (together <= 1) {
         ++alone;
         aloneSeconds += seconds;
+        aloneCpu += cpuSeconds;
     } else {
         ++beside;
         besideSeconds += seconds / together;
+        besideCpu += cpuSeconds;
     }
     if (width == 1 && alone >= kAloneSamples) {
         width = widest;  // now try the others
@@ -54,9 +68,14 @@ void WidthGauge::Record(unsigned together, double seconds) {
     sinceDecided = 0;
     const double perPageAlone = aloneSeconds / std::max(alone, 1);
     const double perPageBeside = besideSeconds / beside;
-    width = perPageBeside < kKeepBelow * perPageAlone ? widest : 1;
-    VLOG(1) << "Drawing pages on " << width << " worker(s): " << perPageAlone * 1000 << " ms a page alone, "
-            << perPageBeside * 1000 << " ms a page side by side";
+    const double cpuAlone = aloneCpu / std::max(alone, 1);
+    const double cpuBeside = besideCpu / beside;
+    // Processor time grown by no more than the time shrank: cpuBeside / cpuAlone <= alone / beside.
+    const bool pays = perPageBeside < kKeepBelow * perPageAlone && cpuBeside * perPageBeside <= cpuAlone * perPageAlone;
+    width = pays ? widest : 1;
+    VLOG(1) << "Drawing pages on " << width << " worker(s): " << perPageAlone * 1000 << " ms a page alone ("
+            << cpuAlone * 1000 << " ms processor time), " << perPageBeside * 1000 << " ms a page side by side ("
+            << cpuBeside * 1000 << " ms)";
 }
 
 struct RenderLane::Shared : std::enable_shared_from_this<Shared> {
@@ -79,14 +98,16 @@ struct RenderLane::Shared : std::enable_shared_from_this<Shared> {
             const unsigned together = ++drawing;
             lock.unlock();
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuSeconds();
             const Drawn drawn = job();
+            const double cpuTook = ThreadCpuSeconds() - cpuStart;
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             lock.lock();
             // A page drawn beside others counts as beside them even when they started after it.
             const unsigned most = std::max(together, drawing);
             --drawing;
             if (drawn == Drawn::Shared)
-                gauge.Record(most, took.count());
+                gauge.Record(most, took.count(), cpuTook);
             else if (drawn == Drawn::Apart)
                 gauge.RecordApart();
             StartWorkersLocked();

@@ -10,15 +10,18 @@ class WorkerPool;
 // How many workers one document's pages are drawn on. Where MuPDF's process-wide locks and the
 // document lock leave threads nothing to gain, drawing pages side by side costs more than
 // drawing them one after another; the gauge compares what a page costs drawn alone with what it
-// costs per page drawn beside others, and narrows to one worker when the others do not pay. The
+// costs per page drawn beside others, in time and in processor time, and narrows to one worker
+// when the others do not pay: side by side must save time, and more of it than it adds in
+// processor time (threads waiting for MuPDF's locks, or for cores the machine lacks). The
 // machine's load changes, so the trial is run again every so many pages.
 class WidthGauge {
 public:
     explicit WidthGauge(unsigned widest);
 
     unsigned Width() const { return width; }
-    // One page drawn in `seconds` while `together` pages of the document were being drawn.
-    void Record(unsigned together, double seconds);
+    // One page drawn in `seconds`, of which the drawing thread ran `cpuSeconds`, while
+    // `together` pages of the document were being drawn.
+    void Record(unsigned together, double seconds, double cpuSeconds);
     // One page drawn on a page worker of its own: workers share no lock, so every one draws.
     // The next page timed on the shared path starts a new trial.
     void RecordApart();
@@ -41,6 +44,7 @@ private:
     int sinceDecided = 0;
     int alone = 0, beside = 0;
     double aloneSeconds = 0, besideSeconds = 0;  // the latter per page: time over pages drawn together
+    double aloneCpu = 0, besideCpu = 0;
 };
 
 // A document's share of the worker pool: its drawing jobs run in order on at most the gauge's

@@ -1,18 +1,23 @@
 #include "WorkerPool.h"
 
+#include "PageWorkers.h"
+
 namespace Zarvel::PDF::Core {
 
-WorkerPool::WorkerPool(unsigned count) {
+WorkerPool::WorkerPool(unsigned count, std::chrono::milliseconds pageWorkerIdle)
+    : pageWorkers(std::make_shared<PageWorkerSet>(*this, count, pageWorkerIdle)) {
     for (unsigned i = 0; i < count; ++i)
         threads.emplace_back([this] { Run(); });
 }
 
 WorkerPool::~WorkerPool() {
+    pageWorkers->Detach();
     {
         std::lock_guard<std::mutex> guard(mutex);
         stopping = true;
         jobs.clear();
         backgroundJobs.clear();
+        later.clear();
     }
     wake.notify_all();
     for (std::thread& thread : threads)
@@ -29,14 +34,46 @@ void WorkerPool::Submit(std::function<void()> job, Priority priority) {
     wake.notify_one();
 }
 
+void WorkerPool::SubmitAfter(std::chrono::milliseconds delay, std::function<void()> job, Priority priority) {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (stopping)
+            return;
+        later.emplace(std::chrono::steady_clock::now() + delay, Later{std::move(job), priority});
+    }
+    // A thread that waits for an earlier time goes on waiting; one may have to wait for this.
+    wake.notify_one();
+}
+
+void WorkerPool::QueueDueLocked(std::chrono::steady_clock::time_point now) {
+    bool queued = false;
+    while (!later.empty() && later.begin()->first <= now) {
+        Later& due = later.begin()->second;
+        (due.priority == Priority::Background ? backgroundJobs : jobs).push_back(std::move(due.job));
+        later.erase(later.begin());
+        queued = true;
+    }
+    // Threads waiting without a time of their own learn of them too.
+    if (queued)
+        wake.notify_all();
+}
+
 void WorkerPool::Run() {
     for (;;) {
         std::function<void()> job;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] { return stopping || !jobs.empty() || !backgroundJobs.empty(); });
-            if (stopping)
-                return;
+            for (;;) {
+                if (stopping)
+                    return;
+                QueueDueLocked(std::chrono::steady_clock::now());
+                if (!jobs.empty() || !backgroundJobs.empty())
+                    break;
+                if (later.empty())
+                    wake.wait(lock);
+                else
+                    wake.wait_until(lock, later.begin()->first);
+            }
             auto& queue = jobs.empty() ? backgroundJobs : jobs;
             job = std::move(queue.front());
             queue.pop_front();

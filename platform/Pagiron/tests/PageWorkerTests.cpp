@@ -2,6 +2,7 @@
 
 #include "DocumentCore.h"
 #include "MuPdf.h"
+#include "PageWorkers.h"
 #include "WorkerPool.h"
 
 #include <map>
@@ -67,6 +68,13 @@ protected:
             for (ViewType type : {ViewType::Page, ViewType::Preview, ViewType::Print})
                 requests.push_back({i, type == ViewType::Preview ? size / 4 : size, type});
         return requests;
+    }
+
+    static unsigned OpenOverAll(const std::vector<std::shared_ptr<Core::DocumentCore>>& cores) {
+        unsigned open = 0;
+        for (const auto& core : cores)
+            open += core->OpenPageWorkers();
+        return open;
     }
 
     QObject poster;
@@ -151,6 +159,76 @@ TEST_F(PageWorkerTest, ClosingADocumentClosesItsWorkersAndStopsTheirPages) {
     EXPECT_EQ(other->OpenPageWorkers(), 0u);
     Settle();
     EXPECT_TRUE(informer.images.empty());
+}
+
+TEST_F(PageWorkerTest, DocumentsShareThePoolsWidthOfWorkers) {
+    const std::string a = Numbered(3, "a.pdf"), b = Numbered(3, "b.pdf");
+    Core::PageWorkers first(1, a, pool->PageWorkers()), second(2, b, pool->PageWorkers());
+    const Core::PageWorkerSet& set = *pool->PageWorkers();
+    std::vector<Core::PageWorkers::Lease> firsts, seconds;
+    // Each step: what the first and the second document then have lent and open.
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        size_t firstLent, secondLent;
+        unsigned firstOpen, secondOpen;
+    } steps[] = {
+        {"the first draws three pages", [&] { for (int i = 0; i < 3; ++i) firsts.push_back(first.Borrow()); }, 3, 0, 3, 0},
+        // Every worker of the pool is drawing: the other document takes the shared path.
+        {"the second asks while all three draw", [&] { seconds.push_back(second.Borrow()); }, 3, 0, 3, 0},
+        // One without any worker takes the unused one, though the first is still drawing.
+        {"the first gives one back, the second asks", [&] { firsts.pop_back(); seconds.push_back(second.Borrow()); }, 2, 1, 2, 1},
+        // A document drawing now keeps its unused workers for its next pages.
+        {"the first gives one more back, the second asks", [&] { firsts.pop_back(); seconds.push_back(second.Borrow()); }, 1, 1, 2, 1},
+        // Once it is not drawing, they go to the one that is.
+        {"the first gives back its last, the second asks", [&] { firsts.clear(); seconds.push_back(second.Borrow()); }, 0, 2, 1, 2},
+        // A document takes its own unused worker before closing another's.
+        {"the second gives both back and asks for one", [&] { seconds.clear(); seconds.push_back(second.Borrow()); }, 0, 1, 1, 2},
+    };
+    const auto lent = [](const std::vector<Core::PageWorkers::Lease>& leases) {
+        return static_cast<size_t>(std::count_if(leases.begin(), leases.end(), [](const auto& l) { return bool(l); }));
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        EXPECT_EQ(lent(firsts), s.firstLent);
+        EXPECT_EQ(lent(seconds), s.secondLent);
+        EXPECT_EQ(first.Open(), s.firstOpen);
+        EXPECT_EQ(second.Open(), s.secondOpen);
+        EXPECT_LE(set.Open(), 3u);
+    }
+    seconds.clear();
+
+    // Documents drawing side by side through the pool stay within its width together.
+    std::vector<std::shared_ptr<Core::DocumentCore>> cores;
+    for (const char* name : {"c.pdf", "d.pdf", "e.pdf", "f.pdf"}) {
+        const std::string path = Path(name);
+        ASSERT_TRUE(WriteBenchmarkPdf(path, 6));
+        cores.push_back(OpenCore(path));
+    }
+    for (auto& core : cores)
+        for (int i = 0; i < 6; ++i)
+            core->RequestImage(*core->PageObject(i), QSize(306, 396), i % 2 ? ViewType::Page : ViewType::Preview);
+    EXPECT_TRUE(WaitFor([&] { return informer.images.size() >= cores.size() * 6; }));
+    EXPECT_LE(set.Open(), 3u);
+    EXPECT_EQ(set.Open(), OpenOverAll(cores) + first.Open() + second.Open()) << "a document's workers are not the pool's";
+}
+
+TEST_F(PageWorkerTest, UnusedWorkersClose) {
+    pool = std::make_unique<Core::WorkerPool>(3, std::chrono::milliseconds(0));
+    auto core = OpenCore(Numbered(4));
+    ExpectShared(*core, EveryKind(4, QSize(150, 200)));
+    EXPECT_TRUE(WaitFor([&] { return core->OpenPageWorkers() == 0; })) << "unused workers stayed open";
+    // Asked again, the document opens workers anew and draws the same pixels.
+    ExpectShared(*core, EveryKind(4, QSize(150, 200)));
+
+    // A worker in use stays open while the others' close.
+    Core::PageWorkers drawing(7, Numbered(2, "drawing.pdf"), pool->PageWorkers());
+    Core::PageWorkers idle(8, Numbered(2, "idle.pdf"), pool->PageWorkers());
+    Core::PageWorkers::Lease lent = drawing.Borrow();
+    ASSERT_TRUE(lent && idle.Borrow());
+    EXPECT_TRUE(WaitFor([&] { return idle.Open() == 0 && core->OpenPageWorkers() == 0; }));
+    EXPECT_EQ(drawing.Open(), 1u);
 }
 
 }  // namespace

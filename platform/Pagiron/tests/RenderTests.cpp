@@ -195,26 +195,28 @@ TEST_F(EngineTest, PooledAnswersEqualImagesDrawnOnTheCallingThread) {
 }
 
 // The lane starts on one worker, tries them all once pages were timed alone, and keeps them only
-// where a page drawn beside others costs clearly less per page than one drawn alone; the trial
-// is run again after a while, as the machine's load may have changed.
+// where a page drawn beside others costs clearly less time per page than one drawn alone, and
+// adds less processor time than it saves; the trial is run again after a while, as the
+// machine's load may have changed.
 TEST(WidthGaugeTest, KeepsTheWorkersOnlyWhereTheyPayAndTriesAgainLater) {
     using Core::WidthGauge;
     struct Trial {
-        double alone;       // seconds a page, drawn alone
+        double alone;       // seconds a page, drawn alone, all of them on the processor
         unsigned together;  // pages drawn side by side afterwards
         double beside;      // seconds each of those took
+        double cpu;         // processor seconds each of those took
     };
     // Runs one trial and answers the width chosen.
     auto run = [](WidthGauge& gauge, unsigned widest, const Trial& t) {
         EXPECT_EQ(gauge.Width(), 1u);
         for (int i = 0; i < WidthGauge::kAloneSamples; ++i)
-            gauge.Record(1, t.alone);
+            gauge.Record(1, t.alone, t.alone);
         EXPECT_EQ(gauge.Width(), widest);
         for (int i = 0; i < WidthGauge::kBesideSamples; ++i)
-            gauge.Record(t.together, t.beside);
+            gauge.Record(t.together, t.beside, t.cpu);
         return gauge.Width();
     };
-    const Trial gains{0.010, 3, 0.010}, serialised{0.010, 3, 0.030};
+    const Trial gains{0.010, 3, 0.010, 0.010}, serialised{0.010, 3, 0.030, 0.010};
     struct Case {
         const char* name;
         unsigned widest;
@@ -226,9 +228,12 @@ TEST(WidthGaugeTest, KeepsTheWorkersOnlyWhereTheyPayAndTriesAgainLater) {
     const Case cases[] = {
         {"three workers, each page as fast as alone", 3, gains, 3, serialised, 1},
         {"three workers, pages serialised by a lock", 3, serialised, 1, gains, 3},
-        {"three workers, contention worse than a lock", 3, {0.010, 3, 0.045}, 1, serialised, 1},
-        {"two workers, just under the margin", 2, {0.010, 2, 0.0185}, 1, {0.010, 2, 0.014}, 2},
-        {"two workers, a clear gain", 2, {0.010, 2, 0.014}, 2, {0.010, 2, 0.014}, 2},
+        {"three workers, contention worse than a lock", 3, {0.010, 3, 0.045, 0.010}, 1, serialised, 1},
+        {"two workers, just under the margin", 2, {0.010, 2, 0.0185, 0.010}, 1, {0.010, 2, 0.014, 0.010}, 2},
+        {"two workers, a clear gain", 2, {0.010, 2, 0.014, 0.010}, 2, {0.010, 2, 0.014, 0.010}, 2},
+        // Waiting threads that spin, or threads beyond the cores, cost processor time.
+        {"two workers, faster at more processor time than they save", 2, {0.010, 2, 0.014, 0.016}, 1, gains, 2},
+        {"three workers, more processor time but more saved", 3, {0.010, 3, 0.012, 0.018}, 3, gains, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,13 +241,13 @@ TEST(WidthGaugeTest, KeepsTheWorkersOnlyWhereTheyPayAndTriesAgainLater) {
         EXPECT_EQ(run(gauge, c.widest, c.first), c.expected);
         // The choice holds for a while, whatever the pages cost meanwhile.
         for (int i = 0; i + 1 < WidthGauge::kTrialEvery; ++i)
-            gauge.Record(c.expected, 1.0);
+            gauge.Record(c.expected, 1.0, 1.0);
         EXPECT_EQ(gauge.Width(), c.expected);
-        gauge.Record(c.expected, 1.0);
+        gauge.Record(c.expected, 1.0, 1.0);
         EXPECT_EQ(run(gauge, c.widest, c.later), c.expectedLater);
     }
     WidthGauge single(1);
-    single.Record(1, 0.010);
+    single.Record(1, 0.010, 0.010);
     EXPECT_EQ(single.Width(), 1u);
 
     // Pages drawn on page workers of their own share no lock: the lane widens at once and stays
@@ -251,7 +256,7 @@ TEST(WidthGaugeTest, KeepsTheWorkersOnlyWhereTheyPayAndTriesAgainLater) {
     for (int i = 0; i < 2 * WidthGauge::kTrialEvery; ++i)
         apart.RecordApart();
     EXPECT_EQ(apart.Width(), 3u);
-    apart.Record(1, 0.010);
+    apart.Record(1, 0.010, 0.010);
     EXPECT_EQ(apart.Width(), 1u);
 }
 
