@@ -26,15 +26,31 @@ TEST(CommandLineTest, OptionsOperandsHelpAndTheEndOfOptions) {
         {{"--", "-dash.pdf", "--help"}, Verdict::Run, {}, {"-dash.pdf", "--help"}, {}},
         {{"./-dash.pdf", "-"}, Verdict::Run, {}, {"./-dash.pdf", "-"}, {}},
         {{"--known=1", "a.pdf"}, Verdict::Run, {"--known=1"}, {"a.pdf"}, {}},
+        {{"--known", "-1", "a.pdf"}, Verdict::Run, {"--known=-1"}, {"a.pdf"}, {}},
+        {{"--flag", "a.pdf", "--flagged"}, Verdict::Run, {"--flag", "--flagged"}, {"a.pdf"}, {}},
+        {{"a.pdf", "--known"}, Verdict::MissingValue, {}, {"a.pdf"}, "--known"},
+        {{"--known", "--help"}, Verdict::Run, {"--known=--help"}, {}, {}},
+        {{"--bogus", "--known"}, Verdict::UnknownOption, {}, {}, "--bogus"},
     };
     for (const auto& row : rows) {
         const std::string name = row.arguments.join(' ').toStdString();
-        const CommandLine parsed = ParseCommandLine(row.arguments, {"--known="});
+        const CommandLine parsed = ParseCommandLine(row.arguments, {"--known=", "--flag"});
         EXPECT_EQ(parsed.verdict, row.verdict) << name;
         EXPECT_EQ(parsed.options, row.options) << name;
         EXPECT_EQ(parsed.operands, row.operands) << name;
         EXPECT_EQ(parsed.unknown, row.unknown) << name;
     }
+}
+
+TEST(CommandLineTest, AnOptionsLastValueCounts) {
+    const CommandLine parsed = ParseCommandLine({"--pages", "2", "--out=a b", "--pages=7", "--quiet"},
+                                                {"--pages=", "--out=", "--quiet"});
+    EXPECT_EQ(parsed.value("--pages"), "7");
+    EXPECT_EQ(parsed.value("--out"), "a b");
+    EXPECT_EQ(parsed.value("--size", "10"), "10");
+    EXPECT_TRUE(parsed.isSet("--quiet"));
+    EXPECT_TRUE(parsed.isSet("--pages"));
+    EXPECT_FALSE(parsed.isSet("--page"));
 }
 
 }  // namespace
