@@ -75,6 +75,8 @@ function(folvane_gtest name)
         set(main ${main}_secrets)
     endif()
     add_executable(${name} ${ARG_SOURCES})
+    # GoogleTest reads its command line: the check of the programs' own leaves it out.
+    set_property(TARGET ${name} PROPERTY FOLVANE_FOREIGN_COMMAND_LINE ON)
     target_link_libraries(${name} PRIVATE
         ${main} folvane_test_support ${ARG_LIBS}
         GTest::gtest GTest::gmock folvane_warnings)
@@ -83,6 +85,7 @@ function(folvane_gtest name)
     if(FOLVANE_TEST_PCH)
         if(NOT TARGET folvane_test_pch)
             add_executable(folvane_test_pch ${FOLVANE_CMAKE_DIR}/TestPchCarrier.cpp)
+            set_property(TARGET folvane_test_pch PROPERTY FOLVANE_FOREIGN_COMMAND_LINE ON)
             target_link_libraries(folvane_test_pch PRIVATE folvane_test_support GTest::gtest GTest::gmock folvane_warnings)
             target_precompile_headers(folvane_test_pch PRIVATE ${FOLVANE_CMAKE_DIR}/TestPch.h)
         endif()

@@ -5,6 +5,7 @@
 //   conversion [--pages N]
 //
 // Every figure is the median of three runs of a child process, opening the file included.
+#include <AppUtils/CommandLine.h>
 #include "../common/BenchDocument.h"
 #include "../common/ChildMeasure.h"
 
@@ -64,6 +65,16 @@ int main(int argc, char** argv) {
     if (argc == 4 && !std::strcmp(argv[1], "--child"))
         return Child(argc, argv);
 
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(
+            Zarvel::App::ParseCommandLine(argc, argv, {"--pages="}), "conversion",
+            "Usage: conversion [--pages N]\n"
+            "Times conversions of the render benchmark's document (PDF to text, Word and PNG pages) through\n"
+            "the converter layers against mutool.\n"
+            "\n"
+            "  -h, --help  show this help and exit\n",
+            0, 0);
+        exitCode >= 0)
+        return exitCode;
     QCoreApplication app(argc, argv);
     const Bench::BenchDocument document(argc, argv);
     if (!document.valid())

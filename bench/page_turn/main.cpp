@@ -6,6 +6,7 @@
 // For every PgDn: the time from the key to the first frame that shows the view moved, and to the
 // first frame in which every page in the view shows an image drawn at its screen size. Run it on
 // a display (xvfb-run) for the program's OpenGL path; without one it draws offscreen.
+#include <AppUtils/CommandLine.h>
 #include "DocumentHarness.h"
 
 #include <Application/DisplaySettings.h>
@@ -217,6 +218,16 @@ int Run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(
+            Zarvel::App::ParseCommandLine(argc, argv, {"--file=", "--turns=", "--width=", "--height="}), "page_turn",
+            "Usage: page_turn --file PDF [--turns N] [--width W] [--height H]\n"
+            "Times PgDn through the first N pages (50 unless given) of PDF in the tab's page view, at 100 %\n"
+            "and at fit-width.\n"
+            "\n"
+            "  -h, --help  show this help and exit\n",
+            0, 0);
+        exitCode >= 0)
+        return exitCode;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A private profile, the display's own scene and the program's GUI-thread render loop.

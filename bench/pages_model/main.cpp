@@ -4,6 +4,7 @@
 //
 // Prints the time of appendFiles (opening the second file, importing its pages and inserting
 // the rows) and of deleting the appended pages again.
+#include <AppUtils/CommandLine.h>
 #include <Foliandra/Model/PagesModel.h>
 
 #include <Pagiron/Core/DocumentRegistry.h>
@@ -20,6 +21,16 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(
+            Zarvel::App::ParseCommandLine(argc, argv, {"--pages="}), "pages_model",
+            "Usage: pages_model [--pages N]\n"
+            "Times appending a large file to a large document through the pages model, and deleting what\n"
+            "came.\n"
+            "\n"
+            "  -h, --help  show this help and exit\n",
+            0, 0);
+        exitCode >= 0)
+        return exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int pages = 500;

@@ -5,6 +5,7 @@
 // The pool has the engine's own width (the processors the process may use, less one) unless
 // --threads gives it; the N-process mutool anchor uses as many processes.
 // Every figure is the median of three runs of a child process, opening the file included.
+#include <AppUtils/CommandLine.h>
 #include "../common/BenchDocument.h"
 #include "../common/ChildDocument.h"
 #include "../common/ChildMeasure.h"
@@ -112,6 +113,15 @@ int main(int argc, char** argv) {
     if (argc == 5 && !std::strcmp(argv[1], "--child"))
         return Child(argc, argv);
 
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(
+            Zarvel::App::ParseCommandLine(argc, argv, {"--file=", "--pages=", "--threads="}), "render_vs_mutool",
+            "Usage: render_vs_mutool [--file PATH | --pages N] [--threads N]\n"
+            "Times rendering and measures the memory of the engine against mutool on the same document.\n"
+            "\n"
+            "  -h, --help  show this help and exit\n",
+            0, 0);
+        exitCode >= 0)
+        return exitCode;
     QCoreApplication app(argc, argv);
     const Bench::BenchDocument document(argc, argv);
     if (!document.valid())

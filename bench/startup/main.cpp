@@ -8,6 +8,7 @@
 // log). `mupdf` is timed from exec to the first screen grab that shows dark (text) pixels. Prints
 // the median of each, the ratio and each run's figures; --shot keeps the screen of the program's
 // first timed run as the trace line appeared, to check the step against what was on screen.
+#include <AppUtils/CommandLine.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -210,6 +211,16 @@ void PrintRuns(const char* name, const std::vector<double>& runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(
+            Zarvel::App::ParseCommandLine(argc, argv, {"--file=", "--runs=", "--program=", "--shot="}), "startup",
+            "Usage: startup --file PDF [--runs N] [--program PATH] [--shot PNG]\n"
+            "Times second starts of the program to its first painted page with PDF, against mupdf, on a\n"
+            "virtual display of its own; --shot keeps the screen of the first timed run.\n"
+            "\n"
+            "  -h, --help  show this help and exit\n",
+            0, 0);
+        exitCode >= 0)
+        return exitCode;
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString key = QString::fromLocal8Bit(argv[i]);

@@ -76,22 +76,33 @@ QStringList ArgumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-int AnswerCommandLine(const CommandLine& commandLine, const QString& program, const QString& usage) {
+int AnswerCommandLine(const CommandLine& commandLine, const QString& program, const QString& usage,
+                      int fewestOperands, int mostOperands) {
     const QByteArray text = usage.toLocal8Bit();
+    const int operands = static_cast<int>(commandLine.operands.size());
+    QString why;
     switch (commandLine.verdict) {
-    case CommandLine::Verdict::Run:
-        return -1;
     case CommandLine::Verdict::Help:
         std::fputs(text.constData(), stdout);
         std::fflush(stdout);
         return 0;
     case CommandLine::Verdict::UnknownOption:
+        why = QStringLiteral("unknown option %1").arg(commandLine.unknown);
+        break;
     case CommandLine::Verdict::MissingValue:
+        why = QStringLiteral("%1 needs a value").arg(commandLine.unknown);
+        break;
+    case CommandLine::Verdict::Run:
+        if (operands >= fewestOperands && (mostOperands < 0 || operands <= mostOperands)) {
+            return -1;
+        }
+        why = QStringLiteral("%1 arguments where it takes %2")
+                  .arg(operands)
+                  .arg(mostOperands == fewestOperands ? QString::number(fewestOperands)
+                       : mostOperands < 0             ? QStringLiteral("at least %1").arg(fewestOperands)
+                                                      : QStringLiteral("%1 to %2").arg(fewestOperands).arg(mostOperands));
         break;
     }
-    const QString why = commandLine.verdict == CommandLine::Verdict::UnknownOption
-                            ? QStringLiteral("unknown option %1").arg(commandLine.unknown)
-                            : QStringLiteral("%1 needs a value").arg(commandLine.unknown);
     std::fprintf(stderr, "%s: %s\n%s", program.toLocal8Bit().constData(), why.toLocal8Bit().constData(),
                  text.constData());
     std::fflush(stderr);

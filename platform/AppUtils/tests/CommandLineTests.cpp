@@ -53,4 +53,24 @@ TEST(CommandLineTest, AnOptionsLastValueCounts) {
     EXPECT_FALSE(parsed.isSet("--page"));
 }
 
+// The exit code a command line ends with at once, -1 for one that runs.
+TEST(CommandLineTest, AnswersHelpWrongOptionsAndWrongCountsOfOperands) {
+    const struct {
+        QStringList arguments;
+        int fewest;
+        int most;
+        int exitCode;
+    } rows[] = {
+        {{"a.png"}, 1, 1, -1},       {{}, 1, 1, 2},           {{"a", "b"}, 1, 1, 2},
+        {{"--help"}, 1, 1, 0},       {{"a", "--bogus"}, 0, -1, 2}, {{"a", "b", "c"}, 1, -1, -1},
+        {{"--pages"}, 0, -1, 2},     {{"a", "b"}, 0, 2, -1},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Zarvel::App::AnswerCommandLine(ParseCommandLine(row.arguments, {"--pages="}), "test", "Usage: test\n",
+                                                 row.fewest, row.most),
+                  row.exitCode)
+            << row.arguments.join(' ').toStdString() << " " << row.fewest << "-" << row.most;
+    }
+}
+
 }  // namespace

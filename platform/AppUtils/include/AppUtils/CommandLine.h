@@ -36,9 +36,10 @@ CommandLine ParseCommandLine(int argc, char** argv, const QStringList& optionPre
 // The arguments of main, as the file system spells them.
 QStringList ArgumentsOf(int argc, char** argv);
 
-// Gives the exit code for a command line that ends the program at once, -1 for Run, which
-// writes nothing: 0 for Help, with `usage` on stdout; 2 for a wrong option, named on stderr with
-// `usage` after it.
-int AnswerCommandLine(const CommandLine& commandLine, const QString& program, const QString& usage);
+// Gives the exit code for a command line that ends the program at once, -1 for one to run, which
+// writes nothing: 0 for Help, with `usage` on stdout; 2 for a wrong option or a number of operands
+// outside `fewestOperands` to `mostOperands` (-1: no limit), said on stderr with `usage` after it.
+int AnswerCommandLine(const CommandLine& commandLine, const QString& program, const QString& usage,
+                      int fewestOperands = 0, int mostOperands = -1);
 
 }  // namespace Zarvel::App
