@@ -412,6 +412,7 @@ void MenuBar::Impl::BuildShortcuts(QWidget* target) {
     };
     fallback("copy", &MenuBar::CopyRequested);
     fallback("paste", &MenuBar::PasteRequested);
+    fallback("print", &MenuBar::PrintRefused);
     target->installEventFilter(new ShortcutListener(shortcuts, target));
 }
 
