@@ -188,6 +188,8 @@ QVariantMap ModelController::OpenDocument(QVariantMap infoOpening) {
         ReportModelNotMade("OpenDocument", id, documentPath);
         return infoOpening;
     }
+    d->models.at(static_cast<uint64_t>(id)).openedWithPassword =
+        !infoOpening.value(QStringLiteral("password")).toString().isEmpty();
     App::MarkStartupStep("document model");
     emit documentOpened(QUrl::fromLocalFile(documentPath), static_cast<int>(id));
     App::MarkStartupStep("document tab");

@@ -29,6 +29,8 @@ struct ModelEntry {
     QString sourcePath;
     // The name under which QML finds the model, without the "pagesModel_" prefix.
     QString publishedPath;
+    // Opened with its password: only this open instance can draw its preview.
+    bool openedWithPassword = false;
 };
 
 // Members in this order: the models die while the registry is still held.
