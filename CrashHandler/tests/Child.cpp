@@ -13,17 +13,21 @@
 #include <string>
 #include <unistd.h>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: crashwell_test_child FOLDER FAULT [no-logs]\n"
+    "Installs the crash filter with its reports in FOLDER and then faults as FAULT says: write,\n"
+    "read, execute, divide, trap, bus, abort, recurse, thread, thread-recurse; \"exit\" ends\n"
+    "normally and \"wait\" waits until its standard input closes. The crash filter's tests run\n"
+    "it.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv), "crashwell_test_child",
-            "Usage: crashwell_test_child FOLDER FAULT [no-logs]\n"
-            "Installs the crash filter with its reports in FOLDER and then faults as FAULT says: write,\n"
-            "read, execute, divide, trap, bus, abort, recurse, thread, thread-recurse; \"exit\" ends\n"
-            "normally and \"wait\" waits until its standard input closes. The crash filter's tests run\n"
-            "it.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            2, 3);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "crashwell_test_child", kUsage, {}, 2, 3);
         exitCode >= 0) {
         return exitCode;
     }

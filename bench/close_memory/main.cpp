@@ -89,17 +89,18 @@ void Scroll(Tab& tab) {
     }
 }
 
+const char kUsage[] =
+    "Usage: close_memory [--file PATH | --pages N] [--tabs T] [--rounds R]\n"
+    "Opens T documents, scrolls through each as a page view does, closes them one by one and prints\n"
+    "the resident size after each close, against the engine with no document open.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv, {"--file=", "--pages=", "--tabs=", "--rounds="}), "close_memory",
-            "Usage: close_memory [--file PATH | --pages N] [--tabs T] [--rounds R]\n"
-            "Opens T documents, scrolls through each as a page view does, closes them one by one and prints\n"
-            "the resident size after each close, against the engine with no document open.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            0, 0);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "close_memory", kUsage,
+                                                            {"--file=", "--pages=", "--tabs=", "--rounds="}, 0, 0);
         exitCode >= 0)
         return exitCode;
     QCoreApplication app(argc, argv);

@@ -116,17 +116,18 @@ void Run(const char* label, const std::shared_ptr<IHashCalculator>& hashes, cons
     }
 }
 
+const char kUsage[] =
+    "Usage: cloud_refresh [--documents N] [--megabytes M] [--rounds R]\n"
+    "Prints the longest event of the GUI thread while the cloud list of N synced documents is\n"
+    "refreshed, without and with the cache of hashes.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv, {"--documents=", "--megabytes=", "--rounds="}), "cloud_refresh",
-            "Usage: cloud_refresh [--documents N] [--megabytes M] [--rounds R]\n"
-            "Prints the longest event of the GUI thread while the cloud list of N synced documents is\n"
-            "refreshed, without and with the cache of hashes.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            0, 0);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "cloud_refresh", kUsage,
+                                                            {"--documents=", "--megabytes=", "--rounds="}, 0, 0);
         exitCode >= 0)
         return exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");

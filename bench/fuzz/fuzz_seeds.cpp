@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: fuzz_seeds FOLDER\n"
+    "Writes the fuzz corpus's seeds (valid, encrypted, image, form and truncated files) into FOLDER.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv), "fuzz_seeds",
-            "Usage: fuzz_seeds FOLDER\n"
-            "Writes the fuzz corpus's seeds (valid, encrypted, image, form and truncated files) into FOLDER.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            1, 1);
-        exitCode >= 0)
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "fuzz_seeds", kUsage, {}, 1, 1); exitCode >= 0)
         return exitCode;
     namespace F = Zarvel::Test::Fixtures;
     const std::string dir = argv[1];

@@ -217,15 +217,20 @@ int Run(int argc, char** argv) {
     return failures ? 1 : 0;
 }
 
+namespace {
+
+const char kUsage[] =
+    "Usage: page_turn --file PDF [--turns N] [--width W] [--height H]\n"
+    "Times PgDn through the first N pages (50 unless given) of PDF in the tab's page view, at 100 %\n"
+    "and at fit-width.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv, {"--file=", "--turns=", "--width=", "--height="}), "page_turn",
-            "Usage: page_turn --file PDF [--turns N] [--width W] [--height H]\n"
-            "Times PgDn through the first N pages (50 unless given) of PDF in the tab's page view, at 100 %\n"
-            "and at fit-width.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            0, 0);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "page_turn", kUsage,
+                                                            {"--file=", "--turns=", "--width=", "--height="}, 0, 0);
         exitCode >= 0)
         return exitCode;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -20,15 +20,19 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: pages_model [--pages N]\n"
+    "Times appending a large file to a large document through the pages model, and deleting what\n"
+    "came.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv, {"--pages="}), "pages_model",
-            "Usage: pages_model [--pages N]\n"
-            "Times appending a large file to a large document through the pages model, and deleting what\n"
-            "came.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            0, 0);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "pages_model", kUsage, {"--pages="}, 0, 0);
         exitCode >= 0)
         return exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -105,17 +105,17 @@ Figures MeasureTurns(Core::DocumentRegistry& registry, long long id, QSize view,
     return {ms[ms.size() / 2], ms.back()};
 }
 
+const char kUsage[] =
+    "Usage: presentation [--turns N] [TEXT.pdf]\n"
+    "Times the page turns of presentation mode on text pages (a Debian manual, or TEXT.pdf) and on\n"
+    "picture pages.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv, {"--turns="}), "presentation",
-            "Usage: presentation [--turns N] [TEXT.pdf]\n"
-            "Times the page turns of presentation mode on text pages (a Debian manual, or TEXT.pdf) and on\n"
-            "picture pages.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            0, 1);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "presentation", kUsage, {"--turns="}, 0, 1);
         exitCode >= 0)
         return exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -40,16 +40,16 @@ long PeakKilobytes() {
     return -1;
 }
 
+const char kUsage[] =
+    "Usage: print [--pages N] [--file PDF]\n"
+    "Times printing a generated document of N A4 pages (200 unless given), or PDF, at 300 dpi.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv, {"--pages=", "--file="}), "print",
-            "Usage: print [--pages N] [--file PDF]\n"
-            "Times printing a generated document of N A4 pages (200 unless given), or PDF, at 300 dpi.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            0, 0);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "print", kUsage, {"--pages=", "--file="}, 0, 0);
         exitCode >= 0)
         return exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -103,6 +103,12 @@ int MutoolRanges(int argc, char** argv) {
     return ok ? 0 : 3;
 }
 
+const char kUsage[] =
+    "Usage: render_vs_mutool [--file PATH | --pages N] [--threads N]\n"
+    "Times rendering and measures the memory of the engine against mutool on the same document.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,13 +119,8 @@ int main(int argc, char** argv) {
     if (argc == 5 && !std::strcmp(argv[1], "--child"))
         return Child(argc, argv);
 
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv, {"--file=", "--pages=", "--threads="}), "render_vs_mutool",
-            "Usage: render_vs_mutool [--file PATH | --pages N] [--threads N]\n"
-            "Times rendering and measures the memory of the engine against mutool on the same document.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            0, 0);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "render_vs_mutool", kUsage,
+                                                            {"--file=", "--pages=", "--threads="}, 0, 0);
         exitCode >= 0)
         return exitCode;
     QCoreApplication app(argc, argv);

@@ -36,17 +36,17 @@ public:
     int hits = 0;
 };
 
+const char kUsage[] =
+    "Usage: search_vs_mutool_child search|text FILE THREADS WORD\n"
+    "One run of search_vs_mutool on our side: searches every page of FILE for WORD, or reads every\n"
+    "page's text. search_vs_mutool runs it.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv), "search_vs_mutool_child",
-            "Usage: search_vs_mutool_child search|text FILE THREADS WORD\n"
-            "One run of search_vs_mutool on our side: searches every page of FILE for WORD, or reads every\n"
-            "page's text. search_vs_mutool runs it.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            4, 4);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "search_vs_mutool_child", kUsage, {}, 4, 4);
         exitCode >= 0)
         return exitCode;
     QCoreApplication app(argc, argv);

@@ -208,17 +208,18 @@ void PrintRuns(const char* name, const std::vector<double>& runs) {
     std::printf("  ms\n");
 }
 
+const char kUsage[] =
+    "Usage: startup --file PDF [--runs N] [--program PATH] [--shot PNG]\n"
+    "Times second starts of the program to its first painted page with PDF, against mupdf, on a\n"
+    "virtual display of its own; --shot keeps the screen of the first timed run.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv, {"--file=", "--runs=", "--program=", "--shot="}), "startup",
-            "Usage: startup --file PDF [--runs N] [--program PATH] [--shot PNG]\n"
-            "Times second starts of the program to its first painted page with PDF, against mupdf, on a\n"
-            "virtual display of its own; --shot keeps the screen of the first timed run.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            0, 0);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "startup", kUsage,
+                                                            {"--file=", "--runs=", "--program=", "--shot="}, 0, 0);
         exitCode >= 0)
         return exitCode;
     Options options;

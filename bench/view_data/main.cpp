@@ -23,14 +23,19 @@
 #include <set>
 #include <string>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: view_data [--pages N] [--window W]\n"
+    "Times opening a large document into the view data and showing a window of W pages.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            Zarvel::App::ParseCommandLine(argc, argv, {"--pages=", "--window="}), "view_data",
-            "Usage: view_data [--pages N] [--window W]\n"
-            "Times opening a large document into the view data and showing a window of W pages.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            0, 0);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "view_data", kUsage,
+                                                            {"--pages=", "--window="}, 0, 0);
         exitCode >= 0)
         return exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -109,4 +109,10 @@ int AnswerCommandLine(const CommandLine& commandLine, const QString& program, co
     return 2;
 }
 
+int AnswerCommandLine(int argc, char** argv, const QString& program, const QString& usage,
+                      const QStringList& optionPrefixes, int fewestOperands, int mostOperands) {
+    return AnswerCommandLine(ParseCommandLine(argc, argv, optionPrefixes), program, usage, fewestOperands,
+                             mostOperands);
+}
+
 }  // namespace Zarvel::App

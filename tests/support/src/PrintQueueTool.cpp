@@ -12,19 +12,23 @@
 
 #include <cstdio>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: folvane_print_queue [--out DIR] -- COMMAND ARGS...\n"
+    "Runs COMMAND with a private CUPS print queue that writes PDFs, copies what was printed\n"
+    "into DIR when given, and stops the queue when the command ends; its exit code is the\n"
+    "command's.\n"
+    "\n"
+    "  --out DIR   the folder the printed PDFs are copied into\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // The command and its arguments come after "--", so none of them is taken for an option here.
     const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv, {"--out="});
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            commandLine, "folvane_print_queue",
-            "Usage: folvane_print_queue [--out DIR] -- COMMAND ARGS...\n"
-            "Runs COMMAND with a private CUPS print queue that writes PDFs, copies what was printed\n"
-            "into DIR when given, and stops the queue when the command ends; its exit code is the\n"
-            "command's.\n"
-            "\n"
-            "  --out DIR   the folder the printed PDFs are copied into\n"
-            "  -h, --help  show this help and exit\n",
-            1);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "folvane_print_queue", kUsage, 1);
         exitCode >= 0) {
         return exitCode;
     }

@@ -41,5 +41,8 @@ QStringList ArgumentsOf(int argc, char** argv);
 // outside `fewestOperands` to `mostOperands` (-1: no limit), said on stderr with `usage` after it.
 int AnswerCommandLine(const CommandLine& commandLine, const QString& program, const QString& usage,
                       int fewestOperands = 0, int mostOperands = -1);
+// The two in one, for a program that reads its arguments itself once they pass.
+int AnswerCommandLine(int argc, char** argv, const QString& program, const QString& usage,
+                      const QStringList& optionPrefixes = {}, int fewestOperands = 0, int mostOperands = -1);
 
 }  // namespace Zarvel::App

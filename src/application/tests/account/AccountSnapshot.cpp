@@ -184,17 +184,21 @@ int Run(const QString& folder) {
 }  // namespace
 }  // namespace Zarvel::PDF
 
+namespace {
+
+const char kUsage[] =
+    "Usage: FoliandraAccountSnapshot OUT\n"
+    "Writes the account dialogs and the avatar's popups in their review states to PNGs in the\n"
+    "folder OUT.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Before the sandbox is made: "--help" and a wrong command line leave nothing behind.
     const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv);
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            commandLine, "FoliandraAccountSnapshot",
-            "Usage: FoliandraAccountSnapshot OUT\n"
-            "Writes the account dialogs and the avatar's popups in their review states to PNGs in the\n"
-            "folder OUT.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            1, 1);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FoliandraAccountSnapshot", kUsage, 1, 1);
         exitCode >= 0)
         return exitCode;
     Zarvel::Test::EnterReviewProgram(argc, argv);

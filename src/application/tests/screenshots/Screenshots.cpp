@@ -76,18 +76,18 @@ bool GalleryShot(const QString& folder, const QString& name) {
     return window->grabWindow().save(folder + "/" + name);
 }
 
+const char kUsage[] =
+    "Usage: FoliandraScreenshots [FOLDER]\n"
+    "Writes review screenshots of the QML gallery and the signature window into FOLDER, the\n"
+    "current folder unless given. With QT_SCALE_FACTOR=2 it writes the gallery at 2x.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv);
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            commandLine, "FoliandraScreenshots",
-            "Usage: FoliandraScreenshots [FOLDER]\n"
-            "Writes review screenshots of the QML gallery and the signature window into FOLDER, the\n"
-            "current folder unless given. With QT_SCALE_FACTOR=2 it writes the gallery at 2x.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            0, 1);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FoliandraScreenshots", kUsage, 0, 1);
         exitCode >= 0)
         return exitCode;
     QApplication app(argc, argv);

@@ -55,22 +55,22 @@ bool Run(PageScene& scene, const QStringList& steps) {
     return true;
 }
 
+const char kUsage[] =
+    "Usage: FoliandraPageSnapshot [--pdf FILE] [--scenario STEPS] [--before BEFORE.png] OUT.png\n"
+    "Draws the page-view harness over a document after the scenario's steps and writes it to\n"
+    "OUT.png.\n"
+    "\n"
+    "  --pdf FILE        the document to show; the editing fixture when none is given\n"
+    "  --scenario STEPS  comma-separated steps: image, highlight, text, select, search, edit\n"
+    "  --before FILE     also write the document before the scenario to FILE\n"
+    "  -h, --help        show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Zarvel::App::CommandLine commandLine =
         Zarvel::App::ParseCommandLine(argc, argv, {"--pdf=", "--scenario=", "--before="});
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            commandLine, "FoliandraPageSnapshot",
-            "Usage: FoliandraPageSnapshot [--pdf FILE] [--scenario STEPS] [--before BEFORE.png] OUT.png\n"
-            "Draws the page-view harness over a document after the scenario's steps and writes it to\n"
-            "OUT.png.\n"
-            "\n"
-            "  --pdf FILE        the document to show; the editing fixture when none is given\n"
-            "  --scenario STEPS  comma-separated steps: image, highlight, text, select, search, edit\n"
-            "  --before FILE     also write the document before the scenario to FILE\n"
-            "  -h, --help        show this help and exit\n",
-            1, 1);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FoliandraPageSnapshot", kUsage, 1, 1);
         exitCode >= 0)
         return exitCode;
     QApplication app(argc, argv);

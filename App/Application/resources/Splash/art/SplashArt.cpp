@@ -230,17 +230,17 @@ std::vector<uint8_t> Gif(const std::vector<QImage>& frames) {
     return gif;
 }
 
+const char kUsage[] =
+    "Usage: FolvaneSplashArt OUT.gif\n"
+    "Draws the splash animation and writes it to OUT.gif. The build runs it.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv);
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            commandLine, "FolvaneSplashArt",
-            "Usage: FolvaneSplashArt OUT.gif\n"
-            "Draws the splash animation and writes it to OUT.gif. The build runs it.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            1, 1);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FolvaneSplashArt", kUsage, 1, 1);
         exitCode >= 0)
         return exitCode;
     QGuiApplication application(argc, argv);

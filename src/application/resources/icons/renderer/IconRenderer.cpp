@@ -54,18 +54,18 @@ int Fail(const QString& message) {
     return 1;
 }
 
+const char kUsage[] =
+    "Usage: FoliandraIconRenderer MANIFEST SVG-FOLDER OUTPUT-FOLDER QRC-FILE\n"
+    "Renders every icon of MANIFEST from its SVG in SVG-FOLDER, in each of its states at 1x and\n"
+    "2x, into OUTPUT-FOLDER, and writes QRC-FILE, which serves them. The build runs it.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv);
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(
-            commandLine, "FoliandraIconRenderer",
-            "Usage: FoliandraIconRenderer MANIFEST SVG-FOLDER OUTPUT-FOLDER QRC-FILE\n"
-            "Renders every icon of MANIFEST from its SVG in SVG-FOLDER, in each of its states at 1x and\n"
-            "2x, into OUTPUT-FOLDER, and writes QRC-FILE, which serves them. The build runs it.\n"
-            "\n"
-            "  -h, --help  show this help and exit\n",
-            4, 4);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FoliandraIconRenderer", kUsage, 4, 4);
         exitCode >= 0) {
         return exitCode;
     }
