@@ -3,6 +3,7 @@
 // The fault "exit" ends normally; "wait" waits until its standard input closes.
 #include "Faults.h"
 
+#include <AppUtils/CommandLine.h>
 #include <AppUtils/Logging.h>
 #include <Crashwell/CrashFilter.h>
 #include <Foundation/CallStack.h>
@@ -12,9 +13,23 @@
 #include <string>
 #include <unistd.h>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: crashwell_test_child FOLDER FAULT [no-logs]\n"
+    "Installs the crash filter with its reports in FOLDER and then faults as FAULT says: write,\n"
+    "read, execute, divide, trap, bus, abort, recurse, thread, thread-recurse; \"exit\" ends\n"
+    "normally and \"wait\" waits until its standard input closes. The crash filter's tests run\n"
+    "it.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        return 2;
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "crashwell_test_child", kUsage, {}, 2, 3);
+        exitCode >= 0) {
+        return exitCode;
     }
     const std::string folder = argv[1];
     const std::string fault = argv[2];

@@ -6,6 +6,7 @@
 //
 // Scrolling asks for every page at 150 dpi a few pages at a time and for every thumbnail, and
 // keeps what a tab keeps: all thumbnails and the images of the last screenful of pages.
+#include <AppUtils/CommandLine.h>
 #include <Pagiron/Core/DocumentRegistry.h>
 #include "../common/BenchDocument.h"
 #include "../common/ImageWaiter.h"
@@ -80,9 +81,20 @@ void Scroll(Tab& tab) {
     }
 }
 
+const char kUsage[] =
+    "Usage: close_memory [--file PATH | --pages N] [--tabs T] [--rounds R]\n"
+    "Opens T documents, scrolls through each as a page view does, closes them one by one and prints\n"
+    "the resident size after each close, against the engine with no document open.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "close_memory", kUsage,
+                                                            {"--file=", "--pages=", "--tabs=", "--rounds="}, 0, 0);
+        exitCode >= 0)
+        return exitCode;
     QCoreApplication app(argc, argv);
     const Bench::BenchDocument document(argc, argv);
     if (!document.valid())

@@ -8,6 +8,7 @@
 // Prints the longest event of each refresh, with the hash of every local copy read each time
 // (as before the hash cache), with the cache of hashes, and with the cache filled in the
 // background first, as the program does at start.
+#include <AppUtils/CommandLine.h>
 #include <ZarvelCloudTestSupport/FakeCloudProtocol.h>
 #include <ZarvelCloudTestSupport/FixedCloudSettings.h>
 #include <ZarvelCloudTestSupport/RecordingCloudStorage.h>
@@ -115,9 +116,20 @@ void Run(const char* label, const std::shared_ptr<IHashCalculator>& hashes, cons
     }
 }
 
+const char kUsage[] =
+    "Usage: cloud_refresh [--documents N] [--megabytes M] [--rounds R]\n"
+    "Prints the longest event of the GUI thread while the cloud list of N synced documents is\n"
+    "refreshed, without and with the cache of hashes.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "cloud_refresh", kUsage,
+                                                            {"--documents=", "--megabytes=", "--rounds="}, 0, 0);
+        exitCode >= 0)
+        return exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The previews go to a cache of the run's own, not the user's.
     QTemporaryDir cache;

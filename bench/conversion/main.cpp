@@ -5,6 +5,7 @@
 //   conversion [--pages N]
 //
 // Every figure is the median of three runs of a child process, opening the file included.
+#include <AppUtils/CommandLine.h>
 #include "../common/BenchDocument.h"
 #include "../common/ChildMeasure.h"
 
@@ -56,6 +57,13 @@ int Child(int argc, char** argv) {
     return status;
 }
 
+const char kUsage[] =
+    "Usage: conversion [--pages N]\n"
+    "Times conversions of the render benchmark's document (PDF to text, Word and PNG pages) through\n"
+    "the converter layers against mutool.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +72,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && !std::strcmp(argv[1], "--child"))
         return Child(argc, argv);
 
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "conversion", kUsage, {"--pages="}, 0, 0);
+        exitCode >= 0)
+        return exitCode;
     QCoreApplication app(argc, argv);
     const Bench::BenchDocument document(argc, argv);
     if (!document.valid())

@@ -1,14 +1,23 @@
 // Writes the fuzz corpus's seeds: valid, encrypted, image, form and truncated files.
+#include <AppUtils/CommandLine.h>
 #include <TestSupport/PdfFixtures.h>
 
 #include <cstdio>
 #include <string>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: fuzz_seeds FOLDER\n"
+    "Writes the fuzz corpus's seeds (valid, encrypted, image, form and truncated files) into FOLDER.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
-        return 1;
-    }
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "fuzz_seeds", kUsage, {}, 1, 1); exitCode >= 0)
+        return exitCode;
     namespace F = Zarvel::Test::Fixtures;
     const std::string dir = argv[1];
     bool ok = F::WriteNumberedPdf(dir + "/numbered.pdf", 3) && F::WriteRotatedPdf(dir + "/rotated.pdf") &&

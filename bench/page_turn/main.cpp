@@ -8,6 +8,7 @@
 // a display (xvfb-run) to draw as the program would there: it makes the program's renderer choice,
 // so a display that renders OpenGL only in software (Xvfb) gets Qt's software renderer, as the
 // program does; without a display it draws offscreen.
+#include <AppUtils/CommandLine.h>
 #include "DocumentHarness.h"
 
 #include <Application/DisplaySettings.h>
@@ -218,7 +219,22 @@ int Run(int argc, char** argv) {
     return failures ? 1 : 0;
 }
 
+namespace {
+
+const char kUsage[] =
+    "Usage: page_turn --file PDF [--turns N] [--width W] [--height H]\n"
+    "Times PgDn through the first N pages (50 unless given) of PDF in the tab's page view, at 100 %\n"
+    "and at fit-width.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "page_turn", kUsage,
+                                                            {"--file=", "--turns=", "--width=", "--height="}, 0, 0);
+        exitCode >= 0)
+        return exitCode;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A private profile, the display's own scene and the program's GUI-thread render loop.

@@ -4,6 +4,7 @@
 //
 // Prints the time of appendFiles (opening the second file, importing its pages and inserting
 // the rows) and of deleting the appended pages again.
+#include <AppUtils/CommandLine.h>
 #include <Foliandra/Model/PagesModel.h>
 
 #include <Pagiron/Core/DocumentRegistry.h>
@@ -19,7 +20,21 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: pages_model [--pages N]\n"
+    "Times appending a large file to a large document through the pages model, and deleting what\n"
+    "came.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "pages_model", kUsage, {"--pages="}, 0, 0);
+        exitCode >= 0)
+        return exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int pages = 500;

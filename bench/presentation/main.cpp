@@ -7,6 +7,7 @@
 // given; the picture pages are a 3000 × 2000 photograph-like JPEG. Each is measured for a
 // 1920 × 1080 view at ratio 1 and for a 3840 × 2160 screen at ratio 2 (a 1920 × 1080 view
 // rendered at twice the pixels).
+#include <AppUtils/CommandLine.h>
 #include <Slidara/DocumentModel.h>
 #include <Slidara/PresentationWindow.h>
 
@@ -104,9 +105,19 @@ Figures MeasureTurns(Core::DocumentRegistry& registry, long long id, QSize view,
     return {ms[ms.size() / 2], ms.back()};
 }
 
+const char kUsage[] =
+    "Usage: presentation [--turns N] [TEXT.pdf]\n"
+    "Times the page turns of presentation mode on text pages (a Debian manual, or TEXT.pdf) and on\n"
+    "picture pages.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "presentation", kUsage, {"--turns="}, 0, 1);
+        exitCode >= 0)
+        return exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int turns = 20;

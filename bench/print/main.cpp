@@ -6,6 +6,7 @@
 // page image for the printer (RenderPage), the time to paint every page onto a printer that
 // writes a PDF file (what the GUI waits for, as printing runs on its thread), and the peak
 // memory with nine preview pages holding their images.
+#include <AppUtils/CommandLine.h>
 #include <Foliandra/Model/Preview.h>
 #include <Foliandra/Workers/PrintPageData.h>
 
@@ -39,9 +40,18 @@ long PeakKilobytes() {
     return -1;
 }
 
+const char kUsage[] =
+    "Usage: print [--pages N] [--file PDF]\n"
+    "Times printing a generated document of N A4 pages (200 unless given), or PDF, at 300 dpi.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "print", kUsage, {"--pages=", "--file="}, 0, 0);
+        exitCode >= 0)
+        return exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int pages = 200;

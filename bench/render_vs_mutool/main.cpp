@@ -8,6 +8,7 @@
 // edited document costs). Ours is also given in processor milliseconds per page, with --widths
 // for every pool width from 1 to N.
 // Every figure is the median of three runs of a child process, opening the file included.
+#include <AppUtils/CommandLine.h>
 #include "../common/BenchDocument.h"
 #include "../common/ChildDocument.h"
 #include "../common/ChildMeasure.h"
@@ -105,6 +106,12 @@ int MutoolRanges(int argc, char** argv) {
     return ok ? 0 : 3;
 }
 
+const char kUsage[] =
+    "Usage: render_vs_mutool [--file PATH | --pages N] [--threads N]\n"
+    "Times rendering and measures the memory of the engine against mutool on the same document.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +122,10 @@ int main(int argc, char** argv) {
     if (argc == 6 && !std::strcmp(argv[1], "--child"))
         return Child(argc, argv);
 
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "render_vs_mutool", kUsage,
+                                                            {"--file=", "--pages=", "--threads="}, 0, 0);
+        exitCode >= 0)
+        return exitCode;
     QCoreApplication app(argc, argv);
     const Bench::BenchDocument document(argc, argv);
     if (!document.valid())

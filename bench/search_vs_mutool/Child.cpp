@@ -4,6 +4,7 @@
 //   search_vs_mutool_child search|text FILE THREADS WORD
 //
 // "search" searches every page for the word, "text" reads every page's text.
+#include <AppUtils/CommandLine.h>
 #include "../common/ChildDocument.h"
 #include "../common/QuietInformer.h"
 
@@ -35,11 +36,19 @@ public:
     int hits = 0;
 };
 
+const char kUsage[] =
+    "Usage: search_vs_mutool_child search|text FILE THREADS WORD\n"
+    "One run of search_vs_mutool on our side: searches every page of FILE for WORD, or reads every\n"
+    "page's text. search_vs_mutool runs it.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5)
-        return 64;
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "search_vs_mutool_child", kUsage, {}, 4, 4);
+        exitCode >= 0)
+        return exitCode;
     QCoreApplication app(argc, argv);
     const std::string mode = argv[1];
     const ChildDocument document(argv[2], argv[3]);

@@ -6,6 +6,7 @@
 //
 // Every figure is the median of runs of a child process from its start, opening the file
 // included; ours is search_vs_mutool_child.
+#include <AppUtils/CommandLine.h>
 #include <Pagiron/Core/DocumentRegistry.h>
 #include "../common/BenchDocument.h"
 #include "../common/ChildMeasure.h"
@@ -19,10 +20,24 @@
 using Bench::Figure;
 using namespace Zarvel::PDF;
 
+namespace {
+
+const char kUsage[] =
+    "Usage: search_vs_mutool [--file PATH | --pages N] [--word WORD]\n"
+    "Times text search and extraction of the engine against mutool's text output.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc > 2 && !std::strcmp(argv[1], "--measure"))
         return Bench::Measure(argv + 2);
 
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "search_vs_mutool", kUsage,
+                                                            {"--file=", "--pages=", "--word="}, 0, 0);
+        exitCode >= 0)
+        return exitCode;
     QCoreApplication app(argc, argv);
     const Bench::BenchDocument document(argc, argv);
     if (!document.valid())

@@ -1,5 +1,6 @@
 // Start-up cost of the splash: construction to the first paint, and Hide to the end of the
 // animation thread. Run with bench/run.sh splash [ROUNDS]; under xvfb-run for a real screen.
+#include <AppUtils/CommandLine.h>
 #include <Splash/AnimatedSplash.h>
 
 #include <QApplication>
@@ -18,9 +19,18 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+const char kUsage[] =
+    "Usage: splash [ROUNDS]\n"
+    "Times the splash from construction to its first paint, and from Hide to the end of its\n"
+    "animation thread, ROUNDS times (20 unless given).\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "splash", kUsage, {}, 0, 1); exitCode >= 0)
+        return exitCode;
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     std::vector<double> toFirstPaint, hideToEnd;

@@ -13,6 +13,8 @@
 // a page with text is left out of the figures and counted as failed. Prints the medians, the
 // ratio, each run's figures and the program's own start-up trace of its median run; --shot keeps
 // the settled screen of the program's first timed run.
+#include <AppUtils/CommandLine.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -370,9 +372,21 @@ double LoadAverage() {
     return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
 }
 
+const char kUsage[] =
+    "Usage: startup --file PDF [--runs N] [--program PATH] [--shot PNG]\n"
+    "Times second starts of the program to the first page with its text on screen, against mupdf,\n"
+    "both by grabs of a virtual display of its own; --shot keeps the settled screen of the first\n"
+    "timed run.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "startup", kUsage,
+                                                            {"--file=", "--runs=", "--program=", "--shot="}, 0, 0);
+        exitCode >= 0)
+        return exitCode;
     QCoreApplication application(argc, argv);
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -4,6 +4,7 @@
 //
 // Prints the time from opening to the constructed view data, and from activating W page
 // holders in the middle of the document to the W-th image.
+#include <AppUtils/CommandLine.h>
 #include <Foliandra/Model/DocumentTechData.h>
 #include <Foliandra/Model/Page.h>
 
@@ -22,7 +23,21 @@
 #include <set>
 #include <string>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: view_data [--pages N] [--window W]\n"
+    "Times opening a large document into the view data and showing a window of W pages.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "view_data", kUsage,
+                                                            {"--pages=", "--window="}, 0, 0);
+        exitCode >= 0)
+        return exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int pages = 2000, window = 10;

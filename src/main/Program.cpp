@@ -343,10 +343,11 @@ bool Program::Compose() {
     p.singleInstance = std::make_unique<App::SingleInstance>(p.instanceId);
     QObject::connect(p.singleInstance.get(), &App::SingleInstance::ActivationRequested, p.app.get(),
                      &DoxentaApplication::ActivateMainWindow);
-    const InstanceStep step =
+    const InstanceDecision decision =
         BecomeSingleInstance(*p.singleInstance, p.instanceId, p.pipeName, QCoreApplication::arguments());
-    if (step != InstanceStep::Run) {
-        exitCode_ = step == InstanceStep::HandedOver ? Constants::kHandedOverExit : Constants::kSecondInstanceExit;
+    if (decision.step != InstanceStep::Run) {
+        exitCode_ =
+            decision.step == InstanceStep::HandedOver ? Constants::kHandedOverExit : Constants::kSecondInstanceExit;
         return false;
     }
     // Listening from the moment this start holds the lock: a file handed over during the start
@@ -369,10 +370,10 @@ bool Program::Compose() {
     ComposeWindows(p);
     App::MarkStartupStep("windows");
 
-    // The start-up file's timer is made before the start, so it is due before the
-    // default-application check that the start schedules: the check then sees the file.
-    p.startupFile = FindStartupFile(QCoreApplication::arguments());
-    PostStartupFileOpen(Constants::kStartupFilePostDelayMs, p.app.get(), p.startupFile, [&p] { ServeHandOvers(p); });
+    // The start-up files' timer is made before the start, so it is due before the
+    // default-application check that the start schedules: the check then sees the files.
+    p.startupFiles = FindStartupFiles(decision.files);
+    PostStartupFileOpen(Constants::kStartupFilePostDelayMs, p.app.get(), p.startupFiles, [&p] { ServeHandOvers(p); });
     if (!p.lifetime->isStarted()) {
         p.lifetime->start();
     }

@@ -115,7 +115,7 @@ struct ProgramParts {
     std::shared_ptr<UI::ConvertWindowController> convertWindow;
     std::unique_ptr<UI::WindowsController> windows;
     std::unique_ptr<QLocalServer> instancesServer;
-    QString startupFile;
+    QStringList startupFiles;
 };
 
 }  // namespace Zarvel::PDF

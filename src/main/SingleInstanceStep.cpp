@@ -50,53 +50,57 @@ App::CommandLine ParseProgramArguments(const QStringList& arguments) {
 
 QString ProgramUsage() {
     return QStringLiteral(
-        "Usage: Doxenta [FILE]\n"
-        "Opens FILE, a PDF document or an image, in Folvane. While Folvane runs, the file opens\n"
-        "in a new tab of the running program.\n"
+        "Usage: Doxenta [FILE...]\n"
+        "Opens each FILE, a PDF document or an image, in a tab of its own in Folvane, in order.\n"
+        "While Folvane runs, the files open in new tabs of the running program.\n"
         "\n"
         "  -h, --help  show this help and exit\n"
         "  --          end of the options: a FILE whose name begins with \"-\" comes after it\n");
 }
 
-InstanceStep BecomeSingleInstance(App::SingleInstance& guard, const QString& instanceId, const QString& pipeName,
-                                  const QStringList& arguments, const App::PeerCheck& peerCheck) {
+InstanceDecision BecomeSingleInstance(App::SingleInstance& guard, const QString& instanceId, const QString& pipeName,
+                                      const QStringList& arguments, const App::PeerCheck& peerCheck) {
+    // A start by the link forwarding program names no file.
+    const QStringList files = ParseProgramArguments(arguments.mid(1)).operands;
     if (!guard.isOtherInstanceRunning()) {
-        return InstanceStep::Run;
+        return {InstanceStep::Run, files};
     }
     LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Other instance of Zarvel Doxenta is already exists";
-    const App::CommandLine commandLine = ParseProgramArguments(arguments.mid(1));
-    // A start by the link forwarding program names no file, and several files are not handed over.
-    const bool handOver = commandLine.operands.size() == 1 && commandLine.options.isEmpty();
-    if (handOver) {
+    if (!files.isEmpty()) {
         LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Try to pass arguments to existing instance";
-        if (App::SendToRunningInstance(pipeName, commandLine.operands.first(), Constants::kSecondInstanceTimeoutMs,
-                                       peerCheck)) {
-            LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Exiting from second instance";
-            return InstanceStep::HandedOver;
+        // One connection per file, each ended before the next: they open in this order.
+        for (int sent = 0; sent < files.size(); ++sent) {
+            if (App::SendToRunningInstance(pipeName, files.at(sent), Constants::kSecondInstanceTimeoutMs,
+                                           peerCheck)) {
+                continue;
+            }
+            // A run that was ending gives up its lock: this start then opens the rest itself.
+            if (guard.waitForOtherInstance(Constants::kFirstInstanceWaitMs)) {
+                LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: the other instance has ended; going on as the instance";
+                return {InstanceStep::Run, files.mid(sent)};
+            }
+            LOG(ERROR) << "Zarvel::PDF::BecomeSingleInstance: the running instance did not take "
+                       << files.mid(sent).join(QStringLiteral(", ")).toStdString();
+            return {InstanceStep::Failed, {}};
         }
-        // A run that was ending gives up its lock: this start then opens the file itself.
-        if (guard.waitForOtherInstance(Constants::kFirstInstanceWaitMs)) {
-            LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: the other instance has ended; going on as the instance";
-            return InstanceStep::Run;
-        }
-        LOG(ERROR) << "Zarvel::PDF::BecomeSingleInstance: the running instance did not take the file";
-        return InstanceStep::Failed;
+        LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Exiting from second instance";
+        return {InstanceStep::HandedOver, {}};
     }
     if (guard.waitForOtherInstance(Constants::kFirstInstanceWaitMs)) {
-        return InstanceStep::Run;
+        return {InstanceStep::Run, {}};
     }
     App::OtherInstancesHandler handler(instanceId);
     handler.SetPeerCheck(peerCheck);
     handler.processInstances(App::OtherInstancesHandler::ActivateRunning);
     if (handler.shouldTerminateApp()) {
         LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: the running instance came to the front; exiting";
-        return InstanceStep::HandedOver;
+        return {InstanceStep::HandedOver, {}};
     }
     if (guard.waitForOtherInstance(Constants::kFirstInstanceLongWaitMs)) {
-        return InstanceStep::Run;
+        return {InstanceStep::Run, {}};
     }
     LOG(ERROR) << "Zarvel::PDF::BecomeSingleInstance: the running instance neither answered nor ended";
-    return InstanceStep::Failed;
+    return {InstanceStep::Failed, {}};
 }
 
 }  // namespace Zarvel::PDF

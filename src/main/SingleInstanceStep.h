@@ -15,8 +15,15 @@ namespace Zarvel::PDF {
 // What a start does about the one instance of the program.
 enum class InstanceStep {
     Run,         // this start is the instance
-    HandedOver,  // the running instance took the file or came to the front: exit 0
-    Failed,      // neither the hand-over nor the wait for the running instance worked: exit 1
+    HandedOver,  // the running instance took every file, or came to the front: exit 0
+    Failed,      // a file did not reach the running instance, or it neither answered nor ended: exit 1
+};
+
+struct InstanceDecision {
+    InstanceStep step = InstanceStep::Run;
+    // For Run: the files named on the command line that this start opens itself, in order (all
+    // of them, or those left when the running instance ended during the hand-over).
+    QStringList files;
 };
 
 // The program's own arguments (without the program): Qt's options, which the application object
@@ -27,11 +34,11 @@ App::CommandLine ParseProgramArguments(const QStringList& arguments);
 QString ProgramUsage();
 
 // Decides whether this start goes on as the one instance. With another instance running, a
-// start that names exactly one file and no option hands it over (and becomes the instance when
-// the running one ended meanwhile); a start without a file asks the running instance to come to
-// the front, or, when it does not answer, waits for it to end.
-InstanceStep BecomeSingleInstance(App::SingleInstance& guard, const QString& instanceId, const QString& pipeName,
-                                  const QStringList& arguments,
-                                  const App::PeerCheck& peerCheck = App::IsSameUserPeer);
+// start that names files hands each over in order (and becomes the instance when the running
+// one ended meanwhile, keeping the files not yet handed over); a start without a file asks the
+// running instance to come to the front, or, when it does not answer, waits for it to end.
+InstanceDecision BecomeSingleInstance(App::SingleInstance& guard, const QString& instanceId, const QString& pipeName,
+                                      const QStringList& arguments,
+                                      const App::PeerCheck& peerCheck = App::IsSameUserPeer);
 
 }  // namespace Zarvel::PDF

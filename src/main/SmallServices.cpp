@@ -200,19 +200,24 @@ std::shared_ptr<Cloud::ZarvelCloudProtocolProxy> CreateCloudProtocolProxy(
     return proxy;
 }
 
-QString FindStartupFile(const QStringList& arguments) {
-    const QStringList operands = ParseProgramArguments(arguments.mid(1)).operands;
-    const QFileInfo file(operands.value(0));
-    // Absolute and clean: the model, the recent list and the settings keys know a file by one name.
-    return file.isFile() ? QDir::cleanPath(file.absoluteFilePath()) : QString();
+QStringList FindStartupFiles(const QStringList& operands) {
+    QStringList files;
+    for (const QString& operand : operands) {
+        const QFileInfo file(operand);
+        // Absolute and clean: the model, the recent list and the settings keys know a file by one name.
+        if (file.isFile()) {
+            files << QDir::cleanPath(file.absoluteFilePath());
+        }
+    }
+    return files;
 }
 
-void PostStartupFileOpen(int intervalMs, QObject* application, const QString& path,
+void PostStartupFileOpen(int intervalMs, QObject* application, const QStringList& paths,
                          const std::function<void()>& then) {
-    QTimer::singleShot(intervalMs, application, [application, path, then] {
+    QTimer::singleShot(intervalMs, application, [application, paths, then] {
         // Delivered within the timer: a posted event would wait behind timers that fall due
         // at the same moment, such as the default-application check.
-        if (!path.isEmpty()) {
+        for (const QString& path : paths) {
             QFileOpenEvent event(path);
             QCoreApplication::sendEvent(application, &event);
         }

@@ -137,13 +137,13 @@ std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
 std::shared_ptr<Cloud::ZarvelCloudProtocolProxy> CreateCloudProtocolProxy(
     const std::shared_ptr<const App::ILinksManager>& links, const std::shared_ptr<ModelController>& modelController);
 
-// The program's first file argument when it names an existing regular file, as an absolute
-// path; otherwise empty.
-QString FindStartupFile(const QStringList& arguments);
+// The files among `operands` (the command line's files, in order) that name existing regular
+// files, as absolute paths; the others are left out without a word.
+QStringList FindStartupFiles(const QStringList& operands);
 
-// Hands a file-open event for the path (none when it is empty) to `application` once `intervalMs`
-// have passed in the event loop, then calls `then`.
-void PostStartupFileOpen(int intervalMs, QObject* application, const QString& path,
+// Hands a file-open event for each path, in order, to `application` once `intervalMs` have
+// passed in the event loop, then calls `then`.
+void PostStartupFileOpen(int intervalMs, QObject* application, const QStringList& paths,
                          const std::function<void()>& then = {});
 
 }  // namespace Zarvel::PDF

@@ -11,8 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <utility>
@@ -30,6 +28,7 @@ const QString kLinkEntry = QStringLiteral("zarvel-linkora.desktop");
 const QString kLinkScheme = QStringLiteral("x-scheme-handler/doxenta");
 const QString kDescription = QStringLiteral("Read, edit and convert PDF documents.");
 const QString kExtension = QStringLiteral(".pdf");
+const QString kPdfType = QStringLiteral("application/pdf");
 
 const QString kClasses = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\");
 const QString kClients = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Clients\\Documents\\");
@@ -40,12 +39,11 @@ const QString kCapabilities = QStringLiteral("\\Capabilities");
 const QString kFileAssociations = QStringLiteral("\\FileAssociations");
 const QString kDefaultValue = QStringLiteral(".");
 
-constexpr int kToolTimeoutMs = 10000;
-
 const QString kUsage = QStringLiteral(
     "Usage: Assocora\n"
-    "Registers Folvane, which lies beside this program, as an application for PDF documents\n"
-    "and as the handler of doxenta: links. Takes no arguments.\n"
+    "Registers Folvane, which lies beside this program, as an application that opens PDF\n"
+    "documents (the default one for them stays what it is) and as the handler of doxenta:\n"
+    "links. Takes no arguments.\n"
     "\n"
     "  -h, --help  show this help and exit\n");
 
@@ -80,7 +78,7 @@ int main(int argc, char** argv) {
         exitCode >= 0) {
         return exitCode;
     }
-    QCoreApplication application(argc, argv);  // for QProcess; never run
+    QCoreApplication application(argc, argv);  // for the desktop tools' QProcess; never run
 
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     if (self.isEmpty() || !QFileInfo(self).isAbsolute()) {
@@ -119,6 +117,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // What opens PDF files before this program is offered for them.
+    const QString pdfDefault = Zarvel::DefaultApp::QueryDefault(kPdfType);
     Zarvel::DefaultApp::InstallerOptions options;
     options.programPath = program;
     options.displayName = kApplicationName;
@@ -143,19 +143,16 @@ int main(int argc, char** argv) {
         return Fail(QStringLiteral("xdg-mime could not make %1 the handler of %2").arg(kLinkEntry, kLinkScheme));
     }
 
-    // Lists the program among the applications that open PDF files.
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
-    if (!tool.isEmpty()) {
-        QProcess update;
-        update.start(tool, {QStringLiteral("-q"), Zarvel::DefaultApp::DesktopEntryFolder()});
-        const bool finished = update.waitForStarted(kToolTimeoutMs) && update.waitForFinished(kToolTimeoutMs);
-        if (!finished) {
-            update.kill();
-            update.waitForFinished(kToolTimeoutMs);
-        }
-        if (!finished || update.exitStatus() != QProcess::NormalExit || update.exitCode() != 0) {
-            return Fail(QStringLiteral("update-desktop-database failed"));
-        }
+    // The desktop's "Open with" lists the program from the folder's database. Where the user has
+    // recorded no choice, the defaults fall back on that database, which names this program first:
+    // the default that was in force is recorded as the user's choice, so it stays.
+    if (!Zarvel::DefaultApp::RefreshDesktopDatabase()) {
+        return Fail(QStringLiteral("update-desktop-database failed"));
+    }
+    if (!pdfDefault.isEmpty() && Zarvel::DefaultApp::QueryDefault(kPdfType) != pdfDefault &&
+        (!Zarvel::DefaultApp::SetDefault(pdfDefault, kPdfType) ||
+         Zarvel::DefaultApp::QueryDefault(kPdfType) != pdfDefault)) {
+        return Fail(QStringLiteral("%1 could not stay the default application for PDF files").arg(pdfDefault));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "LinkoraTestKit.h"
 
 #include <ProductServices/DefaultApp.h>
+#include <TestSupport/ScopedEnvironment.h>
 #include <TestSupport/TempDir.h>
 #include <WinCompat/Registry.h>
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 using Zarvel::WinCompat::Registry;
@@ -100,30 +102,63 @@ TEST_F(AssocoraTest, RegistersTheDoxentaBesideItWhateverTheWayItWasStarted) {
     }
 }
 
-TEST_F(AssocoraTest, TheDesktopEntryIsValidListedForPdfAndNotMadeTheDefault) {
-    // Another application is the default; it stays so.
-    QDir().mkpath(Zarvel::DefaultApp::DesktopEntryFolder());
-    QFile other(Zarvel::DefaultApp::DesktopEntryFolder() + "/other-reader.desktop");
+// The desktop's defaults as a fresh profile sees them: no choice of the user's, and the system's
+// caches name the PDF reader. Registering leaves that reader the default and offers ours beside
+// it; the program's own check answers as xdg-mime does, before and after the user chooses ours.
+TEST_F(AssocoraTest, TheDesktopEntryIsOfferedForPdfAndTheDefaultStaysWhatItWas) {
+    Zarvel::Test::TempDir system;
+    ASSERT_TRUE(QDir().mkpath(system.filePath("applications")));
+    QFile other(system.filePath("applications/other-reader.desktop"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    // xdg-mime passes over a default whose program it cannot find, for any reader installed:
-    // the other reader's program exists.
+    // xdg-mime passes over an entry whose program it cannot find: the other reader's exists.
     other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %f\nMimeType=application/pdf;\n");
     other.close();
-    Tool({"xdg-mime", "default", "other-reader.desktop", "application/pdf"});
-    const QString before = Tool({"xdg-mime", "query", "default", "application/pdf"});
-    ASSERT_EQ(before.trimmed(), "other-reader.desktop");
-    ASSERT_EQ(RunAssocora(ASSOCORA_PROGRAM).exitCode, 0);
+    int updated = -1;
+    Tool({"update-desktop-database", system.filePath("applications")}, &updated);
+    ASSERT_EQ(updated, 0);
+
+    // xdg-mime's own lookup, as without a desktop environment.
+    const Zarvel::Test::ScopedEnvironment noDesktop("XDG_CURRENT_DESKTOP", {});
+    const struct {
+        const char* name;
+        QString dataDirs;  // XDG_DATA_DIRS; empty: the machine's own, where mupdf is installed
+    } systems[] = {{"the machine's system folders", {}}, {"a system folder with another reader", system.path()}};
+    for (const auto& row : systems) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list");
+        const Zarvel::Test::ScopedEnvironment dataDirs("XDG_DATA_DIRS", row.dataDirs);
+        const auto query = [] { return Tool({"xdg-mime", "query", "default", "application/pdf"}).trimmed(); };
+        const QString before = query();
+        ASSERT_FALSE(before.isEmpty()) << "no PDF reader is installed";
+        ASSERT_NE(before, "zarvel-doxenta.desktop");
+        const auto installer = Zarvel::DefaultApp::CreateDefaultAppInstaller();
+        EXPECT_FALSE(installer->IsDefault());
+
+        const RunResult run = RunAssocora(ASSOCORA_PROGRAM);
+        ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+        EXPECT_EQ(query(), before) << "registering chose nothing for the user";
+        EXPECT_FALSE(installer->IsDefault());
+        const QString offered = Tool({"gio", "mime", "application/pdf"});
+        EXPECT_TRUE(offered.contains(QRegularExpression("Registered applications:\n(\t[^\n]*\n)*"
+                                                        "\tzarvel-doxenta.desktop\n")))
+            << offered.toStdString();
+
+        // The user makes it the default: xdg-mime and the program's check say so alike.
+        Tool({"xdg-mime", "default", "zarvel-doxenta.desktop", "application/pdf"});
+        EXPECT_EQ(query(), "zarvel-doxenta.desktop");
+        EXPECT_TRUE(installer->IsDefault());
+    }
+
     int valid = -1;
     const QString report = Tool({"desktop-file-validate", DesktopEntry()}, &valid);
     EXPECT_EQ(valid, 0) << report.toStdString();
     const QString entry = QString::fromUtf8(Contents(DesktopEntry()));
     EXPECT_TRUE(entry.contains("\nName=Folvane 2022\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("\nMimeType=application/pdf;\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nIcon=" + kProgramFolder + "/resources/icons/doxenta.png\n")) << entry.toStdString();
     EXPECT_FALSE(entry.contains("NoDisplay"));
     EXPECT_TRUE(QFileInfo(kProgramFolder + "/resources/icons/doxenta.png").isFile());
-    const QString cache = QString::fromUtf8(Contents(Zarvel::DefaultApp::DesktopEntryFolder() + "/mimeinfo.cache"));
-    EXPECT_TRUE(cache.contains(QRegExp("\napplication/pdf=([^\n]*;)?zarvel-doxenta.desktop;"))) << cache.toStdString();
-    EXPECT_EQ(Tool({"xdg-mime", "query", "default", "application/pdf"}), before);
 }
 
 TEST_F(AssocoraTest, LinkoraHandlesTheProductsLinks) {
@@ -171,7 +206,8 @@ TEST_F(AssocoraTest, HelpAndUnknownOptionsPrintTheUsageAndRegisterNothing) {
         process.start(ASSOCORA_PROGRAM, arguments);
         ASSERT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitCode(), exitCode) << arguments.join(' ').toStdString();
-        EXPECT_TRUE(process.readAllStandardOutput().startsWith("Usage: Assocora\n"));
+        const QByteArray usage = exitCode == 0 ? process.readAllStandardOutput() : process.readAllStandardError();
+        EXPECT_TRUE(usage.contains("Usage: Assocora\n"));
     }
     EXPECT_FALSE(QFileInfo::exists(Registry::HiveFile("HKLM")));
     EXPECT_FALSE(QFileInfo::exists(Zarvel::DefaultApp::DesktopEntryFolder()));

@@ -150,7 +150,9 @@ TEST_F(LinkoraProgramTest, HelpAndUnknownOptionsPrintTheUsageAndDoNothingElse) {
         process.start(linkora, row.arguments);
         ASSERT_TRUE(process.waitForFinished(30000)) << name;
         EXPECT_EQ(process.exitCode(), row.exitCode) << name;
-        EXPECT_TRUE(process.readAllStandardOutput().startsWith("Usage: Linkora LINK\n")) << name;
+        const QByteArray usage =
+            row.exitCode == 0 ? process.readAllStandardOutput() : process.readAllStandardError();
+        EXPECT_TRUE(usage.contains("Usage: Linkora LINK\n")) << name;
     }
     EXPECT_EQ(logs.entryList(QDir::Files), logsBefore) << "no log file";
     EXPECT_TRUE(DoxentaStart().isEmpty());

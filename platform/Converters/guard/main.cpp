@@ -26,6 +26,13 @@ namespace {
 
 namespace G = Zarvel::PDF::Converter::Guard;
 
+const char kUsage[] =
+    "Usage: ConverterGuard ADDRESS-SPACE-BYTES CPU-SECONDS PROGRAM [ARGUMENTS...]\n"
+    "Runs PROGRAM (an absolute path) under the limits so that nothing it starts outlives\n"
+    "Folvane, which starts it for every converter program; it is not meant to be run by hand.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 bool ParseLimit(const char* text, rlim_t* value) {
     char* end = nullptr;
     errno = 0;
@@ -108,6 +115,14 @@ void EndTree(pid_t program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The caller's first arguments are numbers; an option can only be a person's.
+    if (argc > 1 && argv[1][0] == '-') {
+        const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+        if (!help)
+            std::fprintf(stderr, "ConverterGuard: unknown option %s\n", argv[1]);
+        std::fputs(kUsage, help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     rlim_t addressSpace = 0, cpuSeconds = 0;
     if (argc <= G::kFirstProgramArgument || !ParseLimit(argv[1], &addressSpace) || !ParseLimit(argv[2], &cpuSeconds) ||
         argv[G::kFirstProgramArgument][0] != '/')

@@ -4,6 +4,7 @@
 
 #include "SandboxProtocol.h"
 
+#include <AppUtils/CommandLine.h>
 #include <Pagiron/Core/DocumentConverter.h>
 
 #include <cstdio>
@@ -11,11 +12,29 @@
 
 #include <unistd.h>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: ConverterSandbox INPUT INPUT-FORMAT OUTPUT OUTPUT-FORMAT FOLDER TITLE\n"
+    "Converts one document in a process of its own, under the limits its caller sets. Folvane's\n"
+    "conversion service starts it with all six; it is not meant to be run by hand.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     namespace S = Zarvel::PDF::Converter::Sandbox;
     using Result = Zarvel::PDF::Core::DocumentConverter::Result;
-    if (argc != 7)
+    // The caller's six arguments are paths and names it chose, never options.
+    if (argc != 7) {
+        const int answered = Zarvel::App::AnswerCommandLine(Zarvel::App::ParseCommandLine(argc, argv),
+                                                            QStringLiteral("ConverterSandbox"), kUsage);
+        if (answered >= 0)
+            return answered;
+        std::fputs(kUsage, stderr);
         return S::kUsage;
+    }
     const std::string input = argv[1], inputFormat = argv[2], output = argv[3], outputFormat = argv[4];
     // The document's references resolve against the folder it came from, and only there.
     if (::chdir(argv[5]) != 0)

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace Zarvel::DefaultApp {
 namespace {
@@ -27,68 +28,31 @@ bool HasControlCharacters(const QString& text) {
     return false;
 }
 
-// The mimeapps.list files in the order the desktop reads them: per folder, the desktop's own
-// lists first.
-QStringList MimeAppsLists() {
-    QStringList prefixes;
-    for (const QString& desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':', Qt::SkipEmptyParts)) {
-        prefixes << desktop.toLower() + '-';
-    }
-    prefixes << QString();
-    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
-    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
-        folders << data + QStringLiteral("/applications");
-    }
-    QStringList lists;
-    for (const QString& folder : folders) {
-        for (const QString& prefix : prefixes) {
-            lists << folder + '/' + prefix + QStringLiteral("mimeapps.list");
-        }
-    }
-    return lists;
-}
+QString XdgMime() { return QStandardPaths::findExecutable(QStringLiteral("xdg-mime")); }
 
-bool IsInstalledEntry(const QString& desktopFileName) {
-    if (desktopFileName.isEmpty() || desktopFileName.contains('/')) {
+// True when the desktop tool ran and exited with 0 within the time limit.
+bool RunTool(const QString& name, const QStringList& arguments, int timeoutMs, QByteArray* output) {
+    const QString tool = QStandardPaths::findExecutable(name);
+    if (tool.isEmpty()) {
         return false;
     }
-    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    return std::any_of(folders.begin(), folders.end(), [&desktopFileName](const QString& folder) {
-        return QFileInfo(folder + QStringLiteral("/applications/") + desktopFileName).isFile();
-    });
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(tool, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted(timeoutMs) || !process.waitForFinished(timeoutMs)) {
+        LOG(WARNING) << "DefaultApp: " << name.toStdString() << " did not answer in time";
+        process.kill();
+        process.waitForFinished(timeoutMs);
+        return false;
+    }
+    if (output) {
+        *output = process.readAllStandardOutput();
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// The entries a mimeapps.list names as the defaults of `mimeType`, in order.
-QStringList DefaultsIn(const QString& list, const QString& mimeType) {
-    QFile file(list);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return {};
-    }
-    bool inDefaults = false;
-    const QString prefix = mimeType + '=';
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith('[')) {
-            inDefaults = line == QLatin1String("[Default Applications]");
-        } else if (inDefaults && line.startsWith(prefix)) {
-            return line.mid(prefix.size()).split(';', Qt::SkipEmptyParts);
-        }
-    }
-    return {};
-}
-
-// The entry the user chose for `mimeType`: the first installed entry that the lists name, in
-// their order; empty when none does.
-QString ChosenDefault(const QString& mimeType) {
-    for (const QString& list : MimeAppsLists()) {
-        for (const QString& entry : DefaultsIn(list, mimeType)) {
-            if (IsInstalledEntry(entry.trimmed())) {
-                return entry.trimmed();
-            }
-        }
-    }
-    return {};
-}
+// The entry that xdg-mime's answer to "query default" names.
+QString AnsweredEntry(const QByteArray& answer) { return QString::fromUtf8(answer).section('\n', 0, 0).trimmed(); }
 
 class XdgDefaultAppInstaller final : public IAppAsDefaultInstaller {
 public:
@@ -101,24 +65,64 @@ public:
         }
     }
 
-    bool IsAvailable() override { return !Tool().isEmpty(); }
+    bool IsAvailable() override { return !XdgMime().isEmpty(); }
 
-    // Read from the desktop's own records, not asked of xdg-mime: its answer falls back on
-    // whatever reader is installed when it cannot start the chosen entry's Exec line (a quoted
-    // path), so it says nothing sure about the user's choice.
-    bool IsDefault() override { return ChosenDefault(options_.mimeType) == options_.desktopFileName; }
+    // What xdg-mime answers is what xdg-open starts: it passes over a chosen entry whose program it
+    // cannot find, so the lists alone may name a default that never opens a file.
+    bool IsDefault() override { return QueryDefault(options_.mimeType, options_.timeoutMs) == options_.desktopFileName; }
 
-    // Reading the lists takes no wait; the answer still comes from the event loop, never inside
-    // the call, and not once the context is gone.
+    // The same question without a wait: xdg-mime runs beside the event loop, and the answer comes
+    // once it ends (false when it fails or takes too long), never inside the call, and not once
+    // the context is gone.
     void QueryIsDefault(QObject* context, std::function<void(bool)> answer) override {
         if (!context) {
             answer(false);
             return;
         }
-        QTimer::singleShot(0, context, [answer = std::move(answer), isDefault = IsDefault()] { answer(isDefault); });
+        const QString tool = XdgMime();
+        if (tool.isEmpty()) {
+            QTimer::singleShot(0, context, [answer = std::move(answer)] { answer(false); });
+            return;
+        }
+        auto* process = new QProcess(context);
+        auto answered = std::make_shared<bool>(false);
+        const auto reply = [process, answered, answer = std::move(answer)](bool isDefault) {
+            if (*answered) {
+                return;
+            }
+            *answered = true;
+            process->deleteLater();
+            answer(isDefault);
+        };
+        QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), context,
+                         [process, reply, name = options_.desktopFileName](int code, QProcess::ExitStatus status) {
+                             reply(status == QProcess::NormalExit && code == 0 &&
+                                   AnsweredEntry(process->readAllStandardOutput()) == name);
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, context, [reply](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                reply(false);
+            }
+        });
+        QTimer::singleShot(options_.timeoutMs, process, [process] {
+            LOG(WARNING) << "DefaultApp: xdg-mime did not answer in time";
+            process->kill();
+        });
+        process->start(tool, {"query", "default", options_.mimeType}, QIODevice::ReadOnly);
     }
 
-    bool SetAsDefault() override { return Run({"default", options_.desktopFileName, options_.mimeType}, nullptr); }
+    // Done only once xdg-mime answers with this entry: a choice it cannot start is no default.
+    bool SetAsDefault() override {
+        if (!SetDefault(options_.desktopFileName, options_.mimeType, options_.timeoutMs)) {
+            return false;
+        }
+        if (!IsDefault()) {
+            LOG(WARNING) << "DefaultApp::SetAsDefault: xdg-mime passes over " << options_.desktopFileName.toStdString()
+                         << " for " << options_.mimeType.toStdString() << "; it cannot start the entry's program";
+            return false;
+        }
+        return true;
+    }
 
     bool IsPrepared() override { return QFile::exists(DesktopFilePath()); }
 
@@ -156,30 +160,7 @@ public:
     }
 
 private:
-    QString Tool() const { return QStandardPaths::findExecutable(QStringLiteral("xdg-mime")); }
-
     QString DesktopFilePath() const { return DesktopEntryFolder() + '/' + options_.desktopFileName; }
-
-    // True when the tool ran and exited with 0 within the time limit.
-    bool Run(const QStringList& arguments, QByteArray* output) const {
-        const QString tool = Tool();
-        if (tool.isEmpty()) {
-            return false;
-        }
-        QProcess process;
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(tool, arguments, QIODevice::ReadOnly);
-        if (!process.waitForStarted(options_.timeoutMs) || !process.waitForFinished(options_.timeoutMs)) {
-            LOG(WARNING) << "DefaultApp: xdg-mime did not answer in time";
-            process.kill();
-            process.waitForFinished(options_.timeoutMs);
-            return false;
-        }
-        if (output) {
-            *output = process.readAllStandardOutput();
-        }
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
 
     InstallerOptions options_;
 };
@@ -212,6 +193,25 @@ QString DesktopExecLine(const QString& programPath, const QString& fieldCode) {
     quoted.replace('\\', QStringLiteral("\\\\"));
     quoted.replace('%', QStringLiteral("%%"));
     return (needsQuotes ? '"' + quoted + '"' : quoted) + ' ' + fieldCode;
+}
+
+QString QueryDefault(const QString& mimeType, int timeoutMs) {
+    QByteArray answer;
+    return RunTool(QStringLiteral("xdg-mime"), {"query", "default", mimeType}, timeoutMs, &answer)
+               ? AnsweredEntry(answer)
+               : QString();
+}
+
+bool SetDefault(const QString& desktopFileName, const QString& mimeType, int timeoutMs) {
+    return RunTool(QStringLiteral("xdg-mime"), {"default", desktopFileName, mimeType}, timeoutMs, nullptr);
+}
+
+bool RefreshDesktopDatabase(int timeoutMs) {
+    if (QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty()) {
+        return true;
+    }
+    return RunTool(QStringLiteral("update-desktop-database"), {QStringLiteral("-q"), DesktopEntryFolder()}, timeoutMs,
+                   nullptr);
 }
 
 QString DesktopEntryFolder() {

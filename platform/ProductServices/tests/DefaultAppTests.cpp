@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -68,58 +69,42 @@ TEST_F(DefaultAppTest, AvailableWhenTheToolIsOnThePath) {
     EXPECT_FALSE(Make()->IsAvailable());
 }
 
-// The user's choice as the desktop records it, whatever other readers the machine has.
-TEST_F(DefaultAppTest, DefaultWhenTheUsersListsNameOurInstalledEntryFirst) {
-    tools.writeFile("answer", "mupdf.desktop\n");  // what xdg-mime says with another reader installed
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications";
-    ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(applications));
+// The default is what xdg-mime answers, which is what xdg-open starts.
+TEST_F(DefaultAppTest, DefaultWhenXdgMimeNamesOurEntry) {
     const struct {
-        const char* configList;  // $XDG_CONFIG_HOME/mimeapps.list; none when null
-        const char* dataList;    // $XDG_DATA_HOME/applications/mimeapps.list; none when null
+        const char* answer;  // none when null
+        const char* exit;
         bool isDefault;
     } cases[] = {
-        {"[Default Applications]\napplication/pdf=folvane-test.desktop\n", nullptr, true},
-        {"[Default Applications]\napplication/pdf=other-reader.desktop;folvane-test.desktop;\n", nullptr, false},
-        {"[Default Applications]\napplication/pdf=not-installed.desktop;folvane-test.desktop;\n", nullptr, true},
-        {"[Added Associations]\napplication/pdf=folvane-test.desktop;\n", nullptr, false},
-        {"[Default Applications]\ntext/plain=folvane-test.desktop\n", nullptr, false},
-        {nullptr, "[Default Applications]\napplication/pdf=folvane-test.desktop\n", true},
-        {"[Default Applications]\napplication/pdf=other-reader.desktop\n",
-         "[Default Applications]\napplication/pdf=folvane-test.desktop\n", false},
-        {nullptr, nullptr, false},
+        {"folvane-test.desktop\n", "0", true},
+        {"folvane-test.desktop", "0", true},
+        {"mupdf.desktop\n", "0", false},
+        {"folvane-test.desktop.old\n", "0", false},
+        {"folvane-test.desktop\n", "3", false},
+        {nullptr, "0", false},
     };
-    auto installer = Make();
-    ASSERT_TRUE(installer->Prepare());
-    QFile other(applications + "/other-reader.desktop");
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=application/pdf;\n");
-    other.close();
     for (const auto& c : cases) {
-        const std::pair<QString, const char*> lists[] = {{config + "/mimeapps.list", c.configList},
-                                                         {applications + "/mimeapps.list", c.dataList}};
-        for (const auto& [path, text] : lists) {
-            QFile::remove(path);
-            QFile list(path);
-            if (text) {
-                ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-                list.write(text);
-            }
+        QFile::remove(tools.filePath("answer"));
+        if (c.answer) {
+            tools.writeFile("answer", c.answer);
         }
-        EXPECT_EQ(installer->IsDefault(), c.isDefault)
-            << (c.configList ? c.configList : "-") << " / " << (c.dataList ? c.dataList : "-");
+        tools.writeFile("exit", c.exit);
+        EXPECT_EQ(Make()->IsDefault(), c.isDefault) << (c.answer ? c.answer : "-") << " exit " << c.exit;
     }
-    for (const QString& file : {config + "/mimeapps.list", applications + "/mimeapps.list", DesktopFile(),
-                                applications + "/other-reader.desktop"}) {
-        QFile::remove(file);
-    }
+    EXPECT_EQ(Calls().size(), std::size(cases));
+    EXPECT_EQ(Calls().first(), "query default application/pdf");
 }
 
-TEST_F(DefaultAppTest, SettingTheDefaultNamesOurDesktopFile) {
+// Set only once xdg-mime answers with our entry: it passes over one whose program it cannot find.
+TEST_F(DefaultAppTest, SettingTheDefaultNamesOurDesktopFileAndHoldsOnlyWhenXdgMimeAgrees) {
+    tools.writeFile("answer", "folvane-test.desktop\n");
     EXPECT_TRUE(Make()->SetAsDefault());
+    EXPECT_EQ(Calls(), QStringList({"default folvane-test.desktop application/pdf", "query default application/pdf"}));
+    tools.writeFile("answer", "mupdf.desktop\n");
+    EXPECT_FALSE(Make()->SetAsDefault());
     tools.writeFile("exit", "4");
     EXPECT_FALSE(Make()->SetAsDefault());
-    EXPECT_EQ(Calls(), QStringList({"default folvane-test.desktop application/pdf", "default folvane-test.desktop application/pdf"}));
+    EXPECT_EQ(Calls().size(), 5) << "no query after a failed setting";
 }
 
 TEST_F(DefaultAppTest, PreparingWritesTheDesktopFileUnderTheDataFolder) {
@@ -147,35 +132,38 @@ TEST_F(DefaultAppTest, ATimeOutIsFalse) {
 }
 
 // The start-up's check: the call returns before it answers, and the answer comes from the event
-// loop, the same as IsDefault's.
+// loop, the same as IsDefault's; a tool that hangs is answered with false once its time is up.
 TEST_F(DefaultAppTest, TheQueryAnswersLaterOnTheEventLoop) {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    ASSERT_TRUE(QDir().mkpath(config));
-    auto installer = Make();
-    ASSERT_TRUE(installer->Prepare());
-    for (const auto& [list, isDefault] : {std::pair{"application/pdf=folvane-test.desktop\n", true},
-                                          std::pair{"text/plain=folvane-test.desktop\n", false}}) {
-        QFile file(config + "/mimeapps.list");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray("[Default Applications]\n") + list);
-        file.close();
+    for (const auto& [answer, isDefault] : {std::pair{"folvane-test.desktop\n", true},
+                                            std::pair{"mupdf.desktop\n", false}}) {
+        tools.writeFile("answer", answer);
         QObject context;
         std::vector<bool> answers;
-        installer->QueryIsDefault(&context, [&answers](bool answer) { answers.push_back(answer); });
-        EXPECT_TRUE(answers.empty()) << "answered inside the call: " << list;
-        ASSERT_TRUE(QTest::qWaitFor([&answers] { return !answers.empty(); }, 5000)) << list;
-        QCoreApplication::processEvents();
-        EXPECT_EQ(answers, std::vector<bool>{isDefault}) << list;
+        Make()->QueryIsDefault(&context, [&answers](bool value) { answers.push_back(value); });
+        EXPECT_TRUE(answers.empty()) << "answered inside the call: " << answer;
+        ASSERT_TRUE(QTest::qWaitFor([&answers] { return !answers.empty(); }, 5000)) << answer;
+        QTest::qWait(50);
+        EXPECT_EQ(answers, std::vector<bool>{isDefault}) << answer;
     }
+
+    tools.writeFile("answer", "folvane-test.desktop\n");
+    tools.writeFile("hang", "");
+    {
+        QObject context;
+        std::vector<bool> answers;
+        Make(300)->QueryIsDefault(&context, [&answers](bool value) { answers.push_back(value); });
+        ASSERT_TRUE(QTest::qWaitFor([&answers] { return !answers.empty(); }, 5000));
+        QTest::qWait(50);
+        EXPECT_EQ(answers, std::vector<bool>{false}) << "a tool that hangs";
+    }
+    QFile::remove(tools.filePath("hang"));
 
     auto context = std::make_unique<QObject>();
     bool answered = false;
-    installer->QueryIsDefault(context.get(), [&answered](bool) { answered = true; });
+    Make()->QueryIsDefault(context.get(), [&answered](bool) { answered = true; });
     context.reset();
-    QCoreApplication::processEvents();
+    QTest::qWait(200);
     EXPECT_FALSE(answered) << "no answer once the context is gone";
-    QFile::remove(config + "/mimeapps.list");
-    QFile::remove(DesktopFile());
 }
 
 TEST(DesktopExecLineTest, QuotesAndEscapesThePathWhereItMust) {

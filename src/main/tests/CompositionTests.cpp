@@ -9,6 +9,7 @@
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/MenuBar.h>
 #include <TestSupport/LogCapture.h>
+#include <TestSupport/PdfFixtures.h>
 
 #include <QAction>
 #include <QCommandLineParser>
@@ -26,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <set>
@@ -403,6 +405,37 @@ TEST_F(CompositionTest, ClosingTheLastWindowEndsTheLoopAndTeardownRunsBackwards)
 namespace {
 
 using Zarvel::Test::LogCapture;
+
+// A file that opens only with its password keeps the recent preview made while it was open, and
+// closing it logs no error for a preview that cannot be drawn.
+TEST_F(CompositionTest, APasswordFileGetsItsRecentPreviewAndItsCloseLogsNoError) {
+    ASSERT_TRUE(Start());
+    const QString path = QFileInfo(WritePdf("numbered.pdf")).absolutePath() + "/locked.pdf";
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteEncryptedPdf(path.toStdString(), 2, "secret", "owner",
+                                                          Zarvel::Test::Fixtures::kAllPermissions));
+    LogCapture log;
+    QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
+    P().model->openDocumentWithPassword({{"url", QUrl::fromLocalFile(path)}, {"password", "secret"}});
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(10000));
+    const auto previewOfFirstRecord = [this] {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        return P().recentDocuments->GetPreviewsSet(0);
+    };
+    ASSERT_EQ(P().recentDocuments->GetDocumentPath(0), path);
+    EXPECT_FALSE(previewOfFirstRecord().isEmpty()) << "made once it opened";
+
+    P().model->CloseDocument(path);  // its tab closes, as at the end of the program
+    ASSERT_TRUE(RunUntil([this] { return P().model->getOpenedDocumentsPaths().isEmpty(); }));
+    ASSERT_EQ(P().recentDocuments->GetDocumentPath(0), path);
+    const QMap<QString, QVariant> previews = previewOfFirstRecord();
+    ASSERT_FALSE(previews.isEmpty()) << "kept once it closed";
+    for (const QVariant& file : previews) {
+        EXPECT_TRUE(QFileInfo(file.toUrl().toLocalFile()).isFile()) << file.toString().toStdString();
+    }
+    EXPECT_EQ(log.count(google::GLOG_ERROR), 0) << log.dump();
+    EXPECT_EQ(log.dump().find("secret"), std::string::npos) << "the password is nowhere in the log";
+}
 
 TEST_F(CompositionTest, TheAccountIsMadeAndGoesWithTheProgram) {
     LogCapture log;

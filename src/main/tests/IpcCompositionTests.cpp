@@ -52,7 +52,7 @@ TEST_F(IpcCompositionTest, AStartByTheLinkForwardingProgramSaysSoAndOpensNothing
     QSignalSpy failed(P().model.get(), &ModelController::documentOpenFailed);
     QSignalSpy errors(P().model.get(), &ModelController::errorDialogRequested);
     EXPECT_EQ(log.count(google::GLOG_INFO, "started for the IPC action Linkora:magiclink"), 1) << log.dump();
-    EXPECT_TRUE(P().startupFile.isEmpty());
+    EXPECT_TRUE(P().startupFiles.isEmpty());
     EXPECT_TRUE(P().ipc);
     QCoreApplication::processEvents();
     EXPECT_EQ(failed.count(), 0);

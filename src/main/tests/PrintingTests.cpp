@@ -161,6 +161,49 @@ TEST_F(PrintingWithQueueTest, PrintProtectedDocumentCannotBePrinted) {
     EXPECT_EQ(queue.CompletedJobs(), before);
 }
 
+// The toolbar's button and the key give one answer on a document that forbids printing.
+TEST_F(PrintingTest, TheButtonAndTheKeySayAlikeThatTheFileIsProtected) {
+    ASSERT_TRUE(Start());
+    Zarvel::Test::TempDir dir;
+    const std::string path = dir.filePathUtf8("noprint.pdf");
+    ASSERT_TRUE(F::WriteEncryptedPdf(path, 2, "", "owner", F::Copy));
+    ASSERT_GE(OpenDocument(QString::fromStdString(path)), 0);
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return (button = ToolbarPrintButton(Window())) != nullptr; }));
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"toolbar", [button] { QMetaObject::invokeMethod(button, "clicked"); }},
+        {"key", [this] {
+             Window()->activateWindow();
+             QTest::keySequence(Window(), QKeySequence::Print);
+         }},
+    };
+    for (const auto& [road, take] : roads) {
+        SCOPED_TRACE(road);
+        const auto notices = [this] {
+            int count = 0;
+            for (const auto& event : tracker->events())
+                count += event.name == "NOTIFICATION_PROTECTED_FILE" && event.parameters.count("SOURCE") &&
+                         event.parameters.at("SOURCE") == "PRINT";
+            return count;
+        };
+        const int before = notices();
+        take();
+        QWindow* error = nullptr;
+        ASSERT_TRUE(RunUntil([&] {
+            for (QWindow* window : QGuiApplication::topLevelWindows())
+                if (window->isVisible() && window->property("descriptionText").toString() == "File is protected")
+                    error = window;
+            return error != nullptr;
+        }));
+        error->close();
+        EXPECT_EQ(notices(), before + 1);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<PrintDialog*>(widget) && widget->isVisible());
+        ASSERT_TRUE(RunUntil([&] { return !error->isVisible(); }));
+    }
+    EXPECT_TRUE(PrintEvents().empty());
+}
+
 class PrintingWithoutPrinterTest : public PrintingTest {
 protected:
     void SetUp() override {

@@ -247,7 +247,8 @@ TEST_F(ProcessTest, HelpAndUnknownOptionsChangeNothingAndDashNamesStillOpen) {
         doxenta.start(DoxentaProgram(), row.arguments);
         ASSERT_TRUE(doxenta.waitForFinished(30000));
         EXPECT_EQ(doxenta.exitCode(), row.exitCode) << row.arguments.join(' ').toStdString();
-        EXPECT_TRUE(doxenta.readAllStandardOutput().startsWith("Usage: Doxenta [FILE]\n"));
+        const QByteArray usage = row.exitCode == 0 ? doxenta.readAllStandardOutput() : doxenta.readAllStandardError();
+        EXPECT_TRUE(usage.contains("Usage: Doxenta [FILE...]\n")) << usage.toStdString();
     }
     EXPECT_EQ(LogFiles(), logsBefore) << "no log file";
     EXPECT_EQ(QFileInfo::exists(CrashFolder()), crashFolderBefore) << "not even the crash folder";
@@ -329,7 +330,7 @@ TEST_F(ProcessTest, ASecondStartHandsItsRelativeNonAsciiPathOverAndEndsWithZero)
     EXPECT_EQ(opened.first().at(1).toString(), "CONTEXT");
 }
 
-TEST_F(ProcessTest, TwoArgumentsHandNothingOverAndRaiseTheRunningWindow) {
+TEST_F(ProcessTest, AStartWithoutAFileHandsNothingOverAndRaisesTheRunningWindow) {
     ASSERT_TRUE(Start());
     QSignalSpy opened(P().applicationController.get(),
                       qOverload<QString, QString>(&ApplicationController::openDocument));
@@ -337,13 +338,44 @@ TEST_F(ProcessTest, TwoArgumentsHandNothingOverAndRaiseTheRunningWindow) {
     Window()->showMinimized();
 
     QProcess second;
-    second.start(DoxentaProgram(), {WritePdf("a.pdf"), WritePdf("b.pdf")});
+    second.start(DoxentaProgram(), QStringList());
     ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(RunUntil([&] { return raised.count() > 0; }));
     EXPECT_FALSE(Window()->isMinimized()) << "the running window came to the front";
     QTest::qWait(100);
     EXPECT_EQ(opened.count(), 0);
+}
+
+// `Doxenta a.pdf b.pdf` opens both, in order, whether it is the first start or hands them over.
+TEST_F(ProcessTest, EveryFileNamedOpensInItsOrderWithAndWithoutARunningInstance) {
+    const QStringList first = {WritePdf("several/a.pdf"), WritePdf("several/b.pdf")};
+    const QStringList second = {WritePdf("several/c.pdf"), WritePdf("several/d d.pdf")};
+    const auto inOrder = [](const QString& log, const QString& prefix, const QStringList& files) {
+        int at = -1;
+        for (const QString& file : files) {
+            const int next = log.indexOf(prefix + file, at + 1);
+            if (next < 0) {
+                return false;
+            }
+            at = next;
+        }
+        return true;
+    };
+    const pid_t running = SpawnDoxenta({first.at(0).toStdString(), first.at(1).toStdString()});
+    EXPECT_TRUE(RunUntil([&] { return inOrder(LogText(), "Opening file path: ", first); }, 60000))
+        << LogText().toStdString();
+
+    // Spawned as the running one is: QProcess does not see the end of a child beside it.
+    const int handedOver = WaitFor(SpawnDoxenta({second.at(0).toStdString(), second.at(1).toStdString()}));
+    EXPECT_TRUE(WIFEXITED(handedOver) && WEXITSTATUS(handedOver) == Constants::kHandedOverExit)
+        << "status " << handedOver;
+    EXPECT_TRUE(RunUntil([&] { return inOrder(LogText(), "Opening file path: ", first + second); }, 60000))
+        << LogText().toStdString();
+    EXPECT_TRUE(inOrder(LogText(), "Try to open file: ", second));
+    EXPECT_EQ(LogText().count("Opening file path: "), 4) << "each once";
+    ::kill(running, SIGTERM);
+    WaitFor(running);
 }
 
 TEST_F(ProcessTest, ASocketLeftByAKilledInstanceDoesNotStopTheNextFromListening) {
@@ -525,8 +557,8 @@ TEST_F(ProcessTest, FiftyStartsAtOnceOpenFiftyTabs) {
     EXPECT_EQ(opened, paths);
 }
 
-// The start-up file rule, one program per case: which argument list opens what.
-enum class StartupFile { Missing, Folder, FirstOfThree };
+// The start-up files rule, one program per case: which argument list opens what.
+enum class StartupFile { Missing, Folder, Three };
 
 TEST_F(ProcessTest, TheCrashTestEndsTheProgramByAFaultThatTheNextStartReports) {
     const QString pdf = WritePdf("kept.pdf");
@@ -571,24 +603,31 @@ TEST_F(ProcessTest, TheCrashTestEndsTheProgramByAFaultThatTheNextStartReports) {
 
 class StartupFileTest : public ProgramTest, public ::testing::WithParamInterface<StartupFile> {};
 
-TEST_P(StartupFileTest, OnlyAnExistingFileInTheFirstPlaceOpensAndNothingElseIsSaid) {
+TEST_P(StartupFileTest, EveryExistingFileOpensInItsOrderAndNothingElseIsSaid) {
     const QString file = WritePdf("first.pdf");
     const QString folder = QFileInfo(file).absolutePath();
     QStringList arguments;
+    QStringList expected;
     switch (GetParam()) {
     case StartupFile::Missing: arguments = QStringList{folder + "/missing.pdf"}; break;
     case StartupFile::Folder: arguments = QStringList{folder}; break;
-    case StartupFile::FirstOfThree: arguments = QStringList{file, WritePdf("second.pdf"), WritePdf("third.pdf")}; break;
+    case StartupFile::Three:
+        expected = QStringList{file, WritePdf("second.pdf"), WritePdf("third.pdf")};
+        arguments = expected;
+        break;
     }
     ASSERT_TRUE(Start(arguments));
     QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
     QSignalSpy failed(P().model.get(), &ModelController::documentOpenFailed);
     QSignalSpy errors(P().model.get(), &ModelController::errorDialogRequested);
-    if (GetParam() == StartupFile::FirstOfThree) {
-        ASSERT_TRUE(RunUntil([&] { return opened.count() > 0; }));
+    if (GetParam() == StartupFile::Three) {
+        ASSERT_TRUE(RunUntil([&] { return opened.count() == 3; }));
         QTest::qWait(200);
-        ASSERT_EQ(opened.count(), 1);
-        EXPECT_EQ(opened.first().at(0).toUrl().toLocalFile(), file);
+        ASSERT_EQ(opened.count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(opened.at(i).at(0).toUrl().toLocalFile(), expected.at(i));
+        }
+        EXPECT_EQ(Window()->GetOpenedDocumentIds().size(), 3) << "a tab each";
     } else {
         QTest::qWait(500);
         EXPECT_EQ(opened.count(), 0);
@@ -598,7 +637,7 @@ TEST_P(StartupFileTest, OnlyAnExistingFileInTheFirstPlaceOpensAndNothingElseIsSa
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, StartupFileTest,
-                         ::testing::Values(StartupFile::Missing, StartupFile::Folder, StartupFile::FirstOfThree));
+                         ::testing::Values(StartupFile::Missing, StartupFile::Folder, StartupFile::Three));
 
 // Each folder that a start cleans or reads (the recent previews with an empty list, the logs,
 // the crash reports, a dead run's working folder) is once a link to a folder elsewhere and once

@@ -1,3 +1,4 @@
+#include "SingleInstanceStep.h"
 #include "SmallServices.h"
 
 #include <Application/DirectCallGateway.h>
@@ -48,37 +49,39 @@ TEST(ProxyCrashTrackerTest, ForwardsAndAnswersEmptyWithoutATracker) {
     EXPECT_EQ(proxy.BadSessionsList(), (std::deque<std::string>{"s1", "s2"}));
 }
 
-TEST(FindStartupFileTest, OnlyAnExistingRegularFileInTheFirstPlaceCounts) {
+TEST(FindStartupFilesTest, EveryExistingRegularFileCountsInItsOrder) {
     Zarvel::Test::TempDir dir;
     const QString folder = dir.path();
     ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
-    for (const char* name : {"/sub/doc.pdf", "/-dash.pdf"}) {
+    for (const char* name : {"/sub/doc.pdf", "/-dash.pdf", "/b.pdf"}) {
         QFile file(folder + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder));
 
+    const QString doc = folder + "/sub/doc.pdf";
     const struct {
         QStringList arguments;
-        QString expected;
+        QStringList expected;
     } cases[] = {
-        {{"prog"}, ""},
-        {{"prog", folder + "/sub"}, ""},
+        {{"prog"}, {}},
+        {{"prog", folder + "/sub"}, {}},
         // Absolute: the model, the recent list and the settings know the file by one name.
-        {{"prog", "sub/doc.pdf", "x"}, folder + "/sub/doc.pdf"},
-        {{"prog", "sub/../sub/doc.pdf"}, folder + "/sub/doc.pdf"},
-        {{"prog", "-dash.pdf"}, ""},
-        {{"prog", "--", "-dash.pdf"}, folder + "/-dash.pdf"},
-        {{"prog", "./-dash.pdf"}, folder + "/-dash.pdf"},
-        {{"prog", "--ipc-started-for-action=Linkora:magiclink"}, ""},
-        {{"prog", "-style", "fusion", "sub/doc.pdf"}, folder + "/sub/doc.pdf"},
-        {{"prog", "x", "sub/doc.pdf"}, ""},
-        {{"prog", "missing.pdf"}, ""},
-        {{"prog", folder + "/sub/doc.pdf"}, folder + "/sub/doc.pdf"},
+        {{"prog", "sub/doc.pdf", "x"}, {doc}},
+        {{"prog", "sub/../sub/doc.pdf"}, {doc}},
+        {{"prog", "-dash.pdf"}, {}},
+        {{"prog", "--", "-dash.pdf"}, {folder + "/-dash.pdf"}},
+        {{"prog", "./-dash.pdf"}, {folder + "/-dash.pdf"}},
+        {{"prog", "--ipc-started-for-action=Linkora:magiclink"}, {}},
+        {{"prog", "-style", "fusion", "sub/doc.pdf"}, {doc}},
+        {{"prog", "x", "sub/doc.pdf"}, {doc}},
+        {{"prog", "b.pdf", "missing.pdf", "sub/doc.pdf", "b.pdf"}, {folder + "/b.pdf", doc, folder + "/b.pdf"}},
+        {{"prog", doc}, {doc}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FindStartupFile(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(FindStartupFiles(ParseProgramArguments(c.arguments.mid(1)).operands), c.expected)
+            << c.arguments.join(' ').toStdString();
     }
     QDir::setCurrent(previous);
 }
@@ -96,13 +99,13 @@ public:
     std::vector<QString> paths;
 };
 
-TEST(PostStartupFileOpenTest, DeliversOneFileOpenEventOnceTheLoopRuns) {
+TEST(PostStartupFileOpenTest, DeliversAFileOpenEventPerFileInOrderOnceTheLoopRuns) {
     FileOpenCounter receiver;
-    PostStartupFileOpen(0, &receiver, "/docs/a.pdf");
+    PostStartupFileOpen(0, &receiver, {"/docs/a.pdf", "/docs/b.pdf"});
     EXPECT_TRUE(receiver.paths.empty()) << "nothing before the event loop runs";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.paths.empty(); }, 5000));
     QTest::qWait(20);
-    EXPECT_EQ(receiver.paths, (std::vector<QString>{"/docs/a.pdf"}));
+    EXPECT_EQ(receiver.paths, (std::vector<QString>{"/docs/a.pdf", "/docs/b.pdf"}));
 }
 
 TEST(UpdateCheckerTest, HandsTheModeAndTheFiveServicesToTheUpdateLayer) {

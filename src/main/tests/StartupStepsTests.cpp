@@ -72,7 +72,7 @@ TEST_F(SingleInstanceStepTest, OneArgumentIsHandedOverAbsoluteAndTheStartEndsWit
     App::SingleInstance second(id);
     LogCapture log;
     const QString relative = QStringLiteral("../relative/sëcond.pdf");
-    EXPECT_EQ(BecomeSingleInstance(second, id, pipe, {"Doxenta", relative}), InstanceStep::HandedOver);
+    EXPECT_EQ(BecomeSingleInstance(second, id, pipe, {"Doxenta", relative}).step, InstanceStep::HandedOver);
     EXPECT_EQ(QString::fromUtf8(Received()), QFileInfo(relative).absoluteFilePath());
     for (const char* line : {"Other instance of Zarvel Doxenta is already exists",
                              "Try to pass arguments to existing instance", "Bytes were written. Closing socket...",
@@ -84,17 +84,50 @@ TEST_F(SingleInstanceStepTest, OneArgumentIsHandedOverAbsoluteAndTheStartEndsWit
 TEST_F(SingleInstanceStepTest, APeerOfAnotherUserGetsNothingAndTheStartEndsWithAnError) {
     App::SingleInstance second(id);
     LogCapture log;
-    EXPECT_EQ(BecomeSingleInstance(second, id, pipe, {"Doxenta", "/secret.pdf"}, [](qintptr) { return false; }),
+    EXPECT_EQ(BecomeSingleInstance(second, id, pipe, {"Doxenta", "/secret.pdf"}, [](qintptr) { return false; }).step,
               InstanceStep::Failed);
     EXPECT_EQ(Received(), QByteArray());
     EXPECT_EQ(log.count(google::GLOG_ERROR, "another user"), 1) << log.dump();
 }
 
+// Each file on a connection of its own, ended before the next, so they open in this order.
+TEST_F(SingleInstanceStepTest, SeveralFilesAreHandedOverOneByOneInTheirOrder) {
+    const QStringList starts[] = {{"Doxenta", "/a.pdf", "/b.pdf", "/c.pdf"},
+                                  {"Doxenta", "--", "/-a.pdf", "/b.pdf"},
+                                  {"Doxenta", "--test-log-urls", "/a.pdf", "/b.pdf"}};
+    for (const QStringList& arguments : starts) {
+        App::SingleInstance second(id);
+        const InstanceDecision decision = BecomeSingleInstance(second, id, pipe, arguments);
+        EXPECT_EQ(decision.step, InstanceStep::HandedOver) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(decision.files.isEmpty());
+        for (const QString& file : ParseProgramArguments(arguments.mid(1)).operands) {
+            EXPECT_EQ(QString::fromUtf8(Received()), file) << arguments.join(' ').toStdString();
+        }
+        EXPECT_FALSE(server.hasPendingConnections());
+    }
+}
+
+// The running instance ends after taking the first file: this start opens the others itself.
+TEST_F(SingleInstanceStepTest, WhenTheRunningInstanceEndsDuringTheHandOverTheRestOpensHere) {
+    App::SingleInstance second(id);
+    int connections = 0;
+    const InstanceDecision decision =
+        BecomeSingleInstance(second, id, pipe, {"Doxenta", "/a.pdf", "/b.pdf", "/c.pdf"}, [&](qintptr) {
+            if (++connections == 1) {
+                return true;
+            }
+            running.Release();
+            return false;
+        });
+    EXPECT_EQ(decision.step, InstanceStep::Run);
+    EXPECT_EQ(decision.files, QStringList({"/b.pdf", "/c.pdf"}));
+    EXPECT_EQ(Received(), QByteArray("/a.pdf"));
+}
+
 // The link forwarding program's start option names no file, so it is never handed over.
-TEST_F(SingleInstanceStepTest, NoneSeveralOrTheIpcStartArgumentHandNothingOverAndRaiseTheRunningInstance) {
+TEST_F(SingleInstanceStepTest, NoFileOrTheIpcStartArgumentHandNothingOverAndRaiseTheRunningInstance) {
     const QStringList starts[] = {{"Doxenta"},
-                                  {"Doxenta", "a.pdf", "b.pdf"},
-                                  {"Doxenta", "--", "a.pdf", "b.pdf"},
+                                  {"Doxenta", "--"},
                                   {"Doxenta", "--ipc-started-for-action=Linkora:magiclink"},
                                   {"Doxenta", "--ipc-started-for-action="}};
     for (const QStringList& arguments : starts) {
@@ -102,7 +135,7 @@ TEST_F(SingleInstanceStepTest, NoneSeveralOrTheIpcStartArgumentHandNothingOverAn
         App::SingleInstance second(id);
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(BecomeSingleInstance(second, id, pipe, arguments), InstanceStep::HandedOver)
+        EXPECT_EQ(BecomeSingleInstance(second, id, pipe, arguments).step, InstanceStep::HandedOver)
             << arguments.join(' ').toStdString();
         EXPECT_LT(timer.elapsed(), Constants::kFirstInstanceLongWaitMs / 10) << "no long wait for an instance that answers";
         EXPECT_TRUE(raised.wait(5000));
@@ -116,7 +149,7 @@ TEST_F(SingleInstanceStepTest, AFileHandedOverBeforeTheRunningInstanceListensArr
     QLocalServer::removeServer(pipe);
     auto step = std::async(std::launch::async, [this] {
         App::SingleInstance second(id);
-        return BecomeSingleInstance(second, id, pipe, {"Doxenta", "/early.pdf"});
+        return BecomeSingleInstance(second, id, pipe, {"Doxenta", "/early.pdf"}).step;
     });
     QTest::qWait(300);  // the start of the running instance, between its lock and its listener
     ListenOrFail();
@@ -127,7 +160,9 @@ TEST_F(SingleInstanceStepTest, AFileHandedOverBeforeTheRunningInstanceListensArr
 TEST_F(SingleInstanceStepTest, TheHolderOfTheGuardGoesOnAtOnce) {
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(BecomeSingleInstance(running, id, pipe, {"Doxenta", "a.pdf"}), InstanceStep::Run);
+    const InstanceDecision decision = BecomeSingleInstance(running, id, pipe, {"Doxenta", "a.pdf", "b.pdf"});
+    EXPECT_EQ(decision.step, InstanceStep::Run);
+    EXPECT_EQ(decision.files, QStringList({"a.pdf", "b.pdf"}));
     EXPECT_LT(timer.elapsed(), Constants::kFirstInstanceWaitMs);
 }
 

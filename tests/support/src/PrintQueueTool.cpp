@@ -1,6 +1,7 @@
 // folvane_print_queue [--out DIR] -- COMMAND ARGS...
 // Runs the command with a private CUPS print queue that writes PDFs (the tests' queue), copies
 // the printed PDFs into DIR when given, and stops the queue when the command ends.
+#include <AppUtils/CommandLine.h>
 #include <TestSupport/CupsPdfQueue.h>
 
 #include <QCoreApplication>
@@ -11,19 +12,29 @@
 
 #include <cstdio>
 
+namespace {
+
+const char kUsage[] =
+    "Usage: folvane_print_queue [--out DIR] -- COMMAND ARGS...\n"
+    "Runs COMMAND with a private CUPS print queue that writes PDFs, copies what was printed\n"
+    "into DIR when given, and stops the queue when the command ends; its exit code is the\n"
+    "command's.\n"
+    "\n"
+    "  --out DIR   the folder the printed PDFs are copied into\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // The command and its arguments come after "--", so none of them is taken for an option here.
+    const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv, {"--out="});
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "folvane_print_queue", kUsage, 1);
+        exitCode >= 0) {
+        return exitCode;
+    }
     QCoreApplication app(argc, argv);
-    QStringList arguments = app.arguments().mid(1);
-    QString outDir;
-    if (arguments.size() >= 2 && arguments.front() == QLatin1String("--out")) {
-        outDir = arguments.at(1);
-        arguments = arguments.mid(2);
-    }
-    if (arguments.isEmpty() || arguments.front() != QLatin1String("--") || arguments.size() < 2) {
-        std::fprintf(stderr, "usage: folvane_print_queue [--out DIR] -- COMMAND ARGS...\n");
-        return 2;
-    }
-    arguments.removeFirst();
+    const QStringList arguments = commandLine.operands;
+    const QString outDir = commandLine.value("--out");
 
     if (const QString why = Zarvel::Test::CupsPdfQueue::SkipReason(); !why.isEmpty()) {
         std::fprintf(stderr, "folvane_print_queue: %s\n", qPrintable(why));

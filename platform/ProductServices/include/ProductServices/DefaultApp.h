@@ -49,6 +49,15 @@ struct InstallerOptions {
 // The user's folder of desktop entries.
 QString DesktopEntryFolder();
 
+// The desktop entry that opens `mimeType` as xdg-mime answers (what xdg-open starts); empty when
+// none does or the tool fails.
+QString QueryDefault(const QString& mimeType, int timeoutMs = 3000);
+// Makes `desktopFileName` the user's choice for `mimeType`; false when xdg-mime fails.
+bool SetDefault(const QString& desktopFileName, const QString& mimeType, int timeoutMs = 3000);
+// Lists the user's desktop entries by type for the desktop's "Open with" (the folder's
+// mimeinfo.cache); true also where the desktop has no such tool.
+bool RefreshDesktopDatabase(int timeoutMs = 10000);
+
 // Backed by xdg-mime, run with argument lists.
 std::unique_ptr<IAppAsDefaultInstaller> CreateDefaultAppInstaller(const InstallerOptions& options = {});
 

@@ -88,27 +88,30 @@ void ApplicationController::HandleOtherInstances(QLocalServer* server) {
     }
 }
 
+struct ApplicationController::HandOver {
+    QByteArray payload;
+    bool ended = false;  // read to its end, or dropped (then without a payload)
+};
+
 void ApplicationController::ReadHandOver(QLocalSocket* socket) {
-    struct HandOver {
-        QByteArray payload;
-        bool finished = false;
-    };
     auto handOver = std::make_shared<HandOver>();
+    handOvers_.push_back(handOver);
     const int maxBytes = handOverMaxBytes_;
     // The limit counts time without data from the peer, not the time since it connected.
     auto* idle = new QTimer(socket);
     idle->setSingleShot(true);
     idle->setInterval(handOverTimeoutMs_);
 
-    auto drop = [socket, handOver](const char* why) {
+    auto drop = [this, socket, handOver](const char* why) {
         LOG(WARNING) << "Zarvel::PDF::ApplicationController::HandleOtherInstances: " << why;
-        handOver->finished = true;
+        handOver->ended = true;
         handOver->payload.clear();
         socket->abort();
         socket->deleteLater();
+        OpenEndedHandOvers();
     };
     auto read = [socket, handOver, maxBytes, drop, idle] {
-        if (handOver->finished) {
+        if (handOver->ended) {
             return;
         }
         const QByteArray bytes = socket->readAll();
@@ -123,18 +126,12 @@ void ApplicationController::ReadHandOver(QLocalSocket* socket) {
     };
     auto finish = [this, socket, handOver, read] {
         read();
-        if (handOver->finished) {
+        if (handOver->ended) {
             return;
         }
-        handOver->finished = true;
+        handOver->ended = true;
         socket->deleteLater();
-        if (handOver->payload.isEmpty()) {
-            return;
-        }
-        // The bytes of the path as the file system has them, also where they are not UTF-8.
-        const QString path = QFile::decodeName(handOver->payload);
-        LOG(INFO) << "Bytes were read. Try to open file: " << path.toStdString();
-        emit openDocument(path, QStringLiteral("CONTEXT"));
+        OpenEndedHandOvers();
     };
 
     connect(socket, &QLocalSocket::readyRead, socket, read);
@@ -145,7 +142,7 @@ void ApplicationController::ReadHandOver(QLocalSocket* socket) {
         const int before = handOver->payload.size();
         socket->waitForReadyRead(0);
         read();
-        if (handOver->finished) {
+        if (handOver->ended) {
             return;
         }
         if (handOver->payload.size() > before) {
@@ -160,6 +157,21 @@ void ApplicationController::ReadHandOver(QLocalSocket* socket) {
         finish();
     } else {
         read();
+    }
+}
+
+void ApplicationController::OpenEndedHandOvers() {
+    while (!handOvers_.empty() && handOvers_.front()->ended) {
+        const QByteArray payload = handOvers_.front()->payload;
+        // Taken off first: opening may run a nested event loop (a password), which ends others.
+        handOvers_.pop_front();
+        if (payload.isEmpty()) {
+            continue;
+        }
+        // The bytes of the path as the file system has them, also where they are not UTF-8.
+        const QString path = QFile::decodeName(payload);
+        LOG(INFO) << "Bytes were read. Try to open file: " << path.toStdString();
+        emit openDocument(path, QStringLiteral("CONTEXT"));
     }
 }
 

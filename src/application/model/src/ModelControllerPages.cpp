@@ -245,8 +245,13 @@ void ModelController::closeModel(int documentId) {
         return;
     const bool temporary = model->containsTempDoc();
     const QString path = model->GetFilePath();
+    // The record's preview is drawn from the file once the document is closed; one that opens
+    // only with its password is drawn while it is still open.
+    const bool withPassword = d->models.at(Key(documentId)).openedWithPassword;
+    if (!temporary && withPassword)
+        emit addToRecent(path);
     RemoveModel(Key(documentId));
-    if (!temporary)
+    if (!temporary && !withPassword)
         emit addToRecent(path);
 }
 

@@ -311,6 +311,10 @@ Item {
         function onAddSignature() { if (tabPageState.isActiveView) subToolbar.openAddSignature() }
         function onAddImage() { if (tabPageState.isActiveView) subToolbar.openAddImageDialog("MENU") }
         function onOpenSearchMode() { if (tabPageState.isActiveView) mainToolbar.openSearchSideBar() }
+        function onPrintProtected() {
+            if (tabPageState.isActiveView)
+                mainToolbar.fileProtectedError(OperationWithProtectedFile.Print)
+        }
         function onCopyByHotkey() { if (tabPageState.isActiveView) pagesView.copySelectedContentByHotkey() }
         function onPasteByHotkey() { if (tabPageState.isActiveView) pagesView.pasteObjectFromClipboard(true) }
     }

@@ -476,6 +476,12 @@ ToolBar {
                 selectByMouse: true
                 onActiveFocusChanged: if (activeFocus) selectAll()
                 onAccepted: {
+                    // The text of the standing search goes on to its next hit, as the side bar's
+                    // down arrow does; the search is not run again.
+                    if (text !== "" && text === thisModel.getSearchText()) {
+                        thisModel.goToNextSearchResult()
+                        return
+                    }
                     statisticsController.trackSearchRequest(text.length)
                     thisModel.searchText(pagesView.currentIndex, text)
                 }

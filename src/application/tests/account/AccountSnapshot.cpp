@@ -8,6 +8,7 @@
 #include <Foliandra/UI/AccountLogoutDialog.h>
 #include <Foliandra/Utils/FileUtils.h>
 #include <QmlTestSupport/QmlTestKit.h>
+#include <AppUtils/CommandLine.h>
 #include <TestSupport/ReviewProgram.h>
 
 #include <QApplication>
@@ -183,16 +184,28 @@ int Run(const QString& folder) {
 }  // namespace
 }  // namespace Zarvel::PDF
 
+namespace {
+
+const char kUsage[] =
+    "Usage: FoliandraAccountSnapshot OUT\n"
+    "Writes the account dialogs and the avatar's popups in their review states to PNGs in the\n"
+    "folder OUT.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Before the sandbox is made: "--help" and a wrong command line leave nothing behind.
+    const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FoliandraAccountSnapshot", kUsage, 1, 1);
+        exitCode >= 0)
+        return exitCode;
     Zarvel::Test::EnterReviewProgram(argc, argv);
     int result = 2;
     {
         QApplication app(argc, argv);
-        if (app.arguments().size() == 2) {
-            result = Zarvel::PDF::Run(app.arguments().at(1));
-        } else {
-            std::fprintf(stderr, "usage: FoliandraAccountSnapshot OUT\n");
-        }
+        result = Zarvel::PDF::Run(commandLine.operands.first());
     }
     if (Zarvel::Test::ReviewFailed()) {
         result = 1;

@@ -137,6 +137,30 @@ TEST_F(HandOverTest, ABurstOfHandOversAllOpenAfterABusySpell) {
     EXPECT_FALSE(log.contains("too long")) << log.dump();
 }
 
+// Peers that end in another order than they connected: the files open in the order of the
+// connections, and one that never ends holds the later ones only until it is dropped.
+TEST_F(HandOverTest, HandOversOpenInTheOrderTheirPeersConnected) {
+    controller.SetHandOverLimits(64 * 1024, 500);
+    Zarvel::Test::LogCapture log;
+    std::vector<std::unique_ptr<QLocalSocket>> senders;
+    for (int i = 0; i < 4; ++i) {
+        senders.push_back(Connect());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.findChildren<QLocalSocket*>().size() == 4; }));
+    for (const int i : {3, 2, 1}) {
+        Send(*senders[i], QStringLiteral("/docs/%1.pdf").arg(i).toUtf8());
+        senders[i]->disconnectFromServer();
+        QTest::qWait(20);
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(opened.count(), 0) << "the first peer has not ended yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() == 3; }, 5000)) << log.dump();
+    EXPECT_TRUE(log.contains(google::GLOG_WARNING, "too long")) << "the silent first peer was dropped";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(opened.at(i).at(0).toString(), QStringLiteral("/docs/%1.pdf").arg(i + 1));
+    }
+}
+
 TEST_F(HandOverTest, AnEmptyPayloadOpensNothing) {
     auto empty = Connect();
     empty->disconnectFromServer();

@@ -7,10 +7,10 @@
 // places it. A failed step or any QML warning fails the run.
 #include "FileWindowsHarness.h"
 
+#include <AppUtils/CommandLine.h>
 #include <TestSupport/ReviewProgram.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QPainter>
 #include <QTranslator>
 
@@ -124,23 +124,30 @@ QString ScenarioNames() {
     return names.join(", ");
 }
 
-int Run(const QCommandLineParser& parser) {
-    const QString scenario = parser.value("scenario");
-    QImage (*draw)() = nullptr;
+QString Usage() {
+    return "Usage: FoliandraConversionSnapshot [--scenario NAME] OUT.png\n"
+           "Draws the convert or merge window in a review state and writes it to OUT.png.\n"
+           "\n"
+           "  --scenario NAME  one of: " +
+           ScenarioNames() +
+           "; convert-empty unless given\n"
+           "  -h, --help       show this help and exit\n";
+}
+
+QImage (*Scenario(const QString& scenario))() {
     for (const auto& [name, function] : kScenarios)
         if (scenario == name)
-            draw = function;
-    if (draw == nullptr) {
-        std::fprintf(stderr, "snapshot: unknown scenario \"%s\"; the scenarios: %s\n", qPrintable(scenario),
-                     qPrintable(ScenarioNames()));
-        return 2;
-    }
+            return function;
+    return nullptr;
+}
+
+int Run(QImage (*draw)(), const QString& scenario, const QString& out) {
     const QImage image = draw();
     if (image.isNull()) {
         std::fprintf(stderr, "snapshot: the scenario %s failed\n", qPrintable(scenario));
         return 1;
     }
-    if (!image.save(parser.positionalArguments().first())) {
+    if (!image.save(out)) {
         std::fprintf(stderr, "snapshot: cannot write the PNG\n");
         return 1;
     }
@@ -150,29 +157,29 @@ int Run(const QCommandLineParser& parser) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the sandbox is made: "--help" and a wrong command line leave nothing behind.
+    const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv, {"--scenario="});
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FoliandraConversionSnapshot", Usage(), 1, 1);
+        exitCode >= 0)
+        return exitCode;
+    const QString scenario = commandLine.value("--scenario", "convert-empty");
+    QImage (*draw)() = Scenario(scenario);
+    if (draw == nullptr) {
+        std::fprintf(stderr, "FoliandraConversionSnapshot: no scenario \"%s\"\n%s", qPrintable(scenario),
+                     qPrintable(Usage()));
+        return 2;
+    }
     Zarvel::Test::EnterReviewProgram(argc, argv);
     int result = 0;
     {
         QApplication app(argc, argv);
-        QCommandLineParser parser;
-        parser.setApplicationDescription("Draws the convert or merge window in a review state.");
-        parser.addHelpOption();
-        parser.addPositionalArgument("output", "the PNG to write");
-        parser.addOption({"scenario", ScenarioNames(), "name", "convert-empty"});
-        // Parsed by hand, so that --help and a bad command line still clean up the sandbox.
-        const bool parsed = parser.parse(app.arguments());
         QTranslator catalogue;  // the program's English texts
-        if (parser.isSet("help")) {
-            std::printf("%s", qPrintable(parser.helpText()));
-        } else if (!parsed || parser.positionalArguments().size() != 1) {
-            std::fprintf(stderr, "%s\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
-            result = 2;
-        } else if (!catalogue.load(FOLIANDRA_CATALOGUE_DIR "/en_US/Doxenta_en_US.qm") ||
+        if (!catalogue.load(FOLIANDRA_CATALOGUE_DIR "/en_US/Doxenta_en_US.qm") ||
             !QCoreApplication::installTranslator(&catalogue)) {
             std::fprintf(stderr, "snapshot: the English catalogue is missing\n");
             result = 1;
         } else {
-            result = Run(parser);
+            result = Run(draw, scenario, commandLine.operands.first());
         }
     }
     // The scenes report their failures through gtest's assertions, some only as they close.

@@ -17,10 +17,10 @@
 #include <Foliandra/View/PageItem.h>
 #include <Foliandra/View/PageListItem.h>
 #include <Foliandra/View/TextTransformItem.h>
+#include <AppUtils/CommandLine.h>
 #include <TestSupport/ReviewProgram.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -289,8 +289,18 @@ const std::pair<const char*, bool (*)(Session&)> kScenarios[] = {
     {"fsp", Fsp},           {"narrow", Narrow}, {"picker", Picker},
 };
 
-int Run(const QCommandLineParser& parser) {
-    const QString scenario = parser.value("scenario");
+const char kUsage[] =
+    "Usage: FoliandraContentViewSnapshot [--scenario NAME] [--pdf FILE] [--width W] [--height H] OUT.png\n"
+    "Draws the content view of a document tab in a review state and writes it to OUT.png.\n"
+    "\n"
+    "  --scenario NAME  original (the default), rotate, text, search, fsp, narrow or picker\n"
+    "  --pdf FILE       the document to show; the page-view fixture when none is given\n"
+    "  --width W        the window's width in pixels, 1160 unless given\n"
+    "  --height H       the window's height in pixels, 780 unless given\n"
+    "  -h, --help       show this help and exit\n";
+
+int Run(const Zarvel::App::CommandLine& commandLine) {
+    const QString scenario = commandLine.value("--scenario", "original");
     bool (*steps)(Session&) = nullptr;
     for (const auto& [name, function] : kScenarios)
         if (scenario == name)
@@ -300,16 +310,16 @@ int Run(const QCommandLineParser& parser) {
         return 2;
     }
     DocumentHarness tab;
-    QString path = parser.value("pdf");
+    QString path = commandLine.value("--pdf");
     if (path.isEmpty())
         path = tab.PageViewPdf("pageview.pdf");
-    const QSize size(parser.value("width").toInt(), parser.value("height").toInt());
+    const QSize size(commandLine.value("--width", "1160").toInt(), commandLine.value("--height", "780").toInt());
     if (tab.ShowContentView(path, size) == nullptr)
         return 1;
     Session session(tab);
     if (!session.WaitFor([&] { return session.Pages()->property("pagesCount").toInt() > 0; }, "pages") ||
         !session.WaitForImages() || !steps(session) || !session.WaitForImages() ||
-        !session.Save(parser.positionalArguments().first()))
+        !session.Save(commandLine.operands.first()))
         return 1;
     const QStringList warnings = tab.qml.messages.unexpected();
     std::fprintf(stderr, "snapshot: %lld QML warnings\n", static_cast<long long>(warnings.size()));
@@ -319,21 +329,17 @@ int Run(const QCommandLineParser& parser) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the sandbox is made: "--help" and a wrong command line leave nothing behind.
+    const Zarvel::App::CommandLine commandLine =
+        Zarvel::App::ParseCommandLine(argc, argv, {"--scenario=", "--pdf=", "--width=", "--height="});
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FoliandraContentViewSnapshot", kUsage, 1, 1);
+        exitCode >= 0)
+        return exitCode;
     Zarvel::Test::EnterReviewProgram(argc, argv);
     int result = 0;
     {
         QApplication app(argc, argv);
-        QCommandLineParser parser;
-        parser.addHelpOption();
-        parser.addPositionalArgument("output", "the PNG to write");
-        parser.addOption({"scenario", "original, rotate, text, search, fsp, narrow or picker", "name", "original"});
-        parser.addOption({"pdf", "the document to show", "file"});
-        parser.addOption({"width", "the window's width", "pixels", "1160"});
-        parser.addOption({"height", "the window's height", "pixels", "780"});
-        parser.process(app);
-        if (parser.positionalArguments().size() != 1)
-            parser.showHelp(2);
-        result = Run(parser);
+        result = Run(commandLine);
     }
     // The harness reports its own failures through gtest's assertions.
     if (Zarvel::Test::ReviewFailed())

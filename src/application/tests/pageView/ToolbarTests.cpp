@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -147,15 +148,30 @@ TEST_F(ToolbarTest, PageNavigator) {
     EXPECT_EQ(tab.Calls("statisticsController", "trackChangePage").size(), 1);
 }
 
-TEST_F(ToolbarTest, ReturnInTheSearchFieldSearches) {
+// Return searches for a new text; for the text of the standing search it goes on to the next hit.
+TEST_F(ToolbarTest, ReturnInTheSearchFieldSearchesOnceAndThenGoesToTheNextHit) {
     DocumentHarness::Call(tab.Object("contentView"), "setSideBarState", {2});
     QQuickItem* input = tab.Find("searchInput");
     ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 3000));
+    QSignalSpy shown(tab.model(), &PagesModel::showCenteredDestination);
     for (const char c : std::string("line"))
         QTest::keyClick(tab.window(), c);
     QTest::keyClick(tab.window(), Qt::Key_Return);
     EXPECT_EQ(tab.Calls("statisticsController", "trackSearchRequest"), (QVariantList{QVariantList{4}}));
     EXPECT_EQ(tab.model()->getSearchText(), "line");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, 5000)) << "the first hit";
+    ASSERT_GT(tab.model()->getSearchResultsCount(), 1);
+    const QList<QVariant> first = shown.takeFirst();
+
+    QTest::keyClick(tab.window(), Qt::Key_Return);
+    ASSERT_EQ(shown.count(), 1) << "the next hit";
+    EXPECT_NE(shown.first(), first);
+    EXPECT_EQ(tab.Calls("statisticsController", "trackSearchRequest").size(), 1) << "no search again";
+
+    QTest::keyClick(tab.window(), Qt::Key_Backspace);
+    QTest::keyClick(tab.window(), Qt::Key_Return);
+    EXPECT_EQ(tab.Calls("statisticsController", "trackSearchRequest").size(), 2);
+    EXPECT_EQ(tab.model()->getSearchText(), "lin");
 }
 
 // Ctrl+F (the window's search request) or the search button: typing goes into the field, and

@@ -1,5 +1,6 @@
 // Writes review screenshots of the signature window and of the QML gallery into a folder.
 // Run under xvfb-run (see README of this folder); QT_SCALE_FACTOR=2 gives the 2× gallery.
+#include <AppUtils/CommandLine.h>
 #include <Foliandra/UI/SignatureWindow.h>
 #include <QmlTestSupport/QmlTestKit.h>
 
@@ -75,11 +76,22 @@ bool GalleryShot(const QString& folder, const QString& name) {
     return window->grabWindow().save(folder + "/" + name);
 }
 
+const char kUsage[] =
+    "Usage: FoliandraScreenshots [FOLDER]\n"
+    "Writes review screenshots of the QML gallery and the signature window into FOLDER, the\n"
+    "current folder unless given. With QT_SCALE_FACTOR=2 it writes the gallery at 2x.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FoliandraScreenshots", kUsage, 0, 1);
+        exitCode >= 0)
+        return exitCode;
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const QString folder = commandLine.operands.value(0, QDir::currentPath());
     QDir().mkpath(folder);
     const bool scaled = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") && qgetenv("QT_SCALE_FACTOR") != "1";
     bool ok = GalleryShot(folder, scaled ? "gallery@2x.png" : "gallery.png");

@@ -477,12 +477,28 @@ TEST_F(MenuBarTest, ItemsShowTheirKeys) {
         {"openSearchMenuItem", QKeySequence("Ctrl+F")},
         {"fullScreenMenuItem", QKeySequence(QKeySequence::FullScreen)},
         {"closeCurrentTabAction", QKeySequence("Ctrl+W")},
+        {"fitToWidthMenuItem", QKeySequence("Ctrl+1")},
+        {"fitToHeightMenuItem", QKeySequence("Ctrl+2")},
     };
     for (const auto& [item, key] : cases) {
         EXPECT_EQ(Item(item)->shortcut().toString(QKeySequence::NativeText), key.toString(QKeySequence::NativeText))
             << item;
         EXPECT_FALSE(Item(item)->shortcut().isEmpty()) << item;
     }
+}
+
+// The shortcuts window lists them as "Stretch by width" and "Stretch by height".
+TEST_F(MenuBarTest, TheStretchKeysFitTheDocument) {
+    QSignalSpy width(bar, &MenuBar::FitToWidthRequested);
+    QSignalSpy height(bar, &MenuBar::FitToHeightRequested);
+    Press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(width.count(), 0) << "no document";
+    OpenDocument("a.pdf");
+    Press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(width.count(), 1);
+    Press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(height.count(), 1);
+    EXPECT_EQ(width.count(), 1);
 }
 
 TEST_F(MenuBarTest, TabAndHiddenKeysWork) {

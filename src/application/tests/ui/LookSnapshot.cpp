@@ -11,10 +11,10 @@
 #include <Foliandra/View/TabBar.h>
 #include <Foliandra/View/TabsController.h>
 #include <Splash/AnimatedSplash.h>
+#include <AppUtils/CommandLine.h>
 #include <TestSupport/ReviewProgram.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QFile>
 #include <QScreen>
 #include <QTest>
@@ -82,6 +82,36 @@ bool Splash(const QString& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::map<QString, std::function<bool(const QString&)>> scenarios = {
+        {"tabs-long-names", TabsWithLongNames},
+        {"splash", Splash},
+    };
+    for (const Testing::DialogCase& dialog : Testing::Dialogs()) {
+        scenarios[QString::fromStdString("dialog-" + Testing::Slug(dialog))] = [&dialog](const QString& out) {
+            return Dialog(dialog, out);
+        };
+    }
+    QStringList names;
+    for (const auto& [name, draw] : scenarios)
+        names << name;
+    const QString usage = "Usage: FoliandraLookSnapshot --scenario NAME OUT.png\n"
+                          "Writes the whole screen in a review state of the program's look to OUT.png.\n"
+                          "\n"
+                          "  --scenario NAME  one of: " +
+                          names.join(", ") +
+                          "\n"
+                          "  -h, --help       show this help and exit\n";
+    // Before the sandbox is made: "--help" and a wrong command line leave nothing behind.
+    const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv, {"--scenario="});
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FoliandraLookSnapshot", usage, 1, 1);
+        exitCode >= 0)
+        return exitCode;
+    const auto found = scenarios.find(commandLine.value("--scenario"));
+    if (found == scenarios.end()) {
+        std::fprintf(stderr, "FoliandraLookSnapshot: no scenario \"%s\"\n%s",
+                     qPrintable(commandLine.value("--scenario")), qPrintable(usage));
+        return 2;
+    }
     Zarvel::Test::EnterReviewProgram(argc, argv);
     int status = 1;
     {
@@ -90,31 +120,8 @@ int main(int argc, char** argv) {
         if (sheet.open(QIODevice::ReadOnly))
             application.setStyleSheet(QString::fromUtf8(sheet.readAll()));
 
-        std::map<QString, std::function<bool(const QString&)>> scenarios = {
-            {"tabs-long-names", TabsWithLongNames},
-            {"splash", Splash},
-        };
-        for (const Testing::DialogCase& dialog : Testing::Dialogs()) {
-            scenarios[QString::fromStdString("dialog-" + Testing::Slug(dialog))] = [&dialog](const QString& out) {
-                return Dialog(dialog, out);
-            };
-        }
-        QStringList names;
-        for (const auto& [name, draw] : scenarios)
-            names << name;
-
-        QCommandLineParser parser;
-        parser.addHelpOption();
-        parser.addOption({"scenario", "One of: " + names.join(", "), "name"});
-        parser.addPositionalArgument("out", "The PNG to write");
-        parser.process(application);
-        const auto found = scenarios.find(parser.value("scenario"));
-        if (found == scenarios.end() || parser.positionalArguments().size() != 1) {
-            std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
-            return 2;
-        }
         Zarvel::Test::QmlMessageGuard messages;
-        const bool drawn = found->second(parser.positionalArguments().front());
+        const bool drawn = found->second(commandLine.operands.front());
         for (const QString& warning : messages.unexpected())
             std::fprintf(stderr, "snapshot: %s\n", qPrintable(warning));
         status = drawn && messages.unexpected().isEmpty() && !Zarvel::Test::ReviewFailed() ? 0 : 1;

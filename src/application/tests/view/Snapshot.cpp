@@ -12,10 +12,10 @@
 #include <Foliandra/View/PageItem.h>
 #include <Foliandra/View/TextTransformItem.h>
 
+#include <AppUtils/CommandLine.h>
 #include <TestSupport/PdfFixtures.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -55,22 +55,28 @@ bool Run(PageScene& scene, const QStringList& steps) {
     return true;
 }
 
+const char kUsage[] =
+    "Usage: FoliandraPageSnapshot [--pdf FILE] [--scenario STEPS] [--before BEFORE.png] OUT.png\n"
+    "Draws the page-view harness over a document after the scenario's steps and writes it to\n"
+    "OUT.png.\n"
+    "\n"
+    "  --pdf FILE        the document to show; the editing fixture when none is given\n"
+    "  --scenario STEPS  comma-separated steps: image, highlight, text, select, search, edit\n"
+    "  --before FILE     also write the document before the scenario to FILE\n"
+    "  -h, --help        show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Zarvel::App::CommandLine commandLine =
+        Zarvel::App::ParseCommandLine(argc, argv, {"--pdf=", "--scenario=", "--before="});
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FoliandraPageSnapshot", kUsage, 1, 1);
+        exitCode >= 0)
+        return exitCode;
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addPositionalArgument("output", "the PNG to write");
-    parser.addOption({"pdf", "the document to show", "file"});
-    parser.addOption({"scenario", "comma-separated steps: image, highlight, text, select, search, edit", "steps"});
-    parser.addOption({"before", "a PNG of the document before the scenario", "file"});
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1) {
-        parser.showHelp(2);
-    }
 
     QTemporaryDir dir;
-    QString path = parser.value("pdf");
+    QString path = commandLine.value("--pdf");
     if (path.isEmpty()) {
         path = dir.filePath("editing.pdf");
         if (!Zarvel::Test::Fixtures::WriteEditingPdf(path.toStdString())) {
@@ -83,11 +89,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
         return 1;
     }
-    if (parser.isSet("before") && !Save(scene, parser.value("before"))) {
+    if (commandLine.isSet("--before") && !Save(scene, commandLine.value("--before"))) {
         return 1;
     }
-    const QStringList steps = parser.value("scenario").split(',', Qt::SkipEmptyParts);
-    if (!Run(scene, steps) || !Save(scene, parser.positionalArguments().first())) {
+    const QStringList steps = commandLine.value("--scenario").split(',', Qt::SkipEmptyParts);
+    if (!Run(scene, steps) || !Save(scene, commandLine.operands.first())) {
         return 1;
     }
     return 0;

@@ -96,6 +96,10 @@ void ApplicationWindow::ConnectActions() {
             withDocument([model](int documentId, bool fromShortcut) {
                 model->printDocument(documentId, fromShortcut ? PrintParams::Hotkey : PrintParams::FileMenu);
             }));
+    connect(bar, &MenuBar::PrintRefused, this, withDocument([this, model](int documentId) {
+                if (const auto pages = model->GetModel(documentId); pages && *pages && (*pages)->isPrintProtected())
+                    emit printProtected();
+            }));
     connect(bar, &MenuBar::OpenSearchModeRequested, this, [this, tabs, statistics](bool fromShortcut) {
         statistics->trackShowSearch(fromShortcut ? SearchFile::HotKey : SearchFile::Menu);
         // The search field takes the typed keys only while its tab's page holds the keyboard focus.

@@ -166,6 +166,7 @@ const std::pair<const char*, const char*> kBindings[] = {
     {"searchEditMenuItem", "search"},       {"copyMenuItem", "copy"},
     {"pasteMenuItem", "paste"},             {"fullScreenMenuItem", "fullscreen"},
     {"zoomInMenuItem", "zoomIn"},           {"zoomOutMenuItem", "zoomOut"},
+    {"fitToWidthMenuItem", "fitToWidth"},   {"fitToHeightMenuItem", "fitToHeight"},
     {"nextTabMenuItem", "nextTab"},         {"prevTabMenuItem", "previousTab"},
     {"closeCurrentTabAction", "closeTab"},  {"closeAllTabsAction", "closeAllTabs"},
     {"userManualMenuItem", "onlineHelp"},   {kReloadStyleSheetItem, "reloadStyleSheet"},
@@ -188,7 +189,8 @@ std::function<void()> KeyRequest(MenuBar* bar, const QString& actionId) {
         {"redo", &M::RedoRequested},           {"copy", &M::CopyPageRequested},
         {"paste", &M::PastePageRequested},     {"nextTab", &M::NextTabRequested},
         {"previousTab", &M::PreviousTabRequested}, {"closeTab", &M::CloseCurrentTabRequested},
-        {"closeAllTabs", &M::CloseAllTabsRequested},
+        {"closeAllTabs", &M::CloseAllTabsRequested}, {"fitToWidth", &M::FitToWidthRequested},
+        {"fitToHeight", &M::FitToHeightRequested},
     };
     if (const auto it = withOrigin.find(actionId); it != withOrigin.end())
         return [bar, signal = it->second] { (bar->*signal)(true); };
@@ -412,6 +414,7 @@ void MenuBar::Impl::BuildShortcuts(QWidget* target) {
     };
     fallback("copy", &MenuBar::CopyRequested);
     fallback("paste", &MenuBar::PasteRequested);
+    fallback("print", &MenuBar::PrintRefused);
     target->installEventFilter(new ShortcutListener(shortcuts, target));
 }
 

@@ -10,6 +10,7 @@ Recorder {
     signal addSignature()
     signal addImage()
     signal openSearchMode()
+    signal printProtected()
     signal copyByHotkey()
     signal pasteByHotkey()
     signal deletePages()

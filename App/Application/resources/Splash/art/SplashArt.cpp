@@ -1,6 +1,8 @@
 // Draws the splash animation (800×200: the product name and a page being filled with lines,
 // a light running along the bar below) and writes it as an animated GIF.
 // Usage: FolvaneSplashArt OUT.gif
+#include <AppUtils/CommandLine.h>
+
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -228,22 +230,28 @@ std::vector<uint8_t> Gif(const std::vector<QImage>& frames) {
     return gif;
 }
 
+const char kUsage[] =
+    "Usage: FolvaneSplashArt OUT.gif\n"
+    "Draws the splash animation and writes it to OUT.gif. The build runs it.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FolvaneSplashArt", kUsage, 1, 1);
+        exitCode >= 0)
+        return exitCode;
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT.gif\n", argv[0]);
-        return 2;
-    }
     std::vector<QImage> frames;
     for (int i = 0; i < kFrames; ++i)
         frames.push_back(DrawFrame(i));
     const std::vector<uint8_t> gif = Gif(frames);
-    QFile out(QString::fromLocal8Bit(argv[1]));
+    QFile out(commandLine.operands.first());
     if (!out.open(QIODevice::WriteOnly) ||
         out.write(reinterpret_cast<const char*>(gif.data()), qint64(gif.size())) != qint64(gif.size())) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(commandLine.operands.first()));
         return 1;
     }
     return 0;

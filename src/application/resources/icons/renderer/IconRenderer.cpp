@@ -2,13 +2,15 @@
 // and 2×, as "<name>_<state>.png" and "<name>_<state>@2x.png", and writes a resource file
 // that serves them under "/res".
 //
-// Usage: IconRenderer <manifest> <svg folder> <output folder> <qrc file>
+// Usage: FoliandraIconRenderer MANIFEST SVG-FOLDER OUTPUT-FOLDER QRC-FILE
 // Manifest lines: "<name> <width> <height> <state>…"; '#' starts a comment. The state "plain"
 // paints in the normal colour into "<name>.png", for images used under a fixed file name.
 // Icons are served under "/res" unless the name starts with a folder ("Icons/mark", drawn in
 // mark.svg, is served as "/Icons/mark.png").
 // Each SVG paints with the placeholder colours "@COLOR@" (greys) and "@ACCENT@" (the product's
 // blues), replaced by the state's colours.
+#include <AppUtils/CommandLine.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -52,21 +54,30 @@ int Fail(const QString& message) {
     return 1;
 }
 
+const char kUsage[] =
+    "Usage: FoliandraIconRenderer MANIFEST SVG-FOLDER OUTPUT-FOLDER QRC-FILE\n"
+    "Renders every icon of MANIFEST from its SVG in SVG-FOLDER, in each of its states at 1x and\n"
+    "2x, into OUTPUT-FOLDER, and writes QRC-FILE, which serves them. The build runs it.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv);
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "FoliandraIconRenderer", kUsage, 4, 4);
+        exitCode >= 0) {
+        return exitCode;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        return Fail("usage: IconRenderer <manifest> <svg folder> <output folder> <qrc file>");
-    }
-    QFile manifest(args[1]);
+    const QStringList& args = commandLine.operands;
+    QFile manifest(args[0]);
     if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return Fail("cannot read " + args[1]);
+        return Fail("cannot read " + args[0]);
     }
-    const QDir svgFolder(args[2]);
-    QDir output(args[3]);
+    const QDir svgFolder(args[1]);
+    QDir output(args[2]);
     output.mkpath(".");
 
     QStringList files;
@@ -107,9 +118,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    QFile qrc(args[4]);
+    QFile qrc(args[3]);
     if (!qrc.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        return Fail("cannot write " + args[4]);
+        return Fail("cannot write " + args[3]);
     }
     QTextStream out(&qrc);
     out << "<RCC>\n    <qresource prefix=\"/\">\n";

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ public:
     ~ApplicationController() override;
 
     // Takes every pending connection of the single-instance server; each peer's path is read
-    // as it arrives and opened when the peer disconnects.
+    // as it arrives and opened when the peer disconnects, in the order the peers connected.
     void HandleOtherInstances(QLocalServer* server);
     void OpenFileFromContextMenu(const QString& path);
     void HandleFirstStart();
@@ -83,7 +84,10 @@ private:
     bool DefaultAppPromptMayShow() const;
     // The user's copy of the getting-started document, made when missing; empty on failure.
     QString GettingStartedCopy(const char* caller);
+    struct HandOver;
     void ReadHandOver(QLocalSocket* socket);
+    // Opens the hand-overs at the front that have ended; one still reading holds the later ones.
+    void OpenEndedHandOvers();
 
     std::shared_ptr<IApplication> application_;
     std::unique_ptr<DefaultApp::IAppAsDefaultInstaller> installer_;
@@ -96,7 +100,10 @@ private:
     std::shared_ptr<App::ILookAndFeelManager> lookAndFeel_;
     std::shared_ptr<App::IProductSettingsManager> productSettings_;
     int handOverMaxBytes_ = 64 * 1024;
-    int handOverTimeoutMs_ = 5000;
+    // As long as a second start waits for each of its steps: a start slowed by a loaded machine
+    // still gets its file through.
+    int handOverTimeoutMs_ = 30000;
+    std::deque<std::shared_ptr<HandOver>> handOvers_;  // in the order their peers connected
 };
 
 }  // namespace Zarvel::PDF

@@ -111,6 +111,8 @@ signals:
     void deletePages();
     void extractPage();
     void openSearchMode();
+    // The print key on a document that forbids printing: its tab answers as its toolbar does.
+    void printProtected();
     void pastePage();
     void rotatePageLeft();
     void rotatePageRight();

@@ -60,6 +60,8 @@ signals:
     void SendDocumentByEmailRequested();
     void ShowDocumentPropertiesRequested(bool fromShortcut = false);
     void PrintDocumentRequested(bool fromShortcut = false);
+    // The print key while the print item is disabled (no document, or one that forbids printing).
+    void PrintRefused();
     void OpenSearchModeRequested(bool fromShortcut = false);
     void ExitRequested();
     void UndoRequested();
