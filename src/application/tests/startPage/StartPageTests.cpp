@@ -268,6 +268,46 @@ TEST_F(StartPageTest, TheSearchMarksTheFirstMatchInANameIgnoringCase) {
     EXPECT_EQ(name->property("selectedText").toString(), "Alp");
 }
 
+// A name longer than its lines ends in one "…" and fills no more lines than it has; the search
+// marks what is shown.
+TEST_F(StartPageTest, LongNamesEndInAnEllipsisWithinTheirLines) {
+    const QString longName = "a_long_name_without_any_spaces_to_test_elision_of_names.pdf";
+    const struct {
+        int lines;
+        QString name;
+        bool cut;
+    } cases[] = {{1, "short.pdf", false}, {1, longName, true}, {2, "short.pdf", false}, {2, longName, true},
+                 {1, "Quarterly report for the board of directors.pdf", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.name.toStdString());
+        std::unique_ptr<QQuickItem> name(qobject_cast<QQuickItem*>(engine.createFromText(
+            QString("import QtQuick 2.12\nStartPageFileName { width: 108; height: 32; font.pixelSize: 13; lines: %1 }\n")
+                .arg(c.lines)
+                .toUtf8(),
+            {}, QUrl("qrc:/components/NameTest.qml"))));
+        ASSERT_NE(name, nullptr);
+        name->setProperty("fullText", c.name);
+        const QString shown = name->property("shownText").toString();
+        QQuickItem* text = nullptr;
+        for (QQuickItem* child : name->childItems())
+            if (child->inherits("QQuickTextEdit"))
+                text = child;
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->property("text").toString(), shown);
+        EXPECT_LE(text->property("lineCount").toInt(), c.lines);
+        EXPECT_LE(text->property("contentWidth").toReal(), 108);
+        if (c.cut) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_EQ(shown.count(QChar(0x2026)), 1);
+            EXPECT_TRUE(c.name.startsWith(shown.chopped(1)));
+        } else {
+            EXPECT_EQ(shown, c.name);
+        }
+        name->setProperty("searchText", "ELISION");
+        EXPECT_EQ(name->property("selectedText").toString(), shown.contains("elision") ? "elision" : "");
+    }
+}
+
 TEST_F(StartPageTest, ListAndGridGrabsForReview) {
     recent = MakeFiles({{"Quarterly report.pdf", "/docs/Quarterly report.pdf"},
                         {"Contract.pdf", "/docs/Contract.pdf", "", 0, {{"Small", "qrc:/res/searchIcon.png"}}},
