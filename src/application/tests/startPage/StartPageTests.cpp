@@ -600,6 +600,24 @@ TEST_F(StartPageTest, RecentRowsKeepTheirColumnsWhateverTheLengthOfTheirNames) {
     }
 }
 
+// A closed tab lists its file anew, which the list model reports as a change of layout: the
+// rows change places, their count stays, and the headers keep to the columns.
+TEST_F(StartPageTest, HeadersKeepToTheColumnsWhenTheRowsChangePlaces) {
+    Load();
+    // The rows stand 16 px in from the headers' left edge.
+    const auto headersOnColumns = [&] {
+        const auto rows = Delegates();
+        return !rows.empty() &&
+               Find("dateHeader")->x() == rows.front()->property("dateXPosition").toDouble() + 16 &&
+               Find("sizeHeader")->x() == rows.front()->property("sizeXPosition").toDouble() + 16;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(headersOnColumns, 3000));
+    const double dateX = Find("dateHeader")->x();
+    recent->sort(0, Qt::DescendingOrder);  // a change of layout
+    ASSERT_TRUE(QTest::qWaitFor(headersOnColumns, 3000));
+    EXPECT_EQ(Find("dateHeader")->x(), dateX);
+}
+
 TEST_F(StartPageTest, TheModeAndViewAreKeptForTheNextPage) {
     Load();
     EXPECT_EQ(Calls("guiController").size(), 0);
