@@ -659,11 +659,22 @@ Item {
     Invoke(host.get(), "open");
     auto* dialog = qobject_cast<QQuickWindow*>(host->property("dialog").value<QObject*>());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->size(), QSize(560, 138));
+    EXPECT_EQ(dialog->width(), 560);
     EXPECT_EQ(dialog->modality(), Qt::ApplicationModal);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     Grab(dialog->contentItem(), "default_app_dialog.png");
-    QObject* message = dialog->findChild<QObject*>("defaultAppMessage");
+    auto* message = dialog->findChild<QQuickItem*>("defaultAppMessage");
+    // The text keeps clear of the check box and the buttons, and they of the window's edge.
+    const auto bounds = [&](const char* name) {
+        auto* item = dialog->findChild<QQuickItem*>(name);
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    const qreal textBottom = bounds("defaultAppMessage").bottom();
+    for (const char* below : {"defaultAppDontShowCheckBox", "defaultAppYesButton", "defaultAppNoButton"}) {
+        EXPECT_GE(bounds(below).top() - textBottom, 12) << below;
+        EXPECT_GE(dialog->height() - bounds(below).bottom(), 16) << below;
+    }
+    EXPECT_EQ(dialog->minimumSize(), dialog->size()) << "a fixed size";
     EXPECT_TRUE(message->property("text").toString().startsWith("Zarvel Doxenta is not currently configured"));
 
     QObject* box = dialog->findChild<QObject*>("defaultAppDontShowCheckBox");
