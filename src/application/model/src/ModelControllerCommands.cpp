@@ -185,14 +185,18 @@ void ModelController::RequestDocumentPreview(const QString& path, std::function<
         return;
     }
     // Closed from the event loop: the answer comes from inside the document's own delivery.
-    const std::shared_ptr<IDocumentRegistry> registry = d->documentRegistry;
-    const auto answer = [registry, source, done](const QImage& image) {
+    // The engine's job holds the answer; it must not hold the engine.
+    const std::weak_ptr<IDocumentRegistry> weakRegistry = d->documentRegistry;
+    const auto answer = [weakRegistry, source, done](const QImage& image) {
         if (source.openedHere)
-            QTimer::singleShot(0, qApp, [registry, id = source.id] { registry->Close(id); });
+            QTimer::singleShot(0, qApp, [weakRegistry, id = source.id] {
+                if (const auto registry = weakRegistry.lock())
+                    registry->Close(id);
+            });
         done(image);
     };
     try {
-        const auto view = registry->GetView(source.id);
+        const auto view = d->documentRegistry->GetView(source.id);
         if (view->GetPageCount() > 0) {
             view->GetPage(0)->RequestFittedImage(kPreviewMaxSide, answer);
             return;

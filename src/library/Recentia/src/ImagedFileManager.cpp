@@ -316,10 +316,14 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
         EncodePreview(file, documentPath, previewPath, preview, QImage());
         return;
     }
+    // The answer may come late or never (its document closed first): it holds neither the
+    // manager nor the record.
     QPointer<ImagedFileManager> self(this);
-    impl_->requestPreview(documentPath, [self, file, documentPath, previewPath, preview](QImage image) {
-        if (self)
-            self->EncodePreview(file, documentPath, previewPath, preview, image);
+    std::weak_ptr<FileInfo> weakFile = file;
+    impl_->requestPreview(documentPath, [self, weakFile, documentPath, previewPath, preview](QImage image) {
+        const auto record = weakFile.lock();
+        if (self && record)
+            self->EncodePreview(record, documentPath, previewPath, preview, image);
     });
 }
 
