@@ -256,6 +256,10 @@ void ComposeControllers(ProgramParts& p) {
     RecentFilesController* recent = p.recentFiles.get();
     QObject::connect(model, &ModelController::addToRecent, recent, &RecentFilesController::AddRecentFile);
     QObject::connect(controller, &ApplicationController::addToRecent, recent, &RecentFilesController::AddRecentFile);
+    // A saved file is listed anew: its size, date and preview are those of what was written.
+    QObject::connect(model, &ModelController::DocumentSaved, recent, [recent](const ioPath& saved) {
+        recent->AddRecentFile(QString::fromStdString(saved.utf8string()));
+    });
     QObject::connect(model, &ModelController::removeRecent, recent,
                      qOverload<const QUrl&>(&RecentFilesController::RemoveFromRecent));
     QObject::connect(gui, &GuiController::ClearRecentClicked, recent, &RecentFilesController::ClearRecentFiles);

@@ -175,7 +175,10 @@ std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
     auto manager = std::make_shared<ImagedFileManager>(applicationSettings, files.hash, files.fileSystem,
                                                        Constants::kRecentDocumentsLimit);
     ModelController* model = modelController.get();
-    manager->SetImageGetCallback([model](const QString& path) { return model->GetDocumentPreview(path); });
+    // Drawn on the engine's pool: opening a file does not wait for its preview.
+    manager->SetPreviewRequest([model](const QString& path, std::function<void(QImage)> done) {
+        model->RequestDocumentPreview(path, std::move(done));
+    });
     return manager;
 }
 

@@ -101,7 +101,7 @@ TEST_F(TestingTest, HelpListsEveryOptionInOneBoxAndTheLaterTestsStartAfterIt) {
     registry.lifetime->start();
     EXPECT_TRUE(driver.handled());
     EXPECT_FALSE(sslWhileShown) << "the SSL switch acted at registration, before the start";
-    EXPECT_EQ(title, "");
+    EXPECT_EQ(title, " ") << "no title, and none of the program's internal names either";
     EXPECT_EQ(buttons, 1);
     EXPECT_EQ(text,
               "--test-help Show help for test options\n"

@@ -714,6 +714,28 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
         lane->Submit(draw);
 }
 
+void DocumentCore::RequestFittedImage(int pageObject, double maxSide, std::function<QSize(QSizeF)> bound,
+                                      std::function<void(QImage)> done) {
+    std::weak_ptr<DocumentCore> weak = weak_from_this();
+    env.pool->Submit(
+        [weak, pageObject, maxSide, bound = std::move(bound), done = std::move(done)] {
+            auto core = weak.lock();
+            if (!core || core->closed)
+                return;
+            const auto info = core->ComputePageInfo(pageObject);
+            if (!info)
+                return;
+            QSizeF size(info->width, info->height);
+            const double larger = std::max(size.width(), size.height());
+            if (larger > maxSide)
+                size *= maxSide / larger;
+            const QSize pixels = bound(size);
+            QImage image = pixels.isEmpty() ? QImage() : core->Render(pageObject, pixels, ViewType::Page);
+            core->Post([done, image] { done(image); });
+        },
+        WorkerPool::Priority::Background);
+}
+
 void DocumentCore::RequestPageInfo(int pageObject) {
     uint64_t serial = 0;
     {

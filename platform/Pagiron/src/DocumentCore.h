@@ -98,6 +98,9 @@ public:
     unsigned OpenPageWorkers() const;
     void RequestImage(int pageObject, QSize size, ViewType type);
     void RequestPageInfo(int pageObject);
+    // Measures and draws the page as a background job of the pool; done runs on the GUI thread.
+    void RequestFittedImage(int pageObject, double maxSide, std::function<QSize(QSizeF)> bound,
+                            std::function<void(QImage)> done);
     void CancelImage(int pageObject, ViewType type);
     void CancelPageInfo(int pageObject);
 

@@ -80,6 +80,12 @@ public:
         }
         d->RequestImage(Object(*d), pixels, type);
     }
+    void RequestFittedImage(double maxSide, std::function<void(QImage)> done) override {
+        auto d = Live(core, "RequestFittedImage");
+        if (!d || !done || !(maxSide >= 1))
+            return;
+        d->RequestFittedImage(Object(*d), maxSide, BoundedSize, std::move(done));
+    }
     PageInfo GeneratePageInfo() override {
         auto d = Live(core, "GeneratePageInfo");
         return d ? d->ComputePageInfo(Object(*d)).value_or(PageInfo{}) : PageInfo{};

@@ -9,6 +9,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace Zarvel::PDF::Testing {
 namespace {
 
@@ -167,6 +170,34 @@ TEST_F(EngineTest, AnswersArrivePostedOnTheGuiThread) {
     }
     EXPECT_TRUE(view->GetPage(2)->GetPageInfo());
     EXPECT_EQ(first.images.front().format(), QImage::Format_ARGB32_Premultiplied);
+}
+
+// A fitted image is drawn on the pool and handed over later on the GUI thread, as the calling
+// thread would draw it; a document closed meanwhile hands over nothing.
+TEST_F(EngineTest, FittedImagesArePostedLaterAndGoWithTheirDocument) {
+    const long long id = OpenOk(Numbered(2));
+    auto view = registry->GetView(id);
+    QImage fitted;
+    bool answered = false, wrongThread = false;
+    view->GetPage(0)->RequestFittedImage(100, [&](QImage image) {
+        answered = true;
+        wrongThread = QThread::currentThread() != qApp->thread();
+        fitted = image;
+    });
+    EXPECT_FALSE(answered) << "never inside the call";
+    ASSERT_TRUE(WaitFor([&] { return answered; }));
+    EXPECT_FALSE(wrongThread);
+    const auto info = view->GetPage(0)->GeneratePageInfo();
+    const double scale = 100 / std::max(info.width, info.height);
+    const QSizeF size(info.width * scale, info.height * scale);
+    EXPECT_EQ(fitted.size(), size.toSize());
+    EXPECT_TRUE(fitted == view->GetPage(0)->RenderImage(size));
+
+    bool late = false;
+    registry->GetView(id)->GetPage(1)->RequestFittedImage(100, [&](QImage) { late = true; });
+    registry->Close(id);
+    Settle();
+    EXPECT_FALSE(late);
 }
 
 // Large pages drawn by a pool wait for one another's delivery (their memory is budgeted); every

@@ -1,5 +1,7 @@
 #include <ProductServices/AboutBox.h>
 
+#include <Customization/ICustomizationManager.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -13,19 +15,23 @@
 namespace Zarvel::App {
 
 void AboutBoxDialog::ShowAbout(const QString& productName, const QString& statusText, const QString& url,
-                               TimePoint date, const std::shared_ptr<ICustomizationManager>&,
+                               TimePoint date, const std::shared_ptr<ICustomizationManager>& customization,
                                const std::shared_ptr<ILinksManager>&,
                                const std::shared_ptr<ILookAndFeelManager>&, QWidget* parent) {
-    AboutBoxDialog dialog(productName, statusText, url, date, parent);
+    const QString version =
+        customization ? QString::fromStdString(customization->GetProductVersion().ToString()) : QString();
+    AboutBoxDialog dialog(productName, version, statusText, url, date, parent);
     dialog.exec();
 }
 
-AboutBoxDialog::AboutBoxDialog(const QString& productName, const QString& statusText, const QString& url,
-                               TimePoint date, QWidget* parent)
+AboutBoxDialog::AboutBoxDialog(const QString& productName, const QString& version, const QString& statusText,
+                               const QString& url, TimePoint date, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       url_(url),
+      version_(version),
       date_(date),
       name_(new QLabel(this)),
+      versionLabel_(new QLabel(this)),
       status_(new QLabel(this)),
       dateLabel_(new QLabel(this)),
       link_(new QLabel(this)),
@@ -36,6 +42,9 @@ AboutBoxDialog::AboutBoxDialog(const QString& productName, const QString& status
     name_->setObjectName("aboutProductName");
     name_->setTextFormat(Qt::PlainText);
     name_->setText(productName);
+    versionLabel_->setObjectName("aboutVersion");
+    versionLabel_->setTextFormat(Qt::PlainText);
+    versionLabel_->setVisible(!version.isEmpty());
     status_->setObjectName("aboutStatus");
     status_->setTextFormat(Qt::PlainText);
     status_->setText(statusText);
@@ -51,13 +60,18 @@ AboutBoxDialog::AboutBoxDialog(const QString& productName, const QString& status
     connect(link_, &QLabel::linkActivated, this,
             [this] { QDesktopServices::openUrl(QUrl(url_, QUrl::TolerantMode)); });
     close_->setObjectName("aboutCloseButton");
+    close_->setDefault(true);
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(close_);
+    // Spacing and fonts come from the style sheet, which knows the labels by their names.
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(name_);
+    layout->addWidget(versionLabel_);
     layout->addWidget(status_);
     layout->addWidget(dateLabel_);
     layout->addWidget(link_);
@@ -83,6 +97,7 @@ void AboutBoxDialog::Retranslate() {
         dateLabel_->setText(QCoreApplication::translate("AboutBoxDialog", "Release date: %1")
                                 .arg(QDateTime::fromSecsSinceEpoch(seconds).date().toString(Qt::ISODate)));
     }
+    versionLabel_->setText(QCoreApplication::translate("AboutBoxDialog", "Version %1").arg(version_));
     close_->setText(QCoreApplication::translate("AboutBoxDialog", "Close"));
 }
 

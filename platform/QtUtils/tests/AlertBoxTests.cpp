@@ -9,21 +9,14 @@
 using Zarvel::Test::ModalDialogDriver;
 using Zarvel::Util::AlertBox;
 
-TEST(AlertBoxTest, LevelPicksTheIconAndArgumentsReachTheBox) {
-    const struct {
-        AlertBox::Level level;
-        QMessageBox::Icon icon;
-    } cases[] = {
-        {AlertBox::Information, QMessageBox::Information},
-        {AlertBox::Critical, QMessageBox::Critical},
-        {AlertBox::Warning, QMessageBox::Warning},
-    };
+// No level shows the platform's stock icon; the program's pictures are its own resources.
+TEST(AlertBoxTest, NoStockIconAndArgumentsReachTheBox) {
     QWidget parent;
-    for (const auto& item : cases) {
-        SCOPED_TRACE(item.level);
-        AlertBox box(item.level, "Title", "Text", QMessageBox::Ok | QMessageBox::Cancel, &parent,
+    for (const AlertBox::Level level : {AlertBox::Information, AlertBox::Critical, AlertBox::Warning}) {
+        SCOPED_TRACE(level);
+        AlertBox box(level, "Title", "Text", QMessageBox::Ok | QMessageBox::Cancel, &parent,
                      Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-        EXPECT_EQ(box.icon(), item.icon);
+        EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
         EXPECT_EQ(box.windowTitle(), "Title");
         EXPECT_EQ(box.text(), "Text");
         EXPECT_EQ(box.standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
@@ -31,6 +24,8 @@ TEST(AlertBoxTest, LevelPicksTheIconAndArgumentsReachTheBox) {
         EXPECT_TRUE(box.windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
         EXPECT_EQ(box.textFormat(), Qt::AutoText);
     }
+    // Without a title the title bar shows nothing, not the program's internal name.
+    EXPECT_EQ(AlertBox(AlertBox::Information, "", "Text", QMessageBox::Ok).windowTitle(), " ");
 }
 
 TEST(AlertBoxTest, ExecReturnsTheClickedButton) {

@@ -417,9 +417,12 @@ TEST_F(CompositionTest, APasswordFileGetsItsRecentPreviewAndItsCloseLogsNoError)
     QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
     P().model->openDocumentWithPassword({{"url", QUrl::fromLocalFile(path)}, {"password", "secret"}});
     ASSERT_TRUE(opened.count() > 0 || opened.wait(10000));
+    // Drawn on the engine's pool, encoded on Qt's.
     const auto previewOfFirstRecord = [this] {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
+        RunUntil([this] {
+            QThreadPool::globalInstance()->waitForDone();
+            return !P().recentDocuments->GetPreviewsSet(0).isEmpty();
+        });
         return P().recentDocuments->GetPreviewsSet(0);
     };
     ASSERT_EQ(P().recentDocuments->GetDocumentPath(0), path);

@@ -102,6 +102,18 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
          [&] { return RecentCount() == recentAtStart + 3; }},
         {"15 controller addToRecent -> AddRecentFile", [&] { emit controller->addToRecent(WritePdf("fourth.pdf")); },
          [&] { return RecentCount() == recentAtStart + 4; }},
+        {"extra DocumentSaved -> AddRecentFile, with the size written",
+         [&] {
+             QFile grown(third);
+             ASSERT_TRUE(grown.open(QIODevice::Append));
+             grown.write(QByteArray(4096, ' '));
+             grown.close();
+             emit model->DocumentSaved(ioPath(third.toStdString()));
+         },
+         [&] {
+             return RecentCount() == recentAtStart + 4 &&
+                    P().recentDocuments->GetFileSize(0) == QFileInfo(third).size();
+         }},
         {"16 removeRecent -> RemoveFromRecent(QUrl)", [&] { emit model->removeRecent(QUrl::fromLocalFile(third)); },
          [&] { return RecentCount() == recentAtStart + 3; }},
         {"19 RenameRecentFilesRequested -> RenameRecentFiles",

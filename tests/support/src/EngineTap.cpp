@@ -165,6 +165,10 @@ public:
         Log("RenderImage");
         return real->RenderImage(size, type);
     }
+    void RequestFittedImage(double maxSide, std::function<void(QImage)> done) override {
+        Log("RequestFittedImage");
+        real->RequestFittedImage(maxSide, std::move(done));
+    }
     void RequestImage(const QSizeF& size, ViewType type) override {
         Log("RequestImage", std::string(TypeName(type)) + " " + std::to_string(qRound(size.width())) + "x" +
                                 std::to_string(qRound(size.height())));

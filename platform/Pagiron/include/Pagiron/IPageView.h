@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ public:
     virtual QImage RenderImage(const QSizeF& size, ViewType type) = 0;
     // Answered later by OnPageImageRendered; a newer request of the same type supersedes it.
     virtual void RequestImage(const QSizeF& size, ViewType type) = 0;
+    // The whole page drawn on the engine's pool, its larger side at most maxSide pixels (its
+    // size in points when smaller), handed to done on the GUI thread; a page or document gone
+    // meanwhile calls nothing. Reports no image to the informers.
+    virtual void RequestFittedImage(double maxSide, std::function<void(QImage)> done) = 0;
     virtual PageInfo GeneratePageInfo() = 0;
     // Answered later by OnPageInfoUpdated.
     virtual void RequestPageInfo() = 0;

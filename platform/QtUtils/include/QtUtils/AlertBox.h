@@ -4,8 +4,9 @@
 
 namespace Zarvel::Util {
 
-// A message box whose level picks its icon. The text format stays Qt's automatic detection;
-// callers that show text from a document or a server set Qt::PlainText.
+// A message box in the program's look: its level picks the program's own picture (none for
+// Information), never a stock icon. The text format stays Qt's automatic detection; callers
+// that show text from a document or a server set Qt::PlainText.
 class AlertBox : public QMessageBox {
     Q_OBJECT
 public:

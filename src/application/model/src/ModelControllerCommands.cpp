@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -171,25 +172,63 @@ bool ModelController::MergePages(const QString& path, const QVariantList& urls, 
 
 // Previews
 
-QImage ModelController::GetDocumentPreview(const QString& path) {
-    long long id = -1;
-    bool openedHere = false;
+// The document a preview is drawn from: the open one of that file, or the file opened for the
+// preview (openedHere); a negative id when neither.
+ModelController::PreviewSource ModelController::OpenForPreview(const QString& path, const char* caller) {
+    PreviewSource source;
     for (const auto& [modelId, entry] : d->models) {
         if (entry.model->GetFilePath() == path) {
-            id = entry.model->getDocumentId();
+            source.id = entry.model->getDocumentId();
             break;
         }
     }
-    if (id < 0) {
+    if (source.id < 0) {
         try {
-            id = d->documentRegistry->Open(Util::ToIoPath(path)).first;
+            source.id = d->documentRegistry->Open(Util::ToIoPath(path)).first;
         } catch (const std::exception& e) {
-            LOG(ERROR) << Qualified("GetDocumentPreview") << ": " << e.what();
+            LOG(ERROR) << Qualified(caller) << ": " << e.what();
         }
-        openedHere = id >= 0;
+        source.openedHere = source.id >= 0;
     }
+    if (source.id < 0)
+        LOG(ERROR) << Qualified(caller) << ": Cannot open file: " << path.toStdString();
+    return source;
+}
+
+void ModelController::RequestDocumentPreview(const QString& path, std::function<void(QImage)> done) {
+    const PreviewSource source = OpenForPreview(path, "RequestDocumentPreview");
+    if (source.id < 0) {
+        done({});
+        return;
+    }
+    // Closed from the event loop: the answer comes from inside the document's own delivery.
+    // The engine's job holds the answer; it must not hold the engine.
+    const std::weak_ptr<IDocumentRegistry> weakRegistry = d->documentRegistry;
+    const auto answer = [weakRegistry, source, done](const QImage& image) {
+        if (source.openedHere)
+            QTimer::singleShot(0, qApp, [weakRegistry, id = source.id] {
+                if (const auto registry = weakRegistry.lock())
+                    registry->Close(id);
+            });
+        done(image);
+    };
+    try {
+        const auto view = d->documentRegistry->GetView(source.id);
+        if (view->GetPageCount() > 0) {
+            view->GetPage(0)->RequestFittedImage(kPreviewMaxSide, answer);
+            return;
+        }
+    } catch (const std::exception& e) {
+        LOG(ERROR) << Qualified("RequestDocumentPreview") << ": " << e.what();
+    }
+    answer({});
+}
+
+QImage ModelController::GetDocumentPreview(const QString& path) {
+    const PreviewSource source = OpenForPreview(path, "GetDocumentPreview");
+    const long long id = source.id;
+    const bool openedHere = source.openedHere;
     if (id < 0) {
-        LOG(ERROR) << Qualified("GetDocumentPreview") << ": Cannot open file: " << path.toStdString();
         return {};
     }
     QImage image;

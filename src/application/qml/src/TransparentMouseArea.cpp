@@ -3,177 +3,192 @@
 #include <Foliandra/QML/DecimationTimer.h>
 #include <Foliandra/QML/QmlRegistration.h>
 
-#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickWindow>
-
-#include <functional>
-#include <utility>
+#include <QWheelEvent>
 
 namespace Zarvel::PDF::QML {
 
 FOLIANDRA_QML_REGISTER(CreatableType<TransparentMouseArea>("TransparentMouseArea"), "com.zarvel.qmlitems")
 
-namespace {
-
-// Calls back when the pointer enters or moves over a window: the area polls only while it may
-// be over it, each poll being a round trip to the display server.
-class PointerWatch : public QObject {
+// Follows the pointer through the events its window receives, looked at before the window
+// delivers them and never taken: an area at rest costs nothing. A timer runs only while the
+// left button is held, for press-and-hold.
+class TransparentMouseArea::Impl : public QObject {
 public:
-    explicit PointerWatch(std::function<void()> onPointer) : onPointer_(std::move(onPointer)) {}
-
-    void Watch(QQuickWindow* window) {
-        if (window_) {
-            window_->removeEventFilter(this);
-        }
-        window_ = window;
-        if (window_) {
-            window_->installEventFilter(this);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::Enter:
-        case QEvent::Leave:
-        case QEvent::MouseMove:
-        case QEvent::HoverMove:
-        case QEvent::MouseButtonPress:
-            onPointer_();
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> onPointer_;
-    QPointer<QQuickWindow> window_;
-};
-
-}  // namespace
-
-class TransparentMouseArea::Impl {
-public:
-    explicit Impl(TransparentMouseArea* owner) : owner(owner), watch([this] { Poll(); }) {
-        tick = timer.StartRepeating(tickInterval, [this] { Tick(); });
-        timer.Stop(tick);
-        QObject::connect(owner, &QQuickItem::windowChanged, &watch, [this](QQuickWindow* window) { Watch(window); });
-        QObject::connect(owner, &QQuickItem::enabledChanged, &watch, [this] { Poll(); });
+    explicit Impl(TransparentMouseArea* owner) : owner(owner), timer(new DecimationTimer) {
+        // The item's child, so that it goes with the item and can be found.
+        timer->setParent(owner);
+        tick = timer->StartRepeating(tickInterval, [this] { Tick(); });
+        timer->Stop(tick);
+        QObject::connect(owner, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) { Watch(window); });
+        QObject::connect(owner, &QQuickItem::enabledChanged, this, [this] { UpdateHover(); });
+        // A modal window coming or going takes or gives back the hover without a pointer event.
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { UpdateHover(); });
         Watch(owner->window());
     }
 
-    // Polls every tick from now until the pointer is known to be away; a running poll keeps
-    // its pace.
-    void Poll() { timer.Start(tick); }
-    // The first tick tells whether the pointer is over the new window.
-    void Watch(QQuickWindow* window) {
-        watch.Watch(window);
-        if (window != nullptr) {
-            Poll();
-        }
-    }
+    void Watch(QQuickWindow* window);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void OnPointer(const QPointF& inWindow, const QPoint& global);
+    void OnButtons(Qt::MouseButtons now);
     void Tick();
-    // false once the pointer is outside the window with no button down and no modal window up
-    // (a modal window's owner hears of no pointer events).
-    bool MayBeOverWindow() const;
     void UpdateHover();
     void SetContainsMouse(bool contains);
     bool OtherModalWindowActive(const QWindow* own) const;
 
     TransparentMouseArea* owner;
+    DecimationTimer* timer;
+    DecimationTimer::TaskId tick = 0;
+    QPointer<QQuickWindow> window;
     Qt::MouseButtons buttons;
     Qt::MouseButtons changedButtons;
     QPoint position;
     QPoint pressGlobalPos;
-    PointerWatch watch;
-    DecimationTimer timer;
-    DecimationTimer::TaskId tick = 0;
+    // Where the pointer was last seen, in the window and on the screen; pointerInWindow is
+    // false once it has left.
+    QPointF pointerInWindowAt;
+    QPoint pointerGlobal;
+    bool pointerInWindow = false;
     int tickInterval = 40;
     int holdDelay = 800;
     int pressTicks = 0;
     bool leftPressed = false;
     bool held = false;
     bool containsMouse = false;
-    bool pointerInWindow = false;
 };
 
-void TransparentMouseArea::Impl::Tick() {
-    if (!owner->isEnabled()) {
-        timer.Stop(tick);
-        return;
+void TransparentMouseArea::Impl::Watch(QQuickWindow* newWindow) {
+    if (window) {
+        window->removeEventFilter(this);
+        QObject::disconnect(window, &QQuickWindow::afterAnimating, this, nullptr);
+    }
+    window = newWindow;
+    pointerInWindow = false;
+    if (window) {
+        window->installEventFilter(this);
+        // Items that move under a resting pointer (a scrolled list, an animation) are seen at
+        // the next frame; an idle window draws none.
+        QObject::connect(window, &QQuickWindow::afterAnimating, this, [this] {
+            if (pointerInWindow)
+                UpdateHover();
+        });
     }
     UpdateHover();
+}
 
-    const Qt::MouseButtons now = QGuiApplication::mouseButtons();
+bool TransparentMouseArea::Impl::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Enter: {
+        const auto* enter = static_cast<QEnterEvent*>(event);
+        OnPointer(enter->localPos(), enter->globalPos());
+        break;
+    }
+    case QEvent::Leave:
+        pointerInWindow = false;
+        UpdateHover();
+        break;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        OnPointer(mouse->localPos(), mouse->globalPos());
+        OnButtons(mouse->buttons());
+        break;
+    }
+    case QEvent::Wheel: {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        OnPointer(wheel->position(), wheel->globalPosition().toPoint());
+        break;
+    }
+    case QEvent::WindowBlocked:
+    case QEvent::WindowUnblocked:
+        UpdateHover();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TransparentMouseArea::Impl::OnPointer(const QPointF& inWindow, const QPoint& global) {
+    pointerInWindowAt = inWindow;
+    pointerGlobal = global;
+    pointerInWindow = true;
+    UpdateHover();
+    if (containsMouse)
+        emit owner->mousePosChanged(pointerGlobal);
+}
+
+void TransparentMouseArea::Impl::OnButtons(Qt::MouseButtons now) {
+    if (!owner->isEnabled())
+        return;
     changedButtons = now ^ buttons;
-    if (changedButtons != Qt::NoButton) {
-        buttons = now;
-        leftPressed = buttons.testFlag(Qt::LeftButton);
-        if (containsMouse) {
-            for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
-                if (!changedButtons.testFlag(button)) {
-                    continue;
-                }
-                if (buttons.testFlag(button)) {
-                    emit owner->mousePressed(static_cast<int>(button));
-                } else {
-                    emit owner->mouseReleased(static_cast<int>(button));
-                }
-            }
+    if (changedButtons == Qt::NoButton)
+        return;
+    buttons = now;
+    if (containsMouse) {
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            if (!changedButtons.testFlag(button))
+                continue;
+            if (buttons.testFlag(button))
+                emit owner->mousePressed(static_cast<int>(button));
+            else
+                emit owner->mouseReleased(static_cast<int>(button));
         }
     }
-
+    if (!changedButtons.testFlag(Qt::LeftButton))
+        return;
+    leftPressed = buttons.testFlag(Qt::LeftButton);
     if (leftPressed) {
-        ++pressTicks;
-        if (pressTicks == 1) {
-            pressGlobalPos = QCursor::pos();
-        }
-        if (pressTicks == holdDelay / tickInterval) {
-            held = true;
-            emit owner->mousePressedAndHold();
-        }
-        if (held) {
-            emit owner->mouseDragItem(pressGlobalPos);
-        } else {
-            emit owner->mouseDropItem();
-        }
-    } else if (changedButtons.testFlag(Qt::LeftButton)) {
+        pressGlobalPos = pointerGlobal;
+        timer->Start(tick);
+    } else {
+        timer->Stop(tick);
         held = false;
         pressTicks = 0;
     }
-
-    if (containsMouse) {
-        emit owner->mousePosChanged(QCursor::pos());
-    }
-    if (!MayBeOverWindow()) {
-        timer.Stop(tick);
-    }
 }
 
-bool TransparentMouseArea::Impl::MayBeOverWindow() const {
-    return pointerInWindow || buttons != Qt::NoButton || QGuiApplication::modalWindow() != nullptr;
+// Every 40 ms while the left button is held.
+void TransparentMouseArea::Impl::Tick() {
+    if (!owner->isEnabled())
+        return;
+    // A release the window never saw (the button let go over another window).
+    if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+        OnButtons(buttons & ~Qt::MouseButtons(Qt::LeftButton));
+        return;
+    }
+    ++pressTicks;
+    if (pressTicks == holdDelay / tickInterval) {
+        held = true;
+        emit owner->mousePressedAndHold();
+    }
+    if (held)
+        emit owner->mouseDragItem(pressGlobalPos);
+    else
+        emit owner->mouseDropItem();
+    if (containsMouse)
+        emit owner->mousePosChanged(pointerGlobal);
 }
 
 void TransparentMouseArea::Impl::UpdateHover() {
-    const QPoint global = QCursor::pos();
-    QQuickWindow* window = owner->window();
-    pointerInWindow = false;
-    if (window == nullptr) {
+    if (!owner->isEnabled())
+        return;
+    if (window == nullptr || !pointerInWindow) {
         SetContainsMouse(false);
         return;
     }
-    const QPoint inWindow = window->mapFromGlobal(global);
-    if (inWindow.x() < 0 || inWindow.x() > window->width() || inWindow.y() < 0 || inWindow.y() > window->height()) {
+    const QPointF p = pointerInWindowAt;
+    if (p.x() < 0 || p.x() > window->width() || p.y() < 0 || p.y() > window->height()) {
         SetContainsMouse(false);
         return;
     }
-    pointerInWindow = true;
-    const QPoint inItem = owner->mapFromScene(inWindow).toPoint();
+    const QPoint inItem = owner->mapFromScene(p).toPoint();
     if (inItem.x() < 0 || inItem.x() > owner->width() || inItem.y() < 0 || inItem.y() > owner->height()) {
         SetContainsMouse(false);
         return;
@@ -182,28 +197,25 @@ void TransparentMouseArea::Impl::UpdateHover() {
         position = inItem;
         emit owner->positionChanged(position.x(), position.y());
     }
-    // A modal dialog in front takes the hover, while the position keeps following.
+    // A modal dialog in front takes the hover.
     SetContainsMouse(!OtherModalWindowActive(window));
 }
 
 void TransparentMouseArea::Impl::SetContainsMouse(bool contains) {
-    if (contains == containsMouse) {
+    if (contains == containsMouse)
         return;
-    }
     containsMouse = contains;
-    if (contains) {
+    if (contains)
         emit owner->mouseEnter();
-    } else {
+    else
         emit owner->mouseLeave();
-    }
     emit owner->containsMouseChanged(contains);
 }
 
 bool TransparentMouseArea::Impl::OtherModalWindowActive(const QWindow* own) const {
-    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window != own && window->isModal() && window->isVisible() && window->isActive()) {
+    for (const QWindow* other : QGuiApplication::topLevelWindows()) {
+        if (other != own && other->isModal() && other->isVisible() && other->isActive())
             return true;
-        }
     }
     return false;
 }

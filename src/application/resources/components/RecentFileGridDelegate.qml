@@ -62,7 +62,7 @@ StartPageDocumentDelegate {
         width: 108
         height: 32
         font.pixelSize: 13
-        wrapMode: TextEdit.WrapAnywhere
+        lines: 2
         fullText: root.filename
         searchText: root.selectedSearchText
         dimmed: root.isDisabled

@@ -80,6 +80,7 @@ StartPageDocumentDelegate {
                 fullText: root.filename
                 searchText: root.selectedSearchText
                 dimmed: root.isDisabled
+                toolTipClearOf: root
             }
             Text {
                 id: pathText
@@ -90,7 +91,10 @@ StartPageDocumentDelegate {
                 font.family: "Verdana"
                 font.pixelSize: 12
                 color: "#84909A"
-                ToolTip { text: root.fileSource }
+                ToolTip {
+                    text: root.fileSource
+                    clearOf: root
+                }
             }
         }
         Item {

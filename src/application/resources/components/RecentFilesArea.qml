@@ -306,6 +306,7 @@ Item {
             }
             Text {
                 id: dateLabel
+                objectName: "dateHeader"
                 visible: root.filesViewState === CommonConstants.filesViewStates.List
                 x: columns.firstRow ? columns.firstRow.dateXPosition - flickable.contentX
                                     : nameLabel.x + nameLabel.width + 20
@@ -316,6 +317,7 @@ Item {
                 color: "#84909A"
             }
             Text {
+                objectName: "sizeHeader"
                 visible: dateLabel.visible && (columns.firstRow === null || columns.firstRow.sizeXPosition > 0)
                 x: columns.firstRow ? columns.firstRow.sizeXPosition - flickable.contentX
                                     : dateLabel.x + dateLabel.width + 20
@@ -390,12 +392,18 @@ Item {
     Component {
         id: listComponent
         Column {
+            id: list
             objectName: "recentFilesList"
-            readonly property var firstRow: rows.count > 0 ? rows.itemAt(0) : null
+            // The headers' columns follow it. Looked up again whenever rows come or go: a binding
+            // on itemAt() would keep a row that was replaced while the count stayed.
+            property Item firstRow: null
+            function findFirstRow() { firstRow = rows.count > 0 ? rows.itemAt(0) : null }
             width: Math.max(flickable.width - 32, implicitWidth)
             Repeater {
                 id: rows
                 model: root.sortedRecentFilesModel
+                onItemAdded: Qt.callLater(list.findFirstRow)
+                onItemRemoved: Qt.callLater(list.findFirstRow)
                 RecentFileListDelegate {
                     filesModeState: root.filesModeState
                     filesListWidth: flickable.width - 32

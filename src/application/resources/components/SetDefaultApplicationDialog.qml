@@ -14,7 +14,8 @@ ActiveDialogWindow {
 
     title: " "
     width: 560
-    height: 138
+    // The check box and the buttons keep 20 px below the message, the window 24 px below them.
+    height: buttons.y + buttons.height + 24
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
@@ -52,6 +53,7 @@ ActiveDialogWindow {
         Keys.onEscapePressed: root.close()
 
         Text {
+            id: message
             objectName: "defaultAppMessage"
             x: 28
             y: 32
@@ -68,7 +70,7 @@ ActiveDialogWindow {
             id: dontShow
             objectName: "defaultAppDontShowCheckBox"
             x: 28
-            y: 96
+            anchors.verticalCenter: buttons.verticalCenter
             text: qsTranslate("SetDefaultApplicationDialog", "Do not show this message again.")
             checked: false
             onCheckedChanged: root.hideHandler(checked)
@@ -91,8 +93,9 @@ ActiveDialogWindow {
         }
 
         Row {
+            id: buttons
             x: 312
-            y: 90
+            y: message.y + message.height + 20
             spacing: 12
             layoutDirection: Qt.platform.os === "osx" ? Qt.RightToLeft : Qt.LeftToRight
             DialogButton {

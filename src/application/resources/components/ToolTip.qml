@@ -8,6 +8,8 @@ Item {
     property int delay: 500
     property string text: ""
     property string type: "simple"
+    // The tip stays clear of this item's top and bottom; the control's own when null.
+    property Item clearOf: null
 
     anchors.fill: parent
 
@@ -19,12 +21,12 @@ Item {
         timer.stop()
         mainToolTip.hideToolTip()
     }
-    // The control's top-left corner in the coordinates of the tab: the offsets of every
-    // ancestor added up.
-    function tabOrigin() {
+    // An item's top-left corner in the coordinates of the tab: the offsets of every ancestor
+    // added up.
+    function tabOrigin(of) {
         var x = 0
         var y = 0
-        for (var item = area; item; item = item.parent) {
+        for (var item = of; item; item = item.parent) {
             x += item.x
             y += item.y
         }
@@ -48,11 +50,13 @@ Item {
         onTriggered: {
             if (root.text === "" || !root.visible)
                 return
-            var origin = root.tabOrigin()
+            var origin = root.tabOrigin(area)
+            var clear = root.clearOf ? root.clearOf : area
+            var clearTop = root.tabOrigin(clear).y
             mainToolTip.type = root.type
-            // The mouse position, and the control's top and bottom, which the tip stays clear of.
+            // The mouse position, and the top and bottom the tip stays clear of.
             mainToolTip.showToolTip(root.text, origin.x + area.mouseX, origin.y + area.mouseY,
-                                    origin.y, origin.y + area.height)
+                                    clearTop, clearTop + clear.height)
         }
     }
 }

@@ -135,6 +135,18 @@ TEST_F(ToolTipTest, MovingRestartsTheDelay) {
     EXPECT_EQ(Shows().value(0).toList(), (QVariantList{"Rotate", 70, 45, 35, 65}));
 }
 
+// A name's tip stays clear of its whole row, the path line under the name included.
+TEST_F(ToolTipTest, ATipToldToClearAnItemClearsItsTopAndBottom) {
+    Show(R"(
+Item { id: row; x: 40; y: 30; width: 200; height: 66
+    Item { x: 10; y: 5; width: 60; height: 20
+        ToolTip { text: "Name"; clearOf: row } } }
+)");
+    QCursor::setPos(Global(5, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Shows().isEmpty(); }, 3000));
+    EXPECT_EQ(Shows().value(0).toList(), (QVariantList{"Name", 55, 40, 30, 96}));
+}
+
 TEST_F(ToolTipTest, EmptyTextNeverShows) {
     Find("tip")->setProperty("text", "");
     QCursor::setPos(Global(5, 5));

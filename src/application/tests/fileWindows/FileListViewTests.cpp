@@ -133,5 +133,21 @@ TEST_F(FileListViewTest, RemovingRowsRenumbersAndNeverLeavesTheListScrolledPastI
     EXPECT_EQ(Shown().last(), "5.f.pdf");
 }
 
+// The model outlives the windows that show it: a list that is gone hears nothing of it.
+TEST_F(FileListViewTest, AListThatIsGoneIgnoresItsModelEmptying) {
+    for (int round = 0; round < 3; ++round) {
+        Show(2);
+        window.reset();
+        root.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        model.remove(1);
+        model.remove(0);  // the last row gone: the model reports it empty
+        model.clear();
+    }
+    Show(1);
+    model.clear();
+    EXPECT_TRUE(Rows().empty());
+}
+
 }  // namespace
 }  // namespace Zarvel::PDF::Testing

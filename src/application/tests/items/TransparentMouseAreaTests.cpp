@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <Foliandra/QML/DecimationTimer.h>
+
+#include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -46,7 +49,6 @@ protected:
         QObject::connect(area, &A::mouseDropItem, [this] { events << "drop"; });
         QObject::connect(area, &A::mousePressedAndHold, [this] { events << "hold"; });
         QObject::connect(area, &A::mouseDragItem, [this](QPoint p) { events << QString("drag %1,%2").arg(p.x()).arg(p.y()); });
-        QObject::connect(area, &A::mousePosChanged, [this] { ++ticksInside; });
     }
     void TearDown() override {
         QTest::mouseRelease(window.get(), Qt::LeftButton);
@@ -57,10 +59,10 @@ protected:
     // Global position of a point in area coordinates.
     static QPoint Global(int x, int y) { return {120 + x, 120 + y}; }
     static bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
-    // Waits for a number of further ticks while the cursor is inside.
-    bool WaitTicks(int count) {
-        const int target = ticksInside + count;
-        return WaitFor([&] { return ticksInside >= target; });
+    // The area runs no timer: at rest it costs nothing.
+    bool Idle() const {
+        auto* timer = area->findChild<DecimationTimer*>();
+        return timer != nullptr && QAbstractEventDispatcher::instance()->registeredTimers(timer).isEmpty();
     }
 
     Zarvel::Test::QmlTestEngine engine;
@@ -68,7 +70,6 @@ protected:
     std::unique_ptr<QQuickWindow> window;
     TransparentMouseArea* area = nullptr;
     QStringList events;
-    int ticksInside = 0;
 };
 
 TEST_F(TransparentMouseAreaTest, EnterAndLeaveComeWithTheirChangeSignals) {
@@ -82,13 +83,34 @@ TEST_F(TransparentMouseAreaTest, EnterAndLeaveComeWithTheirChangeSignals) {
     ASSERT_TRUE(WaitFor([&] { return !area->containsMouse(); }));
     EXPECT_EQ(events, (QStringList{"leave", "uncontains"}));
 
-    // Out of the window the area stops polling; the pointer coming back starts it again.
+    // Out of the window and back.
     QCursor::setPos(0, 0);
     QCoreApplication::processEvents();
     events.clear();
     QCursor::setPos(Global(20, 30));
     ASSERT_TRUE(WaitFor([&] { return area->containsMouse(); }));
     EXPECT_EQ(events, (QStringList{"pos 20,30", "enter", "contains"}));
+}
+
+// A pointer resting over the area, or over the window beside it, leaves no timer running.
+TEST_F(TransparentMouseAreaTest, APointerAtRestCostsNothing) {
+    EXPECT_TRUE(Idle());
+    QCursor::setPos(Global(10, 10));
+    ASSERT_TRUE(WaitFor([&] { return area->containsMouse(); }));
+    EXPECT_TRUE(Idle());
+    QCursor::setPos(Global(150, 100));
+    ASSERT_TRUE(WaitFor([&] { return !area->containsMouse(); }));
+    EXPECT_TRUE(Idle());
+}
+
+// An item moving under a resting pointer is seen at the next frame.
+TEST_F(TransparentMouseAreaTest, AnAreaMovingUnderTheRestingPointerIsSeen) {
+    QCursor::setPos(Global(10, 10));
+    ASSERT_TRUE(WaitFor([&] { return area->containsMouse(); }));
+    area->setX(150);
+    ASSERT_TRUE(WaitFor([&] { return !area->containsMouse(); }));
+    area->setX(20);
+    ASSERT_TRUE(WaitFor([&] { return area->containsMouse(); }));
 }
 
 TEST_F(TransparentMouseAreaTest, RightAndBottomEdgesAreInside) {
@@ -118,7 +140,7 @@ TEST_F(TransparentMouseAreaTest, HoldingTheLeftButtonDropsThenHoldsThenDrags) {
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(60, 40));
     ASSERT_TRUE(WaitFor([&] { return events.contains("released 1"); }));
     const int afterRelease = events.size();
-    ASSERT_TRUE(WaitTicks(2));
+    EXPECT_TRUE(Idle()) << "the timer stops with the release";
 
     QStringList pressEvents;
     for (const QString& event : events) {
@@ -138,34 +160,39 @@ TEST_F(TransparentMouseAreaTest, HoldingTheLeftButtonDropsThenHoldsThenDrags) {
     }
 }
 
-TEST_F(TransparentMouseAreaTest, ActiveModalWindowTakesTheHoverButNotThePosition) {
+TEST_F(TransparentMouseAreaTest, ActiveModalWindowTakesTheHover) {
     QCursor::setPos(Global(10, 10));
     ASSERT_TRUE(WaitFor([&] { return area->containsMouse(); }));
-    QWindow modal;
-    modal.setModality(Qt::ApplicationModal);
-    modal.setGeometry(600, 600, 50, 50);
-    modal.show();
-    modal.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&modal));
-    ASSERT_TRUE(WaitFor([&] { return !area->containsMouse(); }));
-    events.clear();
-    QCursor::setPos(Global(30, 15));
-    ASSERT_TRUE(WaitFor([&] { return events.contains("pos 30,15"); }));
-    EXPECT_FALSE(area->containsMouse());
-    EXPECT_FALSE(events.contains("enter"));
+    {
+        QWindow modal;
+        modal.setModality(Qt::ApplicationModal);
+        modal.setGeometry(600, 600, 50, 50);
+        modal.show();
+        modal.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&modal));
+        ASSERT_TRUE(WaitFor([&] { return !area->containsMouse(); }));
+        events.clear();
+        QCursor::setPos(Global(30, 15));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(area->containsMouse());
+        EXPECT_FALSE(events.contains("enter"));
+    }
+    // The modal window gone, the pointer over the area has it again.
+    QCursor::setPos(Global(31, 15));
+    ASSERT_TRUE(WaitFor([&] { return area->containsMouse(); }));
 }
 
 TEST_F(TransparentMouseAreaTest, DisabledAreaKeepsContainsMouse) {
     QCursor::setPos(Global(10, 10));
     ASSERT_TRUE(WaitFor([&] { return area->containsMouse(); }));
     area->setEnabled(false);
-    QCursor::setPos(Global(150, 150));
-    // A second area over the whole window shows that ticks went by.
+    // A second area over the whole window shows that the move was seen.
     TransparentMouseArea witness(root.get());
     witness.setSize({200, 200});
-    int witnessTicks = 0;
-    QObject::connect(&witness, &TransparentMouseArea::mousePosChanged, [&] { ++witnessTicks; });
-    ASSERT_TRUE(WaitFor([&] { return witnessTicks >= 3; }));
+    bool witnessed = false;
+    QObject::connect(&witness, &TransparentMouseArea::positionChanged, [&] { witnessed = true; });
+    QCursor::setPos(Global(150, 150));
+    ASSERT_TRUE(WaitFor([&] { return witnessed; }));
     EXPECT_TRUE(area->containsMouse());
     area->setEnabled(true);
     ASSERT_TRUE(WaitFor([&] { return !area->containsMouse(); }));

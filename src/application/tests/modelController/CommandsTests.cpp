@@ -128,6 +128,32 @@ TEST_F(CommandsTest, PreviewsOfOpenAndClosedFiles) {
     EXPECT_EQ(registry->open, std::set<long long>{id});
 }
 
+// The recent list's preview: drawn on the engine's pool and answered after the call, the same
+// image, and a file opened for it closed once it is drawn.
+TEST_F(CommandsTest, RequestedPreviewsAreDrawnOnThePoolAndAnsweredLater) {
+    const QString open = Pdf("open.pdf", 2);
+    const int id = OpenId(open);
+    const struct {
+        QString path;
+        bool drawn;
+    } cases[] = {{open, true}, {Pdf("closed.pdf", 1), true}, {Sized("huge.pdf", 14400, 7200), true},
+                 {Encrypted("locked.pdf", "secret", kAllPermissions), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        std::optional<QImage> answer;
+        controller->RequestDocumentPreview(c.path, [&](QImage image) { answer = image; });
+        if (c.drawn) {
+            EXPECT_FALSE(answer) << "answered after the call";
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+        EXPECT_EQ(answer->isNull(), !c.drawn);
+        if (c.drawn) {
+            EXPECT_TRUE(*answer == controller->GetDocumentPreview(c.path));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return registry->open == std::set<long long>{id}; }));
+    }
+}
+
 // New documents
 
 TEST_F(CommandsTest, NewDocumentsGetNamesOfTheirOwn) {

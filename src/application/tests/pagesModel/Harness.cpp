@@ -44,6 +44,9 @@ public:
     void CancelPageInfoRequest() override { real->CancelPageInfoRequest(); }
     void CancelImageRequest(ViewType type) override { real->CancelImageRequest(type); }
     QImage RenderImage(const QSizeF& size) override { return real->RenderImage(size); }
+    void RequestFittedImage(double maxSide, std::function<void(QImage)> done) override {
+        real->RequestFittedImage(maxSide, std::move(done));
+    }
     QImage RenderImage(const QSizeF& size, ViewType type) override { return real->RenderImage(size, type); }
     void RequestImage(const QSizeF& size, ViewType type) override { real->RequestImage(size, type); }
     PageInfo GeneratePageInfo() override { return real->GeneratePageInfo(); }

@@ -268,6 +268,46 @@ TEST_F(StartPageTest, TheSearchMarksTheFirstMatchInANameIgnoringCase) {
     EXPECT_EQ(name->property("selectedText").toString(), "Alp");
 }
 
+// A name longer than its lines ends in one "…" and fills no more lines than it has; the search
+// marks what is shown.
+TEST_F(StartPageTest, LongNamesEndInAnEllipsisWithinTheirLines) {
+    const QString longName = "a_long_name_without_any_spaces_to_test_elision_of_names.pdf";
+    const struct {
+        int lines;
+        QString name;
+        bool cut;
+    } cases[] = {{1, "short.pdf", false}, {1, longName, true}, {2, "short.pdf", false}, {2, longName, true},
+                 {1, "Quarterly report for the board of directors.pdf", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.name.toStdString());
+        std::unique_ptr<QQuickItem> name(qobject_cast<QQuickItem*>(engine.createFromText(
+            QString("import QtQuick 2.12\nStartPageFileName { width: 108; height: 32; font.pixelSize: 13; lines: %1 }\n")
+                .arg(c.lines)
+                .toUtf8(),
+            {}, QUrl("qrc:/components/NameTest.qml"))));
+        ASSERT_NE(name, nullptr);
+        name->setProperty("fullText", c.name);
+        const QString shown = name->property("shownText").toString();
+        QQuickItem* text = nullptr;
+        for (QQuickItem* child : name->childItems())
+            if (child->inherits("QQuickTextEdit"))
+                text = child;
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->property("text").toString(), shown);
+        EXPECT_LE(text->property("lineCount").toInt(), c.lines);
+        EXPECT_LE(text->property("contentWidth").toReal(), 108);
+        if (c.cut) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_EQ(shown.count(QChar(0x2026)), 1);
+            EXPECT_TRUE(c.name.startsWith(shown.chopped(1)));
+        } else {
+            EXPECT_EQ(shown, c.name);
+        }
+        name->setProperty("searchText", "ELISION");
+        EXPECT_EQ(name->property("selectedText").toString(), shown.contains("elision") ? "elision" : "");
+    }
+}
+
 TEST_F(StartPageTest, ListAndGridGrabsForReview) {
     recent = MakeFiles({{"Quarterly report.pdf", "/docs/Quarterly report.pdf"},
                         {"Contract.pdf", "/docs/Contract.pdf", "", 0, {{"Small", "qrc:/res/searchIcon.png"}}},
@@ -560,6 +600,24 @@ TEST_F(StartPageTest, RecentRowsKeepTheirColumnsWhateverTheLengthOfTheirNames) {
     }
 }
 
+// A closed tab lists its file anew, which the list model reports as a change of layout: the
+// rows change places, their count stays, and the headers keep to the columns.
+TEST_F(StartPageTest, HeadersKeepToTheColumnsWhenTheRowsChangePlaces) {
+    Load();
+    // The rows stand 16 px in from the headers' left edge.
+    const auto headersOnColumns = [&] {
+        const auto rows = Delegates();
+        return !rows.empty() &&
+               Find("dateHeader")->x() == rows.front()->property("dateXPosition").toDouble() + 16 &&
+               Find("sizeHeader")->x() == rows.front()->property("sizeXPosition").toDouble() + 16;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(headersOnColumns, 3000));
+    const double dateX = Find("dateHeader")->x();
+    recent->sort(0, Qt::DescendingOrder);  // a change of layout
+    ASSERT_TRUE(QTest::qWaitFor(headersOnColumns, 3000));
+    EXPECT_EQ(Find("dateHeader")->x(), dateX);
+}
+
 TEST_F(StartPageTest, TheModeAndViewAreKeptForTheNextPage) {
     Load();
     EXPECT_EQ(Calls("guiController").size(), 0);
@@ -601,11 +659,22 @@ Item {
     Invoke(host.get(), "open");
     auto* dialog = qobject_cast<QQuickWindow*>(host->property("dialog").value<QObject*>());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->size(), QSize(560, 138));
+    EXPECT_EQ(dialog->width(), 560);
     EXPECT_EQ(dialog->modality(), Qt::ApplicationModal);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     Grab(dialog->contentItem(), "default_app_dialog.png");
-    QObject* message = dialog->findChild<QObject*>("defaultAppMessage");
+    auto* message = dialog->findChild<QQuickItem*>("defaultAppMessage");
+    // The text keeps clear of the check box and the buttons, and they of the window's edge.
+    const auto bounds = [&](const char* name) {
+        auto* item = dialog->findChild<QQuickItem*>(name);
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    const qreal textBottom = bounds("defaultAppMessage").bottom();
+    for (const char* below : {"defaultAppDontShowCheckBox", "defaultAppYesButton", "defaultAppNoButton"}) {
+        EXPECT_GE(bounds(below).top() - textBottom, 12) << below;
+        EXPECT_GE(dialog->height() - bounds(below).bottom(), 16) << below;
+    }
+    EXPECT_EQ(dialog->minimumSize(), dialog->size()) << "a fixed size";
     EXPECT_TRUE(message->property("text").toString().startsWith("Zarvel Doxenta is not currently configured"));
 
     QObject* box = dialog->findChild<QObject*>("defaultAppDontShowCheckBox");

@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 
@@ -118,10 +121,33 @@ TEST(PasswordDialog, ElidesALongNameInTheMiddleAndShowsMarkupLiterally) {
     EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
     EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->width());
 
-    PasswordDialog markup("<b>bold</b>.pdf");
+    PasswordDialog markup("<b>bold<i>.pdf");
     auto* markupLabel = Find<QLabel>(&markup, "fileNameLabel");
     EXPECT_EQ(markupLabel->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(markupLabel->text().startsWith("<b>bold</b>"));
+    EXPECT_TRUE(markupLabel->text().startsWith("<b>bold<i>"));
+}
+
+// The label names the file, whether the caller hands its name or its whole path; the buttons
+// carry their texts without the platform's stock icons.
+TEST(PasswordDialog, NamesTheFileAloneAndShowsNoStockIcons) {
+    // A platform whose buttons carry icons, as a desktop's usually do.
+    class IconsOnButtons : public QProxyStyle {
+    public:
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* data) const override {
+            return hint == SH_DialogButtonBox_ButtonsHaveIcons ? 1 : QProxyStyle::styleHint(hint, option, widget, data);
+        }
+    };
+    const QString platformStyle = qApp->style()->objectName();
+    qApp->setStyle(new IconsOnButtons);
+    const auto restore = qScopeGuard([&] { qApp->setStyle(QStyleFactory::create(platformStyle)); });
+    Zarvel::Test::ProductStyle style;
+    for (const char* given : {"report.pdf", "/home/user/Documents/report.pdf"}) {
+        PasswordDialog dialog(given);
+        EXPECT_EQ(Find<QLabel>(&dialog, "fileNameLabel")->text(), "report.pdf is protected.") << given;
+        for (const auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
+            EXPECT_TRUE(Standard(&dialog, "dialogButtons", which)->icon().isNull()) << given;
+    }
 }
 
 TEST(Dialogs, HaveAFixedSizeAndABlankTitle) {

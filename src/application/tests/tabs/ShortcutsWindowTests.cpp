@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -72,4 +74,31 @@ TEST(ShortcutsWindow, RetranslatesTitleAndLabels) {
     EXPECT_EQ(TextOf(window, "pagesNavigationTitleLabel"), "<Navigate by pages>");
 }
 
+// In the program's style every row's label stands level with its key and in the column of the
+// other labels: rules of other windows' widgets of the same name stay out.
+TEST(ShortcutsWindow, LabelsStandLevelWithTheirKeysInOneColumn) {
+    Zarvel::Test::ProductStyle style;
+    ShortcutsWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Where the text is drawn: a style sheet's margins lie inside the widget.
+    const auto at = [&](const QString& name) {
+        QWidget* widget = window.findChild<QWidget*>(name);
+        return widget ? widget->contentsRect().translated(widget->mapTo(&window, QPoint())) : QRect();
+    };
+    const QRect first = at("createNewFileLabel");
+    ASSERT_TRUE(first.isValid());
+    int rows = 0;
+    for (QLabel* label : window.findChildren<QLabel*>(QRegularExpression("Label$"))) {
+        const QString key = QString(label->objectName()).replace("Label", "Combination");
+        if (!window.findChild<QLabel*>(key))
+            continue;
+        ++rows;
+        EXPECT_EQ(at(label->objectName()).top(), at(key).top()) << label->objectName().toStdString();
+        EXPECT_EQ(at(label->objectName()).left(), first.left()) << label->objectName().toStdString();
+    }
+    EXPECT_GT(rows, 20);
+}
+
 }  // namespace
+

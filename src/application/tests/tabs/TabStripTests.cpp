@@ -196,3 +196,39 @@ TEST(TabContextMenu, OptionsEnableItsItems) {
 }
 
 }  // namespace
+
+// A name too long for its tab is shortened once, in the middle, with one "…" between letters:
+// its start, the end of its stem and its extension stay.
+TEST(TabNames, ShortenedOnceInTheMiddle) {
+    const QFont font("Verdana", 9);
+    const QFontMetrics metrics(font);
+    const auto charsWide = [&](int n) { return metrics.horizontalAdvance(QString(n, 'n')); };
+    const struct {
+        QString name;
+        int width;
+        QString start, end;  // what the shown name starts and ends with
+    } cases[] = {
+        {"document.pdf", charsWide(10), "doc", "t.pdf"},
+        {"document.pdf", charsWide(30), "document.pdf", "document.pdf"},
+        {"Quarterly report 2026.pdf", charsWide(12), "Qua", "6.pdf"},
+        {"merge-result(merged).pdf", charsWide(10), "mer", ").pdf"},
+        {"a.b.c.d.e.f.g.h.i.j.k.pdf", charsWide(9), "a", ".pdf"},
+        {"no extension at all here", charsWide(8), "no", "e"},
+        {"document.pdf", 1, "doc", "t.pdf"},  // no room at all: the least it shows
+    };
+    for (const auto& c : cases) {
+        const QString shown = TabBar::ElidedName(c.name, metrics, c.width);
+        SCOPED_TRACE(testing::Message() << c.name.toStdString() << " in " << c.width << ": " << shown.toStdString());
+        EXPECT_TRUE(shown.startsWith(c.start));
+        EXPECT_TRUE(shown.endsWith(c.end));
+        if (shown == c.name)
+            continue;
+        EXPECT_EQ(shown.count(QChar(0x2026)), 1);
+        EXPECT_FALSE(shown.contains("..")) << "no run of dots";
+        const int at = shown.indexOf(QChar(0x2026));
+        EXPECT_TRUE(at > 0 && shown.at(at - 1) != '.' && shown.at(at + 1) != '.');
+        if (c.width > 1) {
+            EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+        }
+    }
+}

@@ -62,7 +62,7 @@ const std::vector<DialogCase>& Dialogs() {
         {"sign out", [](QWidget*) { return new AccountLogoutDialog; }, nullptr, {}, false},
         {"about",
          [](QWidget*) {
-             return new App::AboutBoxDialog("Folvane", "Up to date", "https://example.com",
+             return new App::AboutBoxDialog("Folvane", "2022.1.0", "Up to date", "https://example.com",
                                             std::chrono::system_clock::now());
          },
          nullptr, {}, false},

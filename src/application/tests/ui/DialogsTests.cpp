@@ -1,12 +1,17 @@
 #include <Foliandra/UI/CloseAllTabsDialog.h>
 #include <Foliandra/UI/GraphicsWaitEffect.h>
 #include <Foliandra/UI/InfoDialog.h>
+#include <Customization/CustomizationManager.h>
+#include <ProductServices/AboutBox.h>
+#include <QtUtils/AlertBox.h>
 #include <TestSupport/ModalDialogDriver.h>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -188,6 +193,49 @@ TEST(InfoDialogTest, OkAcceptsEscapeRejectsAndOnlyOkIsTranslated) {
     EXPECT_EQ(dialog.findChild<QPushButton*>("okButton")->text(), "[OK]");
     EXPECT_EQ(dialog.findChild<QLabel*>("dialogTitleLabel")->text(), "Title");
     EXPECT_EQ(dialog.findChild<QLabel*>("messageLabel")->text(), "Message");
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::UI
+
+namespace Zarvel::PDF::UI {
+namespace {
+
+// The about box names the program and its version, in the customization's own words.
+TEST(AboutBoxTest, ShowsTheProductNameAndVersion) {
+    const App::CustomizationManager customization(ioPath("/nonexistent/DoxentaCustom.ini"));
+    const QString version = QString::fromStdString(customization.GetProductVersion().ToString());
+    ASSERT_FALSE(version.isEmpty());
+    Zarvel::Test::ModalDialogDriver driver;
+    QString shownName, shownVersion;
+    driver.onNext([&](QWidget* box) {
+        shownName = box->findChild<QLabel*>("aboutProductName")->text();
+        QLabel* versionLabel = box->findChild<QLabel*>("aboutVersion");
+        shownVersion = versionLabel->isVisibleTo(box) ? versionLabel->text() : QString();
+        box->close();
+    });
+    App::AboutBoxDialog::ShowAbout("Folvane", {}, "https://example.com", {},
+                                   std::make_shared<App::CustomizationManager>(ioPath("/nonexistent/DoxentaCustom.ini")),
+                                   nullptr, nullptr, nullptr);
+    ASSERT_TRUE(driver.handled());
+    EXPECT_EQ(shownName, "Folvane");
+    EXPECT_EQ(shownVersion, "Version " + version);
+
+    App::AboutBoxDialog unversioned("Folvane", {}, {}, {}, {});
+    EXPECT_FALSE(unversioned.findChild<QLabel*>("aboutVersion")->isVisibleTo(&unversioned));
+}
+
+// Message boxes show the program's own picture, never the platform's stock icon.
+TEST(AlertBoxLookTest, WarningsShowTheProgramsPictureAndInformationNone) {
+    const QImage own = QIcon(":/Icons/red_exclamation.png").pixmap(QSize(40, 40)).toImage();
+    ASSERT_FALSE(own.isNull());
+    for (const auto level : {Util::AlertBox::Warning, Util::AlertBox::Critical}) {
+        Util::AlertBox box(level, " ", "Delete the selected page?", QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(box.iconPixmap().toImage(), own);
+    }
+    Util::AlertBox information(Util::AlertBox::Information, " ", "Done.", QMessageBox::Ok);
+    EXPECT_TRUE(information.iconPixmap().isNull());
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // Start openbox on that display first to see the placement with a window manager; set
 // QT_SCALE_FACTOR=2 (and a screen twice the size) for the 2x artwork. The scenarios are every
 // top-level dialog of the program over a stand-in main window ("dialog-closealltabs", …), the tab
-// strip with long names and a tooltip ("tabs-long-names") and the splash ("splash"); --help
+// strip with long names and a tooltip ("tabs-long-names"), with a dozen narrow tabs ("tabs-many")
+// and the splash ("splash"); --help
 // lists them. A failed step or any QML warning ends it with a non-zero status.
 #include "DialogCatalogue.h"
 
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -48,7 +50,7 @@ bool Dialog(const Testing::DialogCase& dialog, const QString& out) {
     return QGuiApplication::primaryScreen()->grabWindow(0).save(out);
 }
 
-bool TabsWithLongNames(const QString& out) {
+bool Tabs(const QString& out, const std::vector<const char*>& names) {
     QWidget window;
     window.setObjectName("mainWindowStandIn");
     window.setStyleSheet("QWidget#mainWindowStandIn { background-color: #fefefe; }");
@@ -57,8 +59,7 @@ bool TabsWithLongNames(const QString& out) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* tabs = new TabBar(nullptr, nullptr, &window);
     tabs->setTabsClosable(true);
-    for (const char* name : {"Bericht mit Leerzeichen äöü und langem Namen.pdf", "merge-result(merged).pdf",
-                             "short.pdf", "a-very-long-name-without-any-spaces-in-it-at-all-2026.pdf"})
+    for (const char* name : names)
         tabs->setTabToolTip(tabs->addTab(QString::fromUtf8(name)), QString::fromUtf8(name));
     layout->addWidget(tabs);
     layout->addStretch();
@@ -73,6 +74,20 @@ bool TabsWithLongNames(const QString& out) {
     return QGuiApplication::primaryScreen()->grabWindow(0).save(out);
 }
 
+bool TabsWithLongNames(const QString& out) {
+    return Tabs(out, {"Bericht mit Leerzeichen äöü und langem Namen.pdf", "merge-result(merged).pdf", "short.pdf",
+                      "a-very-long-name-without-any-spaces-in-it-at-all-2026.pdf"});
+}
+
+// So many tabs that each is narrow.
+bool ManyTabs(const QString& out) {
+    std::vector<const char*> names(9, "document.pdf");
+    names.push_back("Quarterly report 2026.pdf");
+    names.push_back("a.pdf");
+    names.push_back("merge-result(merged).pdf");
+    return Tabs(out, names);
+}
+
 bool Splash(const QString& out) {
     Zarvel::App::AnimatedSplash splash;
     QTest::qWait(700);
@@ -84,6 +99,7 @@ bool Splash(const QString& out) {
 int main(int argc, char** argv) {
     std::map<QString, std::function<bool(const QString&)>> scenarios = {
         {"tabs-long-names", TabsWithLongNames},
+        {"tabs-many", ManyTabs},
         {"splash", Splash},
     };
     for (const Testing::DialogCase& dialog : Testing::Dialogs()) {

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 
 #include <ctime>
 #include <memory>
@@ -139,6 +141,42 @@ TEST_F(MetadataWindowTest, LongKeywordsFillTheScrollArea) {
     EXPECT_TRUE(area->property("IsMaxPossibleSize").toBool());
     EXPECT_EQ(area->widget()->contentsMargins(), QMargins(8, 8, 0, 8));
     EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    qApp->setStyleSheet(QString());
+}
+
+// In the program's style: each value on its caption's row, the values of both sections in one
+// column, the last row clear of the bottom edge, and placeholders marked as such.
+TEST_F(MetadataWindowTest, ValuesStandInOneColumnBesideTheirCaptions) {
+    QFile sheet(":/productStyle.qss");
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    for (const auto& metadata : {std::map<std::string, std::string>{},
+                                 std::map<std::string, std::string>{{"Keywords", "pdf, manual"}, {"Title", "T"}}}) {
+        const auto window = Show(metadata, File(1));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const auto at = [&](const char* name) {
+            QWidget* widget = window->findChild<QWidget*>(name);
+            return QRect(widget->mapTo(window.get(), QPoint()), widget->size());
+        };
+        const std::pair<const char*, const char*> rows[] = {
+            {"fileNameLabel", "fileNameValueLabel"},         {"titleLabel", "titleValueLabel"},
+            {"keywordsLabel", "keywordsValueScrollAreaContentLabel"}, {"fileSizeLabel", "fileSizeValueLabel"},
+            {"producerLabel", "producerValueLabel"},         {"pathLabel", "pathValueButton"},
+            {"pageCountLabel", "pageCountValueLabel"}};
+        const int valueLeft = at("fileNameValueLabel").left();
+        for (const auto& [caption, value] : rows) {
+            EXPECT_EQ(at(value).top(), at(caption).top()) << value;
+            EXPECT_EQ(at(value).left(), valueLeft) << value;
+            EXPECT_GT(at(value).left(), at(caption).left() + window->findChild<QLabel*>(caption)->sizeHint().width() - 1)
+                << caption;
+        }
+        const QRect lastText = window->findChild<QLabel*>("pageCountValueLabel")->contentsRect();
+        EXPECT_GE(window->height() - (at("pageCountValueLabel").top() + lastText.bottom()), 12);
+        EXPECT_EQ(window->findChild<QLabel*>("titleValueLabel")->property("placeholder").toBool(),
+                  metadata.count("Title") == 0);
+        EXPECT_EQ(window->findChild<QLabel*>("authorValueLabel")->property("placeholder").toBool(), true);
+    }
     qApp->setStyleSheet(QString());
 }
 

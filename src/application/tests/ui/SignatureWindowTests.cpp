@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -159,6 +160,26 @@ TEST_F(SignatureWindowTest, PlatformKeys) {
         QTest::keySequence(window.get(), quit.first());
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->result() == QDialog::Rejected; }, 3000));
     }
+}
+
+// In the program's style Clear and Cancel look alike: a column of pixels near their left edges
+// matches from top to bottom, so neither sits lower or pokes out of the window.
+TEST_F(SignatureWindowTest, ButtonsOfTheBottomRowAreDrawnAlike) {
+    QFile sheet(":/productStyle.qss");
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QImage shot = window->grab().toImage();
+    const auto column = [&](const char* name) {
+        const QRect r = Child(name)->geometry();
+        QVector<QRgb> pixels;
+        for (int y = r.top() - 4; y <= r.bottom() + 4; ++y)
+            pixels << shot.pixel(r.left() + 6, y);
+        return pixels;
+    };
+    EXPECT_EQ(column("clearButton"), column("cancelButton"));
+    qApp->setStyleSheet(QString());
 }
 
 }  // namespace

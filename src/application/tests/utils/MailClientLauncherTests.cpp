@@ -164,7 +164,9 @@ TEST(MailClientLauncherTest, WithoutAClientTheUserIsAskedForANewMessage) {
             auto* box = qobject_cast<QMessageBox*>(dialog);
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->windowTitle(), " ");
-            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            // A warning, in the program's own picture.
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            EXPECT_FALSE(box->iconPixmap().isNull());
             EXPECT_TRUE(box->text().startsWith("Can't attach file to email for this client."));
             box->button(QMessageBox::Open)->click();
         });

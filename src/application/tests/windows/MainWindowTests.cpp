@@ -42,12 +42,31 @@ protected:
 
 TEST_F(MainWindowTest, NameSizeAndFlags) {
     EXPECT_EQ(window->objectName(), "DoxentaMainWindow0");
-    EXPECT_EQ(window->minimumSize(), QSize(595, 585));
+    // 595 × 585, or less on a screen with less room (the test screen is 800 × 600).
+    const QRect room = ApplicationWindow::RoomFor(window->geometry().topLeft());
+    EXPECT_EQ(window->minimumSize(), QSize(595, 585).boundedTo(room.size()));
+    EXPECT_TRUE(room.contains(window->geometry())) << "the first window fits on its screen";
     EXPECT_EQ(static_cast<unsigned>(window->windowFlags()), 0x8A00F001u);
     ASSERT_NE(Bar(window), nullptr);
     EXPECT_EQ(window->menuBar(), Bar(window));
     EXPECT_NE(qobject_cast<TabWidget*>(window->centralWidget()), nullptr);
     EXPECT_TRUE(window->acceptDrops());
+}
+
+// A window that fits its room keeps its place; one too large for it (1280 × 690 on a screen
+// of 1600 × 1000 at scale 2) takes what room there is, centred.
+TEST(MainWindowGeometryTest, AWindowTooLargeForItsScreenIsFittedIntoIt) {
+    const QRect room(8, 32, 784, 460);
+    const struct {
+        QRect window, fitted;
+    } cases[] = {
+        {{100, 50, 600, 400}, {100, 50, 600, 400}},
+        {{0, 0, 1280, 690}, {8, 32, 784, 460}},
+        {{300, 40, 700, 690}, {50, 32, 700, 460}},
+        {{-200, 100, 1000, 300}, {8, 112, 784, 300}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ApplicationWindow::FittedInto(c.window, room), c.fitted) << c.window.x() << "," << c.window.y();
 }
 
 TEST_F(MainWindowTest, TitleNamesTheActiveDocument) {

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace Zarvel::PDF::UI {
@@ -62,6 +63,12 @@ struct MetadataWindow::Impl {
     // The values that show "No" when the document has none, with their information keys.
     std::array<std::pair<QLabel*, const char*>, 4> OptionalValues() const {
         return {{{titleValue, "Title"}, {authorValue, "Author"}, {subjectValue, "Subject"}, {keywordsValue, "Keywords"}}};
+    }
+
+    // The captions of both sections, which share one width so that their values line up.
+    std::array<QLabel*, 12> Captions() const {
+        return {fileName, title, author, subject, keywords, fileSize, created, modified, producer, path, pageSize,
+                pageCount};
     }
 
     DocumentProperties properties;
@@ -162,6 +169,11 @@ MetadataWindow::MetadataWindow(DocumentProperties properties, QWidget* parent)
     advancedGrid->addRow(d->path, d->pathValue, 0);
     advancedGrid->addRow(d->pageSize, d->pageSizeValue, 0);
     advancedGrid->addRow(d->pageCount, d->pageCountValue, 0);
+    // Both sections start at the left edge, whatever width their values leave them; the keywords'
+    // caption stands by their first line.
+    fileInfoGrid->setAlignment(Qt::AlignLeft);
+    advancedGrid->setAlignment(Qt::AlignLeft);
+    fileInfoGrid->itemAtPosition(4, 0)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     layout->addWidget(d->fileInfoTitle);
     layout->addLayout(fileInfoGrid);
@@ -199,11 +211,23 @@ void MetadataWindow::Retranslate() {
     d->path->setText(QCoreApplication::translate("MetadataWindow", "Path:"));
     d->pageCount->setText(QCoreApplication::translate("MetadataWindow", "Page count:"));
     d->pageSize->setText(QCoreApplication::translate("MetadataWindow", "Page size:"));
-    // The placeholder stands only where the document has no value.
+    // The placeholder stands only where the document has no value, and looks like one.
     for (const auto& [label, key] : d->OptionalValues()) {
-        if (Entry(d->properties.metadata, key).empty()) {
+        const bool missing = Entry(d->properties.metadata, key).empty();
+        if (missing) {
             label->setText(QCoreApplication::translate("MetadataWindow", "No"));
         }
+        Zarvel::Util::applyProperty(label, "placeholder", missing);
+    }
+    // Fixed, or the narrower values of one section leave its captions the window's spare width.
+    int captionWidth = 0;
+    for (QLabel* caption : d->Captions()) {
+        caption->setMinimumWidth(0);
+        caption->setMaximumWidth(QWIDGETSIZE_MAX);
+        captionWidth = std::max(captionWidth, caption->sizeHint().width());
+    }
+    for (QLabel* caption : d->Captions()) {
+        caption->setFixedWidth(captionWidth);
     }
 }
 
@@ -226,6 +250,9 @@ void MetadataWindow::FillValues() {
         d->keywordsValue->setContentsMargins(8, 8, 0, 8);
         d->keywordsValue->resize(d->keywordsValue->sizeHint());
     }
+    // The area is as tall as its keywords up to its limit: a short line sits in its row.
+    const int frame = 2 * d->keywordsArea->frameWidth();
+    d->keywordsArea->setMaximumHeight(std::min(d->keywordsArea->maximumHeight(), d->keywordsValue->height() + frame));
 
     if (exists) {
         d->fileSizeValue->setText(FileSizeText(d->fileInfo.size()));

@@ -27,6 +27,7 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QQmlApplicationEngine>
@@ -192,6 +193,28 @@ void ApplicationWindow::FocusPageView() {
             pagesView->forceActiveFocus(Qt::OtherFocusReason);
 }
 
+// The room a window placed at that point has on its screen (the primary one for a point on
+// none), less what a window manager's frame may take.
+QRect ApplicationWindow::RoomFor(const QPoint& at) {
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return QRect(at, QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    constexpr int kFrameSides = 8, kFrameTop = 32;
+    return screen->availableGeometry().adjusted(kFrameSides, kFrameTop, -kFrameSides, -kFrameSides);
+}
+
+// A window that fits keeps its geometry; one larger than the room (a small screen, a large
+// scale) takes as much of it as it may, centred.
+QRect ApplicationWindow::FittedInto(const QRect& window, const QRect& room) {
+    if (window.width() <= room.width() && window.height() <= room.height())
+        return window;
+    QRect fitted(QPoint(), window.size().boundedTo(room.size()));
+    fitted.moveCenter(room.center());
+    return fitted;
+}
+
 ApplicationWindow::~ApplicationWindow() = default;
 
 void ApplicationWindow::SetUpWindow() {
@@ -199,9 +222,10 @@ void ApplicationWindow::SetUpWindow() {
     // The flags first: setting them later makes a new native window, which would place the
     // window again, with its frame, away from the stored position.
     setWindowFlags(kWindowFlags);
-    setMinimumWidth(settings->GetMinimumWidth());
-    setMinimumHeight(settings->GetMinimumHeight());
-    setGeometry(settings->GetXPosition(), settings->GetYPosition(), settings->GetWidth(), settings->GetHeight());
+    const QRect stored(settings->GetXPosition(), settings->GetYPosition(), settings->GetWidth(), settings->GetHeight());
+    const QRect area = RoomFor(stored.topLeft());
+    setMinimumSize(QSize(settings->GetMinimumWidth(), settings->GetMinimumHeight()).boundedTo(area.size()));
+    setGeometry(FittedInto(stored, area));
     setAcceptDrops(true);
     setWindowState(Qt::WindowStates(settings->GetWindowState()));
     setObjectName(QString("DoxentaMainWindow%1").arg(d->windowId));

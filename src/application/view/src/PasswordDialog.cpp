@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,7 +63,8 @@ struct Form {
 
 class PasswordDialog::Impl {
 public:
-    Impl(QDialog* dialog, const QString& fileName) : form(dialog), fileName(fileName) {}
+    // Callers may hand a whole path: the label names the file alone.
+    Impl(QDialog* dialog, const QString& fileName) : form(dialog), fileName(QFileInfo(fileName).fileName()) {}
 
     void Retranslate() {
         const QString text = fileName + QCoreApplication::translate("PasswordDialog", " is protected.");

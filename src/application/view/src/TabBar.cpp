@@ -8,11 +8,50 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPropertyAnimation>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace Zarvel::PDF::UI {
+
+QString TabBar::ElidedName(const QString& name, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    const QChar ellipsis(0x2026);
+    // A short extension stays whole; the letters before it are what is shortened.
+    const int dot = name.lastIndexOf('.');
+    const QString extension = dot > 0 && name.size() - dot <= 6 ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    constexpr int kStart = 3, kEnd = 1;  // letters kept at least before and after the ellipsis
+    const auto shortened = [&](int kept) {
+        const int start = std::max(kStart, (kept + 1) / 2);
+        const int end = std::max(kEnd, kept - start);
+        QString left = stem.left(start), right = stem.right(std::min(end, std::max(0, int(stem.size()) - start)));
+        // The ellipsis stands between letters, never in a run of dots or blanks.
+        while (left.size() > 1 && (left.back() == '.' || left.back().isSpace()))
+            left.chop(1);
+        while (right.size() > 1 && (right.front() == '.' || right.front().isSpace()))
+            right.remove(0, 1);
+        return left + ellipsis + right + extension;
+    };
+    // The most letters that fit, found by halving: fewer letters are never wider.
+    int low = kStart + kEnd, high = int(stem.size()) - 1;
+    if (high < low)
+        return shortened(low);
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(shortened(middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return shortened(low);
+}
 
 TabBar::TabBar(QPointer<TabsController> tabsController, std::shared_ptr<Util::ShortcutProvider> shortcutProvider,
                QWidget* parent)
@@ -31,7 +70,7 @@ TabBar::TabBar(QPointer<TabsController> tabsController, std::shared_ptr<Util::Sh
     connect(m_addButton, &QToolButton::clicked, this, &TabBar::AddTabRequested);
     // Tabs have a fixed width: a long name keeps its start and its extension; the tooltip
     // holds all of it.
-    setElideMode(Qt::ElideMiddle);
+    setElideMode(Qt::ElideNone);
     Retranslate();
 }
 
@@ -50,6 +89,32 @@ QSize TabBar::tabSizeHint(int index) const {
     const int share = available / n;
     const int remainder = available - n * share;
     return {share + (index >= n - remainder ? 1 : 0), kTabHeight};
+}
+
+// The tabs as QTabBar draws them, each name shortened once by ElidedName. While a tab is
+// dragged QTabBar draws, as only it knows where the tabs are meanwhile.
+void TabBar::paintEvent(QPaintEvent* event) {
+    if (m_pressedIndex >= 0) {
+        QTabBar::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    const auto draw = [&](int index) {
+        QStyleOptionTab tab;
+        initStyleOption(&tab, index);
+        if (!tab.rect.intersects(event->rect()))
+            return;
+        // The style leaves the tabs' padding of the style sheet out of the text's room.
+        const int width = style()->subElementRect(QStyle::SE_TabBarTabText, &tab, this).width() - kLabelPadding;
+        tab.text = ElidedName(tab.text, fontMetrics(), width);
+        painter.drawControl(QStyle::CE_TabBarTab, tab);
+    };
+    // The current tab last, over its neighbours' edges.
+    for (int i = 0; i < count(); ++i)
+        if (i != currentIndex())
+            draw(i);
+    if (currentIndex() >= 0)
+        draw(currentIndex());
 }
 
 int TabBar::TabsEnd() const {

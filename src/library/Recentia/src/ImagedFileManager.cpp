@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -85,7 +86,7 @@ struct ImagedFileManager::Impl {
     std::shared_ptr<IHashCalculator> hashCalculator;
     std::shared_ptr<IFileSystem> fileSystem;
     std::uint64_t limit;
-    ImageGetCallback imageGetCallback;
+    PreviewRequest requestPreview;
     // Previews being encoded, by preview path: only the latest one of a path is written.
     std::map<QString, std::uint64_t> pendingPreviews;
     std::uint64_t lastPreview = 0;
@@ -264,7 +265,15 @@ ImagedFileManager::ImagedFileManager(NotNull<std::shared_ptr<App::ISettingsManag
 ImagedFileManager::~ImagedFileManager() { impl_->save(); }
 
 void ImagedFileManager::SetImageGetCallback(const ImageGetCallback& callback) {
-    impl_->imageGetCallback = callback;
+    if (!callback) {
+        impl_->requestPreview = nullptr;
+        return;
+    }
+    impl_->requestPreview = [callback](const QString& path, std::function<void(QImage)> done) { done(callback(path)); };
+}
+
+void ImagedFileManager::SetPreviewRequest(PreviewRequest request) {
+    impl_->requestPreview = std::move(request);
 }
 
 std::string ImagedFileManager::GetIdByPath(const ioPath& path) {
@@ -300,17 +309,38 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
     impl_->save();
     emit FileAdded();
 
-    const QImage image = impl_->imageGetCallback ? impl_->imageGetCallback(documentPath) : QImage();
+    // Only the latest preview asked for of a path is written.
+    const std::uint64_t preview = ++impl_->lastPreview;
+    impl_->pendingPreviews[previewPath] = preview;
+    if (!impl_->requestPreview) {
+        EncodePreview(file, documentPath, previewPath, preview, QImage());
+        return;
+    }
+    // The answer may come late or never (its document closed first): it holds neither the
+    // manager nor the record.
+    QPointer<ImagedFileManager> self(this);
+    std::weak_ptr<FileInfo> weakFile = file;
+    impl_->requestPreview(documentPath, [self, weakFile, documentPath, previewPath, preview](QImage image) {
+        const auto record = weakFile.lock();
+        if (self && record)
+            self->EncodePreview(record, documentPath, previewPath, preview, image);
+    });
+}
+
+void ImagedFileManager::EncodePreview(const std::shared_ptr<FileInfo>& file, const QString& documentPath,
+                                      const QString& previewPath, std::uint64_t preview, const QImage& image) {
+    const auto pending = impl_->pendingPreviews.find(previewPath);
+    if (pending == impl_->pendingPreviews.end() || pending->second != preview) {
+        return;  // a later Add of the document asked for it again
+    }
     if (image.isNull()) {
-        impl_->pendingPreviews.erase(previewPath);
+        impl_->pendingPreviews.erase(pending);
         file->SetPreviewsSet({});
         impl_->logPreviewNotSaved(documentPath, previewPath);
         return;
     }
     // PNG encoding costs several times the drawing: it runs on a worker, and the file is
     // written once it is done, unless the record went meanwhile.
-    const std::uint64_t preview = ++impl_->lastPreview;
-    impl_->pendingPreviews[previewPath] = preview;
     auto* watcher = new QFutureWatcher<QByteArray>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, documentPath, previewPath, preview] {
         watcher->deleteLater();

@@ -580,6 +580,43 @@ TEST_F(RecentFiles, TheRecordComesAtOnceAndItsPreviewAfterIt) {
     EXPECT_EQ(previewOf(*next, 1), previewA);
 }
 
+// A preview request answers when its drawing is done, after Add has returned: only the latest
+// answer of a document is written, none for a record gone meanwhile, and none after the manager.
+TEST_F(RecentFiles, APreviewDrawnElsewhereIsWrittenWhenItsAnswerComes) {
+    auto manager = makeManager();
+    const QString a = document("a.pdf"), b = document("b.pdf");
+    std::vector<std::pair<QString, std::function<void(QImage)>>> asked;
+    manager->SetPreviewRequest(
+        [&](const QString& path, std::function<void(QImage)> done) { asked.emplace_back(path, std::move(done)); });
+    const auto shade = [](int red) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(QColor(red, 0, 0));
+        return image;
+    };
+    Spies spies(manager.get());
+    manager->Add(record(a));
+    manager->Add(record(a));  // asked again before the first answer
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first, a);
+    asked[1].second(shade(9));
+    asked[0].second(shade(5));  // the older answer comes last and is dropped
+    settlePreviews();
+    ASSERT_EQ(spies.updated.count(), 1);
+    EXPECT_EQ(QImage(previewOf(*manager, 0)).pixelColor(0, 0).red(), 9);
+
+    manager->Add(record(b));
+    manager->Remove(record(b));
+    asked[2].second(shade(3));
+    settlePreviews();
+    EXPECT_EQ(QDir(previewFolder()).entryInfoList(QDir::Files).size(), 1) << "only a's preview";
+
+    manager->Add(record(b));
+    manager.reset();
+    asked[3].second(shade(4));  // the manager is gone: nothing happens
+    settlePreviews();
+    EXPECT_EQ(QDir(previewFolder()).entryInfoList(QDir::Files).size(), 1);
+}
+
 struct RenameCase {
     const char* name;
     QStringList others;     // files in the folder that are no records

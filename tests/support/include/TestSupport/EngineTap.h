@@ -15,7 +15,7 @@ namespace Zarvel::Test {
 //
 // Log lines: "GetPage 2", "GetPageInfo 2", "GeneratePageInfo 2", "RequestPageInfo 2",
 // "CancelPageInfoRequest 2", "RequestImage 2 Page 116x162", "CancelImageRequest 2 Preview",
-// "RenderImage 2", and the view's own calls by name ("GetPageCount", "AddChangeInformer", …).
+// "RenderImage 2", "RequestFittedImage 2", and the view's own calls by name ("GetPageCount", "AddChangeInformer", …).
 class EngineTap {
 public:
     explicit EngineTap(std::shared_ptr<PDF::IDocumentView> real);

@@ -212,16 +212,25 @@ Rectangle {
         }
     }
 
+    function onModelEmpty() {
+        if (items.length > 0)
+            removeAllRows()
+    }
+
+    // Connections cannot name a signal that starts with a capital. The model outlives the
+    // window, so the handler goes with the list.
+    property var emptySource: null
     Component.onCompleted: {
         if (!model)
             return
         for (var i = 0; i < model.rowCount(); ++i)
             createRow(model.index(i, 0), i)
-        // Connections cannot name a signal that starts with a capital.
-        model.Empty.connect(function() {
-            if (root.items.length > 0)
-                root.removeAllRows()
-        })
+        emptySource = model
+        emptySource.Empty.connect(onModelEmpty)
+    }
+    Component.onDestruction: {
+        if (emptySource)
+            emptySource.Empty.disconnect(onModelEmpty)
     }
 
     Connections {

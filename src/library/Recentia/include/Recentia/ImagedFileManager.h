@@ -4,7 +4,10 @@
 #include <Facetta/AbstractFileManager.h>
 #include <Foundation/NotNull.h>
 
+#include <QImage>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Zarvel::App {
@@ -27,11 +30,18 @@ public:
                       NotNull<std::shared_ptr<IFileSystem>> fileSystem, std::uint64_t limit);
     ~ImagedFileManager() override;
 
+    // Hands done the preview of the document at path, later; a null image means none.
+    using PreviewRequest = std::function<void(const QString& path, std::function<void(QImage)> done)>;
+
+    // The image callback draws on the calling thread, inside Add.
     void SetImageGetCallback(const ImageGetCallback& callback) override;
+    // A preview request may draw elsewhere and answer later on the GUI thread: Add returns
+    // before the drawing. Replaces the image callback.
+    void SetPreviewRequest(PreviewRequest request);
     std::string GetIdByPath(const ioPath& path) override;
     // Moves an existing record of the document to the front; drops the oldest past the limit.
-    // The record is listed and stored at once; its preview is drawn then, and its PNG file
-    // follows once encoded (FileUpdated with its index). A null record throws std::exception.
+    // The record is listed and stored at once; its preview is asked for then, and its PNG file
+    // follows once drawn and encoded (FileUpdated with its index). A null record throws std::exception.
     void Add(const std::shared_ptr<FileInfo>& file) override;
     // A null record throws std::exception.
     void Remove(const std::shared_ptr<FileInfo>& file) override;
@@ -53,6 +63,8 @@ public:
     qint64 GetFileSize(int index) const override;
 
 private:
+    void EncodePreview(const std::shared_ptr<FileInfo>& file, const QString& documentPath, const QString& previewPath,
+                       std::uint64_t preview, const QImage& image);
     void SavePreview(const QString& documentPath, const QString& previewPath, std::uint64_t preview,
                      const QByteArray& png);
 

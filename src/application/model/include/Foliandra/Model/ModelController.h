@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -83,6 +84,9 @@ public:
     void CancelMerge();
     // The first page, at most 1024 pixels on its larger side; null on failure.
     QImage GetDocumentPreview(const QString& path);
+    // The same, drawn on the engine's pool and handed to done on the GUI thread (a null image
+    // on failure); a document opened for it stays open until then.
+    void RequestDocumentPreview(const QString& path, std::function<void(QImage)> done);
 
 public slots:
     void OpenDocument(const QString& path);
@@ -185,7 +189,12 @@ private slots:
 
 private:
     struct Impl;
+    struct PreviewSource {
+        long long id = -1;
+        bool openedHere = false;
+    };
 
+    PreviewSource OpenForPreview(const QString& path, const char* caller);
     QVariantMap OpenDocument(QVariantMap infoOpening);
     // The local file of the request after the checks before the engine: empty (and reported)
     // when there is no file.

@@ -7,9 +7,9 @@
 
 namespace Zarvel::PDF::QML {
 
-// Reports the cursor and the mouse buttons over its geometry by polling every 40 ms, so the
-// items beneath keep every mouse event. It polls only while the pointer may be over its window:
-// from the pointer's entering or moving over the window until it is outside with no button down.
+// Reports the cursor and the mouse buttons over its geometry from the pointer events of its
+// window, which it looks at without taking, so the items beneath keep every mouse event. At
+// rest it does nothing; a 40 ms timer runs only while the left button is held (press and hold).
 class TransparentMouseArea : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(bool containsMouse READ containsMouse NOTIFY containsMouseChanged)

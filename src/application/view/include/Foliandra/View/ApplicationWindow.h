@@ -44,6 +44,11 @@ public:
     enum OpeningMode { OpenReadMode = 0, OpenEditMode = 1, OpenAnnotationMode = 2, OpenFSPPreviewMode = 3 };
     Q_ENUM(OpeningMode)
 
+    // Where a window opens: the room on the screen of a point, frame allowed for, and a
+    // window's geometry fitted into such a room (kept when it fits, else shrunk and centred).
+    static QRect RoomFor(const QPoint& at);
+    static QRect FittedInto(const QRect& window, const QRect& room);
+
     // Starts with one empty tab.
     ApplicationWindow(QQmlApplicationEngine* engine,
                       const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,

@@ -25,10 +25,16 @@ public:
     static constexpr int kTabWidth = 164;
     static constexpr int kTabHeight = 28;
     static constexpr int kSlideMs = 250;
+    // Left and right padding of a tab's label, as the style sheet sets it.
+    static constexpr int kLabelPadding = 16;
 
     TabBar(QPointer<TabsController> tabsController, std::shared_ptr<Util::ShortcutProvider> shortcutProvider,
            QWidget* parent);
     ~TabBar() override;
+
+    // A name as its tab shows it in width pixels: whole when it fits, else shortened once in
+    // the middle with "…", keeping the extension and a few letters of each end of the rest.
+    static QString ElidedName(const QString& name, const QFontMetrics& metrics, int width);
 
     QSize sizeHint() const override;
     // 164 × 28 each, or an even share of the width left of the new-tab button.
@@ -43,6 +49,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void tabInserted(int index) override;
