@@ -144,21 +144,20 @@ long long DocumentCore::StartSearch(int firstPage, const std::wstring& query) {
     auto search = std::make_shared<Search>();
     search->id = searchId;
     search->query = query;
-    ReadAllPages();
-    {
-        std::lock_guard<std::mutex> state(stateMutex);
-        const int count = static_cast<int>(pages.size());
-        const int first = firstPage >= 0 && firstPage < count ? firstPage : 0;
-        for (int i = 0; i < count; ++i)
-            search->pages.push_back(pages[static_cast<size_t>((first + i) % count)]);
-    }
-    if (search->pages.empty())
-        return searchId;
     searches[searchId] = search;
     // One job, not one per page: every page is interpreted under the document lock, so workers
     // sharing a search would only wait for one another, and the others stay free for drawing.
+    // Reading a long page tree takes a while, so the job does that too.
     std::weak_ptr<DocumentCore> weak = weak_from_this();
-    env.pool->Submit([weak, search] {
+    env.pool->Submit([weak, search, firstPage] {
+        if (auto core = weak.lock(); core && !core->closed && !search->stopped) {
+            core->ReadAllPages();
+            std::lock_guard<std::mutex> state(core->stateMutex);
+            const int count = static_cast<int>(core->pages.size());
+            const int first = firstPage >= 0 && firstPage < count ? firstPage : 0;
+            for (int i = 0; i < count; ++i)
+                search->pages.push_back(core->pages[static_cast<size_t>((first + i) % count)]);
+        }
         for (const int object : search->pages) {
             auto core = weak.lock();
             if (!core || core->closed || search->stopped)

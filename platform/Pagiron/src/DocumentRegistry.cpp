@@ -151,7 +151,7 @@ void DocumentRegistry::Close(long long id) {
         return;
     auto core = std::move(it->second);
     impl->documents.erase(it);
-    core->Close();
+    core->Close(true);
     impl->trim.start();
 }
 

@@ -2,6 +2,7 @@
 
 #include <TestSupport/LogCapture.h>
 
+#include "DocumentCore.h"
 #include "MuPdf.h"
 #include "RenderLane.h"
 #include "WorkerPool.h"
@@ -403,15 +404,24 @@ TEST_F(EngineTest, ClosingTheLastDocumentEmptiesMuPdfsCaches) {
         }
         return id;
     };
+    // A closed document is freed by a pool job; with one pool thread, the MuPDF context it makes
+    // for itself is there before the idle figure is taken.
+    Core::RegistryOptions options;
+    options.renderThreads = 1;
+    registry = std::make_unique<Core::DocumentRegistry>(nullptr, options);
+    const auto freed = [] { return WaitFor([] { return Core::DocumentsBeingFreed() == 0; }); };
     registry->Close(useOnce());  // MuPDF's own lazily made tables stay for the process
+    ASSERT_TRUE(freed());
     const size_t idle = Core::Mu::AllocatedBytes();
 
     const long long first = useOnce();
     const long long second = useOnce();
     const size_t inUse = Core::Mu::AllocatedBytes();
     registry->Close(first);
+    ASSERT_TRUE(freed());
     EXPECT_GT(Core::Mu::AllocatedBytes(), idle + 64 * 1024) << "the open document keeps its cached glyphs";
     registry->Close(second);
+    ASSERT_TRUE(freed());
     EXPECT_GT(inUse, idle + 64 * 1024);
     EXPECT_LE(Core::Mu::AllocatedBytes(), idle + 4096);
 }
