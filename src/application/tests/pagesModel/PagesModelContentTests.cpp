@@ -60,10 +60,11 @@ TEST_F(ContentTest, TheFirstHitIsShownOnceAndLaterPagesOnlyAddHighlights) {
     EXPECT_NEAR(centred[0][2].toDouble(), first.y(), 20);
     EXPECT_EQ(Highlights(*model, 5, PageObject::SearchResults)->GetCurrentHighlight(), 0);
     EXPECT_EQ(Highlights(*model, 6, PageObject::SearchResults)->GetHighlightCount(), 1);
+    // Counts come at most every tenth of a second, and the final one at once.
     std::vector<int> reported;
     for (const auto& args : counts)
         reported.push_back(args[0].toInt());
-    EXPECT_NE(std::find(reported.begin(), reported.end(), 3), reported.end());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end())) << ::testing::PrintToString(reported);
     EXPECT_EQ(reported.back(), 4);
     EXPECT_EQ(model->getSearchText(), "cat");
 }
