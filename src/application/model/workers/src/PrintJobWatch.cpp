@@ -64,6 +64,12 @@ PrintJobWatch::Fate PrintJobWatch::Check() {
     }
 }
 
+bool PrintJobWatch::Withdraw() {
+    if (Check() != Fate::Printing)
+        return false;
+    return cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), job, 0) == IPP_STATUS_OK;
+}
+
 void PrintJobWatch::Start(int intervalMs) {
     deadline.setRemainingTime(kWatchLimitMs);
     timer.setInterval(intervalMs);

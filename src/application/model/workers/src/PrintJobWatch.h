@@ -23,6 +23,8 @@ public:
     void Start(int intervalMs = 1000);
     // Asks CUPS once for the state of the job made since the watch was built.
     Fate Check();
+    // Cancels that job on the server while it has not printed; whether CUPS took the cancel.
+    bool Withdraw();
 
 signals:
     // The job will not print; the text says why, for the user.

@@ -174,13 +174,17 @@ void PrintWorker::PageData::PreparePage(int index, const QRect& rectPoints_, con
     recent.erase(std::remove(recent.begin(), recent.end(), index), recent.end());
     recent.push_back(index);
     while (recent.size() > kMaxRecentPages) {
-        UI::Preview* evicted = pages[static_cast<size_t>(recent.front())];
-        // Only the preview's refresh connections go; the cache's own stay, so the page can
-        // cancel its requests now and get an image again later.
-        disconnect(evicted, &UI::Preview::ImageChanged, nullptr, nullptr);
-        evicted->Deactivate();
+        LetGo(recent.front());
         recent.pop_front();
     }
+}
+
+void PrintWorker::PageData::LetGo(int index) {
+    UI::Preview* page = pages[static_cast<size_t>(index)];
+    // Only the waiters' refresh connections go; the cache's own stay, so the page can cancel
+    // its requests now and get an image again later.
+    disconnect(page, &UI::Preview::ImageChanged, nullptr, nullptr);
+    page->Deactivate();
 }
 
 void PrintWorker::PageData::OnRequestPageImage(int index) {
@@ -263,6 +267,24 @@ void PrintWorker::PageData::OnStopInfoFetching(int index) {
     page->CancelImageRequest(ViewType::Print);
     std::lock_guard<std::mutex> lock(guard);
     pendingInfo.erase(static_cast<unsigned>(index));
+}
+
+bool PrintWorker::PageData::IsDrawn(int index, const QRect& rectPoints_, const QRect& rectPixels_,
+                                    const PagePlacement& placement_) const {
+    if (index < 0 || index >= static_cast<int>(pages.size()) || !pages[static_cast<size_t>(index)])
+        return false;
+    const UI::Preview* page = pages[static_cast<size_t>(index)];
+    const auto info = documentView->GetPage(index)->GetPageInfo();
+    return info && page->IsImageValid() &&
+           page->GetSize() == ComputeTargetSize(PageSize(*info), rectPoints_, rectPixels_, placement_);
+}
+
+void PrintWorker::PageData::ReleasePage(int index) {
+    const auto found = std::find(recent.begin(), recent.end(), index);
+    if (found == recent.end())
+        return;
+    recent.erase(found);
+    LetGo(index);
 }
 
 QImage PrintWorker::PageData::RenderPage(int index, const QRect& rectPoints_, const QRect& rectPixels_,

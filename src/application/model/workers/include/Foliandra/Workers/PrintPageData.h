@@ -47,8 +47,12 @@ public:
     QPointer<UI::Preview> GetPage(int index);
     // Keeps the preview's page ready at the size this placement calls for.
     void PreparePage(int index, const QRect& rectPoints, const QRect& rectPixels, const PagePlacement& placement);
-    // The image to print, rendered now unless the preview's image already fits.
+    // Whether the page's holder has its image at the size this placement calls for.
+    bool IsDrawn(int index, const QRect& rectPoints, const QRect& rectPixels, const PagePlacement& placement) const;
+    // The image to print, rendered now unless the holder's image already fits.
     QImage RenderPage(int index, const QRect& rectPoints, const QRect& rectPixels, const PagePlacement& placement);
+    // Lets the page's image go (a page printed).
+    void ReleasePage(int index);
 
 public slots:
     void OnRequestPageImage(int index);
@@ -58,6 +62,8 @@ private:
     void Init();
     // The holder of a page of the document, made when first asked for.
     UI::Preview* Holder(size_t index);
+    // Deactivates one of the recent pages, which drops its image.
+    void LetGo(int index);
     void RequestRender(unsigned index, const QSizeF& pageSize);
     // True when called off this object's thread: the work then runs there later.
     bool PostToOwnThread(std::function<void()> work);
