@@ -145,7 +145,7 @@ void DocumentCore::Close(bool inBackground) {
         pages.clear();
         closedPart->doc = std::exchange(doc, nullptr);
     }
-    // Nothing reaches the document any more: the calls that would find it null.
+    // Every call now finds the document gone, so any thread may free it.
     auto drop = [closedPart, documentId = id] {
         fz_context* ctx = Mu::Context();
         Mu::LogScope scope(documentId);
