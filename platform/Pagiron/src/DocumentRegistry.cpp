@@ -30,9 +30,17 @@ public:
         : fonts(std::move(fonts_)), guiThread(QThread::currentThread()), pool(PoolSize(options)) {
         trim.setSingleShot(true);
         trim.setInterval(kTrimDelayMs);
-        QObject::connect(&trim, &QTimer::timeout, [] {
-            ReleaseSpareImageBuffers();
-            malloc_trim(0);
+        QObject::connect(&trim, &QTimer::timeout, [this] {
+            // Once the closed documents are freed, and on the pool: trimming a large heap
+            // takes a while.
+            if (DocumentsBeingFreed() > 0) {
+                trim.start();
+                return;
+            }
+            pool.Submit([] {
+                ReleaseSpareImageBuffers();
+                malloc_trim(0);
+            }, WorkerPool::Priority::Background);
         });
     }
 
