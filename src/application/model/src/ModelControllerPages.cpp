@@ -225,11 +225,11 @@ void ModelController::closeModel(int documentId) {
     PagesModel* model = Find(documentId, "closeModel");
     if (!model)
         return;
-    const bool temporary = model->containsTempDoc();
-    const QString path = model->GetFilePath();
+    // The recent record's preview is drawn from the open document: opened again once closed,
+    // a long one would be read anew.
+    if (!model->containsTempDoc())
+        emit addToRecent(model->GetFilePath());
     RemoveModel(Key(documentId));
-    if (!temporary)
-        emit addToRecent(path);
 }
 
 void ModelController::tabOpenFailed(int documentId) {
