@@ -426,6 +426,22 @@ TEST_F(EngineTest, ClosingTheLastDocumentEmptiesMuPdfsCaches) {
     EXPECT_LE(Core::Mu::AllocatedBytes(), idle + 4096);
 }
 
+// Closing returns before MuPDF's document is freed: a pool job frees it, after the jobs queued
+// before it (here a search keeping the one pool thread busy).
+TEST_F(EngineTest, AClosedDocumentIsFreedByThePool) {
+    Core::RegistryOptions options;
+    options.renderThreads = 1;
+    registry = std::make_unique<Core::DocumentRegistry>(nullptr, options);
+    const std::string searched = Path("searched.pdf");
+    ASSERT_TRUE(WriteTextPdf(searched, std::vector<std::vector<std::string>>(200, {"a word on every page"})));
+    auto view = registry->GetView(OpenOk(searched));
+    const long long closed = OpenOk(Numbered(3));
+    view->StartSearch(0, L"word");
+    registry->Close(closed);
+    EXPECT_EQ(Core::DocumentsBeingFreed(), 1);
+    EXPECT_TRUE(WaitFor([] { return Core::DocumentsBeingFreed() == 0; }));
+}
+
 // Thumbnails are background work: a page image asked for after them is still drawn first.
 TEST(WorkerPoolTest, BackgroundJobsWaitForEveryOtherJob) {
     std::mutex mutex;
