@@ -147,9 +147,10 @@ long long DocumentCore::StartSearch(int firstPage, const std::wstring& query) {
     searches[searchId] = search;
     // One job, not one per page: every page is interpreted under the document lock, so workers
     // sharing a search would only wait for one another, and the others stay free for drawing.
+    // Reading a long page tree takes a while, so the job does that too.
     std::weak_ptr<DocumentCore> weak = weak_from_this();
     env.pool->Submit([weak, search, firstPage] {
-        if (auto core = weak.lock()) {
+        if (auto core = weak.lock(); core && !core->closed && !search->stopped) {
             // A tree not read whole yet is read here, off the GUI thread.
             core->ReadAllPages();
             std::lock_guard<std::mutex> state(core->stateMutex);

@@ -11,6 +11,7 @@
 
 #include "MuForms.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPainter>
 
@@ -26,6 +27,8 @@ namespace {
 
 // Display lists kept per document; MuPDF's store bounds the resources they hold.
 constexpr int kMaxCachedLists = 48;
+// How long one turn of the event loop delivers posted reports.
+constexpr qint64 kDrainSliceMs = 8;
 
 IPageView::PageInfo ToPageInfo(const Mu::Geometry& g) {
     IPageView::PageInfo info;
@@ -127,6 +130,9 @@ Realigned Realign(const std::vector<int>& before, const std::vector<int>& after)
 // Open documents of every registry: MuPDF's caches are shared by all of them.
 std::atomic<int> openDocuments{0};
 
+// Closed documents whose memory a pool job has not freed yet.
+std::atomic<int> documentsBeingFreed{0};
+
 // MuPDF's caches outlive a document; once none is open they only hold memory.
 void ReleaseClosedMemory(fz_context* ctx) {
     if (--openDocuments == 0) {
@@ -136,6 +142,8 @@ void ReleaseClosedMemory(fz_context* ctx) {
 }
 
 }  // namespace
+
+int DocumentsBeingFreed() { return documentsBeingFreed; }
 
 DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPath path_, Environment environment)
     : id(id_), env(std::move(environment)), owner(owner_), path(std::move(path_)), doc(doc_),
@@ -160,7 +168,7 @@ DocumentCore::~DocumentCore() { Close(); }
 
 bool DocumentCore::OnGuiThread(const char* call) const { return CalledOnGuiThread(env.guiThread, call); }
 
-void DocumentCore::Close() {
+void DocumentCore::Close(bool inBackground) {
     if (closed.exchange(true))
         return;
     forms->Forget();
@@ -171,26 +179,43 @@ void DocumentCore::Close() {
     }
     if (workers)
         workers->Stop();
-    fz_context* ctx = Mu::Context();
-    Mu::LogScope scope(id);
-    std::lock_guard<std::mutex> lock(docMutex);
+    struct Closed {
+        std::unordered_map<int, PageState> states;
+        std::unordered_map<int, int> indexes;
+        pdf_document* doc = nullptr;
+    };
+    auto closedPart = std::make_shared<Closed>();
     {
+        std::lock_guard<std::mutex> lock(docMutex);
         std::lock_guard<std::mutex> state(stateMutex);
-        for (auto& entry : states)
-            for (fz_display_list*& list : entry.second.lists) {
-                Mu::DropDisplayList(ctx, list);
-                list = nullptr;
-            }
-        states.clear();
+        closedPart->states.swap(states);
+        closedPart->indexes.swap(indexes);
         listHolders.clear();
         textHolders.clear();
         pages.clear();
-        indexes.clear();
+        checkedNodes.clear();
+        closedPart->doc = std::exchange(doc, nullptr);
     }
-    checkedNodes.clear();
-    Mu::DropDocument(ctx, doc);
-    doc = nullptr;
-    ReleaseClosedMemory(ctx);
+    // Every call now finds the document gone, so any thread may free it.
+    auto drop = [closedPart, documentId = id] {
+        fz_context* ctx = Mu::Context();
+        Mu::LogScope scope(documentId);
+        for (auto& entry : closedPart->states)
+            for (fz_display_list* list : entry.second.lists)
+                Mu::DropDisplayList(ctx, list);
+        Mu::DropDocument(ctx, closedPart->doc);
+        ReleaseClosedMemory(ctx);
+        *closedPart = Closed();
+    };
+    if (inBackground) {
+        ++documentsBeingFreed;
+        env.pool->Submit([drop] {
+            drop();
+            --documentsBeingFreed;
+        });
+    } else {
+        drop();
+    }
     std::lock_guard<std::mutex> guard(queueMutex);
     queue.clear();
     informers.clear();
@@ -226,15 +251,21 @@ void DocumentCore::Post(std::function<void()> call) {
             return;
         queue.push_back(std::move(call));
     }
+    PostDrain();
+}
+
+void DocumentCore::PostDrain() {
     std::weak_ptr<DocumentCore> weak = weak_from_this();
     QMetaObject::invokeMethod(env.poster, [weak] {
         if (auto core = weak.lock())
-            core->Drain();
+            core->Drain(false);
     }, Qt::QueuedConnection);
 }
 
-void DocumentCore::Drain() {
+void DocumentCore::Drain(bool whole) {
     auto keep = shared_from_this();
+    QElapsedTimer slice;
+    slice.start();
     while (!closed) {
         std::function<void()> call;
         {
@@ -245,6 +276,11 @@ void DocumentCore::Drain() {
             queue.pop_front();
         }
         call();
+        // Reports that keep coming (a search's pages) leave the event loop turning between slices.
+        if (!whole && slice.elapsed() >= kDrainSliceMs) {
+            PostDrain();
+            return;
+        }
     }
 }
 
@@ -260,7 +296,7 @@ void DocumentCore::PostReports(std::vector<Report> reports) {
 }
 
 void DocumentCore::DeliverNow(const std::vector<Report>& reports) {
-    Drain();
+    Drain(true);
     for (const Report& report : reports) {
         const auto receivers = informers;
         for (const auto& receiver : receivers)

@@ -33,6 +33,9 @@ class PageWorkers;
 class RenderLane;
 class WorkerPool;
 
+// Closed documents whose MuPDF memory is still being freed in the background.
+int DocumentsBeingFreed();
+
 // One open document: its MuPDF document behind a mutex, the bookkeeping of its pages (known by
 // object number, so views and answers follow their page), its undo history and its queue of
 // reports for the GUI thread.
@@ -54,7 +57,9 @@ public:
     bool IsOpen() const { return !closed; }
     // Logs at ERROR when called from another thread than the GUI thread.
     bool OnGuiThread(const char* call) const;
-    void Close();
+    // With inBackground, MuPDF's document and the pages' lists are freed by a pool job: a long
+    // document takes a while, and the caller need not wait.
+    void Close(bool inBackground = false);
 
     // Reports.
     void AddInformer(IDocumentChangeInformer* informer);
@@ -226,7 +231,10 @@ private:
     void PostReports(std::vector<Report> reports);
     void DeliverNow(const std::vector<Report>& reports);
     void PostToObservers(void (IUndoRedoObserver::*callback)());
-    void Drain();
+    // Runs the posted calls in order: all of them, or those of one slice of time (then posts
+    // itself again).
+    void Drain(bool whole);
+    void PostDrain();
 
     PageState& StateLocked(int pageObject);
     class CookieScope;

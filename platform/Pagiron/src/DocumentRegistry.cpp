@@ -33,9 +33,17 @@ public:
           pool(PoolSize(options)) {
         trim.setSingleShot(true);
         trim.setInterval(kTrimDelayMs);
-        QObject::connect(&trim, &QTimer::timeout, [] {
-            ReleaseSpareImageBuffers();
-            malloc_trim(0);
+        QObject::connect(&trim, &QTimer::timeout, [this] {
+            // Once the closed documents are freed, and on the pool: trimming a large heap
+            // takes a while.
+            if (DocumentsBeingFreed() > 0) {
+                trim.start();
+                return;
+            }
+            pool.Submit([] {
+                ReleaseSpareImageBuffers();
+                malloc_trim(0);
+            }, WorkerPool::Priority::Background);
         });
     }
 
@@ -249,7 +257,7 @@ void DocumentRegistry::Close(long long id) {
         return;
     auto core = std::move(it->second);
     impl->documents.erase(it);
-    core->Close();
+    core->Close(true);
     impl->trim.start();
 }
 

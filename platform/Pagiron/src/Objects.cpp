@@ -222,8 +222,9 @@ public:
     std::shared_ptr<IPageView> GetPage(int index) override {
         auto d = Live(core, "GetPage");
         const int object = d ? d->KnownPage(index) : -1;
-        if (d && object < 0)
-            LOG(WARNING) << "GetPage: page " << index << " out of range";
+        // Once per view: a caller walking past the end would write a line per page.
+        if (d && object < 0 && !outOfRangeLogged.exchange(true))
+            LOG(WARNING) << "GetPage: page " << index << " out of range (later ones of this view are not logged)";
         if (object < 0)
             return std::make_shared<PageView>(std::weak_ptr<DocumentCore>{}, 0);
         return std::make_shared<PageView>(core, object, index);
@@ -253,6 +254,7 @@ private:
     }
 
     std::weak_ptr<DocumentCore> core;
+    std::atomic<bool> outOfRangeLogged{false};
 };
 
 class DocumentController final : public IDocumentController {

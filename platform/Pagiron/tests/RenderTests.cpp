@@ -2,6 +2,7 @@
 
 #include <TestSupport/LogCapture.h>
 
+#include "DocumentCore.h"
 #include "MuPdf.h"
 #include "RenderLane.h"
 #include "WorkerPool.h"
@@ -439,17 +440,42 @@ TEST_F(EngineTest, ClosingTheLastDocumentEmptiesMuPdfsCaches) {
         }
         return id;
     };
+    // A closed document is freed by a pool job; with one pool thread, the MuPDF context it makes
+    // for itself is there before the idle figure is taken.
+    Core::RegistryOptions options;
+    options.renderThreads = 1;
+    registry = std::make_unique<Core::DocumentRegistry>(nullptr, options);
+    const auto freed = [] { return WaitFor([] { return Core::DocumentsBeingFreed() == 0; }); };
     registry->Close(useOnce());  // MuPDF's own lazily made tables stay for the process
+    ASSERT_TRUE(freed());
     const size_t idle = Core::Mu::AllocatedBytes();
 
     const long long first = useOnce();
     const long long second = useOnce();
     const size_t inUse = Core::Mu::AllocatedBytes();
     registry->Close(first);
+    ASSERT_TRUE(freed());
     EXPECT_GT(Core::Mu::AllocatedBytes(), idle + 64 * 1024) << "the open document keeps its cached glyphs";
     registry->Close(second);
+    ASSERT_TRUE(freed());
     EXPECT_GT(inUse, idle + 64 * 1024);
     EXPECT_LE(Core::Mu::AllocatedBytes(), idle + 4096);
+}
+
+// Closing returns before MuPDF's document is freed: a pool job frees it, after the jobs queued
+// before it (here a search keeping the one pool thread busy).
+TEST_F(EngineTest, AClosedDocumentIsFreedByThePool) {
+    Core::RegistryOptions options;
+    options.renderThreads = 1;
+    registry = std::make_unique<Core::DocumentRegistry>(nullptr, options);
+    const std::string searched = Path("searched.pdf");
+    ASSERT_TRUE(WriteTextPdf(searched, std::vector<std::vector<std::string>>(200, {"a word on every page"})));
+    auto view = registry->GetView(OpenOk(searched));
+    const long long closed = OpenOk(Numbered(3));
+    view->StartSearch(0, L"word");
+    registry->Close(closed);
+    EXPECT_EQ(Core::DocumentsBeingFreed(), 1);
+    EXPECT_TRUE(WaitFor([] { return Core::DocumentsBeingFreed() == 0; }));
 }
 
 // Thumbnails are background work: a page image asked for after them is still drawn first.

@@ -301,6 +301,12 @@ int CupsPdfQueue::CompletedJobs(const QString& queue) const {
     return static_cast<int>(run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
+int CupsPdfQueue::PendingJobs(const QString& queue) const {
+    const Run run =
+        RunTool(QLatin1String(kLpstat), {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"), queue});
+    return static_cast<int>(run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
 QStringList CupsPdfQueue::OutputFiles() const {
     QStringList files;
     for (const QString& name : QDir(OutputFolder()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
@@ -311,9 +317,7 @@ QStringList CupsPdfQueue::OutputFiles() const {
 QStringList CupsPdfQueue::WaitForNewOutput(int completedBefore, const QString& queue) {
     const QDeadlineTimer deadline(kJobTimeoutMs);
     while (!deadline.hasExpired()) {
-        const Run pending =
-            RunTool(QLatin1String(kLpstat), {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"), queue});
-        if (pending.output.trimmed().isEmpty() && CompletedJobs(queue) > completedBefore)
+        if (PendingJobs(queue) == 0 && CompletedJobs(queue) > completedBefore)
             break;
         QThread::msleep(kPollMs);
     }

@@ -1,6 +1,7 @@
 #include <Foliandra/App/DoxentaApplication.h>
 
 #include <Customization/ICustomizationManager.h>
+#include <Foliandra/Utils/EventLoopWatch.h>
 #include <QtUtils/DialogPlacement.h>
 #include <Splash/AnimatedSplash.h>
 
@@ -17,13 +18,16 @@ DoxentaApplication::DoxentaApplication(int& argc, char** argv,
     : App::Application(argc, argv, lifetimeManager) {
     // The windows controller and the lifetime manager decide when the program ends.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    Util::DialogPlacement::Install();
+    Zarvel::Util::DialogPlacement::Install();
 
     SetSplash(std::make_shared<App::AnimatedSplash>());
     if (const std::shared_ptr<App::ISplash> splash = GetSplash()) {
         splash->Show();
     }
     connect(this, &DoxentaApplication::ApplicationStarted, this, &DoxentaApplication::OpenPendingFiles,
+            Qt::DirectConnection);
+    // Logging is set up by the time the program starts.
+    connect(this, &DoxentaApplication::ApplicationStarted, this, [this] { Util::EventLoopWatch::StartIfVerbose(this); },
             Qt::DirectConnection);
 }
 

@@ -116,6 +116,21 @@ void DocumentTechData::MakeHolders(size_t index) {
 
     page->AddPageObject(new HighlightTextPageObject(PageObject::State::New, PageObject::SearchResults));
     page->AddPageObject(new HighlightTextPageObject(PageObject::State::New, PageObject::TextSelection));
+    emit HoldersMade(static_cast<Index>(index));
+}
+
+std::vector<unsigned> DocumentTechData::MadePageIndexes() const {
+    // The holders are this object's children; one removed but not yet deleted, or not yet
+    // renumbered, is not at its index.
+    std::vector<unsigned> made;
+    for (QObject* child : children()) {
+        const auto* page = qobject_cast<const UI::Page*>(child);
+        const int index = page ? page->GetPageIndex() : -1;
+        if (index >= 0 && static_cast<size_t>(index) < PageCount() && pages[static_cast<size_t>(index)] == page)
+            made.push_back(static_cast<unsigned>(index));
+    }
+    std::sort(made.begin(), made.end());
+    return made;
 }
 
 void DocumentTechData::RemovePage(int index) {
@@ -193,16 +208,14 @@ void DocumentTechData::MarkImageAsInvalid(unsigned index) {
 
 void DocumentTechData::SetDotsPerInchMultiplier(double value) {
     dotsPerInchMultiplier = value;
-    for (UI::Page* page : pages)
-        if (page)
-            page->SetDotsPerInchMultiplier(value);
+    for (unsigned index : MadePageIndexes())
+        pages[index]->SetDotsPerInchMultiplier(value);
 }
 
 void DocumentTechData::SetPageScale(double value) {
     pageScale = value;
-    for (UI::Page* page : pages)
-        if (page)
-            page->SetPageScale(value);
+    for (unsigned index : MadePageIndexes())
+        pages[index]->SetPageScale(value);
 }
 
 // Engine reports.
@@ -283,10 +296,12 @@ void DocumentTechData::OnPageImageRendered(unsigned index, ViewType type, const 
 }
 
 void DocumentTechData::InvalidatePages(unsigned a, unsigned b) {
+    // A holder not made yet has no image.
     const unsigned low = std::min(a, b);
-    const unsigned high = static_cast<unsigned>(std::min<size_t>(std::max(a, b), PageCount()));
-    for (unsigned i = low; i < high; ++i)
-        MarkImageAsInvalid(i);
+    const unsigned high = std::max(a, b);
+    for (unsigned i : MadePageIndexes())
+        if (i >= low && i < high)
+            MarkImageAsInvalid(i);
 }
 
 void DocumentTechData::DeliverImage(unsigned index, ViewType type, const QImage& image) {
@@ -465,7 +480,12 @@ void DocumentTechData::CreatePageConnections(UI::Page* page) {
 }
 
 void DocumentTechData::KeepHiddenPage(UI::Page* page) {
-    hiddenPages.erase(std::remove(hiddenPages.begin(), hiddenPages.end(), page), hiddenPages.end());
+    // A page shown again since it was left takes no slot.
+    hiddenPages.erase(std::remove_if(hiddenPages.begin(), hiddenPages.end(),
+                                     [page](const QPointer<UI::Page>& kept) {
+                                         return !kept || kept == page || kept->IsActive();
+                                     }),
+                      hiddenPages.end());
     hiddenPages.emplace_back(page);
     while (hiddenPages.size() > kKeptHiddenPages) {
         if (hiddenPages.front())

@@ -208,8 +208,6 @@ QVariantMap ModelController::Opened(QVariantMap infoOpening, const QString& loca
         ReportModelNotMade("OpenDocument", id, documentPath);
         return infoOpening;
     }
-    d->models.at(static_cast<uint64_t>(id)).openedWithPassword =
-        !infoOpening.value(QStringLiteral("password")).toString().isEmpty();
     App::MarkStartupStep("document model");
     emit documentOpened(QUrl::fromLocalFile(documentPath), static_cast<int>(id));
     App::MarkStartupStep("document tab");

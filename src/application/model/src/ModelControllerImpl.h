@@ -31,8 +31,6 @@ struct ModelEntry {
     QString sourcePath;
     // The name under which QML finds the model, without the "pagesModel_" prefix.
     QString publishedPath;
-    // Opened with its password: only this open instance can draw its preview.
-    bool openedWithPassword = false;
 };
 
 // A file to open, or the end of a list of them (`allDocumentsOpened`).

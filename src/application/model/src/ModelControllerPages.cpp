@@ -243,16 +243,11 @@ void ModelController::closeModel(int documentId) {
     PagesModel* model = Find(documentId, "closeModel");
     if (!model)
         return;
-    const bool temporary = model->containsTempDoc();
-    const QString path = model->GetFilePath();
-    // The record's preview is drawn from the file once the document is closed; one that opens
-    // only with its password is drawn while it is still open.
-    const bool withPassword = d->models.at(Key(documentId)).openedWithPassword;
-    if (!temporary && withPassword)
-        emit addToRecent(path);
+    // The recent record's preview is drawn from the open document: opened again once closed,
+    // a long one would be read anew, and one that needs its password could not be.
+    if (!model->containsTempDoc())
+        emit addToRecent(model->GetFilePath());
     RemoveModel(Key(documentId));
-    if (!temporary && !withPassword)
-        emit addToRecent(path);
 }
 
 void ModelController::tabOpenFailed(int documentId) {

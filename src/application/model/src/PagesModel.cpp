@@ -37,6 +37,7 @@ const QColor PagesModel::Impl::searchColor(255, 202, 136, 165);
 namespace {
 
 constexpr int LastPageStoreIntervalMs = 1000;
+constexpr int SearchCountIntervalMs = 100;
 
 [[noreturn]] void ThrowRegistryExpired(const char* function) {
     std::ostringstream stack;
@@ -122,6 +123,13 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
         }
     });
 
+    d->searchCountTimer.setSingleShot(true);
+    d->searchCountTimer.setInterval(SearchCountIntervalMs);
+    connect(&d->searchCountTimer, &QTimer::timeout, this, [this] {
+        if (std::exchange(d->searchCountPending, false))
+            ReportSearchCount(false);
+    });
+
     connect(d->printWorker, &PrintWorker::PrintError, this, &PagesModel::printError);
     connect(d->printWorker, &PrintWorker::PrintJobLost, this, &PagesModel::printJobLost);
 
@@ -181,6 +189,8 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
         emit dataChanged(this->index(index), this->index(index), {});
     }, Qt::QueuedConnection);
     connect(techData, &DocumentTechData::FormChanged, this, [this] { SetHasChanges(true); }, Qt::QueuedConnection);
+    connect(techData, &DocumentTechData::HoldersMade, this, [this](uint index) { d->ShowSearchHits(index); },
+            Qt::DirectConnection);
 
     GetUndoRedoController()->AddObserver(this);
     emit layoutChanged();
@@ -573,10 +583,8 @@ QSizeF PagesModel::ScreenPageSize(int index) {
 bool PagesModel::ApplyChanges(bool reportFailure) {
     const auto controller = GetDocumentController();
     bool anyFailed = false;
-    for (size_t i = 0; i < d->techData->PageCount(); ++i) {
+    for (unsigned i : d->techData->MadePageIndexes()) {
         UI::Page* page = d->techData->MadePageOrNull(i);
-        if (!page)
-            continue;
         PageChangesApplier applier(controller, static_cast<int>(i));
         page->ForEach(applier);
         if (applier.AnyApplied()) {

@@ -54,6 +54,9 @@ struct PagesModel::Impl {
     // At most one store of the last page per second while the user scrolls.
     QTimer lastPageTimer;
     bool lastPagePending = false;
+    // At most one hit count every tenth of a second while a search reports its pages.
+    QTimer searchCountTimer;
+    bool searchCountPending = false;
 
     // Whether the document allows it; a refusal is logged.
     bool Allows(Right right, const char* operation) const;
@@ -65,6 +68,7 @@ struct PagesModel::Impl {
     // Moves the start or the end of an active selection's last highlight on the page to the
     // symbol at the view point; false without one of them.
     bool MoveSelectionTo(int index, double x, double y, bool start);
+    void ShowSearchHits(unsigned page);
     void StoreLastPage();
 };
 

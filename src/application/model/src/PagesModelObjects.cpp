@@ -160,10 +160,8 @@ int PagesModel::addAnnotation(int annotationType, QVariantMap annotationData) {
     if (!d->Allows(Impl::Right::EditContent, "addAnnotation"))
         return -1;
     int last = -1;
-    for (size_t i = 0; i < d->techData->PageCount(); ++i) {
+    for (unsigned i : d->techData->MadePageIndexes()) {  // nothing is selected on a page never shown
         UI::Page* page = d->techData->MadePageOrNull(i);
-        if (!page)
-            continue;  // nothing selected on a page never shown
         const auto [rects, matrix] = SelectionAnnotationGeometry(page);
         if (rects.isEmpty())
             continue;

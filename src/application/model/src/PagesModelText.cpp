@@ -127,9 +127,11 @@ void PagesModel::selectAllTextInPage(int index) {
     RefreshPage(index);
 }
 
+// A page never made holds no selection: these walk the pages made so far.
+
 void PagesModel::deselectText() {
-    for (size_t i = 0; i < d->techData->PageCount(); ++i)
-        if (auto* selection = d->Selection(static_cast<int>(i))) {
+    for (unsigned i : d->techData->MadePageIndexes())
+        if (auto* selection = HighlightOf(d->techData->MadePageOrNull(i), PageObject::TextSelection)) {
             if (selection->HasHighlights()) {
                 selection->ClearHighlights();
                 RefreshPage(static_cast<int>(i));
@@ -138,8 +140,8 @@ void PagesModel::deselectText() {
 }
 
 bool PagesModel::isAnyTextSelected() {
-    for (size_t i = 0; i < d->techData->PageCount(); ++i) {
-        auto* selection = d->Selection(static_cast<int>(i));
+    for (unsigned i : d->techData->MadePageIndexes()) {
+        auto* selection = HighlightOf(d->techData->MadePageOrNull(i), PageObject::TextSelection);
         if (selection && selection->HasHighlights())
             return selection->GetHighlight(0)->last != -1;
     }
@@ -150,8 +152,8 @@ void PagesModel::copySelectedTextToClipboard() {
     if (!d->Allows(Impl::Right::CopyContent, "copySelectedTextToClipboard"))
         return;
     QString text;
-    for (size_t i = 0; i < d->techData->PageCount(); ++i) {
-        auto* selection = d->Selection(static_cast<int>(i));
+    for (unsigned i : d->techData->MadePageIndexes()) {
+        auto* selection = HighlightOf(d->techData->MadePageOrNull(i), PageObject::TextSelection);
         if (!selection || !selection->HasHighlights())
             continue;
         const auto highlight = *selection->GetHighlight(selection->GetHighlightCount() - 1);
@@ -183,8 +185,7 @@ void PagesModel::searchText(int currentPageIndex, QString text) {
     if (text.isEmpty())
         return;
     const long long id = d->documentView->StartSearch(currentPageIndex, text.toStdWString());
-    d->searchState.StartSearch(id, text.toStdWString());
-    d->searchState.SetCurrentPage(currentPageIndex);
+    d->searchState.StartSearch(id, text.toStdWString(), currentPageIndex);
 }
 
 void PagesModel::goToNextSearchResult() { MoveToSearchResult(1); }
@@ -195,23 +196,49 @@ void PagesModel::resetSearchResults() {
     if (state.GetSearchId() == -1)
         return;
     d->documentView->StopSearch(state.GetSearchId());
-    if (!state.HasResults()) {
+    if (state.SearchedPages() == 0) {
         state.Reset();
         return;
     }
-    for (int page : state.PagesWithResults()) {
-        auto* highlight = d->SearchHighlight(page);
+    for (unsigned page : d->techData->MadePageIndexes()) {
+        auto* highlight = state.HasHits(static_cast<int>(page))
+                              ? HighlightOf(d->techData->MadePageOrNull(page), PageObject::SearchResults)
+                              : nullptr;
         if (!highlight)
-            return;
+            continue;
         highlight->ClearHighlights();
-        RefreshPage(page);
+        RefreshPage(static_cast<int>(page));
     }
     state.Reset();
+    d->searchCountTimer.stop();
+    d->searchCountPending = false;
     emit setSearchResultsCount(-1);
+    emit searchProgress(0, 0);
+}
+
+void PagesModel::ReportSearchCount(bool final) {
+    if (d->searchCountTimer.isActive() && !final) {
+        d->searchCountPending = true;
+        return;
+    }
+    d->searchCountPending = false;
+    emit setSearchResultsCount(d->searchState.TotalCount());
+    d->searchCountTimer.start();
 }
 
 int PagesModel::getSearchResultsCount() { return d->searchState.TotalCount(); }
 QString PagesModel::getSearchText() { return QString::fromStdWString(d->searchState.GetSearchText()); }
+
+// A page's holder made while its hits are known takes them; it is not on screen yet.
+void PagesModel::Impl::ShowSearchHits(unsigned page) {
+    UI::Page* holder = techData->MadePageOrNull(page);
+    auto* highlight = HighlightOf(holder, PageObject::SearchResults);
+    if (!highlight || !searchState.HasHits(static_cast<int>(page)))
+        return;
+    // The engine keeps the text of the pages searched last, so this seldom reads the page again.
+    highlight->SetTextProvider(documentView->GetPage(static_cast<int>(page))->GetTextProvider());
+    searchState.HighlightPage(static_cast<int>(page), *holder, searchColor);
+}
 
 void PagesModel::OnSearchDataFound(const DocumentTechData::SearchData& data) {
     auto& state = d->searchState;
@@ -222,18 +249,26 @@ void PagesModel::OnSearchDataFound(const DocumentTechData::SearchData& data) {
     for (const auto& result : data.results)
         hits.emplace_back(result.first, result.first + result.count);
     state.AddPageResults(page, std::move(hits));
-    UI::Page* holder = d->IsPage(page) ? d->techData->Page(page) : nullptr;
-    if (!holder)
-        return;
-    if (auto* highlight = d->SearchHighlight(page); highlight && data.textObject)
-        highlight->SetTextProvider(data.textObject);
-    state.HighlightPage(page, *holder, Impl::searchColor);
-    if (!state.FirstShown() && state.TotalCount() > 0) {
+    const bool found = !data.results.empty() && d->IsPage(page);
+    // Only a holder made already shows the hits now: one made later takes them then.
+    if (UI::Page* holder = found ? d->techData->MadePageOrNull(page) : nullptr) {
+        if (auto* highlight = HighlightOf(holder, PageObject::SearchResults); highlight && data.textObject)
+            highlight->SetTextProvider(data.textObject);
+        state.HighlightPage(page, *holder, Impl::searchColor);
+        RefreshPage(page);
+    }
+    if (found && !state.FirstShown() && state.TotalCount() > 0) {
         state.MarkFirstShown();
         MoveToSearchResult(1);
     }
-    RefreshPage(page);
-    emit setSearchResultsCount(state.TotalCount());
+    // Counts and progress in steps, so a long document reports about a hundred times.
+    const int total = std::max(d->documentView->GetPageCount(), 1);
+    const int searched = state.SearchedPages();
+    const bool last = searched == total;
+    if (found || searched == 1 || (last && d->searchCountPending))
+        ReportSearchCount(last);
+    if (searched <= total && (last || searched * 100LL / total != (searched - 1) * 100LL / total))
+        emit searchProgress(searched, total);
 }
 
 void PagesModel::MoveToSearchResult(int direction) {
@@ -253,7 +288,7 @@ void PagesModel::MoveToSearchResult(int direction) {
     const QPointF point = d->techData->Page(page)->GetTransformer().MapToView(
         QPointF(static_cast<int>(symbol.box.left), static_cast<int>(symbol.box.bottom)));
     if (previousPage != page)
-        if (auto* previousHighlight = d->SearchHighlight(previousPage))
+        if (auto* previousHighlight = HighlightOf(d->techData->MadePageOrNull(previousPage), PageObject::SearchResults))
             previousHighlight->ResetCurrentHighlight();
     ChooseSearchResult(page, hit);
     emit showCenteredDestination(page, point.x(), point.y());

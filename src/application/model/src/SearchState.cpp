@@ -3,74 +3,82 @@
 #include <Foliandra/BusinessLogic/HighlightTextPageObject.h>
 #include <Foliandra/Model/Page.h>
 
+#include <algorithm>
+
 namespace Zarvel::PDF {
 
-void SearchState::StartSearch(long long id, const std::wstring& text) {
+void SearchState::StartSearch(long long id, const std::wstring& text, int first) {
     if (text == searchText)
         return;
     Reset();
     searchId = id;
     searchText = text;
-}
-
-void SearchState::SetCurrentPage(int page) {
-    currentPage = page;
-    currentHit = -1;
+    firstPage = first;
+    currentPage = first;
 }
 
 void SearchState::Reset() { *this = SearchState(); }
 
-void SearchState::AddPageResults(int page, std::vector<Hit> hits) { pageResults.emplace(page, std::move(hits)); }
+size_t SearchState::LowerBound(int page) const {
+    // Every page of `before` lies before every page of `after`.
+    const auto inBefore = std::lower_bound(before.begin(), before.end(), page, PageBefore);
+    if (inBefore != before.end())
+        return static_cast<size_t>(inBefore - before.begin());
+    return before.size() + static_cast<size_t>(std::lower_bound(after.begin(), after.end(), page, PageBefore) -
+                                               after.begin());
+}
 
-void SearchState::HighlightPage(int page, UI::Page& holder, const QColor& color) const {
-    const auto entry = pageResults.find(page);
+const SearchState::PageHits* SearchState::Find(int page) const {
+    const size_t k = LowerBound(page);
+    return k < PageCount() && At(k).page == page ? &At(k) : nullptr;
+}
+
+void SearchState::AddPageResults(int page, std::vector<Hit> pageHits) {
+    ++searchedPages;
+    if (pageHits.empty() || Find(page))
+        return;
+    const PageHits entry{page, static_cast<int>(hits.size()), static_cast<int>(pageHits.size())};
+    hits.insert(hits.end(), pageHits.begin(), pageHits.end());
+    std::vector<PageHits>& run = page < firstPage ? before : after;
+    if (run.empty() || run.back().page < page)
+        run.push_back(entry);
+    else  // a report out of page order
+        run.insert(std::lower_bound(run.begin(), run.end(), page, PageBefore), entry);
+}
+
+bool SearchState::HighlightPage(int page, UI::Page& holder, const QColor& color) const {
+    const PageHits* entry = Find(page);
     const auto highlight =
         qobject_cast<HighlightTextPageObject*>(holder.GetPageObjectByType(PageObject::SearchResults).data());
-    if (entry == pageResults.end() || !highlight)
-        return;
-    for (const auto& [first, end] : entry->second)
-        highlight->AddHighlight(first, end - 1, color);
-}
-
-int SearchState::TotalCount() const {
-    int total = 0;
-    for (const auto& entry : pageResults)
-        total += static_cast<int>(entry.second.size());
-    return total;
-}
-
-std::vector<int> SearchState::PagesWithResults() const {
-    std::vector<int> pages;
-    for (const auto& [page, hits] : pageResults)
-        if (!hits.empty())
-            pages.push_back(page);
-    return pages;
+    if (!entry || !highlight)
+        return false;
+    for (int k = entry->first; k < entry->first + entry->count; ++k)
+        highlight->AddHighlight(hits[static_cast<size_t>(k)].first, hits[static_cast<size_t>(k)].second - 1, color);
+    return true;
 }
 
 std::optional<std::pair<int, int>> SearchState::Navigate(int direction) {
-    const auto start = pageResults.find(currentPage);
-    if (start == pageResults.end())
+    if (PageCount() == 0)
         return std::nullopt;
-    const int n = static_cast<int>(start->second.size());
-    if (n > 0) {
+    if (const PageHits* here = Find(currentPage)) {
         if (direction == 0 && currentHit > 0)
             return std::make_pair(currentPage, --currentHit);
-        if (direction != 0 && currentHit < n - 1)
+        if (direction != 0 && currentHit < here->count - 1)
             return std::make_pair(currentPage, ++currentHit);
     }
-    auto entry = start;
-    do {
-        if (direction != 0) {
-            if (++entry == pageResults.end())
-                entry = pageResults.begin();
-        } else {
-            if (entry == pageResults.begin())
-                entry = pageResults.end();
-            --entry;
-        }
-    } while (entry != start && entry->second.empty());
-    currentPage = entry->first;
-    currentHit = direction != 0 ? 0 : static_cast<int>(entry->second.size()) - 1;
+    // The nearest page with hits after (or before) the current one, wrapping.
+    size_t k = 0;
+    if (direction != 0) {
+        k = LowerBound(currentPage + 1);
+        if (k == PageCount())
+            k = 0;
+    } else {
+        k = LowerBound(currentPage);
+        k = (k == 0 ? PageCount() : k) - 1;
+    }
+    const PageHits& entry = At(k);
+    currentPage = entry.page;
+    currentHit = direction != 0 ? 0 : entry.count - 1;
     return std::make_pair(currentPage, currentHit);
 }
 

@@ -9,6 +9,9 @@ Rectangle {
     objectName: "sideBar"
 
     property int matchCount: -1
+    // Pages searched so far and the document's; both 0 without a search.
+    property int searchedPages: 0
+    property int searchPageCount: 0
     readonly property int state_: typeof contentView !== "undefined" ? contentView.sideBarState
                                                                      : CommonConstants.sideBarStates.Disabled
     // Its tools are made the first time the bar shows: a document opens without it.
@@ -53,6 +56,10 @@ Rectangle {
     Connections {
         target: thisModel
         function onSetSearchResultsCount(count) { sideBar.matchCount = count }
+        function onSearchProgress(searchedPages, pageCount) {
+            sideBar.searchedPages = searchedPages
+            sideBar.searchPageCount = pageCount
+        }
         // Selecting a text tells its font before the bar shows: the tools made for it take it.
         function onSetFont(fontName, styleName, fontSizeF) {
             if (!tools.item)
@@ -97,6 +104,8 @@ Rectangle {
                     id: searchElement
                     visible: sideBar.state_ === CommonConstants.sideBarStates.SearchSideBar
                     matchCount: sideBar.matchCount
+                    searchedPages: sideBar.searchedPages
+                    searchPageCount: sideBar.searchPageCount
                 }
                 SideBarColorTableElement {
                     id: highlightColorTable

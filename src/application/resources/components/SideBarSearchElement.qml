@@ -7,6 +7,8 @@ Item {
     id: element
     objectName: "sideBarSearchElement"
     property int matchCount: -1
+    property int searchedPages: 0
+    property int searchPageCount: 0
 
     width: 182
     height: 54
@@ -44,5 +46,22 @@ Item {
         font.family: CommonConstants.defaultFont
         font.pixelSize: 12
         color: CommonConstants.blackTextColor
+    }
+    // How far a running search has come through the document.
+    Rectangle {
+        objectName: "searchProgressBar"
+        x: 8
+        y: 50
+        width: element.width - 16
+        height: 3
+        radius: 1
+        color: "#e3e8f0"
+        visible: element.searchPageCount > 0 && element.searchedPages < element.searchPageCount
+        Rectangle {
+            width: parent.width * element.searchedPages / Math.max(element.searchPageCount, 1)
+            height: parent.height
+            radius: 1
+            color: CommonConstants.normalButtonColor
+        }
     }
 }

@@ -198,8 +198,13 @@ TEST_F(ViewDataTest, HoldersAreMadeWhenTheirPageIsFirstAskedFor) {
     EXPECT_EQ(data.Page(2), page) << "moved with its page";
     EXPECT_EQ(page->GetPageIndex(), 2);
     EXPECT_EQ(data.Page(4)->GetPageIndex(), 4) << "made after the insertion at its place";
+    EXPECT_EQ(data.MadePageIndexes(), (std::vector<unsigned>{0, 2, 4}));
     data.RemovePage(0);
+    data.UpdateIndexes(0);
+    EXPECT_EQ(data.MadePageIndexes(), (std::vector<unsigned>{1, 3})) << "the removed holder is not listed";
     EXPECT_EQ(data.Page(1), page);
+    data.SetPageScale(2);
+    EXPECT_EQ(page->GetPageScale(), 2) << "the pages made follow the scale";
 }
 
 TEST_F(ViewDataTest, EmptyDocumentHasNoHolders) {

@@ -14,6 +14,12 @@ protected:
         tap = std::make_unique<::Zarvel::Test::EngineTap>(registry->GetView(id));
     }
 
+    // Activates the page's holder and waits for its image.
+    static bool Show(DocumentTechData& data, unsigned index) {
+        data.Page(index)->Activate();
+        return WaitFor([&] { return data.Page(index)->IsImageValid(); });
+    }
+
     long long id = -1;
     std::unique_ptr<::Zarvel::Test::EngineTap> tap;
 };
@@ -119,12 +125,8 @@ TEST_F(HeldGeometryTest, LateImageForAHolderLetGo) {
 // last four pages left keep theirs, and a kept image of an old zoom is drawn anew.
 TEST_F(HeldGeometryTest, PagesJustLeftKeepTheirImagesForTheWayBack) {
     DocumentTechData data(tap->View());
-    const auto show = [&](unsigned index) {
-        data.Page(index)->Activate();
-        return WaitFor([&] { return data.Page(index)->IsImageValid(); });
-    };
     for (unsigned i = 0; i < 5; ++i) {
-        ASSERT_TRUE(show(i)) << i;
+        ASSERT_TRUE(Show(data, i)) << i;
         data.Page(i)->Deactivate();
     }
     EXPECT_TRUE(data.Page(0)->GetImage().isNull()) << "the first page left is the fifth one back";
@@ -144,6 +146,24 @@ TEST_F(HeldGeometryTest, PagesJustLeftKeepTheirImagesForTheWayBack) {
     tap->ClearCalls();
     data.Page(3)->Activate();
     EXPECT_EQ(tap->Count("RequestImage 3 Page 800x640"), 1) << ::testing::PrintToString(tap->Calls());
+}
+
+// A page left, shown again and left once more counts once among the pages kept: the pages
+// left before it keep their images meanwhile.
+TEST_F(HeldGeometryTest, APageShownAgainTakesNoKeptSlot) {
+    DocumentTechData data(tap->View());
+    for (unsigned i = 0; i < 4; ++i) {
+        ASSERT_TRUE(Show(data, i)) << i;
+        data.Page(i)->Deactivate();
+    }
+    ASSERT_TRUE(Show(data, 3));
+    ASSERT_TRUE(Show(data, 4));
+    data.Page(4)->Deactivate();
+    for (unsigned i : {0, 1, 2, 4})
+        EXPECT_FALSE(data.Page(i)->GetImage().isNull()) << i;
+    data.Page(3)->Deactivate();
+    EXPECT_TRUE(data.Page(0)->GetImage().isNull()) << "now the fifth page back";
+    EXPECT_FALSE(data.Page(3)->GetImage().isNull());
 }
 
 }  // namespace

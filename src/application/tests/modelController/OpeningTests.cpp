@@ -330,7 +330,15 @@ TEST_F(OpeningTest, ClosedModelsLeaveQml) {
     const int rejectedId = OpenId(rejected);
     events.clear();
 
+    // The recent list draws its preview as the record comes: from the document still open.
+    QImage preview;
+    const auto drawPreview = QObject::connect(controller.get(), &ModelController::addToRecent, controller.get(),
+                                              [&](const QString& file) { preview = controller->GetDocumentPreview(file); });
+    tap->ClearCalls();
     controller->closeModel(keptId);
+    QObject::disconnect(drawPreview);
+    EXPECT_FALSE(preview.isNull());
+    EXPECT_EQ(tap->Count("Open " + kept.toStdString()), 0) << "the file is not read again";
     EXPECT_EQ(events, QStringList{"addToRecent " + kept});
     EXPECT_EQ(Model(keptId), nullptr);
     EXPECT_TRUE(Published(kept).isValid());

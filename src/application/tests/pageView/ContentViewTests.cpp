@@ -100,14 +100,16 @@ TEST_F(LoadingTest, LoadsInEveryPreviewModeAndSideBarState) {
 }
 
 // The process's start-up trace ends with the first page on screen (in this test or an earlier
-// one of the same process): the page drawn, then the frame that shows it.
+// one of the same process): the page drawn, then the frame that shows it. A later test's
+// document may open before that frame, so its steps can come between.
 TEST_F(ContentViewTest, TheFirstShownPageEndsTheStartupTrace) {
     ASSERT_TRUE(QTest::qWaitFor([] { return App::IsStartupTraceFinished(); }, 5000));
     const auto steps = App::StartupTraceSteps();
-    ASSERT_GE(steps.size(), 2u);
-    EXPECT_EQ(steps[steps.size() - 2].first, "first page drawn");
+    const auto drawn =
+        std::find_if(steps.begin(), steps.end(), [](const auto& step) { return step.first == "first page drawn"; });
+    ASSERT_NE(drawn, steps.end());
     EXPECT_EQ(steps.back().first, "first page painted");
-    EXPECT_LE(steps[steps.size() - 2].second, steps.back().second);
+    EXPECT_LE(drawn->second, steps.back().second);
 }
 
 // The tests' software scene draws no glow: a page shown has its outline in its place.

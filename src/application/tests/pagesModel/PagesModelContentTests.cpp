@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace Zarvel::PDF::Testing {
 
 namespace {
@@ -41,6 +43,19 @@ protected:
         return OpenModel(registry, path);
     }
 
+    // The pages whose views were asked for since the calls were cleared: a page's holders ask
+    // for its view when they are made.
+    std::set<int> PagesAsked(PagesModel& model) {
+        std::set<int> pages;
+        for (const std::string& call : registry->Tap(model.getDocumentId()).Calls())
+            if (call.rfind("GetPage ", 0) == 0)
+                pages.insert(std::stoi(call.substr(8)));
+        return pages;
+    }
+    static std::vector<std::vector<std::string>> Pages(int count, const std::string& text) {
+        return std::vector<std::vector<std::string>>(static_cast<size_t>(count), {text});
+    }
+
     Zarvel::Test::TempDir dir;
     std::shared_ptr<TapRegistry> registry = MakeRegistry();
     int files = 0;
@@ -60,10 +75,11 @@ TEST_F(ContentTest, TheFirstHitIsShownOnceAndLaterPagesOnlyAddHighlights) {
     EXPECT_NEAR(centred[0][2].toDouble(), first.y(), 20);
     EXPECT_EQ(Highlights(*model, 5, PageObject::SearchResults)->GetCurrentHighlight(), 0);
     EXPECT_EQ(Highlights(*model, 6, PageObject::SearchResults)->GetHighlightCount(), 1);
+    // Counts come at most every tenth of a second, and the final one at once.
     std::vector<int> reported;
     for (const auto& args : counts)
         reported.push_back(args[0].toInt());
-    EXPECT_NE(std::find(reported.begin(), reported.end(), 3), reported.end());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end())) << ::testing::PrintToString(reported);
     EXPECT_EQ(reported.back(), 4);
     EXPECT_EQ(model->getSearchText(), "cat");
 }
@@ -114,7 +130,84 @@ TEST_F(ContentTest, ANewSearchShowsOnlyItsOwnHitsAndResetsAreQuietWithoutResults
     EXPECT_EQ(counts.count(), 1);
 }
 
+// A search makes the holders of no page but those it shows; a page made later takes its hits.
+// Its progress comes in steps up to the whole document, and a reset ends it.
+TEST_F(ContentTest, ASearchMakesOnlyTheHoldersItShowsAndReportsItsProgress) {
+    auto model = TextModel(Pages(30, "cat"));
+    registry->Tap(model->getDocumentId()).ClearCalls();
+    QSignalSpy progress(model.get(), &PagesModel::searchProgress);
+    model->searchText(10, "cat");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty() && progress.last()[0].toInt() == 30; }, 5000));
+    EXPECT_EQ(model->getSearchResultsCount(), 30);
+    EXPECT_EQ(PagesAsked(*model), std::set<int>{10}) << "only the first hit is shown";
+    int searched = 0;
+    for (const auto& args : progress) {
+        EXPECT_GT(args[0].toInt(), searched);
+        EXPECT_EQ(args[1].toInt(), 30);
+        searched = args[0].toInt();
+    }
+
+    // The pages before the first one searched came last; navigation goes in page order.
+    QSignalSpy centred(model.get(), &PagesModel::showCenteredDestination);
+    model->goToPreviousSearchResult();
+    model->goToNextSearchResult();
+    model->goToNextSearchResult();
+    ASSERT_EQ(centred.count(), 3);
+    EXPECT_EQ(centred[0][0].toInt(), 9);
+    EXPECT_EQ(centred[1][0].toInt(), 10);
+    EXPECT_EQ(centred[2][0].toInt(), 11);
+    EXPECT_EQ(Highlights(*model, 11, PageObject::SearchResults)->GetHighlightCount(), 1);
+    EXPECT_EQ(Highlights(*model, 25, PageObject::SearchResults)->GetHighlightCount(), 1);
+    EXPECT_EQ(Highlights(*model, 11, PageObject::SearchResults)->GetCurrentHighlight(), 0);
+
+    registry->Tap(model->getDocumentId()).ClearCalls();
+    model->resetSearchResults();
+    EXPECT_EQ(progress.last()[0].toInt(), 0);
+    EXPECT_EQ(progress.last()[1].toInt(), 0);
+    EXPECT_FALSE(Highlights(*model, 25, PageObject::SearchResults)->HasHighlights());
+    registry->Tap(model->getDocumentId()).ClearCalls();
+    model->resetSearchResults();
+    EXPECT_TRUE(PagesAsked(*model).empty());
+}
+
+TEST_F(ContentTest, AResetSearchReportsNothingMore) {
+    auto model = TextModel(Pages(200, "cat"));
+    QSignalSpy progress(model.get(), &PagesModel::searchProgress);
+    QSignalSpy counts(model.get(), &PagesModel::setSearchResultsCount);
+    model->searchText(0, "cat");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 5000));
+    model->resetSearchResults();
+    progress.clear();
+    counts.clear();
+    Settle();
+    EXPECT_TRUE(progress.isEmpty());
+    EXPECT_TRUE(counts.isEmpty());
+    EXPECT_EQ(model->getSearchResultsCount(), 0);
+}
+
 // Selection
+
+// Clearing, testing and copying the selection, applying edits and zooming walk the pages made
+// so far: in a long document they make no holders of their own.
+TEST_F(ContentTest, WorkOverEveryPageMakesNoHolders) {
+    auto model = TextModel(Pages(40, "cat and dog"));
+    const QPointF c = SymbolPoint(*model, 2, 0);
+    ASSERT_TRUE(model->startTextSelection(2, c.x(), c.y()));
+    const QPointF t = SymbolPoint(*model, 2, 2);
+    ASSERT_TRUE(model->changeTextSelection(2, t.x(), t.y()));
+    registry->Tap(model->getDocumentId()).ClearCalls();
+
+    EXPECT_TRUE(model->isAnyTextSelected());
+    model->copySelectedTextToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "cat");
+    model->deselectText();
+    EXPECT_FALSE(model->isAnyTextSelected());
+    model->applyChangesToPdf();
+    model->SetContentScale(150);
+    model->resetSearchResults();
+    const std::set<int> asked = PagesAsked(*model);
+    EXPECT_TRUE(asked.empty() || asked == std::set<int>{2}) << ::testing::PrintToString(asked);
+}
 
 TEST_F(ContentTest, SelectingTextWithThePointer) {
     auto model = TextModel({{"Hello world"}, {"alpha beta"}, {"gamma delta"}});

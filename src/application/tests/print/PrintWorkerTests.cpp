@@ -433,6 +433,51 @@ TEST_F(PrintWorkerQueueTest, RefreshesBeforeTheImageGiveOnePreviewUpdate) {
     EXPECT_EQ(updates, 1);
 }
 
+// The pages to print are drawn by the engine's pool, a few ahead, while the event loop turns;
+// each page handed to the printer is reported.
+TEST_F(PrintWorkerQueueTest, PagesAreDrawnOnThePoolAndEachPrintedOneIsReported) {
+    auto tap = std::make_shared<::Zarvel::Test::EngineTap>(OpenCoded(TenA4Pages()));
+    Use(tap->View());
+    QSignalSpy printed(worker.get(), &PrintWorker::PagesPrinted);
+    const QStringList out = PrintWith([](QWidget* dialog) { Press(dialog, "printButton"); });
+    ASSERT_EQ(out.size(), 1);
+    std::vector<int> numbers;
+    for (const QImage& page : RenderPages(out.front()))
+        numbers.push_back(F::ReadPageNumber(page));
+    EXPECT_EQ(numbers, Range(0, 9));
+    ASSERT_EQ(printed.count(), 10);
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(printed[k][0].toInt(), k + 1);
+        EXPECT_EQ(printed[k][1].toInt(), 10);
+        EXPECT_GE(tap->Count("RequestImage " + std::to_string(k) + " Print"), 1) << k;
+    }
+    EXPECT_EQ(tap->Count("RenderImage"), 0) << "nothing drawn on the GUI thread";
+    EXPECT_EQ(errors->count(), 0);
+}
+
+// Cancelled part-way, a print draws no further page, is no failure, and what Qt had already
+// spooled is withdrawn from the server (a paused queue keeps it waiting until then).
+TEST_F(PrintWorkerQueueTest, ACancelledPrintDrawsNoFurtherPage) {
+    ASSERT_TRUE(queue.Pause());
+    auto tap = std::make_shared<::Zarvel::Test::EngineTap>(OpenCoded(TenA4Pages()));
+    Use(tap->View());
+    QSignalSpy printed(worker.get(), &PrintWorker::PagesPrinted);
+    QObject::connect(worker.get(), &PrintWorker::PagesPrinted, worker.get(), [this](int count) {
+        if (count == 2)
+            worker->CancelPrint();
+    });
+    LogCapture log;
+    ModalDialogDriver driver;
+    driver.onNext([](QWidget* dialog) { Press(dialog, "printButton"); });
+    EXPECT_FALSE(worker->Print(0).has_value());
+    EXPECT_EQ(printed.count(), 2);
+    for (int k = 6; k < 10; ++k)
+        EXPECT_EQ(tap->Count("RequestImage " + std::to_string(k) + " Print"), 0) << k;
+    EXPECT_TRUE(log.contains(google::GLOG_INFO, "Printing cancelled")) << log.dump();
+    EXPECT_EQ(errors->count(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return queue.PendingJobs() == 0; }, 15000)) << "the job is still on the server";
+}
+
 TEST_F(PrintWorkerQueueTest, CurrentPagePresetsTheDialog) {
     Use(OpenCoded(TenA4Pages()));
     int previewed = 0;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <functional>
 
 #include <unistd.h>
@@ -138,8 +140,7 @@ TEST_F(TabsControllerTest, APageThatGoesStopsBeingAnActiveViewAtOnce) {
         if (auto* current = widget().currentWidget()) {
             EXPECT_TRUE(current->findChild<UI::TabPageState*>()->isActiveView()) << c.name;
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(gone) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !gone; }, 5000)) << c.name;  // after a repaint
     }
 }
 

@@ -171,7 +171,9 @@ TEST_F(PageItemTest, ViewSizeReports) {
 
 TEST_F(PageItemTest, PaintsTheImageOrWhiteAndIgnoresValuesWithoutAPage) {
     PageItem item;
-    EXPECT_EQ(qAlpha(Paint(item, {10, 10}).pixel(5, 5)), 0) << "no page: nothing";
+    item.setSize({10, 10});
+    // The item paints opaquely: left unpainted, it would show what an earlier frame left there.
+    EXPECT_EQ(Paint(item).pixelColor(5, 5), QColor(Qt::white)) << "no page: blank";
     item.setPage(Value(page.get()));
     EXPECT_EQ(Paint(item).pixelColor(150, 200), QColor(Qt::white));
 
@@ -194,12 +196,16 @@ TEST_F(PageItemTest, DestroyingOrReleasingGivesThePageBack) {
         SCOPED_TRACE(release ? "release" : "destroy");
         auto item = std::make_unique<PageItem>();
         item->setPage(Value(page.get()));
+        QImage image(30, 40, QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        page->SetImage(image);
         QSignalSpy stopped(page.get(), &UI::Preview::StopInfoFetching);
         if (release) {
             item->release();
             Settle();
             EXPECT_TRUE(item->childItems().isEmpty());
             EXPECT_FALSE(item->page().isValid());
+            EXPECT_EQ(Paint(*item).pixelColor(150, 200), QColor(Qt::white)) << "no stale page";
         }
         item.reset();
         Settle();
@@ -215,7 +221,7 @@ TEST_F(PageItemTest, PageDestroyedBeforeQueuedReports) {
     page.reset();
     Settle();
     EXPECT_FALSE(item.page().isValid());
-    EXPECT_EQ(qAlpha(Paint(item).pixel(5, 5)), 0);
+    EXPECT_EQ(Paint(item).pixelColor(5, 5), QColor(Qt::white));
 }
 
 }  // namespace

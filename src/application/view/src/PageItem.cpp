@@ -256,6 +256,7 @@ void PageItem::release() {
     controlIndexes_.clear();
     GiveActivationBack();
     page_ = nullptr;
+    update();
 }
 
 void PageItem::OnViewSizeChanged() {
@@ -277,11 +278,9 @@ void PageItem::OnViewSizeChanged() {
 }
 
 void PageItem::paint(QPainter* painter) {
-    if (!page_) {
-        return;
-    }
     const QRectF rect = boundingRect();
-    const QImage image = page_->GetImage();
+    // Opaque painting: whatever is not drawn here would keep the pixels of an earlier frame.
+    const QImage image = page_ ? page_->GetImage() : QImage();
     if (image.isNull()) {
         painter->fillRect(rect, Qt::white);
     } else {

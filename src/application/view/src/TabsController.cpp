@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 #define BOOST_STACKTRACE_GNU_SOURCE_NOT_REQUIRED
@@ -67,10 +68,14 @@ TabPageState* GetTabPageState(const TabData& tab) {
 void DiscardPage(const TabData& tab) {
     if (TabPageState* state = tab.widget ? GetTabPageState(tab) : nullptr)
         state->setIsActiveView(false);
-    if (tab.widget)
-        tab.widget->deleteLater();
-    if (tab.context)
-        tab.context->deleteLater();
+    // Taking a tab's QML down takes a while: the window repaints without the tab first, and the
+    // widget goes before its context.
+    QTimer::singleShot(0, [widget = tab.widget, context = tab.context] {
+        if (widget)
+            widget->deleteLater();
+        if (context)
+            context->deleteLater();
+    });
 }
 
 // The root object's documentId; -1 without a root object or a readable value.

@@ -58,6 +58,8 @@ public:
     QString OutputFolder() const;
     // Completed jobs of the queue so far.
     int CompletedJobs(const QString& queue = kQueueName) const;
+    // Jobs of the queue not done yet (waiting, held or printing).
+    int PendingJobs(const QString& queue = kQueueName) const;
     // Waits (60 s at most) until the queue is idle and more than `completedBefore` jobs are
     // done; the PDFs the output folder gained since the last call, sorted.
     QStringList WaitForNewOutput(int completedBefore, const QString& queue = kQueueName);

@@ -22,6 +22,8 @@ struct PrintJobWatch::Answer {
     bool answered = false;
     std::vector<Job> jobs;
     QByteArray error;
+
+    const Job* Find(int followed, const std::optional<int>& newestBefore, const QByteArray& title) const;
 };
 
 namespace {
@@ -70,41 +72,112 @@ PrintJobWatch::PrintJobWatch(const QString& title_, std::chrono::milliseconds an
 
 PrintJobWatch::~PrintJobWatch() { abandoned->store(true); }
 
-// Asks for the jobs of this user on `queue` (every queue when empty) on a worker thread;
-// `then` runs on this thread unless the watch has gone.
+struct PrintJobWatch::Server {
+    QByteArray host;
+    int port = 0;
+    http_encryption_t encryption = HTTP_ENCRYPTION_IF_REQUESTED;
+    std::chrono::milliseconds answerTime;
+};
+
+namespace {
+
+// A connection whose every wait ends once the answer time is up or the watch has gone; null
+// when the server cannot be reached.
+http_t* Connect(const QByteArray& host, int port, http_encryption_t encryption, std::chrono::milliseconds time,
+                Patience* patience, QByteArray* error) {
+    cupsSetPasswordCB2(NoPassword, nullptr);
+    http_t* http = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, encryption, 1,
+                                static_cast<int>(time.count()), nullptr);
+    if (http == nullptr) {
+        *error = cupsLastErrorString();
+        return nullptr;
+    }
+    httpSetTimeout(http, kWaitSliceSeconds, KeepWaiting, patience);
+    return http;
+}
+
+}  // namespace
+
+// The jobs of this user on `queue` (every queue when empty), asked on the calling thread.
+PrintJobWatch::Answer PrintJobWatch::AskServer(const Server& server, const QByteArray& queueName,
+                                               const std::shared_ptr<std::atomic<bool>>& gone) {
+    Answer answer;
+    Patience patience{QDeadlineTimer(server.answerTime.count()), gone};
+    http_t* http = Connect(server.host, server.port, server.encryption, server.answerTime, &patience, &answer.error);
+    if (http == nullptr)
+        return answer;
+    cups_job_t* jobs = nullptr;
+    const int count =
+        cupsGetJobs2(http, &jobs, queueName.isEmpty() ? nullptr : queueName.constData(), 1, CUPS_WHICHJOBS_ALL);
+    answer.answered = count >= 0;
+    if (count < 0)
+        answer.error = patience.deadline.hasExpired() ? QByteArray("no answer in time") : QByteArray(cupsLastErrorString());
+    for (int i = 0; i < count; ++i)
+        answer.jobs.push_back({jobs[i].id, jobs[i].state, QByteArray(jobs[i].title ? jobs[i].title : "")});
+    cupsFreeJobs(count, jobs);
+    httpClose(http);
+    return answer;
+}
+
+// Asks for the jobs on a worker thread; `then` runs on this thread unless the watch has gone.
 void PrintJobWatch::Ask(const QByteArray& queueName, std::function<void(const Answer&)> then) {
     auto* watcher = new QFutureWatcher<Answer>(this);
     connect(watcher, &QFutureWatcher<Answer>::finished, this, [watcher, then = std::move(then)] {
         watcher->deleteLater();
         then(watcher->result());
     });
-    const QByteArray host = server;
-    const int hostPort = port;
-    const auto mode = static_cast<http_encryption_t>(encryption);
-    const std::chrono::milliseconds time = answerTime;
-    watcher->setFuture(QtConcurrent::run([host, hostPort, mode, queueName, time, gone = abandoned] {
-        Answer answer;
-        cupsSetPasswordCB2(NoPassword, nullptr);
-        Patience patience{QDeadlineTimer(time.count()), gone};
-        http_t* http = httpConnect2(host.constData(), hostPort, nullptr, AF_UNSPEC, mode, 1,
-                                    static_cast<int>(time.count()), nullptr);
-        if (http == nullptr) {
-            answer.error = cupsLastErrorString();
-            return answer;
+    watcher->setFuture(QtConcurrent::run(
+        [server = ServerToAsk(), queueName, gone = abandoned] { return AskServer(server, queueName, gone); }));
+}
+
+PrintJobWatch::Server PrintJobWatch::ServerToAsk() const {
+    return {server, port, static_cast<http_encryption_t>(encryption), answerTime};
+}
+
+// The job this print made among the server's: the one followed, or else one newer than every
+// job before the print (one of its title when that is not known), of its title and the newest
+// first; null when there is none.
+const PrintJobWatch::Answer::Job* PrintJobWatch::Answer::Find(int followed, const std::optional<int>& newestBefore,
+                                                              const QByteArray& title) const {
+    const Job* mine = nullptr;
+    for (const Job& entry : jobs) {
+        if (followed != 0) {
+            if (entry.id == followed)
+                return &entry;
+            continue;
         }
-        httpSetTimeout(http, kWaitSliceSeconds, KeepWaiting, &patience);
-        cups_job_t* jobs = nullptr;
-        const int count = cupsGetJobs2(http, &jobs, queueName.isEmpty() ? nullptr : queueName.constData(), 1,
-                                       CUPS_WHICHJOBS_ALL);
-        answer.answered = count >= 0;
-        if (count < 0)
-            answer.error = patience.deadline.hasExpired() ? QByteArray("no answer in time") : QByteArray(cupsLastErrorString());
-        for (int i = 0; i < count; ++i)
-            answer.jobs.push_back({jobs[i].id, jobs[i].state, QByteArray(jobs[i].title ? jobs[i].title : "")});
-        cupsFreeJobs(count, jobs);
-        httpClose(http);
-        return answer;
-    }));
+        if (newestBefore ? entry.id <= *newestBefore : entry.title != title)
+            continue;
+        const auto rank = [&title](const Job& j) { return std::make_pair(j.title == title, j.id); };
+        if (mine == nullptr || rank(entry) > rank(*mine))
+            mine = &entry;
+    }
+    return mine;
+}
+
+void PrintJobWatch::Withdraw(const QString& printer) {
+    started = true;
+    timer.stop();
+    abandoned->store(true);  // no answer of a question on its way counts any more
+    const QByteArray queueName = printer.section(QLatin1Char('/'), 0, 0).toUtf8();
+    // Left to run when the watch goes; each of its questions is bounded by the answer time.
+    QtConcurrent::run([server = ServerToAsk(), queueName, followed = job, newest = newestBefore, title = title.toUtf8()] {
+        const auto stay = std::make_shared<std::atomic<bool>>(false);
+        const Answer answer = AskServer(server, queueName, stay);
+        const Answer::Job* mine = answer.Find(followed, newest, title);
+        if (mine == nullptr || mine->state >= IPP_JSTATE_CANCELED) {
+            LOG(INFO) << "Zarvel::PDF::PrintJobWatch::Withdraw: no job to withdraw on " << queueName.toStdString();
+            return;
+        }
+        Patience patience{QDeadlineTimer(server.answerTime.count()), stay};
+        QByteArray error;
+        http_t* http = Connect(server.host, server.port, server.encryption, server.answerTime, &patience, &error);
+        const bool cancelled = http && cupsCancelJob2(http, queueName.constData(), mine->id, 0) == IPP_STATUS_OK;
+        if (http)
+            httpClose(http);
+        LOG(INFO) << "Zarvel::PDF::PrintJobWatch::Withdraw: job " << mine->id
+                  << (cancelled ? " withdrawn" : " could not be withdrawn: ") << (cancelled ? "" : cupsLastErrorString());
+    });
 }
 
 void PrintJobWatch::Start(const QString& printer, int intervalMs) {
@@ -138,24 +211,9 @@ void PrintJobWatch::Judge(const Answer& answer) {
         return;
     }
     unanswered = 0;
-    const QByteArray ownTitle = title.toUtf8();
-    const Answer::Job* mine = nullptr;
-    bool keepsHistory = false;
-    for (const Answer::Job& entry : answer.jobs) {
-        keepsHistory = keepsHistory || entry.state >= IPP_JSTATE_CANCELED;
-        if (job != 0) {
-            if (entry.id == job)
-                mine = &entry;
-            continue;
-        }
-        // Not found yet: one newer than every job before the print (one of its title when
-        // that is not known), of its title and the newest first.
-        if (newestBefore ? entry.id <= *newestBefore : entry.title != ownTitle)
-            continue;
-        const auto rank = [&ownTitle](const Answer::Job& j) { return std::make_pair(j.title == ownTitle, j.id); };
-        if (mine == nullptr || rank(entry) > rank(*mine))
-            mine = &entry;
-    }
+    const Answer::Job* mine = answer.Find(job, newestBefore, title.toUtf8());
+    const bool keepsHistory = std::any_of(answer.jobs.begin(), answer.jobs.end(),
+                                          [](const Answer::Job& entry) { return entry.state >= IPP_JSTATE_CANCELED; });
     if (mine == nullptr) {
         // A server that keeps no history drops a finished job at once: only one that keeps
         // finished jobs can have lost a job it accepted.

@@ -34,6 +34,9 @@ public:
     // that handed it over: checks it now and then every interval until it is done, for half
     // an hour at most (a job held on a stopped printer is not followed for ever).
     void Start(const QString& printer, int intervalMs = 1000);
+    // For a print cancelled after the job was handed to `printer`: cancels the job on the server,
+    // on a worker thread that outlives the watch, and follows it no more.
+    void Withdraw(const QString& printer);
 
 signals:
     // The job will not print; the text says why, for the user.
@@ -43,7 +46,11 @@ signals:
 private:
     enum class Fate { Done, Gone, Aborted, Cancelled, Unreachable };
     struct Answer;
+    struct Server;
 
+    Server ServerToAsk() const;
+    static Answer AskServer(const Server& server, const QByteArray& queue,
+                            const std::shared_ptr<std::atomic<bool>>& gone);
     void Ask(const QByteArray& queue, std::function<void(const Answer&)> then);
     void Poll();
     void Judge(const Answer& answer);

@@ -119,22 +119,26 @@ void PrintWorker::PageData::Init() {
     recent.clear();
     pendingInfo.clear();
     pages.clear();
-    const int count = documentView->GetPageCount();
-    pages.reserve(static_cast<size_t>(std::max(count, 0)));
-    for (int index = 0; index < count; ++index) {
-        auto* page = new UI::Preview(index, this);
-        connect(page, &UI::Preview::RequestPageImage, this, &PageData::OnRequestPageImage);
-        connect(page, &UI::Preview::StopInfoFetching, this, &PageData::OnStopInfoFetching);
-        pages.push_back(page);
-    }
+    // A page's holder is made when the preview or the print first needs it.
+    pages.assign(static_cast<size_t>(std::max(documentView->GetPageCount(), 0)), nullptr);
 }
 
-QPointer<UI::Preview> PrintWorker::PageData::GetPage(int index) const {
+UI::Preview* PrintWorker::PageData::Holder(size_t index) {
+    if (!pages[index]) {
+        auto* page = new UI::Preview(static_cast<int>(index), this);
+        connect(page, &UI::Preview::RequestPageImage, this, &PageData::OnRequestPageImage);
+        connect(page, &UI::Preview::StopInfoFetching, this, &PageData::OnStopInfoFetching);
+        pages[index] = page;
+    }
+    return pages[index];
+}
+
+QPointer<UI::Preview> PrintWorker::PageData::GetPage(int index) {
     if (index < 0 || index >= static_cast<int>(pages.size())) {
         LOG(ERROR) << "Zarvel::PDF::PrintWorker::PageData::GetPage: Index in invalid range: " << index;
         return nullptr;
     }
-    return pages[static_cast<size_t>(index)];
+    return Holder(static_cast<size_t>(index));
 }
 
 bool PrintWorker::PageData::IsTurned(const QSizeF& pageSize) const {
@@ -154,7 +158,7 @@ void PrintWorker::PageData::PreparePage(int index, const QRect& rectPoints_, con
         rectPixels = rectPixels_;
         *placement = placement_;
     }
-    UI::Preview* page = pages[static_cast<size_t>(index)];
+    UI::Preview* page = Holder(static_cast<size_t>(index));
     const auto info = documentView->GetPage(index)->GetPageInfo();
     if (info && page->IsImageValid() &&
         page->GetSize() == ComputeTargetSize(PageSize(*info), rectPoints_, rectPixels_, placement_))
@@ -170,13 +174,17 @@ void PrintWorker::PageData::PreparePage(int index, const QRect& rectPoints_, con
     recent.erase(std::remove(recent.begin(), recent.end(), index), recent.end());
     recent.push_back(index);
     while (recent.size() > kMaxRecentPages) {
-        UI::Preview* evicted = pages[static_cast<size_t>(recent.front())];
-        // Only the preview's refresh connections go; the cache's own stay, so the page can
-        // cancel its requests now and get an image again later.
-        disconnect(evicted, &UI::Preview::ImageChanged, nullptr, nullptr);
-        evicted->Deactivate();
+        LetGo(recent.front());
         recent.pop_front();
     }
+}
+
+void PrintWorker::PageData::LetGo(int index) {
+    UI::Preview* page = pages[static_cast<size_t>(index)];
+    // Only the waiters' refresh connections go; the cache's own stay, so the page can cancel
+    // its requests now and get an image again later.
+    disconnect(page, &UI::Preview::ImageChanged, nullptr, nullptr);
+    page->Deactivate();
 }
 
 void PrintWorker::PageData::OnRequestPageImage(int index) {
@@ -230,7 +238,7 @@ void PrintWorker::PageData::RequestRender(unsigned index, const QSizeF& pageSize
         target = ComputeTargetSize(pageSize, rectPoints, rectPixels, *placement);
         turned = PlacementTurnsPage(*placement, pageSize, rectPoints);
     }
-    pages[index]->SetSize(target);
+    Holder(index)->SetSize(target);
     const QSize upright = turned ? target.transposed() : target;
     documentView->GetPage(static_cast<int>(index))->RequestImage(QSizeF(upright), ViewType::Print);
 }
@@ -244,6 +252,8 @@ void PrintWorker::PageData::OnPageImageRendered(unsigned index, ViewType type, c
         LOG(ERROR) << "Zarvel::PDF::PrintWorker::PageData::OnPageImageRendered: Index in invalid range: " << index;
         return;
     }
+    if (!pages[index])
+        return;  // asked for by no holder of this print
     const auto info = documentView->GetPage(static_cast<int>(index))->GetPageInfo();
     const bool turned = info && IsTurned(PageSize(*info));
     pages[index]->SetImage(turned ? TurnQuarter(image) : image);
@@ -259,6 +269,24 @@ void PrintWorker::PageData::OnStopInfoFetching(int index) {
     pendingInfo.erase(static_cast<unsigned>(index));
 }
 
+bool PrintWorker::PageData::IsDrawn(int index, const QRect& rectPoints_, const QRect& rectPixels_,
+                                    const PagePlacement& placement_) const {
+    if (index < 0 || index >= static_cast<int>(pages.size()) || !pages[static_cast<size_t>(index)])
+        return false;
+    const UI::Preview* page = pages[static_cast<size_t>(index)];
+    const auto info = documentView->GetPage(index)->GetPageInfo();
+    return info && page->IsImageValid() &&
+           page->GetSize() == ComputeTargetSize(PageSize(*info), rectPoints_, rectPixels_, placement_);
+}
+
+void PrintWorker::PageData::ReleasePage(int index) {
+    const auto found = std::find(recent.begin(), recent.end(), index);
+    if (found == recent.end())
+        return;
+    recent.erase(found);
+    LetGo(index);
+}
+
 QImage PrintWorker::PageData::RenderPage(int index, const QRect& rectPoints_, const QRect& rectPixels_,
                                          const PagePlacement& placement_) {
     if (index < 0 || index >= static_cast<int>(pages.size()))
@@ -268,7 +296,7 @@ QImage PrintWorker::PageData::RenderPage(int index, const QRect& rectPoints_, co
     const QSizeF pageSize = PageSize(info ? *info : pageView->GeneratePageInfo());
     const QSize target = ComputeTargetSize(pageSize, rectPoints_, rectPixels_, placement_);
     UI::Preview* page = pages[static_cast<size_t>(index)];
-    if (page->IsImageValid() && page->GetSize() == target)
+    if (page && page->IsImageValid() && page->GetSize() == target)
         return page->GetImage();
     const bool turned = PlacementTurnsPage(placement_, pageSize, rectPoints_);
     const QImage image = pageView->RenderImage(QSizeF(turned ? target.transposed() : target), ViewType::Print);

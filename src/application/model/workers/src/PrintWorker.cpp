@@ -10,11 +10,14 @@
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include <glog/logging.h>
 
@@ -24,6 +27,12 @@ namespace Zarvel::PDF {
 namespace {
 
 constexpr int kPrintResolution = 300;
+// Pages asked of the engine's pool before the one being printed, so its workers keep busy.
+constexpr size_t kPagesAhead = 3;
+// A page the pool has not drawn by then is drawn on this thread.
+constexpr int kPageWaitMs = 10000;
+// A print that takes longer than this shows its progress.
+constexpr int kProgressDelayMs = 500;
 
 const char* FormatName(QPrinter::OutputFormat format) {
     switch (format) {
@@ -227,7 +236,15 @@ std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
         LOG(INFO) << "Zarvel::PDF::PrintWorker::Print: No page to print";
         return std::nullopt;
     }
-    if (!PrintPages(printer, settings->placement, pages)) {
+    const Outcome outcome = PrintPages(printer, settings->placement, pages);
+    if (outcome == Outcome::Cancelled) {
+        // Qt cannot drop a job it spools for CUPS: the pages drawn so far went to the server.
+        watch->Withdraw(printer.printerName());
+        LOG(INFO) << "Zarvel::PDF::PrintWorker::Print: Printing cancelled; the pages drawn so far are withdrawn "
+                     "from the print server";
+        return std::nullopt;
+    }
+    if (outcome == Outcome::Failed) {
         LOG(ERROR) << "Zarvel::PDF::PrintWorker::Print: Printing failed on printer " << printer.printerName().toStdString();
         emit PrintError();
         return std::nullopt;
@@ -241,23 +258,69 @@ std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
     return result;
 }
 
-bool PrintWorker::PrintPages(QPrinter& printer, const PagePlacement& pagePlacement, const std::vector<int>& pages) {
+PrintWorker::Outcome PrintWorker::PrintPages(QPrinter& printer, const PagePlacement& pagePlacement,
+                                             const std::vector<int>& pages) {
     QPainter painter;
     if (!painter.begin(&printer) || !painter.isActive())
-        return false;
-    for (int page : pages) {
-        if (page != pages.front() && !printer.newPage()) {
+        return Outcome::Failed;
+    cancelled = false;
+    const int total = static_cast<int>(pages.size());
+    QProgressDialog progress(tr("Printing..."), tr("Cancel"), 0, total);
+    progress.setObjectName(QStringLiteral("printProgress"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(kProgressDelayMs);
+    connect(this, &PrintWorker::PagesPrinted, &progress, &QProgressDialog::setValue);
+    connect(&progress, &QProgressDialog::canceled, this, &PrintWorker::CancelPrint);
+
+    const QRect rectPoints = printer.pageLayout().paintRectPoints();
+    const QRect rectPixels = PaintRectPixels(printer);
+    size_t asked = 0;
+    for (size_t k = 0; k < pages.size(); ++k) {
+        // The pool draws the next pages while this one is waited for.
+        for (; !cancelled && asked < std::min(pages.size(), k + kPagesAhead); ++asked)
+            pageData->PreparePage(pages[asked] - 1, rectPoints, rectPixels, pagePlacement);
+        const int index = pages[k] - 1;
+        WaitForPage(index, rectPoints, rectPixels, pagePlacement, progress);
+        if (cancelled) {
             painter.end();
-            return false;
+            return Outcome::Cancelled;
         }
-        const QRect rectPoints = printer.pageLayout().paintRectPoints();
-        const QRect rectPixels = PaintRectPixels(printer);
-        QImage image = pageData->RenderPage(page - 1, rectPoints, rectPixels, pagePlacement);
+        if (k > 0 && !printer.newPage()) {
+            painter.end();
+            return Outcome::Failed;
+        }
+        QImage image = pageData->RenderPage(index, rectPoints, rectPixels, pagePlacement);
+        pageData->ReleasePage(index);
         if (lowResolution)
             image = ResampleToLowResolution(image, printer.resolution());
         painter.drawImage(CentredOffset(rectPixels, image), image);
+        emit PagesPrinted(static_cast<int>(k) + 1, total);
     }
-    return painter.end();
+    return painter.end() ? Outcome::Printed : Outcome::Failed;
+}
+
+void PrintWorker::WaitForPage(int index, const QRect& rectPoints, const QRect& rectPixels,
+                              const PagePlacement& pagePlacement, const QWidget& progress) {
+    const QPointer<UI::Preview> page = pageData->GetPage(index);
+    if (!page)
+        return;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(page.data(), &UI::Preview::ImageChanged, &loop, &QEventLoop::quit);
+    limit.start(kPageWaitMs);
+    waiting = &loop;
+    // Until the modal progress shows, what the user does waits: the document must stay open.
+    while (!cancelled && limit.isActive() && !pageData->IsDrawn(index, rectPoints, rectPixels, pagePlacement))
+        loop.exec(progress.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    waiting = nullptr;
+}
+
+void PrintWorker::CancelPrint() {
+    cancelled = true;
+    if (waiting)
+        waiting->quit();
 }
 
 void PrintWorker::RenderPreview(PrintDialog& dialog) {

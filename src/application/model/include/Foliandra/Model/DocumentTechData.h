@@ -59,6 +59,9 @@ public:
     // The page's holder if it was made, else null: a holder never asked for holds no objects,
     // so work over every page skips it.
     UI::Page* MadePageOrNull(unsigned index) const { return index < PageCount() ? pages[index] : nullptr; }
+    // The indexes of the pages whose holders were made, in page order: what work over every
+    // page walks, in the time of the pages made rather than of the document.
+    std::vector<unsigned> MadePageIndexes() const;
     size_t PageCount() const { return pages.size(); }
 
     // Computed at once when the engine has none; throws std::invalid_argument out of range.
@@ -93,6 +96,8 @@ signals:
     void PageChanged(Index pageIndex);
     void SearchDataFound(SearchData data);
     void FormChanged();
+    // A page's holders were just made, before they are handed out; on this object's thread.
+    void HoldersMade(Index pageIndex);
 
 private:
     // Runs the call at once on this object's thread, otherwise posts it there.

@@ -211,6 +211,8 @@ signals:
     void showDestination(int page, double x, double y);
     void showCenteredDestination(int page, double x, double y);
     void setSearchResultsCount(int count);
+    // How far the running search has come; (0, 0) once it is reset.
+    void searchProgress(int searchedPages, int pageCount);
     void setFont(QString fontName, QString styleName, double fontSizeF);
     void onPageAdded(int newPageIndex);
     void DocumentSaved(Zarvel::ioPath documentPath);
@@ -222,6 +224,9 @@ private:
     friend class EditedPagesRefresh;
 
     void OnSearchDataFound(const DocumentTechData::SearchData& data);
+    // Emits the hit count now, or once the interval since the last one has passed; final
+    // counts go out at once.
+    void ReportSearchCount(bool final);
     // Adds the object to the page, marks the document changed and gives the object's index.
     int AddToPage(int pageIndex, PageObject* object);
     // AddImageObject once the rights were checked.

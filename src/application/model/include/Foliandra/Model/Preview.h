@@ -35,6 +35,8 @@ public:
     virtual void ResetData() { pageIndex = -1; }
     // Drops the image unless a viewer shows the holder.
     void DropImageIfHidden();
+    // Whether a viewer shows the holder.
+    bool IsActive() const { return activationCount > 0; }
 
     bool operator==(const Preview& other) const { return pageIndex == other.pageIndex; }
     bool operator!=(const Preview& other) const { return !(*this == other); }
@@ -59,7 +61,6 @@ protected:
     Zarvel::Util::StorageWithNotify<QSize, 1> viewSize{QSize(116, 162)};
 
 private:
-    bool IsActive() const { return activationCount > 0; }
     void RequestImageIfActive();
 
     int pageIndex = -1;

@@ -35,8 +35,8 @@ QImage ResampleToLowResolution(const QImage& image, int printerResolution);
 // Auto turns a page whose orientation differs from the printable area's.
 bool PlacementTurnsPage(const PagePlacement& placement, const QSizeF& page, const QRect& rectPoints);
 
-// The page images of one print run: one holder per page, at most nine of them holding an
-// image for the preview, filled from the engine in the background.
+// The page images of one print run: a holder per page made when first needed, at most nine
+// of them holding an image, filled from the engine in the background.
 class PrintWorker::PageData : public QObject, public IDocumentChangeInformer {
     Q_OBJECT
 public:
@@ -44,11 +44,15 @@ public:
     ~PageData() override;
 
     // Null outside the document.
-    QPointer<UI::Preview> GetPage(int index) const;
+    QPointer<UI::Preview> GetPage(int index);
     // Keeps the preview's page ready at the size this placement calls for.
     void PreparePage(int index, const QRect& rectPoints, const QRect& rectPixels, const PagePlacement& placement);
-    // The image to print, rendered now unless the preview's image already fits.
+    // Whether the page's holder has its image at the size this placement calls for.
+    bool IsDrawn(int index, const QRect& rectPoints, const QRect& rectPixels, const PagePlacement& placement) const;
+    // The image to print, rendered now unless the holder's image already fits.
     QImage RenderPage(int index, const QRect& rectPoints, const QRect& rectPixels, const PagePlacement& placement);
+    // Lets the page's image go (a page printed).
+    void ReleasePage(int index);
 
 public slots:
     void OnRequestPageImage(int index);
@@ -56,6 +60,10 @@ public slots:
 
 private:
     void Init();
+    // The holder of a page of the document, made when first asked for.
+    UI::Preview* Holder(size_t index);
+    // Deactivates one of the recent pages, which drops its image.
+    void LetGo(int index);
     void RequestRender(unsigned index, const QSizeF& pageSize);
     // True when called off this object's thread: the work then runs there later.
     bool PostToOwnThread(std::function<void()> work);
@@ -72,7 +80,7 @@ private:
     void OnPageInfoUpdated(unsigned index) override;
     void OnPageImageRendered(unsigned index, ViewType type, const QImage& image) override;
 
-    std::vector<UI::Preview*> pages;
+    std::vector<UI::Preview*> pages;  // null where not made yet
     std::set<unsigned> pendingInfo;
     std::deque<int> recent;
     QRect rectPoints;

@@ -8,7 +8,10 @@
 #include <optional>
 #include <vector>
 
+class QEventLoop;
 class QPrinter;
+class QRect;
+class QWidget;
 
 namespace Zarvel::App {
 class ILookAndFeelManager;
@@ -32,9 +35,15 @@ public:
 
     // The document may be printed only in low resolution; kept for the following prints.
     void SetLowResolutionMode(bool value);
-    // Runs the whole print request on the GUI thread; the choices of an accepted print, empty
-    // when nothing was printed.
+    // Runs the whole print request on the GUI thread, the event loop turning while the pages
+    // are drawn on the engine's pool; the choices of an accepted print, empty when nothing was
+    // printed (also when the print was cancelled).
     std::optional<PrintDialogParams> Print(int currentPageIndex);
+
+public slots:
+    // Stops the running print before its next page; the job of the pages drawn so far is
+    // withdrawn from the print server.
+    void CancelPrint();
 
 signals:
     // The printer is not usable, or the job failed.
@@ -42,15 +51,25 @@ signals:
     // A handed-over job will not print (the server lost, aborted or cancelled it, or stopped
     // answering); the text tells the user.
     void PrintJobLost(const QString& message);
+    // The running print has handed this many of its pages to the printer.
+    void PagesPrinted(int printed, int total);
 
 private:
+    enum class Outcome { Printed, Failed, Cancelled };
+
     void RenderPreview(PrintDialog& dialog);
-    bool PrintPages(QPrinter& printer, const PagePlacement& placement, const std::vector<int>& pages);
+    Outcome PrintPages(QPrinter& printer, const PagePlacement& placement, const std::vector<int>& pages);
+    // Runs the event loop until the pool has drawn the page for the printer, the print is
+    // cancelled or the wait has lasted too long.
+    void WaitForPage(int index, const QRect& rectPoints, const QRect& rectPixels, const PagePlacement& placement,
+                     const QWidget& progress);
     void ApplySettings(QPrinter& printer, const std::optional<PrintSettings>& values) const;
     void ReadPrinterSettings(const QPrinter& printer, std::optional<PrintSettings>& values) const;
     void ReadDialogSettings(const PrintDialog& dialog, std::optional<PrintSettings>& values) const;
 
     std::unique_ptr<PageData> pageData;
+    bool cancelled = false;
+    QEventLoop* waiting = nullptr;  // while a page is waited for
     bool lowResolution = false;
     std::optional<PrintSettings> settings;
     PagePlacement placement;
