@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -171,7 +172,11 @@ protected:
                 static_cast<QDialog*>(files)->reject();
                 return;
             }
-            files->selectFile(path);
+            // selectFile leaves the name field alone once it has the keyboard, which depends on
+            // when the window was activated: the name is typed in, as a user would.
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
             static_cast<QDialog*>(files)->accept();
         };
     }
