@@ -479,6 +479,12 @@ void DocumentTechData::CreatePageConnections(UI::Page* page) {
     connect(page, &UI::Preview::StopInfoFetching, this, [this, page] { KeepHiddenPage(page); }, Qt::DirectConnection);
 }
 
+void DocumentTechData::ReleasePageImages() {
+    hiddenPages.clear();
+    for (unsigned index : MadePageIndexes())
+        pages[index]->SetImage(QImage());
+}
+
 void DocumentTechData::KeepHiddenPage(UI::Page* page) {
     // A page shown again since it was left takes no slot.
     hiddenPages.erase(std::remove_if(hiddenPages.begin(), hiddenPages.end(),

@@ -538,6 +538,8 @@ void PagesModel::SavePagesToImagesRequested(const QVariantList& list, const QUrl
 
 // Display factors
 
+void PagesModel::ReleasePageImages() { d->techData->ReleasePageImages(); }
+
 void PagesModel::SetContentScale(int percent) {
     if (percent <= 0) {
         LOG(ERROR) << "Zarvel::PDF::PagesModel::SetContentScale: Wrong content scale request: " << percent;

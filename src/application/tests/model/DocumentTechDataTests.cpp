@@ -81,6 +81,31 @@ TEST_F(ViewDataTest, ActiveHoldersGetImagesAtTheirDeviceSize) {
     EXPECT_TRUE(data.Page(0)->GetImage().isNull());
 }
 
+// A view out of sight gives back every page image, shown or kept; a page shown again asks for
+// its image anew when it is drawn.
+TEST_F(ViewDataTest, ReleasedImagesComeBackWhenDrawn) {
+    DocumentTechData data(registry->GetView(Open(FivePages())));
+    for (unsigned i = 0; i < 5; ++i)
+        data.GetOrGeneratePageInfo(i);
+    UI::Page* shown = data.Page(2);
+    UI::Page* kept = data.Page(1);
+    shown->Activate();
+    kept->Activate();
+    ASSERT_TRUE(WaitFor([&] { return shown->IsImageValid() && kept->IsImageValid(); }));
+    kept->Deactivate();
+    ASSERT_FALSE(kept->GetImage().isNull()) << "a page just left keeps its image";
+
+    data.ReleasePageImages();
+    EXPECT_FALSE(shown->IsImageValid());
+    EXPECT_FALSE(kept->IsImageValid());
+    EXPECT_TRUE(kept->GetImage().isNull());
+    QSignalSpy asked(shown, &UI::Preview::RequestPageImage);
+    EXPECT_TRUE(shown->GetImage().isNull());
+    EXPECT_EQ(asked.count(), 1) << "drawn again, the page asks for its image";
+    ASSERT_TRUE(WaitFor([&] { return shown->IsImageValid(); }));
+    EXPECT_EQ(NumberShown(shown), 2);
+}
+
 TEST_F(ViewDataTest, EngineReports) {
     DocumentTechData data(registry->GetView(Open(FivePages())));
     PagesModelStandIn views(data);

@@ -10,6 +10,8 @@
 #include <Foliandra/View/TabWidget.h>
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -43,6 +45,37 @@ QQuickWidget* ToQuickWidget(QWidget* page) {
     }
     return quickWidget;
 }
+
+// How long a tab stays out of sight before its document gives back its page images: switching
+// back at once shows them as they were, a tab left behind costs no more than its objects.
+constexpr int kBackgroundTabReleaseMs = 10000;
+
+// Watches a tab's page: hidden (another tab is current) for a while, its document drops its
+// page images; shown again, each page in view asks for its image anew.
+class BackgroundTabImages : public QObject {
+public:
+    BackgroundTabImages(QWidget* page, PagesModel* model) : QObject(page), model_(model) {
+        timer_.setSingleShot(true);
+        timer_.setInterval(kBackgroundTabReleaseMs);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (model_)
+                model_->ReleasePageImages();
+        });
+        page->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            timer_.start();
+        else if (event->type() == QEvent::Show)
+            timer_.stop();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<PagesModel> model_;
+    QTimer timer_;
+};
 
 // The tab's own context holds the properties whether or not its QML loaded.
 template <typename T>
@@ -151,6 +184,11 @@ TabsController::~TabsController() {
 
 TabData TabsController::CreateTab(PagesModel* model) {
     auto* page = new QQuickWidget(m_engine, nullptr);
+    // A tab out of sight gives back its scene at once (the drawn pixmaps of its page and
+    // thumbnail items), and its page images after a while.
+    page->quickWindow()->setPersistentSceneGraph(false);
+    if (model)
+        new BackgroundTabImages(page, model);
     // The page refers to its component for as long as it lives.
     auto* component = new QQmlComponent(m_engine, kTabPageUrl, QQmlComponent::PreferSynchronous, page);
     auto* state = new TabPageState(page);

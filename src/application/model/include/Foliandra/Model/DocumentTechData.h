@@ -69,6 +69,10 @@ public:
     // Throws std::invalid_argument out of range.
     void MarkImageAsInvalid(unsigned index);
 
+    // Drops the images of every page, shown or kept: for a view out of sight for a while. A
+    // page shown again asks for its image anew.
+    void ReleasePageImages();
+
     void SetDotsPerInchMultiplier(double value);
     void SetPageScale(double value);
     // Used from the next image request on.

@@ -107,6 +107,8 @@ public:
 
     // Display factors.
     void SetContentScale(int percent);
+    // Gives back the memory of the page images while the document's view is out of sight.
+    void ReleasePageImages();
     void SetDotsPerInchMultiplier(double value);
     void SetScreenScaleFactor(double value);
 
