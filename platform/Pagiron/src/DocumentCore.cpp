@@ -590,10 +590,44 @@ fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject
     return list;
 }
 
+QSize DocumentCore::DrawableSize(int pageObject, QSize size) {
+    const ImageLimits& limits = env.imageLimits;
+    const double pixels = double(size.width()) * size.height();
+    if (pixels <= double(limits.pixelsDrawnWithLargeImages))
+        return size;
+    int64_t largest = -1;
+    uint64_t version = 0;
+    {
+        std::lock_guard<std::mutex> state(stateMutex);
+        const PageState& page = StateLocked(pageObject);
+        version = page.version;
+        if (page.largestImageVersion == version)
+            largest = page.largestImage;
+    }
+    if (largest < 0) {
+        fz_context* ctx = Mu::Context();
+        {
+            std::lock_guard<std::mutex> lock(docMutex);
+            if (!doc)
+                return size;
+            largest = Mu::LargestImagePixels(ctx, doc, pageObject);
+        }
+        std::lock_guard<std::mutex> state(stateMutex);
+        PageState& page = StateLocked(pageObject);
+        page.largestImage = largest;
+        page.largestImageVersion = version;
+    }
+    if (largest <= limits.wholeFramePixels)
+        return size;
+    const double scale = std::sqrt(double(limits.pixelsDrawnWithLargeImages) / pixels);
+    return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
+}
+
 QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t* versionOut,
                             std::shared_ptr<void>* reservation) {
     if (size.isEmpty() || closed)
         return {};
+    size = DrawableSize(pageObject, size);
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
     QImage image;
@@ -653,6 +687,7 @@ std::optional<QImage> DocumentCore::RenderOnWorker(int pageObject, QSize size, V
                                                    std::shared_ptr<void>* reservation) {
     if (!workers || size.isEmpty() || closed)
         return std::nullopt;
+    size = DrawableSize(pageObject, size);
     int index = 0;
     uint64_t version = 0;
     FormOverlay marks;

@@ -5,6 +5,7 @@
 #include "MuPdf.h"
 
 #include <Pagiron/IDocumentChangeInformer.h>
+#include <Pagiron/ImageLimits.h>
 #include <Pagiron/IPageView.h>
 #include <Pagiron/IUndoRedoObserver.h>
 
@@ -46,6 +47,7 @@ public:
         QPointer<QObject> poster;  // lives on the GUI thread; posted calls run through it
         WorkerPool* pool = nullptr;
         std::shared_ptr<IFontProviderFactory> fonts;  // null when text cannot be written
+        ImageLimits imageLimits;
     };
 
     DocumentCore(long long id, pdf_document* doc, bool owner, ioPath path, Environment environment);
@@ -180,6 +182,8 @@ private:
         uint64_t textVersion = 0;
         std::shared_ptr<const std::vector<Mu::LinkArea>> links;
         uint64_t linksVersion = 0;
+        int64_t largestImage = -1;  // pixels; -1 until read for the version below
+        uint64_t largestImageVersion = 0;
     };
 
     struct Search;
@@ -253,6 +257,8 @@ private:
     std::shared_ptr<const std::vector<Mu::LinkArea>> Links(int pageObject);
     bool HasInformer(IDocumentChangeInformer* informer) const;
     // The page drawn on a page worker; nullopt when none may or could draw it.
+    // `size`, or smaller for a page that holds a large image (ImageLimits).
+    QSize DrawableSize(int pageObject, QSize size);
     std::optional<QImage> RenderOnWorker(int pageObject, QSize size, ViewType type, uint64_t* version,
                                          std::shared_ptr<void>* reservation);
     bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);

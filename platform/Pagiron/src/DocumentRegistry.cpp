@@ -150,7 +150,7 @@ public:
             Mu::DropDocument(Mu::Context(), doc);
             return -1;
         }
-        DocumentCore::Environment env{guiThread, &poster, &pool, fonts};
+        DocumentCore::Environment env{guiThread, &poster, &pool, fonts, imageLimits};
         documents[id] = std::make_shared<DocumentCore>(id, doc, owner, path, env);
         return id;
     }

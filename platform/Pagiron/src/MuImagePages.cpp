@@ -281,6 +281,7 @@ pdf_obj* AddDeflated(fz_context* ctx, pdf_document* doc, ImageDict dict, const R
     fz_var(colour);
     fz_var(alpha);
     fz_var(smask);
+    fz_var(ref);
     fz_try(ctx) {
         if (sink.alphaUsed) {
             ImageDict mask;
@@ -458,6 +459,7 @@ private:
 
     pdf_obj* Indirect(int num) {
         pdf_obj* ref = nullptr;
+        fz_var(ref);
         fz_try(ctx) ref = pdf_new_indirect(ctx, doc, num, 0);
         fz_catch(ctx) ref = nullptr;
         return ref;
@@ -465,6 +467,7 @@ private:
 
     pdf_obj* Deflated(const ImageDict& dict, const RowSink& sink) {
         pdf_obj* ref = nullptr;
+        fz_var(ref);
         fz_try(ctx) ref = AddDeflated(ctx, doc, dict, sink);
         fz_catch(ctx) ref = nullptr;
         return ref;
@@ -535,6 +538,8 @@ private:
     void ReadRow(fz_stream* strip, unsigned char* row, size_t bytes) {
         size_t got = 0;
         fz_var(got);
+        fz_var(row);
+        fz_var(bytes);
         if (strip) {
             fz_try(ctx) got = fz_read(ctx, strip, row, bytes);
             fz_catch(ctx) got = 0;
@@ -668,6 +673,8 @@ OpenResult AddImagePages(fz_context* ctx, pdf_document* doc, fz_buffer* file, co
             continue;  // an unreadable frame is left out; the others still come
         }
         int error = 0;
+        fz_var(ref);
+        fz_var(error);
         fz_try(ctx) AddImagePage(ctx, doc, ref, frame);
         fz_always(ctx) pdf_drop_obj(ctx, ref);
         fz_catch(ctx) error = fz_caught(ctx);

@@ -911,6 +911,45 @@ bool BlendsInRgb(fz_context* ctx, pdf_document* doc, int pageObject) {
     return rgb;
 }
 
+namespace {
+
+// The largest image under these resources, forms followed as far as `depth` and each once.
+int64_t LargestImageIn(fz_context* ctx, pdf_obj* resources, int depth, std::set<int>* seen) {
+    int64_t largest = 0;
+    pdf_obj* objects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    for (int i = 0, n = pdf_dict_len(ctx, objects); i < n; ++i) {
+        pdf_obj* object = pdf_dict_get_val(ctx, objects, i);
+        if (pdf_is_indirect(ctx, object) && !seen->insert(pdf_to_num(ctx, object)).second)
+            continue;
+        pdf_obj* subtype = pdf_dict_get(ctx, object, PDF_NAME(Subtype));
+        if (pdf_name_eq(ctx, subtype, PDF_NAME(Image))) {
+            const int64_t width = std::max(0, pdf_dict_get_int(ctx, object, PDF_NAME(Width)));
+            const int64_t height = std::max(0, pdf_dict_get_int(ctx, object, PDF_NAME(Height)));
+            largest = std::max(largest, width * height);
+        } else if (pdf_name_eq(ctx, subtype, PDF_NAME(Form)) && depth > 0) {
+            largest = std::max(largest, LargestImageIn(ctx, pdf_dict_get(ctx, object, PDF_NAME(Resources)), depth - 1, seen));
+        }
+    }
+    return largest;
+}
+
+}  // namespace
+
+int64_t LargestImagePixels(fz_context* ctx, pdf_document* doc, int pageObject) {
+    std::set<int> seen;  // outside fz_try: a throw inside must not skip its destructor
+    pdf_obj* page = nullptr;
+    int64_t largest = 0;
+    fz_var(page);
+    fz_var(largest);
+    fz_try(ctx) {
+        page = pdf_load_object(ctx, doc, pageObject);
+        largest = LargestImageIn(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), 8, &seen);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, page);
+    fz_catch(ctx) largest = 0;
+    return largest;
+}
+
 bool RenderDisplayList(fz_context* ctx, fz_display_list* list, bool rgb, int width, int height, unsigned char* data,
                        std::ptrdiff_t stride, Cookie* cookie) {
     fz_try(ctx) {

@@ -129,6 +129,10 @@ fz_display_list* KeepDisplayList(fz_context* ctx, fz_display_list* list);
 // converts such a group to the image's colours at its end, so these pages are drawn in RGB and
 // swapped to BGRA once; all others are drawn in BGRA directly.
 bool BlendsInRgb(fz_context* ctx, pdf_document* doc, int pageObject);
+
+// The pixels of the largest image the page draws through its resources (forms included); 0
+// when it has none or cannot be read.
+int64_t LargestImagePixels(fz_context* ctx, pdf_document* doc, int pageObject);
 // Draws the whole list scaled to width × height into a BGRA buffer already filled with white.
 bool RenderDisplayList(fz_context* ctx, fz_display_list* list, bool rgb, int width, int height,
                        unsigned char* data, std::ptrdiff_t stride, Cookie* cookie);

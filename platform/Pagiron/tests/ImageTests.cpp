@@ -374,6 +374,33 @@ TEST_F(ImageTest, HostileImagesOpenWithinTheLimitsOrAreRefused) {
     }
 }
 
+// A page that holds an image larger than may be decoded whole is drawn no larger than the bound,
+// however far a view zooms into it: MuPDF would decode the image whole beside the page image.
+// A page of small images is drawn at the size asked for.
+TEST_F(ImageTest, PagesOfLargeImagesAreDrawnWithinTheirBound) {
+    ImageLimits limits = Narrow();
+    limits.pixelsDrawnWithLargeImages = 10'000;
+    registry = std::make_unique<Core::DocumentRegistry>(nullptr, Core::RegistryOptions{0, limits});
+    const struct {
+        const char* name;
+        int side;
+        QSize drawn;
+    } cases[] = {
+        {"an image beyond the whole-frame bound", 190, QSize(100, 100)},
+        {"an image within it", 100, QSize(400, 400)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [id, needsPassword] = registry->Open(Write("page.png", ZeroPng(c.side, c.side, false)));
+        ASSERT_GE(id, 0);
+        const QImage image = registry->GetView(id)->GetPage(0)->RenderImage(QSize(400, 400));
+        EXPECT_EQ(image.size(), c.drawn);
+        // Small requests are drawn as asked either way.
+        EXPECT_EQ(registry->GetView(id)->GetPage(0)->RenderImage(QSize(90, 90)).size(), QSize(90, 90));
+        registry->Close(id);
+    }
+}
+
 // Opening in the background answers on the GUI thread after the call, with the reason when the
 // file is beyond the limits; a cancelled open answers never, also when the registry goes first.
 TEST_F(ImageTest, BackgroundOpensAnswerLaterOrNotAtAllOnceCancelled) {

@@ -26,7 +26,7 @@ protected:
     std::shared_ptr<Core::DocumentCore> OpenCore(const std::string& path, const std::string& password = {}) {
         Core::Mu::Opened opened;
         EXPECT_EQ(Core::Mu::OpenPdf(Core::Mu::Context(), path, password, &opened), Core::Mu::OpenResult::Opened);
-        Core::DocumentCore::Environment env{QThread::currentThread(), &poster, pool.get(), nullptr};
+        Core::DocumentCore::Environment env{QThread::currentThread(), &poster, pool.get(), nullptr, {}};
         auto core = std::make_shared<Core::DocumentCore>(++serial, opened.doc, opened.owner, ioPath(path), env);
         core->AddInformer(&informer);
         return core;

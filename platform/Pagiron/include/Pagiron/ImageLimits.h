@@ -17,6 +17,10 @@ struct ImageLimits {
     // These bound that work: all such pixels of a file, and each frame decoded whole.
     int64_t decodedPixels = 100'000'000;
     int64_t wholeFramePixels = 25'000'000;
+    // A page that holds an image larger than wholeFramePixels is never drawn at more pixels than
+    // this (2^24): drawn larger, MuPDF decodes such an image whole beside the page image (a
+    // 144 MP one, 432 MB) when a view zooms into it.
+    int64_t pixelsDrawnWithLargeImages = 16'777'216;
 };
 
 enum class ImageVerdict {
