@@ -82,7 +82,7 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
             list = CachedListLocked(ctx, pageObject, false, &version);
             if (!list) {
                 CookieScope cookie(*this);
-                found = Mu::ExtractPageText(ctx, doc, *index, toUser, data.get(), cookie.get());
+                found = Mu::ExtractPageText(ctx, doc, *index, pageObject, toUser, data.get(), cookie.get());
             }
         }
     }

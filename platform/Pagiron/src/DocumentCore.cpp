@@ -648,7 +648,7 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
             if (image.isNull())
                 return {};
             if (!closed)
-                Mu::RenderPage(ctx, doc, *index, false, image.width(), image.height(), image.bits(),
+                Mu::RenderPage(ctx, doc, *index, pageObject, false, image.width(), image.height(), image.bits(),
                                image.bytesPerLine(), cookie.get());
         } else if (!list) {
             list = DisplayListLocked(ctx, pageObject, *index, type == ViewType::Print, &version);

@@ -61,7 +61,7 @@ struct PageTextData {
 // The structured text of a display list in MuPDF's page space, mapped back by toUser.
 bool ExtractText(fz_context* ctx, fz_display_list* list, const PageTransform& toUser, PageTextData* out);
 // The same straight from the page, for a page read once: no list is built for it.
-bool ExtractPageText(fz_context* ctx, pdf_document* doc, int pageIndex, const PageTransform& toUser,
+bool ExtractPageText(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObject, const PageTransform& toUser,
                      PageTextData* out, Cookie* cookie);
 
 // Glyphs filled with an opacity below 1, by their origin in user space; the structured text

@@ -962,8 +962,8 @@ bool RenderDisplayList(fz_context* ctx, fz_display_list* list, bool rgb, int wid
     return true;
 }
 
-void LoadShownPage(fz_context* ctx, pdf_document* doc, int pageIndex, ShownPage* out) {
-    out->object = pdf_lookup_page_obj(ctx, doc, pageIndex);
+void LoadShownPage(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObject, ShownPage* out) {
+    out->object = pdf_load_object(ctx, doc, pageObject);
     if (ShowsAnnotations(ctx, out->object)) {
         out->page = pdf_load_page(ctx, doc, pageIndex);
         out->bounds = pdf_bound_page(ctx, out->page);
@@ -985,17 +985,18 @@ void RunShownPage(fz_context* ctx, pdf_document* doc, const ShownPage& shown, fz
 
 void DropShownPage(fz_context* ctx, ShownPage* shown) {
     fz_drop_page(ctx, reinterpret_cast<fz_page*>(shown->page));
+    pdf_drop_obj(ctx, shown->object);
     *shown = ShownPage{};
 }
 
-bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, bool print, int width, int height,
+bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObject, bool print, int width, int height,
                 unsigned char* data, std::ptrdiff_t stride, Cookie* cookie) {
     ShownPage shown;
     bool ok = false;
     fz_var(shown);
     fz_var(ok);
     fz_try(ctx) {
-        LoadShownPage(ctx, doc, pageIndex, &shown);
+        LoadShownPage(ctx, doc, pageIndex, pageObject, &shown);
         const bool rgb = GroupIsRgb(ctx, doc, shown.object);
         DrawScaled(ctx, shown.bounds, rgb, width, height, data, stride, [&](fz_device* device, fz_matrix ctm) {
             RunShownPage(ctx, doc, shown, device, ctm, print ? "Print" : "View", &cookie->cookie);

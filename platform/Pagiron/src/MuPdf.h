@@ -137,7 +137,7 @@ int64_t LargestImagePixels(fz_context* ctx, pdf_document* doc, int pageObject);
 bool RenderDisplayList(fz_context* ctx, fz_display_list* list, bool rgb, int width, int height,
                        unsigned char* data, std::ptrdiff_t stride, Cookie* cookie);
 // The same straight from the page, for an image drawn once: no list is built for it.
-bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, bool print, int width, int height,
+bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObject, bool print, int width, int height,
                 unsigned char* data, std::ptrdiff_t stride, Cookie* cookie);
 
 Cookie* NewCookie();

@@ -183,7 +183,7 @@ bool ExtractText(fz_context* ctx, fz_display_list* list, const PageTransform& to
     return true;
 }
 
-bool ExtractPageText(fz_context* ctx, pdf_document* doc, int pageIndex, const PageTransform& toUser,
+bool ExtractPageText(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObject, const PageTransform& toUser,
                      PageTextData* out, Cookie* cookie) {
     const fz_stext_options options = TextOptions();
     ShownPage shown;
@@ -195,7 +195,7 @@ bool ExtractPageText(fz_context* ctx, pdf_document* doc, int pageIndex, const Pa
     fz_var(device);
     fz_var(ok);
     fz_try(ctx) {
-        LoadShownPage(ctx, doc, pageIndex, &shown);
+        LoadShownPage(ctx, doc, pageIndex, pageObject, &shown);
         text = fz_new_stext_page(ctx, shown.bounds);
         device = fz_new_stext_device(ctx, text, &options);
         RunShownPage(ctx, doc, shown, device, fz_identity, "View", &cookie->cookie);

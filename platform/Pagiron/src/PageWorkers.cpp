@@ -231,7 +231,7 @@ bool PageWorkers::Draw(int index, int pageObject, bool print, int width, int hei
     Mu::LogScope scope(documentId);
     // The index was read from the document a moment ago: an edit since may have moved the page.
     return Mu::LookupPageObject(worker->ctx, worker->doc, index) == pageObject &&
-           Mu::RenderPage(worker->ctx, worker->doc, index, print, width, height, data, stride, worker->cookie);
+           Mu::RenderPage(worker->ctx, worker->doc, index, pageObject, print, width, height, data, stride, worker->cookie);
 }
 
 void PageWorkers::Stop() {
