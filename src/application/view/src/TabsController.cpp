@@ -101,6 +101,10 @@ TabPageState* GetTabPageState(const TabData& tab) {
 void DiscardPage(const TabData& tab) {
     if (TabPageState* state = tab.widget ? GetTabPageState(tab) : nullptr)
         state->setIsActiveView(false);
+    // A page that goes keeps its scene when it is hidden: giving it back would cost a walk over
+    // every node just before the widget takes it down anyway.
+    if (auto* page = qobject_cast<QQuickWidget*>(tab.widget))
+        page->quickWindow()->setPersistentSceneGraph(true);
     // Taking a tab's QML down takes a while: the window repaints without the tab first, and the
     // widget goes before its context.
     QTimer::singleShot(0, [widget = tab.widget, context = tab.context] {
