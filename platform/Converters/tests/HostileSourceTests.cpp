@@ -186,10 +186,10 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
             ASSERT_EQ(text.write(lines), lines.size());
     }
     dir.writeFile("vast.png", PngDeclaring(20000, 20000));   // refused by its header
-    dir.writeFile("bloat.png", PngDeclaring(12000, 12000));  // within the pixel limit, not the memory limit
+    dir.writeFile("bloat.png", PngDeclaring(12000, 12000));  // more than may be decoded while opening
     dir.writeFile("good.html", "<html><body><p>Still converting</p></body></html>");
     // One row meets the memory limit alone: its CPU and wall limits are far off, so only the
-    // address-space limit can end its 576 MB of pixels in time.
+    // address-space limit can end the reading of its 300 MB chapter in time.
     CloudController::Options memoryOnly = options;
     memoryOnly.memoryLimitBytes = qint64(256) << 20;
     memoryOnly.cpuLimitSeconds = 120;
@@ -200,7 +200,7 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     };
     std::vector<Bomb> bombs = {{"deep20k.html", options}, {"deep200k.html", options}, {"deep.xhtml", options},
                                {"expanding.epub", options}, {"huge.txt", options},   {"vast.png", options},
-                               {"bloat.png", options},      {"bloat.png", memoryOnly}};
+                               {"bloat.png", options},      {"expanding.epub", memoryOnly}};
     if (!QStandardPaths::findExecutable("ddjvu").isEmpty() && !QStandardPaths::findExecutable("djvused").isEmpty()) {
         dir.writeFile("vast.djvu", DjvuDeclaring(65535, 65535));
         bombs.push_back({"vast.djvu", options});

@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThreadPool>
 #include <QTest>
 
 namespace Zarvel::PDF::Testing {
@@ -55,6 +54,34 @@ TEST(PrintJobWatchTest, AServerThatNeverAnswersHoldsNothing) {
         << lost.front().front().toString().toStdString();
 }
 
+// Before Qt's printer calls, which would hold this thread, the watch's first question tells
+// whether the server answers: one that never does is told in its time while this thread goes
+// on; one that refuses the connection answers at once (Qt then finds no printer).
+TEST(PrintJobWatchTest, AServerThatDoesNotAnswerTheFirstQuestionIsToldBeforePrinting) {
+    SilentServer silent;
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refusing = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    const struct {
+        const char* what;
+        QString address;
+        bool answers;
+    } cases[] = {
+        {"a server that never answers", silent.Address(), false},
+        {"no server", refusing, true},
+    };
+    for (const auto& c : cases) {
+        const PrintServerScope scope(c.address);
+        PrintJobWatch watch(QStringLiteral("doc.pdf"), std::chrono::milliseconds(500));
+        const qint64 receivedBefore = silent.received;
+        EXPECT_EQ(watch.WaitForServer(), c.answers) << c.what;
+        // The silent server read the question on this thread while it waited.
+        if (!c.answers)
+            EXPECT_GT(silent.received, receivedBefore) << c.what;
+    }
+}
+
 // A job that printed raises no alarm, whatever the server keeps and however the printer is named.
 TEST(PrintJobWatchTest, AJobThatPrintedRaisesNoAlarm) {
     if (const QString why = CupsPdfQueue::SkipReason(); !why.isEmpty())
@@ -78,8 +105,7 @@ TEST(PrintJobWatchTest, AJobThatPrintedRaisesNoAlarm) {
         QSignalSpy finished(&watch, &PrintJobWatch::Finished);
         // The newest job before the print is known before the job is made, as while the
         // print dialog is open.
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(watch.WaitForServer()) << c.what;
         ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/lp"),
                                     {QStringLiteral("-d"), QLatin1String(CupsPdfQueue::kQueueName), QStringLiteral("-t"),
                                      QStringLiteral("doc.pdf"), QString::fromStdString(pdf)}),

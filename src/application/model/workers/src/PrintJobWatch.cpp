@@ -1,6 +1,7 @@
 #include "PrintJobWatch.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -20,6 +21,7 @@ struct PrintJobWatch::Answer {
         QByteArray title;
     };
     bool answered = false;
+    bool timedOut = false;  // the server took the whole answer time
     std::vector<Job> jobs;
     QByteArray error;
 
@@ -61,16 +63,26 @@ PrintJobWatch::PrintJobWatch(const QString& title_, std::chrono::milliseconds an
     timer.setSingleShot(true);
     Ask({}, [this](const Answer& answer) {
         // Known only once it came before the job was made; later it may already count the job.
-        if (!answer.answered || started)
-            return;
-        int newest = 0;
-        for (const Answer::Job& entry : answer.jobs)
-            newest = std::max(newest, entry.id);
-        newestBefore = newest;
+        if (answer.answered && !started) {
+            int newest = 0;
+            for (const Answer::Job& entry : answer.jobs)
+                newest = std::max(newest, entry.id);
+            newestBefore = newest;
+        }
+        serverAnswers = !answer.timedOut;
+        emit FirstAnswer();
     });
 }
 
 PrintJobWatch::~PrintJobWatch() { abandoned->store(true); }
+
+bool PrintJobWatch::WaitForServer() {
+    QEventLoop loop;
+    connect(this, &PrintJobWatch::FirstAnswer, &loop, &QEventLoop::quit);
+    if (!serverAnswers)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return *serverAnswers;
+}
 
 struct PrintJobWatch::Server {
     QByteArray host;
@@ -104,14 +116,17 @@ PrintJobWatch::Answer PrintJobWatch::AskServer(const Server& server, const QByte
     Answer answer;
     Patience patience{QDeadlineTimer(server.answerTime.count()), gone};
     http_t* http = Connect(server.host, server.port, server.encryption, server.answerTime, &patience, &answer.error);
-    if (http == nullptr)
+    if (http == nullptr) {
+        answer.timedOut = patience.deadline.hasExpired();
         return answer;
+    }
     cups_job_t* jobs = nullptr;
     const int count =
         cupsGetJobs2(http, &jobs, queueName.isEmpty() ? nullptr : queueName.constData(), 1, CUPS_WHICHJOBS_ALL);
     answer.answered = count >= 0;
+    answer.timedOut = !answer.answered && patience.deadline.hasExpired();
     if (count < 0)
-        answer.error = patience.deadline.hasExpired() ? QByteArray("no answer in time") : QByteArray(cupsLastErrorString());
+        answer.error = answer.timedOut ? QByteArray("no answer in time") : QByteArray(cupsLastErrorString());
     for (int i = 0; i < count; ++i)
         answer.jobs.push_back({jobs[i].id, jobs[i].state, QByteArray(jobs[i].title ? jobs[i].title : "")});
     cupsFreeJobs(count, jobs);

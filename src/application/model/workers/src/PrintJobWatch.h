@@ -30,6 +30,12 @@ public:
     // A question still on its way is abandoned.
     ~PrintJobWatch() override;
 
+    // Waits for the answer to the first question, asked when the watch was made, the event
+    // loop turning without user input meanwhile. False when the server took longer than the
+    // answer time, as one that accepts and never answers does: Qt's own printer calls would
+    // then hold this thread for a minute each. A server that refuses the connection answers.
+    bool WaitForServer();
+
     // Right after the job was handed to `printer` ("name" or "name/instance"), on the thread
     // that handed it over: checks it now and then every interval until it is done, for half
     // an hour at most (a job held on a stopped printer is not followed for ever).
@@ -42,6 +48,7 @@ signals:
     // The job will not print; the text says why, for the user.
     void Lost(const QString& message);
     void Finished();
+    void FirstAnswer();
 
 private:
     enum class Fate { Done, Gone, Aborted, Cancelled, Unreachable };
@@ -63,6 +70,7 @@ private:
     int encryption = 0;
     QByteArray queue;
     std::optional<int> newestBefore;  // the newest job id before this print, once known
+    std::optional<bool> serverAnswers;  // once the first question has ended
     bool started = false;
     int job = 0;  // the handed-over job, once found
     int unanswered = 0;

@@ -165,6 +165,16 @@ void PrintWorker::ReadDialogSettings(const PrintDialog& dialog, std::optional<Pr
 }
 
 std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
+    const QString docName = QFileInfo(QString::fromStdString(documentView->GetFilePath().utf8string())).fileName();
+    // The newest job before this print is asked for while the dialog is open. Qt asks CUPS on
+    // this thread from here on (the printer, its list, its page sizes): a server that does not
+    // answer the watch's first question would freeze the window for minutes.
+    auto watch = std::make_unique<PrintJobWatch>(docName);
+    if (!watch->WaitForServer()) {
+        LOG(ERROR) << "Zarvel::PDF::PrintWorker::Print: the print server does not answer";
+        emit PrintJobLost(tr("The print server does not answer; \"%1\" cannot be printed.").arg(docName));
+        return std::nullopt;
+    }
     QPrinter printer(QPrinter::HighResolution);
     LOG(INFO) << "Zarvel::PDF::PrintWorker::Print: Printer name: " << printer.printerName().toStdString()
               << "; format: " << FormatName(printer.outputFormat());
@@ -182,13 +192,10 @@ std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
     }
 
     const int pageCount = documentView->GetPageCount();
-    printer.setDocName(QFileInfo(QString::fromStdString(documentView->GetFilePath().utf8string())).fileName());
+    printer.setDocName(docName);
     printer.setFromTo(1, pageCount);
     printer.setResolution(kPrintResolution);
     printer.setDuplex(ToDuplex(settings->duplex));
-
-    // The newest job before this print is asked for while the dialog is open.
-    auto watch = std::make_unique<PrintJobWatch>(printer.docName());
 
     const EnterExitGuard pageDataGuard([this] { pageData = std::make_unique<PageData>(documentView, &placement); },
                                        [this] { pageData.reset(); });

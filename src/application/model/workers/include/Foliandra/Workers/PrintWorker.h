@@ -48,8 +48,8 @@ public slots:
 signals:
     // The printer is not usable, or the job failed.
     void PrintError();
-    // A handed-over job will not print (the server lost, aborted or cancelled it, or stopped
-    // answering); the text tells the user.
+    // A job will not print (the server did not answer before the print, or lost, aborted or
+    // cancelled the handed-over job, or stopped answering); the text tells the user.
     void PrintJobLost(const QString& message);
     // The running print has handed this many of its pages to the printer.
     void PagesPrinted(int printed, int total);
