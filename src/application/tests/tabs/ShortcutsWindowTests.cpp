@@ -105,6 +105,9 @@ TEST(ShortcutsWindow, LabelsStandLevelWithTheirKeysInOneColumn) {
         EXPECT_EQ(at(label->objectName()).top(), at(key).top()) << label->objectName().toStdString();
         EXPECT_EQ(at(label->objectName()).left(), first.left()) << label->objectName().toStdString();
         EXPECT_EQ(keyEnd(window.findChild<QLabel*>(key)), right) << key.toStdString();
+        // Level text: both labels place it alike within their heights.
+        EXPECT_EQ(window.findChild<QLabel*>(key)->alignment() & Qt::AlignVertical_Mask,
+                  label->alignment() & Qt::AlignVertical_Mask) << key.toStdString();
     }
     EXPECT_GT(rows, 20);
 }

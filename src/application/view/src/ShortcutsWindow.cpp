@@ -144,7 +144,7 @@ public:
                 auto* label = Named<QLabel>(frame, row.label);
                 auto* combination = Named<QLabel>(frame, row.combination);
                 // Keys end at the right edge also where the last rows' stretch widens their label.
-                combination->setAlignment(Qt::AlignRight | Qt::AlignTop);
+                combination->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 texts[label] = [text = row.text] { return Translate(text); };
                 texts[combination] = [this, key = row.key] { return KeyTextOf(key); };
                 auto* rowLayout = new QHBoxLayout;
