@@ -84,8 +84,8 @@ Please wait...</translation>
         <translation>Enter a password to open document</translation>
     </message>
     <message>
-        <source>Ok</source>
-        <translation>Ok</translation>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>

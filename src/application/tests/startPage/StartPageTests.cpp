@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QJSValue>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -16,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -601,7 +603,7 @@ TEST_F(StartPageTest, RecentRowsKeepTheirColumnsWhateverTheLengthOfTheirNames) {
 }
 
 // A closed tab lists its file anew, which the list model reports as a change of layout: the
-// rows change places, their count stays, and the headers keep to the columns.
+// view makes its rows again, their count stays, and the headers keep to the columns.
 TEST_F(StartPageTest, HeadersKeepToTheColumnsWhenTheRowsChangePlaces) {
     Load();
     // The rows stand 16 px in from the headers' left edge.
@@ -613,9 +615,23 @@ TEST_F(StartPageTest, HeadersKeepToTheColumnsWhenTheRowsChangePlaces) {
     };
     ASSERT_TRUE(QTest::qWaitFor(headersOnColumns, 3000));
     const double dateX = Find("dateHeader")->x();
-    recent->sort(0, Qt::DescendingOrder);  // a change of layout
-    ASSERT_TRUE(QTest::qWaitFor(headersOnColumns, 3000));
-    EXPECT_EQ(Find("dateHeader")->x(), dateX);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"a sort", [&] { recent->sort(0, Qt::DescendingOrder); }},
+        // As the program's file list reports a file listed anew: the list makes its rows again.
+        {"a change of layout without a hint", [&] { emit recent->layoutChanged({}, QAbstractItemModel::NoLayoutChangeHint); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const QPointer<QQuickItem> firstBefore = Delegates().front();
+        change();
+        // The view makes its rows again: the old first row goes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return firstBefore.isNull(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor(headersOnColumns, 3000));
+        EXPECT_EQ(Find("dateHeader")->x(), dateX);
+    }
 }
 
 TEST_F(StartPageTest, TheModeAndViewAreKeptForTheNextPage) {

@@ -147,6 +147,7 @@ TEST(PasswordDialog, NamesTheFileAloneAndShowsNoStockIcons) {
         EXPECT_EQ(Find<QLabel>(&dialog, "fileNameLabel")->text(), "report.pdf is protected.") << given;
         for (const auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
             EXPECT_TRUE(Standard(&dialog, "dialogButtons", which)->icon().isNull()) << given;
+        EXPECT_EQ(Standard(&dialog, "dialogButtons", QDialogButtonBox::Ok)->text(), "OK") << "as every other box";
     }
 }
 
@@ -173,7 +174,7 @@ TEST(Dialogs, RetranslateOnLanguageChange) {
         QCoreApplication::sendEvent(&save, &change);
         EXPECT_EQ(Find<QLabel>(&password, "messageLabel")->text(), "<Enter a password to open document>");
         EXPECT_EQ(Find<QLabel>(&password, "fileNameLabel")->text(), "a.pdf< is protected.>");
-        EXPECT_EQ(Standard(&password, "dialogButtons", QDialogButtonBox::Ok)->text(), "<Ok>");
+        EXPECT_EQ(Standard(&password, "dialogButtons", QDialogButtonBox::Ok)->text(), "<OK>");
         EXPECT_EQ(Standard(&password, "dialogButtons", QDialogButtonBox::Cancel)->text(), "<Cancel>");
         EXPECT_EQ(Find<QLabel>(&save, "m_textLabel")->text(), "<Are you sure you want to save changes?>");
         EXPECT_EQ(Find<QPushButton>(&save, "m_discardButton")->text(), "<Discard>");

@@ -75,7 +75,8 @@ TEST(ShortcutsWindow, RetranslatesTitleAndLabels) {
 }
 
 // In the program's style every row's label stands level with its key and in the column of the
-// other labels: rules of other windows' widgets of the same name stay out.
+// other labels, and every key ends at one right edge: rules of other windows' widgets of the same
+// name stay out.
 TEST(ShortcutsWindow, LabelsStandLevelWithTheirKeysInOneColumn) {
     Zarvel::Test::ProductStyle style;
     ShortcutsWindow window;
@@ -88,6 +89,13 @@ TEST(ShortcutsWindow, LabelsStandLevelWithTheirKeysInOneColumn) {
     };
     const QRect first = at("createNewFileLabel");
     ASSERT_TRUE(first.isValid());
+    // Where a key's text ends: its label may be wider than the text.
+    const auto keyEnd = [&](QLabel* key) {
+        const QRect rect = at(key->objectName());
+        return key->alignment() & Qt::AlignRight ? rect.right()
+                                                 : rect.left() + key->fontMetrics().horizontalAdvance(key->text()) - 1;
+    };
+    const int right = keyEnd(window.findChild<QLabel*>("createNewFileCombination"));
     int rows = 0;
     for (QLabel* label : window.findChildren<QLabel*>(QRegularExpression("Label$"))) {
         const QString key = QString(label->objectName()).replace("Label", "Combination");
@@ -96,6 +104,10 @@ TEST(ShortcutsWindow, LabelsStandLevelWithTheirKeysInOneColumn) {
         ++rows;
         EXPECT_EQ(at(label->objectName()).top(), at(key).top()) << label->objectName().toStdString();
         EXPECT_EQ(at(label->objectName()).left(), first.left()) << label->objectName().toStdString();
+        EXPECT_EQ(keyEnd(window.findChild<QLabel*>(key)), right) << key.toStdString();
+        // Level text: both labels place it alike within their heights.
+        EXPECT_EQ(window.findChild<QLabel*>(key)->alignment() & Qt::AlignVertical_Mask,
+                  label->alignment() & Qt::AlignVertical_Mask) << key.toStdString();
     }
     EXPECT_GT(rows, 20);
 }

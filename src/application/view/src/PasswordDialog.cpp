@@ -71,7 +71,7 @@ public:
         QLabel* label = form.fileNameLabel;
         label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
         form.messageLabel->setText(QCoreApplication::translate("PasswordDialog", "Enter a password to open document"));
-        form.activeButton->setText(QCoreApplication::translate("PasswordDialog", "Ok"));
+        form.activeButton->setText(QCoreApplication::translate("PasswordDialog", "OK"));
         form.rejectButton->setText(QCoreApplication::translate("PasswordDialog", "Cancel"));
     }
 

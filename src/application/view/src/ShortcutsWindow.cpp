@@ -143,6 +143,8 @@ public:
                 const Stretch stretch = StretchOf(s, r);
                 auto* label = Named<QLabel>(frame, row.label);
                 auto* combination = Named<QLabel>(frame, row.combination);
+                // Keys end at the right edge also where the last rows' stretch widens their label.
+                combination->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 texts[label] = [text = row.text] { return Translate(text); };
                 texts[combination] = [this, key = row.key] { return KeyTextOf(key); };
                 auto* rowLayout = new QHBoxLayout;
