@@ -198,7 +198,8 @@ TEST(TabContextMenu, OptionsEnableItsItems) {
 }  // namespace
 
 // A name too long for its tab is shortened once, in the middle, with one "…" between letters:
-// its start, the end of its stem and its extension stay.
+// its start, the end of its stem and its extension stay; in a tab too narrow for that, letters
+// of both ends. Wherever a letter fits, the name fits its tab.
 TEST(TabNames, ShortenedOnceInTheMiddle) {
     const QFont font("Verdana", 9);
     const QFontMetrics metrics(font);
@@ -214,7 +215,10 @@ TEST(TabNames, ShortenedOnceInTheMiddle) {
         {"merge-result(merged).pdf", charsWide(10), "mer", ").pdf"},
         {"a.b.c.d.e.f.g.h.i.j.k.pdf", charsWide(9), "a", ".pdf"},
         {"no extension at all here", charsWide(8), "no", "e"},
-        {"document.pdf", 1, "doc", "t.pdf"},  // no room at all: the least it shows
+        // Too narrow to keep the extension (a dozen tabs): it is shortened with the rest.
+        {"tab_document_number_1.pdf", metrics.horizontalAdvance("tab\u20261.pdf") - 1, "tab", "pdf"},
+        {"tab_document_number_1.pdf", charsWide(4), "t", "f"},
+        {"document.pdf", 1, "d", "f"},  // no room at all: the least it shows
     };
     for (const auto& c : cases) {
         const QString shown = TabBar::ElidedName(c.name, metrics, c.width);

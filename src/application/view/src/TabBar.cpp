@@ -19,28 +19,31 @@
 
 namespace Zarvel::PDF::UI {
 
-QString TabBar::ElidedName(const QString& name, const QFontMetrics& metrics, int width) {
-    if (metrics.horizontalAdvance(name) <= width)
-        return name;
-    const QChar ellipsis(0x2026);
-    // A short extension stays whole; the letters before it are what is shortened.
-    const int dot = name.lastIndexOf('.');
-    const QString extension = dot > 0 && name.size() - dot <= 6 ? name.mid(dot) : QString();
-    const QString stem = name.left(name.size() - extension.size());
-    constexpr int kStart = 3, kEnd = 1;  // letters kept at least before and after the ellipsis
+namespace {
+
+constexpr QChar kEllipsis(0x2026);
+
+// The first `start` and last `end` letters of text around one "…", then suffix. The ellipsis
+// stands between letters, never in a run of dots or blanks.
+QString Around(const QString& text, int start, int end, const QString& suffix) {
+    QString left = text.left(start), right = text.right(std::min(end, std::max(0, int(text.size()) - start)));
+    while (left.size() > 1 && (left.back() == '.' || left.back().isSpace()))
+        left.chop(1);
+    while (right.size() > 1 && (right.front() == '.' || right.front().isSpace()))
+        right.remove(0, 1);
+    return left + kEllipsis + right + suffix;
+}
+
+// The most letters of text that fit width around one "…" (then suffix), at least minStart of
+// its start and minEnd of its end, found by halving: fewer letters are never wider. The least
+// it may show when even that is too wide.
+QString MostThatFit(const QString& text, const QString& suffix, int minStart, int minEnd,
+                    const QFontMetrics& metrics, int width) {
     const auto shortened = [&](int kept) {
-        const int start = std::max(kStart, (kept + 1) / 2);
-        const int end = std::max(kEnd, kept - start);
-        QString left = stem.left(start), right = stem.right(std::min(end, std::max(0, int(stem.size()) - start)));
-        // The ellipsis stands between letters, never in a run of dots or blanks.
-        while (left.size() > 1 && (left.back() == '.' || left.back().isSpace()))
-            left.chop(1);
-        while (right.size() > 1 && (right.front() == '.' || right.front().isSpace()))
-            right.remove(0, 1);
-        return left + ellipsis + right + extension;
+        const int start = std::max(minStart, (kept + 1) / 2);
+        return Around(text, start, std::max(minEnd, kept - start), suffix);
     };
-    // The most letters that fit, found by halving: fewer letters are never wider.
-    int low = kStart + kEnd, high = int(stem.size()) - 1;
+    int low = minStart + minEnd, high = int(text.size()) - 1;
     if (high < low)
         return shortened(low);
     while (low < high) {
@@ -51,6 +54,24 @@ QString TabBar::ElidedName(const QString& name, const QFontMetrics& metrics, int
             high = middle - 1;
     }
     return shortened(low);
+}
+
+}  // namespace
+
+QString TabBar::ElidedName(const QString& name, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    // A short extension stays whole, with three letters of the stem before the ellipsis and one
+    // after it at least.
+    const int dot = name.lastIndexOf('.');
+    const QString extension = dot > 0 && name.size() - dot <= 6 ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    const QString withExtension = MostThatFit(stem, extension, 3, 1, metrics, width);
+    if (metrics.horizontalAdvance(withExtension) <= width)
+        return withExtension;
+    // A tab too narrow for that (many tabs) shortens the extension too, down to a letter of each
+    // end: wider than its tab, the name would be cut at both ends by the style.
+    return MostThatFit(name, QString(), 1, 1, metrics, width);
 }
 
 TabBar::TabBar(QPointer<TabsController> tabsController, std::shared_ptr<Util::ShortcutProvider> shortcutProvider,
