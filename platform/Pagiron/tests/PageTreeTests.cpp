@@ -5,6 +5,9 @@
 
 #include <TestSupport/LogCapture.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -121,6 +124,23 @@ std::vector<int> SavedOrder(const std::string& path) {
         }))
         order.push_back(-1);
     return order;
+}
+
+// qpdf's structural check of a saved file: empty when it finds nothing to say, else what it said.
+std::string QpdfFaults(const std::string& path) {
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty())
+        return "qpdf is not installed (tools/packages.txt lists it)";
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(qpdf, {QStringLiteral("--check"), QString::fromStdString(path)});
+    if (!check.waitForFinished(60000))
+        return "qpdf --check did not finish";
+    const std::string output = check.readAll().toStdString();
+    // 0: no errors and no warnings; 2 errors, 3 warnings.
+    if (check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
+        return "qpdf --check exit " + std::to_string(check.exitCode()) + ":\n" + output;
+    return {};
 }
 
 long PeakRssMb() {
@@ -259,6 +279,7 @@ TEST_F(PageTreeTest, DamagedTreesShowDrawSearchAndEditThePagesTheyHold) {
         const std::string saved = Path("saved.pdf");
         ASSERT_TRUE(controller->SaveCopy(ioPath(saved)));
         EXPECT_EQ(SavedOrder(saved), expected);
+        EXPECT_EQ(QpdfFaults(saved), "");
         registry->Close(id);
         EXPECT_EQ(Order(OpenOk(saved)), expected);
         EXPECT_LT(PeakRssMb(), 300);
