@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Zarvel::App {
@@ -27,7 +28,13 @@ void KeepTextCopy(const QString& folder, const Core::CrashReport& report, const 
                              .arg(QDateTime::fromSecsSinceEpoch(report.time).toString(QStringLiteral("yyyyMMdd-HHmmss")))
                              .arg(report.pid);
     const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A pipe by that name is never waited on, nor written into: only a regular file takes the copy.
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        fd = -1;
+    }
     if (fd < 0) {
         LOG(WARNING) << "Crash report: cannot keep a copy in " << path.constData();
         return;

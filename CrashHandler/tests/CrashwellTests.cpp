@@ -1,6 +1,8 @@
 #include <Crashwell/CrashFilter.h>
+#include <Crashwell/CrashSender.h>
 #include <Crashwell/SEHInformation.h>
 
+#include <TestSupport/HostileFolders.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/TempDir.h>
 
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -15,6 +18,7 @@
 #include <fcntl.h>
 #include <regex>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +201,37 @@ TEST(CrashFilter, ACorruptFileIsSetAsideWithOneWarning) {
     QStringList files = FilesIn(dir.filePathUtf8("crash"));
     files.sort();
     EXPECT_EQ(files, QStringList({"crash-1-1.unreadable", "crash-2-2.unreadable"}));
+}
+
+// The text copy of a report is named after the crash's time and process, which a crash file
+// planted beside it chooses: a pipe by that name is neither waited on nor written into, and the
+// report still reaches the log.
+TEST(CrashSender, ATextCopyNeverWaitsOnAPipeInItsPlace) {
+    Zarvel::Test::TempDir dir;
+    const std::string folder = dir.filePathUtf8("crash");
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    Child child(dir, {"write", "no-logs"});
+    ASSERT_TRUE(WIFSIGNALED(child.Wait()));
+    QStringList pipes;
+    for (qint64 time = before; time <= QDateTime::currentSecsSinceEpoch(); ++time) {
+        pipes << QString("crash-%1-%2.txt")
+                     .arg(QDateTime::fromSecsSinceEpoch(time).toString("yyyyMMdd-HHmmss"))
+                     .arg(child.pid);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("crash/" + pipes.back())).constData(), 0600), 0);
+    }
+    // Taken in a child process, which is killed when it blocks.
+    const pid_t taker = ::fork();
+    ASSERT_GE(taker, 0);
+    if (taker == 0) {
+        Zarvel::Test::LogCapture log;
+        App::InitializeCrashSender(folder);
+        ::_exit(log.contains(google::GLOG_ERROR, "Unhandled exception : SE ACCESS_VIOLATION") ? 0 : 1);
+    }
+    const int status = Zarvel::Test::WaitForChild(taker, 20000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " (-1: it blocked)";
+    const QStringList left =
+        QDir(dir.filePath("crash")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(left, pipes) << "the crash file is taken, the pipes stay as they were";
 }
 
 struct FormatCase {

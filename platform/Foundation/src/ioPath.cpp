@@ -171,15 +171,6 @@ bool ioPath::remove() const {
     return !path_.empty() && fs::remove(path_, error) && !error;
 }
 
-std::uint64_t ioPath::remove_all() const {
-    if (path_.empty()) {
-        return 0;
-    }
-    boost::system::error_code error;
-    const auto count = fs::remove_all(path_, error);
-    return error ? 0 : static_cast<std::uint64_t>(count);
-}
-
 bool ioPath::copy_file(const ioPath& destination) const {
     if (path_.empty() || destination.path_.empty()) {
         return false;

@@ -97,7 +97,7 @@ TEST(ioPathTest, SizeAndTimeNeverThrow) {
     EXPECT_FALSE(ioPath().exists());
 }
 
-TEST(ioPathTest, RemoveAndRemoveAll) {
+TEST(ioPathTest, Remove) {
     Zarvel::Test::TempDir dir;
     const ioPath root(dir.path().toStdString());
     const ioPath file(dir.writeFile("f.txt", "x").toStdString());
@@ -110,11 +110,6 @@ TEST(ioPathTest, RemoveAndRemoveAll) {
     EXPECT_FALSE(file.remove()) << "already gone";
     EXPECT_FALSE(tree.remove()) << "a folder with entries stays";
     EXPECT_TRUE(tree.exists());
-
-    EXPECT_EQ(tree.remove_all(), 4u);  // tree, a.txt, sub, b.txt
-    EXPECT_FALSE(tree.exists());
-    EXPECT_EQ(tree.remove_all(), 0u);
-    EXPECT_EQ(ioPath().remove_all(), 0u);
 }
 
 TEST(ioPathTest, CopyAndRenameNeverReplace) {

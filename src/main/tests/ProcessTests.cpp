@@ -4,6 +4,7 @@
 #include <AppUtils/InstanceHandOver.h>
 #include <AppUtils/Logging.h>
 #include <Foundation/NamedMutex.h>
+#include <Foundation/WorkFolder.h>
 #include <TestSupport/HostileFolders.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/Sandbox.h>
@@ -640,10 +641,10 @@ INSTANTIATE_TEST_SUITE_P(Arguments, StartupFileTest,
                          ::testing::Values(StartupFile::Missing, StartupFile::Folder, StartupFile::Three));
 
 // Each folder that a start cleans or reads (the recent previews with an empty list, the logs,
-// the crash reports, a dead run's working folder) is once a link to a folder elsewhere and once
-// a folder holding links and special files: the start removes and changes nothing outside the
-// program's folders, and never blocks. It runs as a normal user, where a mode changed through
-// a link would show.
+// the crash reports, this machine's working folders with the folders of dead runs) is once a
+// link to a folder elsewhere and once a folder holding links and special files: the start
+// removes and changes nothing outside the program's folders, and never blocks. It runs as a
+// normal user, where a mode changed through a link would show.
 TEST_F(ProcessTest, AStartReachesNothingThroughLinksOrSpecialFilesInItsFolders) {
     ASSERT_TRUE(Start());  // names the program's own folders
     const auto below = [](const char* variable, QStandardPaths::StandardLocation location) {
@@ -651,6 +652,9 @@ TEST_F(ProcessTest, AStartReachesNothingThroughLinksOrSpecialFilesInItsFolders) 
     };
     const QString recent = "data/" + below("XDG_DATA_HOME", QStandardPaths::AppLocalDataLocation) + "/RecentFiles";
     const QString logs = "data/" + QDir(qEnvironmentVariable("XDG_DATA_HOME")).relativeFilePath(LogFolder());
+    const QString ownRun = Zarvel::Core::RunWorkFolder();  // in this machine's folder, named as the program names it
+    ASSERT_FALSE(ownRun.isEmpty());
+    const QString runs = "cache/folvane-work/" + QFileInfo(ownRun).dir().dirName();
     const struct {
         QString folder;  // in the user's profile
         QString name;    // what passes for one of its files, with %1 a number
@@ -658,7 +662,7 @@ TEST_F(ProcessTest, AStartReachesNothingThroughLinksOrSpecialFilesInItsFolders) 
         {recent, "%1.png"},
         {logs, "Doxenta.20200101-0000%1.1"},
         {"data/" + QString(Constants::kCrashFolder), "crash-%1-1.raw"},
-        {"run/folvane-work/2147483646-1", "PDFConverter%1"},
+        {runs, "2147483646-%1"},  // no such process: a dead run's
     };
     for (const bool linked : {true, false}) {
         SCOPED_TRACE(linked ? "each folder a link" : "links and special files in each folder");
@@ -710,6 +714,12 @@ TEST_F(ProcessTest, AStartReachesNothingThroughLinksOrSpecialFilesInItsFolders) 
         const int status = Zarvel::Test::WaitForChild(doxenta, 60000);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         EXPECT_EQ(Zarvel::Test::TreeState(outside).join('\n').toStdString(), before.join('\n').toStdString());
+        if (!linked) {
+            // The dead runs' entries were reached and went by their names.
+            const QStringList left = QDir(profile + "/" + runs).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                                                          QDir::NoDotAndDotDot);
+            EXPECT_TRUE(left.filter("2147483646-").isEmpty()) << left.join(' ').toStdString();
+        }
     }
 }
 

@@ -238,17 +238,22 @@ bool WriteJpeg(const std::string& path, int width, int height) {
     return image.save(QString::fromStdString(path), "JPG");
 }
 
-bool WriteTiff(const std::string& path, int width, int height, int frames) {
+bool WriteTiff(const std::string& path, int width, int height, int frames, bool sharedStrip) {
     // Little-endian, one uncompressed 8-bit grey strip per frame.
     std::string tiff = "II*";
     tiff += '\0';
     PutU32(tiff, 8, false);
+    uint32_t firstStrip = 0;
     for (int f = 0; f < frames; ++f) {
         const uint32_t ifdAt = static_cast<uint32_t>(tiff.size());
         const uint16_t entries = 8;
-        const uint32_t dataAt = ifdAt + 2 + entries * 12 + 4;
+        const uint32_t ifdEnd = ifdAt + 2 + entries * 12 + 4;
+        const bool shared = sharedStrip && f > 0;
+        const uint32_t dataAt = shared ? firstStrip : ifdEnd;
+        if (f == 0)
+            firstStrip = dataAt;
         const uint32_t bytes = static_cast<uint32_t>(width * height);
-        const uint32_t next = f + 1 < frames ? dataAt + bytes : 0;
+        const uint32_t next = f + 1 < frames ? (shared ? ifdEnd : dataAt + bytes) : 0;
         PutU16(tiff, entries);
         auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
             PutU16(tiff, tag);
@@ -270,7 +275,7 @@ bool WriteTiff(const std::string& path, int width, int height, int frames) {
         entry(278, 4, static_cast<uint32_t>(height));
         entry(279, 4, bytes);
         PutU32(tiff, next, false);
-        for (uint32_t i = 0; i < bytes; ++i)
+        for (uint32_t i = 0; i < bytes && !shared; ++i)
             tiff += static_cast<char>((i + static_cast<uint32_t>(f) * 60) & 0xFF);
     }
     return WriteBytes(path, tiff);

@@ -12,7 +12,6 @@ public:
     virtual ioPath GetTempDir() = 0;
     // Removing what is not there counts as success.
     virtual bool Remove(const ioPath& path) = 0;
-    virtual bool RemoveRecursive(const ioPath& path) = 0;
     virtual bool Exists(const ioPath& path) = 0;
     virtual bool Copy(const ioPath& from, const ioPath& to) = 0;
     virtual bool Rename(const ioPath& from, const ioPath& to) = 0;

@@ -53,8 +53,6 @@ public:
     std::int64_t last_write_time() const;
     // Removes a file or an empty folder; false when nothing was removed.
     bool remove() const;
-    // Removes the path and everything below it; the number of entries removed.
-    std::uint64_t remove_all() const;
     // Copies a regular file to a destination that does not exist yet.
     bool copy_file(const ioPath& destination) const;
     // Renames to a destination that does not exist yet.

@@ -10,6 +10,7 @@
 #include <Foliandra/UI/SignatureWindow.h>
 #include <Foliandra/Utils/Conversions.h>
 #include <Foliandra/View/DocumentProperties.h>
+#include <Foundation/OwnFolder.h>
 #include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
@@ -346,20 +347,19 @@ QUrl ModelController::onSaveAsTempDoc(int documentId) {
         return {};
     }
     if (!d->copiesFolder) {
-        d->copiesFolder = std::make_unique<QTemporaryDir>();
-        if (!d->copiesFolder->isValid()) {
-            LOG(ERROR) << Qualified("onSaveAsTempDoc") << ": no private temporary folder: "
-                       << d->copiesFolder->errorString().toStdString();
+        d->copiesFolder = Zarvel::Core::MakeWorkFolder(QStringLiteral("Copies"));
+        if (!d->copiesFolder->IsValid()) {
+            LOG(ERROR) << Qualified("onSaveAsTempDoc") << ": no private working folder";
             d->copiesFolder.reset();
             return {};
         }
     }
     // Each copy gets a folder of its own, so conversion still sees the document's file name.
-    const QString folder = QDir(d->copiesFolder->path()).filePath(QString::number(++d->copyCounter));
+    const QString folder = QDir(d->copiesFolder->Path()).filePath(QString::number(++d->copyCounter));
     if (!QDir().mkdir(folder) ||
         !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         LOG(ERROR) << Qualified("onSaveAsTempDoc") << ": cannot create a folder for the copy";
-        QDir(folder).removeRecursively();
+        Zarvel::Core::RemoveTree(folder);
         return {};
     }
     const QString copy = QDir(folder).filePath(QFileInfo(path).fileName());
@@ -370,7 +370,7 @@ QUrl ModelController::onSaveAsTempDoc(int documentId) {
         LOG(ERROR) << Qualified("onSaveAsTempDoc") << ": " << e.what();
     }
     if (!written) {
-        QDir(folder).removeRecursively();
+        Zarvel::Core::RemoveTree(folder);
         return {};
     }
     return QUrl::fromLocalFile(copy);

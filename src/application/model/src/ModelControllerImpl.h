@@ -7,12 +7,12 @@
 #include <Foliandra/Model/PagesModel.h>
 #include <Converters/ImageInputs.h>
 #include <Facetta/AbstractConverter.h>
+#include <Foundation/WorkFolder.h>
 
 #include <QCoreApplication>
 #include <QList>
 #include <QPointer>
 #include <QQmlApplicationEngine>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <glog/logging.h>
@@ -56,8 +56,8 @@ struct ModelController::Impl {
     std::shared_ptr<Presentation::PresentationController> presentationController;
     std::shared_ptr<const IGSHelper> gsHelper;
     std::shared_ptr<IDocumentInteractions> interactions;
-    // Temporary copies for conversion and merging; made on first use.
-    std::unique_ptr<QTemporaryDir> copiesFolder;
+    // Temporary copies for conversion and merging, in this run's working folder; made on first use.
+    std::unique_ptr<Zarvel::Core::TemporaryFolder> copiesFolder;
     int copyCounter = 0;
     QList<QUrl> unopenedFileUrls;
     // Opening requests in the order they came. An image is read in the background; those after

@@ -166,8 +166,9 @@ TEST_F(OpeningTest, AMergeRunsOnTheEventLoopReportsItsImagesAndCanBeCancelled) {
     EXPECT_TRUE(Events("documentOpened").isEmpty());
 }
 
-// Images beyond the limits every road shares, in small: opening, appending and merging each
-// refuse them naming the file, and take the others.
+// Images beyond the limits every road shares, in small (frames sharing one strip, many or large
+// frames, a vast page; a cut JPEG within them): opening, appending and merging each refuse them
+// naming the file, and take the others.
 TEST_F(OpeningTest, ImagesBeyondTheLimitsAreRefusedOnEveryRoad) {
     ImageLimits narrow;
     narrow.pixelsPerPage = 40'000;
@@ -200,6 +201,7 @@ TEST_F(OpeningTest, ImagesBeyondTheLimitsAreRefusedOnEveryRoad) {
         int pages;  // 0: refused
     };
     const Case cases[] = {
+        {write("shared.tif", [](const std::string& p) { return WriteTiff(p, 150, 150, 20, true); }), 0},
         {write("many.tif", [](const std::string& p) { return WriteTiff(p, 10, 10, 51); }), 0},
         {write("large.tif", [](const std::string& p) { return WriteTiff(p, 150, 150, 20); }), 0},
         {write("wide.png", [](const std::string& p) { return WritePng(p, 201, 200); }), 0},

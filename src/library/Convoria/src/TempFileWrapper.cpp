@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace Zarvel::PDF::Converter {
@@ -69,20 +70,13 @@ public:
     bool MakeFolder() {
         if (!folder.isEmpty())
             return true;
-        folder = Zarvel::Core::MakeWorkFolder("PDFConverter" + QString::fromStdString(nameGenerator->GenerateName()))
-                     ->Release();
+        // It goes with the wrapper as every working folder goes, without following a link.
+        workFolder =
+            Zarvel::Core::MakeWorkFolder("PDFConverter" + QString::fromStdString(nameGenerator->GenerateName()));
+        folder = workFolder->Path();
         VLOG(30) << "Zarvel::PDF::Converter::TempFileWrapper::Impl::MakeFolder: temp folder: " << folder.toStdString()
                  << " exists: " << (folder.isEmpty() ? 0 : 1);
         return !folder.isEmpty();
-    }
-
-    ~Impl() {
-        if (folder.isEmpty())
-            return;
-        // Removes a symbolic link inside the folder, never its target.
-        const bool removed = fileSystem->RemoveRecursive(ToPath(folder));
-        VLOG(30) << "Zarvel::PDF::Converter::TempFileWrapper::Impl::~Impl: temp folder: " << folder.toStdString()
-                 << " removed: " << (removed ? 1 : 0);
     }
 
     // The final path of a result, empty when it could not be placed.
@@ -114,7 +108,8 @@ public:
     std::shared_ptr<IFileNameGenerator> nameGenerator;
     std::shared_ptr<AbstractConverter> inner;
     std::map<QString, PendingResult> pending;
-    QString folder;
+    std::unique_ptr<Zarvel::Core::TemporaryFolder> workFolder;
+    QString folder;  // empty while there is none
 };
 
 TempFileWrapper::TempFileWrapper(std::shared_ptr<IFileNameGenerator> nameGenerator,

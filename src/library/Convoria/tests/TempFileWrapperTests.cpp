@@ -31,7 +31,6 @@ public:
     explicit TrickyFileSystem(Trick t) : trick(t) {}
     ioPath GetTempDir() override { return real().GetTempDir(); }
     bool Remove(const ioPath& p) override { return trick != StuckSource && real().Remove(p); }
-    bool RemoveRecursive(const ioPath& p) override { return real().RemoveRecursive(p); }
     bool Exists(const ioPath& p) override { return real().Exists(p); }
     bool Copy(const ioPath& a, const ioPath& b) override { return real().Copy(a, b); }
     bool Rename(const ioPath& from, const ioPath& to) override {

@@ -6,10 +6,6 @@ ioPath FSOnIOTypes::GetTempDir() { return ioPath::temp_directory_path(); }
 
 bool FSOnIOTypes::Remove(const ioPath& path) { return !path.exists() || path.remove(); }
 
-bool FSOnIOTypes::RemoveRecursive(const ioPath& path) {
-    return !path.exists() || path.remove_all() > 0;
-}
-
 bool FSOnIOTypes::Exists(const ioPath& path) { return path.exists(); }
 
 bool FSOnIOTypes::Copy(const ioPath& from, const ioPath& to) { return from.copy_file(to); }

@@ -102,10 +102,11 @@ bool WriteEncryptedPdf(const std::string& path, int pages, const std::string& us
 bool WriteMetadataPdf(const std::string& path, const std::map<std::string, std::string>& info,
                       const std::vector<std::string>& utf16Keys);
 
-// Images: PNG without a recorded resolution, JPEG, and an uncompressed grey multi-frame TIFF.
+// Images: PNG without a recorded resolution, JPEG, and an uncompressed grey multi-frame TIFF
+// (with `sharedStrip`, every frame reads the first frame's strip: a small file of many pixels).
 bool WritePng(const std::string& path, int width, int height);
 bool WriteJpeg(const std::string& path, int width, int height);
-bool WriteTiff(const std::string& path, int width, int height, int frames);
+bool WriteTiff(const std::string& path, int width, int height, int frames, bool sharedStrip = false);
 
 // Form fields, widget rectangles in points (left, bottom, right, top).
 struct FormWidget {

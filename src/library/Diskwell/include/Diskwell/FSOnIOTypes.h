@@ -18,7 +18,6 @@ public:
 private:
     ioPath GetTempDir() override;
     bool Remove(const ioPath& path) override;
-    bool RemoveRecursive(const ioPath& path) override;
     bool Exists(const ioPath& path) override;
     bool Copy(const ioPath& from, const ioPath& to) override;
     bool Rename(const ioPath& from, const ioPath& to) override;
