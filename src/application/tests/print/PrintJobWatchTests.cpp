@@ -77,8 +77,9 @@ TEST(PrintJobWatchTest, AServerThatDoesNotAnswerTheFirstQuestionIsToldBeforePrin
         const qint64 receivedBefore = silent.received;
         EXPECT_EQ(watch.WaitForServer(), c.answers) << c.what;
         // The silent server read the question on this thread while it waited.
-        if (!c.answers)
+        if (!c.answers) {
             EXPECT_GT(silent.received, receivedBefore) << c.what;
+        }
     }
 }
 
