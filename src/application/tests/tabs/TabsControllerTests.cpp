@@ -22,11 +22,15 @@
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
+
+#include <memory>
 
 using namespace Zarvel::PDF;
 using Testing::ScriptedSaveStrategy;
@@ -142,6 +146,34 @@ TEST_F(TabsControllerTest, APageThatGoesStopsBeingAnActiveViewAtOnce) {
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !gone; }, 5000)) << c.name;  // after a repaint
     }
+}
+
+// A box that a page's QML opened (the default-application question over the start page when a
+// file opens meanwhile) runs in that page's context: it keeps answering after its page is
+// replaced, and the page goes once the box is closed.
+TEST_F(TabsControllerTest, ABoxOfAReplacedPageKeepsAnsweringAndThePageGoesWithIt) {
+    const int plain = AddDocument("plain.pdf");
+    QPointer<QWidget> plainPage = widget().currentWidget();
+    AddDocument("boxed.pdf");
+    auto* page = qobject_cast<QQuickWidget*>(widget().currentWidget());
+    ASSERT_TRUE(page && page->rootObject());
+    QQmlComponent component(&harness.engine);
+    component.setData("import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
+                      "Window { visible: true; property int answers: 0; function answer() { answers += 1 } }",
+                      QUrl());
+    std::unique_ptr<QObject> box(component.create(qmlContext(page->rootObject())));
+    ASSERT_TRUE(box) << component.errorString().toStdString();
+    QPointer<QWidget> boxedPage = page;
+
+    tabs.ReplaceCurrentTab(harness.Open("merged.pdf"));
+    tabs.CloseTab(tabs.GetIndexByTabId(plain));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !plainPage; }, 5000));
+    ASSERT_TRUE(boxedPage);
+    QMetaObject::invokeMethod(box.get(), "answer");
+    EXPECT_EQ(box->property("answers").toInt(), 1);
+
+    static_cast<QWindow*>(box.get())->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxedPage; }, 5000));
 }
 
 TEST_F(TabsControllerTest, ClosableAndMovableFollowTheTabs) {

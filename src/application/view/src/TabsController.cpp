@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -20,14 +21,18 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #define BOOST_STACKTRACE_GNU_SOURCE_NOT_REQUIRED
 #include <boost/stacktrace.hpp>
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace Zarvel::PDF::UI {
 
@@ -95,6 +100,24 @@ TabPageState* GetTabPageState(const TabData& tab) {
     return ContextObject<TabPageState>(tab, "tabPageState");
 }
 
+// The shown windows (boxes) that the page's QML made: they run in its context.
+std::vector<QPointer<QWindow>> BoxesOf(const TabData& tab) {
+    std::vector<QPointer<QWindow>> boxes;
+    if (!tab.context)
+        return boxes;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible())
+            continue;
+        for (QQmlContext* context = qmlContext(window); context; context = context->parentContext()) {
+            if (context == tab.context) {
+                boxes.emplace_back(window);
+                break;
+            }
+        }
+    }
+    return boxes;
+}
+
 // Deletes a closed or replaced page. Its QML still answers the controllers' signals until the
 // deferred delete, so it stops being an active view at once: else a report arriving meanwhile
 // opened a second box in a context about to go, a box that then took no click or key.
@@ -107,12 +130,34 @@ void DiscardPage(const TabData& tab) {
         page->quickWindow()->setPersistentSceneGraph(true);
     // Taking a tab's QML down takes a while: the window repaints without the tab first, and the
     // widget goes before its context.
-    QTimer::singleShot(0, [widget = tab.widget, context = tab.context] {
-        if (widget)
-            widget->deleteLater();
-        if (context)
-            context->deleteLater();
-    });
+    const auto takeDown = [widget = tab.widget, context = tab.context] {
+        QTimer::singleShot(0, [widget, context] {
+            if (widget)
+                widget->deleteLater();
+            if (context)
+                context->deleteLater();
+        });
+    };
+    // A box the page opened (the default-application question when a file opened meanwhile
+    // replaced the start page) answers only while the page's QML lives: the page waits for it.
+    const std::vector<QPointer<QWindow>> boxes = BoxesOf(tab);
+    if (boxes.empty() || !tab.widget) {
+        takeDown();
+        return;
+    }
+    auto open = std::make_shared<size_t>(boxes.size());
+    for (const QPointer<QWindow>& box : boxes) {
+        auto ended = std::make_shared<bool>(false);
+        const auto closed = [open, ended, takeDown] {
+            if (!std::exchange(*ended, true) && --*open == 0)
+                takeDown();
+        };
+        QObject::connect(box, &QObject::destroyed, tab.widget, closed);
+        QObject::connect(box, &QWindow::visibleChanged, tab.widget, [closed](bool visible) {
+            if (!visible)
+                closed();
+        });
+    }
 }
 
 // The root object's documentId; -1 without a root object or a readable value.
