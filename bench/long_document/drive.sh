@@ -18,13 +18,7 @@ if [ $# -ne 1 ] || [ "$1" = "--help" ]; then
     echo "Usage: DISPLAY=:N bench/long_document/drive.sh [--program PATH] FILE" >&2
     exit 2
 fi
-profile="$(mktemp -d)"
-trap 'rm -rf "$profile"' EXIT
-mkdir -p "$profile"/{config,data,cache,runtime}
-chmod 700 "$profile/runtime"
-export HOME="$profile" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
-export XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/runtime"
-unset QT_QPA_PLATFORM QT_QUICK_BACKEND
+source "$root/bench/common/private-profile.sh"
 
 log() { cat "$profile"/data/Doxenta/logs/Doxenta.2* 2>/dev/null || true; }
 marks=()

@@ -16,13 +16,7 @@ if [ $# -eq 0 ] || [ "${1:-}" = "--help" ]; then
     echo "Usage: DISPLAY=:N bench/many_documents/tabs.sh [--program PATH] FILE..." >&2
     exit 2
 fi
-profile="$(mktemp -d)"
-trap 'rm -rf "$profile"' EXIT
-mkdir -p "$profile"/{config,data,cache,runtime}
-chmod 700 "$profile/runtime"
-export HOME="$profile" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
-export XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/runtime"
-unset QT_QPA_PLATFORM QT_QUICK_BACKEND
+source "$root/bench/common/private-profile.sh"
 
 # The thumbnail column's scroll bar of the first window, where a 1600x1000 screen puts it.
 drag() {
