@@ -9,16 +9,12 @@
 #   DISPLAY=:N bench/long_document/drive.sh [--program PATH] FILE
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-program="$root/build-bench/bin/Doxenta"
-if [ "${1:-}" = "--program" ]; then
-    program="$2"
-    shift 2
-fi
+source "$root/bench/common/drive-program.sh"
 if [ $# -ne 1 ] || [ "$1" = "--help" ]; then
     echo "Usage: DISPLAY=:N bench/long_document/drive.sh [--program PATH] FILE" >&2
     exit 2
 fi
-source "$root/bench/common/private-profile.sh"
+make_private_profile
 
 log() { cat "$profile"/data/Doxenta/logs/Doxenta.2* 2>/dev/null || true; }
 marks=()

@@ -7,16 +7,12 @@
 #   DISPLAY=:N bench/many_documents/tabs.sh [--program PATH] FILE...
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-program="$root/build-bench/bin/Doxenta"
-if [ "${1:-}" = "--program" ]; then
-    program="$2"
-    shift 2
-fi
+source "$root/bench/common/drive-program.sh"
 if [ $# -eq 0 ] || [ "${1:-}" = "--help" ]; then
     echo "Usage: DISPLAY=:N bench/many_documents/tabs.sh [--program PATH] FILE..." >&2
     exit 2
 fi
-source "$root/bench/common/private-profile.sh"
+make_private_profile
 
 # The thumbnail column's scroll bar of the first window, where a 1600x1000 screen puts it.
 drag() {

@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
+
 namespace Zarvel::PDF::Util {
 
 namespace {

@@ -1,9 +1,0 @@
-# Sourced by the benchmarks that drive the real program: a fresh private profile (HOME and the
-# XDG folders) in $profile, removed when the script exits, and the display's own Qt platform.
-profile="$(mktemp -d)"
-trap 'rm -rf "$profile"' EXIT
-mkdir -p "$profile"/{config,data,cache,runtime}
-chmod 700 "$profile/runtime"
-export HOME="$profile" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data"
-export XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/runtime"
-unset QT_QPA_PLATFORM QT_QUICK_BACKEND
