@@ -50,12 +50,12 @@ for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-# Each step's waits over 50 ms, longest first.
+# Each step's waits over 50 ms, longest first; "open" is from the start to the first page.
 log | sed -n 's/^I[0-9]* \([0-9:.]*\) .*the event loop waited \([0-9]*\) ms.*/\1 \2/p' |
     awk -v list="$(printf '%s\n' "${marks[@]}")" '
         BEGIN { n = split(list, m, "\n"); for (i = 1; i <= n; ++i) { split(m[i], f, " "); at[i] = f[1]; name[i] = f[2] } }
-        { step = "before"; for (i = 1; i <= n; ++i) if ($1 >= at[i]) step = name[i]; waits[step] = waits[step] " " $2 }
-        END { for (i = 1; i < n; ++i) print name[i] ":" waits[name[i]] }' |
+        { step = "open"; for (i = 1; i <= n; ++i) if ($1 >= at[i]) step = name[i]; waits[step] = waits[step] " " $2 }
+        END { print "open:" waits["open"]; for (i = 1; i < n; ++i) print name[i] ":" waits[name[i]] }' |
     while read -r step values; do
         if [ -z "$values" ]; then
             echo "$step none over 50 ms"
