@@ -178,7 +178,7 @@ void DocumentCore::Close(bool inBackground) {
             Mu::AbortCookie(cookie);
     }
     if (workers)
-        workers->Stop();
+        workers->Stop(inBackground);
     struct Closed {
         std::unordered_map<int, PageState> states;
         std::unordered_map<int, int> indexes;

@@ -134,7 +134,7 @@ PageWorkers::PageWorkers(long long documentId_, std::string path_, std::shared_p
     fileKnown = stat(path.c_str(), &file) == 0;
 }
 
-PageWorkers::~PageWorkers() { Stop(); }
+PageWorkers::~PageWorkers() { Stop(false); }
 
 unsigned PageWorkers::Open() const {
     std::lock_guard<std::mutex> guard(set->mutex);
@@ -234,8 +234,8 @@ bool PageWorkers::Draw(int index, int pageObject, bool print, int width, int hei
            Mu::RenderPage(worker->ctx, worker->doc, index, pageObject, print, width, height, data, stride, worker->cookie);
 }
 
-void PageWorkers::Stop() {
-    std::vector<std::unique_ptr<PageWorker>> closing;
+void PageWorkers::Stop(bool freeInBackground) {
+    auto closing = std::make_shared<std::vector<std::unique_ptr<PageWorker>>>();
     std::lock_guard<std::mutex> guard(set->mutex);
     stopped = true;
     // A busy worker is closed when given back, one being opened by the thread opening it.
@@ -243,11 +243,17 @@ void PageWorkers::Stop() {
         if (worker->owner != this)
             continue;
         if (!worker->busy)
-            closing.push_back(std::move(worker));
+            closing->push_back(std::move(worker));
         else if (worker->cookie)
             Mu::AbortCookie(worker->cookie);
     }
     set->workers.erase(std::remove(set->workers.begin(), set->workers.end(), nullptr), set->workers.end());
+    // Each holds a parsed copy of the file: freeing a long document's takes a while.
+    if (freeInBackground && set->pool && !closing->empty())
+        set->pool->Submit([closing] {
+            closing->clear();
+            malloc_trim(0);
+        }, WorkerPool::Priority::Background);
 }
 
 }  // namespace Zarvel::PDF::Core

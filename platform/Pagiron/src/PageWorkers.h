@@ -90,8 +90,9 @@ public:
     bool Draw(int index, int pageObject, bool print, int width, int height, unsigned char* data,
               std::ptrdiff_t stride);
 
-    // Aborts the pages being drawn and closes every worker; none opens after it.
-    void Stop();
+    // Aborts the pages being drawn and closes every worker; none opens after it. The idle ones
+    // are freed on the pool when asked and the set has one, else at once.
+    void Stop(bool freeInBackground);
 
     // Workers of the document open now.
     unsigned Open() const;

@@ -8,6 +8,7 @@
 #include <Foliandra/UI/MergeWindow.h>
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/MenuBar.h>
+#include <Foliandra/View/TabWidget.h>
 #include <TestSupport/LogCapture.h>
 #include <TestSupport/PdfFixtures.h>
 
@@ -45,8 +46,8 @@ namespace {
 QQmlContext* FirstTabContext(UI::ApplicationWindow* window) {
     QQuickWidget* tab = nullptr;
     ProgramTest::RunUntil([&] {
-        const auto widgets = window->findChildren<QQuickWidget*>();
-        tab = widgets.isEmpty() ? nullptr : widgets.first();
+        auto* tabs = window->findChild<UI::TabWidget*>();
+        tab = tabs ? qobject_cast<QQuickWidget*>(tabs->widget(0)) : nullptr;
         return tab && tab->rootObject();
     });
     return tab && tab->rootObject() ? QQmlEngine::contextForObject(tab->rootObject()) : nullptr;

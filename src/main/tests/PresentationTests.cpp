@@ -4,6 +4,7 @@
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/MenuBar.h>
 #include <Foliandra/View/TabPageState.h>
+#include <Foliandra/View/TabWidget.h>
 #include <QtUtils/StandardKeys.h>
 #include <Slidara/PresentationWindow.h>
 
@@ -36,10 +37,12 @@ protected:
             return -1;
         return opened.first().at(1).toInt();
     }
-    QQuickItem* Root() const {
-        const auto widgets = Window()->findChildren<QQuickWidget*>();
-        return widgets.isEmpty() ? nullptr : widgets.first()->rootObject();
+    // The current tab's page; the window may keep a start page out of sight.
+    QQuickWidget* CurrentTab() const {
+        auto* tabs = Window()->findChild<UI::TabWidget*>();
+        return tabs ? qobject_cast<QQuickWidget*>(tabs->currentWidget()) : nullptr;
     }
+    QQuickItem* Root() const { return CurrentTab() ? CurrentTab()->rootObject() : nullptr; }
     PagesModel* Pages(int id) { return *P().model->GetModel(id); }
     QAction* MenuItem() const { return Window()->findChild<UI::MenuBar*>("menuBar")->findChild<QAction*>("fullScreenMenuItem"); }
     void UpdateMenus() const {
@@ -69,7 +72,7 @@ TEST_F(PresentationTest, TheMenuItemFollowsTheDocumentAndThePreviewMode) {
     ASSERT_GE(Open("menu.pdf"), 0);
     UpdateMenus();
     EXPECT_TRUE(MenuItem()->isEnabled());
-    auto* state = Window()->findChildren<QQuickWidget*>().first()->findChild<UI::TabPageState*>();
+    auto* state = CurrentTab()->findChild<UI::TabPageState*>();
     ASSERT_NE(state, nullptr);
     state->setPreviewMode(UI::TabPageState::PreviewMode::FSP);
     UpdateMenus();

@@ -59,9 +59,10 @@ Item {
         }
     }
 
-    // The start page is built once its tab is first on screen: a start with a file replaces the
-    // first tab before its start page is ever built. Not incubated: its controls read their
-    // parent's size while they are made.
+    // The start page is built once its tab is first on screen, or earlier when the window asks
+    // (a kept page made while out of sight): a start with a file replaces the first tab before
+    // its start page is ever built. Not incubated: its controls read their parent's size while
+    // they are made.
     property bool startPageShown: false
     readonly property bool onScreen: Window.window !== null && Window.window.visibility !== Window.Hidden
     onOnScreenChanged: if (onScreen) startPageShown = true

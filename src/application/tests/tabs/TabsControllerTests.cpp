@@ -148,6 +148,34 @@ TEST_F(TabsControllerTest, APageThatGoesStopsBeingAnActiveViewAtOnce) {
     }
 }
 
+// Building a start page holds the window for a while: the one a document replaced is kept out of
+// sight, no active view, and comes back when a tab without a document is asked for; one at a time.
+TEST_F(TabsControllerTest, AReplacedStartPageIsKeptForTheNextTabWithoutADocument) {
+    tabs.AddEmptyTab();
+    QPointer<QWidget> start = widget().currentWidget();
+    QPointer<UI::TabPageState> state = start->findChild<UI::TabPageState*>();
+    ASSERT_TRUE(state && state->isActiveView());
+
+    tabs.ReplaceCurrentTab(harness.Open("first.pdf"));
+    QPointer<QWidget> document = widget().currentWidget();
+    tabs.CloseTab(widget().currentIndex());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document; }, 5000));
+    ASSERT_TRUE(start);
+    EXPECT_FALSE(start->isVisible());
+    EXPECT_FALSE(state->isActiveView()) << "a page aside opens no dialog";
+    EXPECT_EQ(tabPages.rowCount(), 0);
+
+    tabs.AddEmptyTab();
+    EXPECT_EQ(widget().currentWidget(), start.data());
+    EXPECT_TRUE(state->isActiveView());
+    EXPECT_EQ(Titles(), std::vector<QString>{"New tab"});
+    EXPECT_EQ(tabPages.rowCount(), 1);
+
+    tabs.AddEmptyTab();
+    EXPECT_NE(widget().currentWidget(), start.data()) << "the kept page is in its tab already";
+    EXPECT_EQ(widget().count(), 2);
+}
+
 // A box that a page's QML opened (the default-application question over the start page when a
 // file opens meanwhile) runs in that page's context: it keeps answering after its page is
 // replaced, and the page goes once the box is closed.

@@ -4,6 +4,8 @@
 
 #include <glog/logging.h>
 
+#include <QStackedWidget>
+
 namespace Zarvel::PDF::UI {
 
 TabWidget::TabWidget(QPointer<TabsController> tabsController,
@@ -31,7 +33,14 @@ void TabWidget::Insert(const TabData& tabData) {
         VLOG(10) << "Zarvel::PDF::UI::TabWidget::Insert: Incorrect index for tab insertion!";
         return;
     }
+    // A shown page draws itself at once on every resize, and the first tab resizes the pages'
+    // place as the bar takes its height: the first page is shown once the layout has settled.
+    QWidget* pages = count() == 0 ? findChild<QStackedWidget*>() : nullptr;
+    if (pages)
+        pages->hide();
     setCurrentIndex(insertTab(tabData.index, tabData.widget.data(), tabData.title));
+    if (pages)
+        pages->show();
 }
 
 void TabWidget::Replace(const TabData& tabData) {

@@ -55,6 +55,9 @@ QQuickWidget* ToQuickWidget(QWidget* page) {
 // back at once shows them as they were, a tab left behind costs no more than its objects.
 constexpr int kBackgroundTabReleaseMs = 10000;
 
+// How long after a start page was put aside it is built if it never was.
+constexpr int kBuildKeptStartPageMs = 2000;
+
 // Watches a tab's page: hidden (another tab is current) for a while, its document drops its
 // page images; shown again, each page in view asks for its image anew.
 class BackgroundTabImages : public QObject {
@@ -129,9 +132,10 @@ void DiscardPage(const TabData& tab) {
     if (auto* page = qobject_cast<QQuickWidget*>(tab.widget))
         page->quickWindow()->setPersistentSceneGraph(true);
     // Taking a tab's QML down takes a while: the window repaints without the tab first, and the
-    // widget goes before its context.
+    // widget goes before its context. A timer rather than a posted call, so that the event loop
+    // takes input and its other timers between the close and the take-down.
     const auto takeDown = [widget = tab.widget, context = tab.context] {
-        QTimer::singleShot(0, [widget, context] {
+        QTimer::singleShot(1, [widget, context] {
             if (widget)
                 widget->deleteLater();
             if (context)
@@ -287,8 +291,24 @@ void TabsController::AddEmptyTab() {
 }
 
 void TabsController::AddTab(PagesModel* model) {
-    TabData tab = CreateTab(model);
+    TabData tab = !model && m_keptStartPage.widget ? std::exchange(m_keptStartPage, {}) : CreateTab(model);
     Place(m_nextTabId++, tab);
+}
+
+bool TabsController::KeepStartPage(const TabData& tab) {
+    if (m_keptStartPage.widget || !tab.widget || PageDocumentId(tab) != -1)
+        return false;
+    if (TabPageState* state = GetTabPageState(tab))
+        state->setIsActiveView(false);
+    m_keptStartPage = tab;
+    // One never shown (a start with a file) is built out of sight once the window has settled,
+    // so the close of the last document shows it at once.
+    QTimer::singleShot(kBuildKeptStartPageMs, this, [this] {
+        QQuickItem* root = m_keptStartPage.widget ? ToQuickWidget(m_keptStartPage.widget)->rootObject() : nullptr;
+        if (QObject* layout = root ? root->findChild<QObject*>("rootLayout") : nullptr)
+            layout->setProperty("startPageShown", true);
+    });
+    return true;
 }
 
 void TabsController::AppendWidget(TabData tabData) {
@@ -331,7 +351,8 @@ void TabsController::ReplaceTab(int oldId, PagesModel* model) {
     }
     m_tabWidget->Replace(tab);
 
-    DiscardPage(m_tabs[oldId]);
+    if (!KeepStartPage(m_tabs[oldId]))
+        DiscardPage(m_tabs[oldId]);
     RemoveRecord(oldId);
     m_tabs[newId] = tab;
     // The handler that ran inside Replace still saw the old record.
@@ -354,7 +375,8 @@ void TabsController::CloseTab(int index) {
     const int documentId = GetDocumentId(tabId);
     if (documentId != -1)
         emit OpenedDocumentIdsChanged();
-    DiscardPage(tab);
+    if (!KeepStartPage(tab))
+        DiscardPage(tab);
     RemoveRecord(tabId);
     for (auto& [id, record] : m_tabs) {
         if (record.index > index)

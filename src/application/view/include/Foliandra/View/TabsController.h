@@ -112,11 +112,16 @@ private:
     void RemoveRecord(int tabId);
     // A new tab for the model in place of the tab, made current.
     void ReplaceTab(int tabId, PagesModel* model);
+    // Keeps a start page that leaves its tab for the next tab without a document; false when
+    // the page shows a document or one is kept already.
+    bool KeepStartPage(const TabData& tab);
 
     QQmlEngine* m_engine;
     QPointer<TabWidget> m_tabWidget;
     int m_nextTabId = 0;
     std::unordered_map<int, TabData> m_tabs;
+    // Building a start page takes long enough to hold the window: one is made per window.
+    TabData m_keptStartPage;
     std::shared_ptr<ISaveStrategy> m_saveStrategy;
     QPointer<TabPagesModel> m_tabPagesModel;
     ApplicationWindow* m_window;
