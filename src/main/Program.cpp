@@ -289,7 +289,7 @@ void ComposeWindows(ProgramParts& p) {
     // Asked anew at every close; the cloud manager outlives the windows.
     Cloud::ZarvelCloudManager* cloud = p.cloudManager.get();
     p.windows = std::make_unique<UI::WindowsController>(
-        p.engine.get(), p.mergeWindow, p.convertWindow, p.model, p.documentRegistry, p.settingsController,
+        p.engine.get(), p.mergeWindow, p.convertWindow, p.model, p.settingsController,
         p.customization, p.lookAndFeel, p.gui, p.recentFiles->GetModel().data(), p.statistics, p.gsHelper,
         [cloud] { return cloud->IsSyncInProgressWithCloud(); });
     ApplicationController* controller = p.applicationController.get();

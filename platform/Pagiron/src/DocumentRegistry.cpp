@@ -21,7 +21,6 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <thread>
-#include <tuple>
 #include <unordered_map>
 
 namespace Zarvel::PDF::Core {
@@ -50,30 +49,70 @@ public:
     ~Impl() {
         for (auto& entry : opening) {
             entry.second->cancel = true;
-            Finish(*entry.second);
+            Finish(*entry.second, false);
         }
         for (auto& entry : documents)
             entry.second->Close();
     }
 
-    // An image being read apart from the GUI thread.
+    // A file read into a document ready to join the registry, or why there is none. Runs on
+    // any thread: the document's pages are found and proved here, before the GUI thread sees it.
+    struct Reading {
+        Mu::OpenResult result = Mu::OpenResult::Failed;
+        std::shared_ptr<DocumentCore> core;
+    };
+
+    Reading Read(const ioPath& path, const std::string& password, const std::atomic<bool>* cancel) {
+        Reading reading;
+        struct stat st {};
+        if (path.empty() || stat(path.utf8string().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            LOG(WARNING) << "Cannot open " << path << ": not a file";
+            return reading;
+        }
+        fz_context* ctx = Mu::Context();
+        Mu::LogScope scope(nextId.load());
+        const std::string file = path.utf8string();
+        Mu::Opened opened;
+        const Mu::Format format = Mu::SniffFile(ctx, file);
+        const bool image = format == Mu::Format::Image;
+        if (format == Mu::Format::Pdf)
+            reading.result = Mu::OpenPdf(ctx, file, password, &opened);
+        else if (image)
+            reading.result = Mu::OpenImages(ctx, file, &opened, imageLimits, cancel);
+        if (reading.result == Mu::OpenResult::Opened && cancel && *cancel) {
+            Mu::DropDocument(ctx, opened.doc);
+            reading.result = Mu::OpenResult::Cancelled;
+        }
+        if (reading.result == Mu::OpenResult::NeedsPassword)
+            LOG(INFO) << "A password is needed for " << path;
+        else if (reading.result == Mu::OpenResult::Failed || reading.result == Mu::OpenResult::TooLarge)
+            LOG(WARNING) << "Cannot open " << path
+                         << (reading.result == Mu::OpenResult::TooLarge ? ": beyond the image limits" : "");
+        if (reading.result != Mu::OpenResult::Opened)
+            return reading;
+        reading.core = Make(opened.doc, opened.owner, image ? ioPath{} : path);
+        if (!reading.core)
+            reading.result = Mu::OpenResult::Failed;
+        return reading;
+    }
+
+    // A file being read apart from the GUI thread.
     struct Opening {
         std::atomic<bool> cancel{false};
         std::thread thread;
         ioPath path;
         std::string password;
         OpenedCallback opened;  // empty once cancelled
-        bool image = false;
-        Mu::OpenResult result = Mu::OpenResult::Failed;
-        Mu::Opened document;
+        Reading reading;
     };
 
     // Waits for the reader and drops what it made and nobody took.
-    static void Finish(Opening& job) {
+    static void Finish(Opening& job, bool inBackground) {
         if (job.thread.joinable())
             job.thread.join();
-        Mu::DropDocument(Mu::Context(), job.document.doc);
-        job.document.doc = nullptr;
+        if (job.reading.core)
+            job.reading.core->Close(inBackground);
+        job.reading.core.reset();
     }
 
     int StartOpening(const ioPath& path, const std::string& password, OpenedCallback opened) {
@@ -83,14 +122,9 @@ public:
         job->password = password;
         job->opened = std::move(opened);
         opening[ticket] = job;
-        const long long logId = nextId.load();
-        job->thread = std::thread([this, job, ticket, logId] {
-            fz_context* ctx = Mu::Context();
-            Mu::LogScope scope(logId);
-            const std::string file = job->path.utf8string();
-            job->image = Mu::SniffFile(ctx, file) == Mu::Format::Image;
-            if (job->image)
-                job->result = Mu::OpenImages(ctx, file, &job->document, imageLimits, &job->cancel);
+        job->thread = std::thread([this, job, ticket] {
+            job->reading = Read(job->path, job->password, &job->cancel);
+            std::fill(job->password.begin(), job->password.end(), '\0');
             QMetaObject::invokeMethod(&poster, [this, ticket] { Deliver(ticket); }, Qt::QueuedConnection);
         });
         return ticket;
@@ -106,19 +140,14 @@ public:
             job->thread.join();
         const OpenedCallback opened = std::move(job->opened);
         if (!opened) {
-            Finish(*job);
+            Finish(*job, true);
+            trim.start();
             return;
         }
         IDocumentRegistry::OpenOutcome outcome;
-        if (!job->image) {
-            std::tie(outcome.id, outcome.needsPassword) = Open(job->path, job->password);
-        } else if (job->result == Mu::OpenResult::Opened) {
-            outcome.id = Add(job->document.doc, job->document.owner, {});
-            job->document.doc = nullptr;
-        } else {
-            outcome.tooLarge = job->result == Mu::OpenResult::TooLarge;
-            LOG(WARNING) << "Cannot open " << job->path << (outcome.tooLarge ? ": beyond the image limits" : "");
-        }
+        outcome.id = job->reading.core ? Register(std::move(job->reading.core)) : -1;
+        outcome.needsPassword = job->reading.result == Mu::OpenResult::NeedsPassword;
+        outcome.tooLarge = job->reading.result == Mu::OpenResult::TooLarge;
         opened(outcome);
     }
 
@@ -143,15 +172,21 @@ public:
 
     bool OnGuiThread(const char* call) const { return CalledOnGuiThread(guiThread, call); }
 
-    long long Add(pdf_document* doc, bool owner, const ioPath& path) {
+    // Any thread; null (the document dropped) when no id is left.
+    std::shared_ptr<DocumentCore> Make(pdf_document* doc, bool owner, const ioPath& path) {
         const long long id = nextId++;
         if (id > std::numeric_limits<int32_t>::max()) {
             LOG(ERROR) << "No document ids left";
             Mu::DropDocument(Mu::Context(), doc);
-            return -1;
+            return nullptr;
         }
         DocumentCore::Environment env{guiThread, &poster, &pool, fonts, imageLimits};
-        documents[id] = std::make_shared<DocumentCore>(id, doc, owner, path, env);
+        return std::make_shared<DocumentCore>(id, doc, owner, path, env);
+    }
+
+    long long Register(std::shared_ptr<DocumentCore> core) {
+        const long long id = core->Id();
+        documents[id] = std::move(core);
         return id;
     }
 
@@ -168,31 +203,9 @@ public:
     }
 
     std::pair<long long, bool> Open(const ioPath& path, const std::string& password) {
-        struct stat st {};
-        if (path.empty() || stat(path.utf8string().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            LOG(WARNING) << "Cannot open " << path << ": not a file";
-            return {-1, false};
-        }
-        fz_context* ctx = Mu::Context();
-        Mu::LogScope scope(nextId.load());
-        Mu::Opened opened;
-        const Mu::Format format = Mu::SniffFile(ctx, path.utf8string());
-        const bool image = format == Mu::Format::Image;
-        Mu::OpenResult result = Mu::OpenResult::Failed;
-        if (format == Mu::Format::Pdf)
-            result = Mu::OpenPdf(ctx, path.utf8string(), password, &opened);
-        else if (image)
-            result = Mu::OpenImages(ctx, path.utf8string(), &opened, imageLimits);
-        if (result == Mu::OpenResult::NeedsPassword) {
-            LOG(INFO) << "A password is needed for " << path;
-            return {-1, true};
-        }
-        if (result != Mu::OpenResult::Opened) {
-            LOG(WARNING) << "Cannot open " << path
-                         << (result == Mu::OpenResult::TooLarge ? ": beyond the image limits" : "");
-            return {-1, false};
-        }
-        return {Add(opened.doc, opened.owner, image ? ioPath{} : path), false};
+        Reading reading = Read(path, password, nullptr);
+        return {reading.core ? Register(std::move(reading.core)) : -1,
+                reading.result == Mu::OpenResult::NeedsPassword};
     }
 
     const std::shared_ptr<IFontProviderFactory> fonts;
@@ -246,7 +259,8 @@ long long DocumentRegistry::Create() {
     if (!impl->OnGuiThread("Create"))
         return -1;
     pdf_document* doc = Mu::CreateEmpty(Mu::Context());
-    return doc ? impl->Add(doc, true, {}) : -1;
+    auto core = doc ? impl->Make(doc, true, {}) : nullptr;
+    return core ? impl->Register(std::move(core)) : -1;
 }
 
 void DocumentRegistry::Close(long long id) {

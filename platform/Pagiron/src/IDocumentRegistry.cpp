@@ -1,8 +1,11 @@
 #include <Pagiron/IDocumentRegistry.h>
 
+#include <glog/logging.h>
+
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <exception>
 #include <unordered_set>
 
 namespace Zarvel::PDF {
@@ -23,7 +26,13 @@ int IDocumentRegistry::OpenInBackground(const ioPath& path, const std::string& p
     QTimer::singleShot(0, QCoreApplication::instance(), [this, ticket, path, password, opened = std::move(opened)] {
         if (!Pending().erase(ticket))
             return;
-        const auto [id, needsPassword] = Open(path, password);
+        std::pair<long long, bool> result{-1, false};
+        try {
+            result = Open(path, password);
+        } catch (const std::exception& e) {
+            LOG(ERROR) << "Cannot open " << path << ": the engine failed: " << e.what();
+        }
+        const auto [id, needsPassword] = result;
         opened({id, needsPassword,
                 id < 0 && CheckImageFile(path.utf8string(), GetImageLimits()) == ImageVerdict::TooLarge});
     });

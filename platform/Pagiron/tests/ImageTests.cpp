@@ -420,8 +420,8 @@ TEST_F(ImageTest, BackgroundOpensAnswerLaterOrNotAtAllOnceCancelled) {
     registry->OpenInBackground(fits, {}, record("fits"));
     registry->OpenInBackground(vast, {}, record("vast"));
     registry->OpenInBackground(pdf, {}, record("pdf"));
-    const int cancelled = registry->OpenInBackground(fits, {}, record("cancelled"));
-    registry->CancelOpen(cancelled);
+    for (const std::string& file : {fits, pdf})
+        registry->CancelOpen(registry->OpenInBackground(file, {}, record("cancelled")));
     EXPECT_TRUE(outcomes.empty());
     ASSERT_TRUE(WaitFor([&] { return outcomes.size() == 3; }));
     Settle();
@@ -437,6 +437,7 @@ TEST_F(ImageTest, BackgroundOpensAnswerLaterOrNotAtAllOnceCancelled) {
 
     outcomes.clear();
     registry->OpenInBackground(fits, {}, record("left"));
+    registry->OpenInBackground(pdf, {}, record("left"));
     registry.reset();
     Settle();
     EXPECT_TRUE(outcomes.empty());

@@ -33,11 +33,11 @@ public:
         bool tooLarge = false;  // an image beyond the limits every road shares (ImageLimits)
     };
     using OpenedCallback = std::function<void(const OpenOutcome&)>;
-    // Open for a file that may take long to read: an image's pages are read apart from the GUI
-    // thread, which stays free meanwhile. `opened` runs later on the GUI thread, never inside
-    // this call and never once CancelOpen took the ticket back. Returns the ticket. Here: Open
-    // itself, run from the event loop; callers cancel what is pending before letting go of
-    // the registry.
+    // Open for a file that may take long to read: the file and its pages are read apart from
+    // the GUI thread, which stays free meanwhile. `opened` runs later on the GUI thread, never
+    // inside this call and never once CancelOpen took the ticket back. Returns the ticket.
+    // Here: Open itself, run from the event loop; callers cancel what is pending before
+    // letting go of the registry.
     virtual int OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened);
     virtual void CancelOpen(int ticket);
     // What an image file may hold to open here; the shared rule unless the engine narrows it.

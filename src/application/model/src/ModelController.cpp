@@ -132,7 +132,7 @@ std::pair<long long, bool> OpenSafely(IDocumentRegistry& registry, const ioPath&
     try {
         return registry.Open(path, password);
     } catch (const std::exception& e) {
-        LOG(ERROR) << "Zarvel::PDF::ModelController::OpenDocument: the engine failed: " << e.what();
+        LOG(ERROR) << "Zarvel::PDF::ModelController::reloadDocument: the engine failed: " << e.what();
         return {-1, false};
     }
 }
@@ -154,16 +154,6 @@ QString ModelController::FileToOpen(const QVariantMap& infoOpening) {
               << " bytes";
     App::MarkStartupStep("document opening");
     return localPath;
-}
-
-QVariantMap ModelController::OpenDocument(QVariantMap infoOpening) {
-    const QString localPath = FileToOpen(infoOpening);
-    if (localPath.isEmpty())
-        return infoOpening;
-    const auto [id, needsPassword] =
-        OpenSafely(*d->documentRegistry, Util::ToIoPath(localPath),
-                   infoOpening.value(QStringLiteral("password")).toString().toStdString());
-    return Opened(std::move(infoOpening), localPath, id, needsPassword);
 }
 
 QVariantMap ModelController::Opened(QVariantMap infoOpening, const QString& localPath, long long id,
@@ -430,31 +420,30 @@ void ModelController::TakeOpenQueue() {
         d->openQueue.pop_front();
         if (request.endOfList)
             emit allDocumentsOpened();
-        else if (!OpenImageInBackground(request))
-            TrackOpened(request, OpenDocument(request.infoOpening));
+        else
+            OpenInBackground(request);
     }
     d->takingQueue = false;
 }
 
-bool ModelController::OpenImageInBackground(const OpenRequest& request) {
-    const QString path = request.infoOpening.value(QStringLiteral("url")).toUrl().toLocalFile();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
-    // The headers alone, so a file beyond the limits is refused at once.
-    const ImageVerdict verdict =
-        CheckImageFile(Util::ToIoPath(path).utf8string(), d->documentRegistry->GetImageLimits());
-    if (verdict != ImageVerdict::Fits && verdict != ImageVerdict::TooLarge)
-        return false;
+void ModelController::OpenInBackground(const OpenRequest& request) {
     const QString localPath = FileToOpen(request.infoOpening);
-    if (verdict == ImageVerdict::TooLarge) {
+    if (localPath.isEmpty()) {
+        TrackOpened(request, request.infoOpening);
+        return;
+    }
+    // The headers alone, so an image beyond the limits is refused at once.
+    if (CheckImageFile(Util::ToIoPath(localPath).utf8string(), d->documentRegistry->GetImageLimits()) ==
+        ImageVerdict::TooLarge) {
         ReportTooLarge(localPath);
         TrackOpened(request, request.infoOpening);
-        return true;
+        return;
     }
-    // The user may go on, and close the window, while the pages are read.
+    // The user may go on, and close the window, while the file is read.
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     d->openingTicket = d->documentRegistry->OpenInBackground(
-        Util::ToIoPath(localPath), {}, [this, request, localPath](const IDocumentRegistry::OpenOutcome& outcome) {
+        Util::ToIoPath(localPath), request.infoOpening.value(QStringLiteral("password")).toString().toStdString(),
+        [this, request, localPath](const IDocumentRegistry::OpenOutcome& outcome) {
             d->openingTicket = 0;
             QGuiApplication::restoreOverrideCursor();
             if (outcome.tooLarge) {
@@ -465,7 +454,6 @@ bool ModelController::OpenImageInBackground(const OpenRequest& request) {
             }
             TakeOpenQueue();
         });
-    return true;
 }
 
 void ModelController::TrackOpened(const OpenRequest& request, const QVariantMap& result) {

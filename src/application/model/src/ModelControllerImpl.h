@@ -60,10 +60,10 @@ struct ModelController::Impl {
     std::unique_ptr<Zarvel::Core::TemporaryFolder> copiesFolder;
     int copyCounter = 0;
     QList<QUrl> unopenedFileUrls;
-    // Opening requests in the order they came. An image is read in the background; those after
+    // Opening requests in the order they came. A file is read in the background; those after
     // it wait for it, so files opened together still open in their order.
     std::deque<OpenRequest> openQueue;
-    int openingTicket = 0;  // the registry's ticket of the image being read; 0 when none
+    int openingTicket = 0;  // the registry's ticket of the file being read; 0 when none
     bool takingQueue = false;
     // Turns a merge's images into PDFs in the conversion sandbox; made on first use.
     std::shared_ptr<Converter::AbstractConverter> mergeImages;

@@ -8,7 +8,6 @@
 #include <Foliandra/Settings/MainWindowSettings.h>
 #include <Foliandra/Settings/SettingsController.h>
 #include <Foliandra/Statistics/StatisticsController.h>
-#include <Foliandra/Utils/Conversions.h>
 #include <Foliandra/UI/ConvertWindowController.h>
 #include <Foliandra/UI/InfoDialog.h>
 #include <Foliandra/UI/MergeWindowController.h>
@@ -17,7 +16,6 @@
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/TabData.h>
 #include <Customization/ICustomizationManager.h>
-#include <Pagiron/IDocumentRegistry.h>
 #include <QtUtils/SpontaneousDialog.h>
 
 #include <QApplication>
@@ -58,7 +56,6 @@ struct WindowsController::Impl {
     std::shared_ptr<ConvertWindowController> convertWindowController;
     QQmlApplicationEngine* engine = nullptr;
     std::shared_ptr<ModelController> modelController;
-    std::shared_ptr<IDocumentRegistry> documentRegistry;
     std::shared_ptr<Settings::SettingsController> settingsController;
     std::shared_ptr<const App::ICustomizationManager> customizationManager;
     std::shared_ptr<const App::ILookAndFeelManager> lookAndFeelManager;
@@ -92,7 +89,7 @@ struct WindowsController::Impl {
 WindowsController::WindowsController(
     QQmlApplicationEngine* engine, const std::shared_ptr<MergeWindowController>& mergeWindowController,
     const std::shared_ptr<ConvertWindowController>& convertWindowController,
-    const std::shared_ptr<ModelController>& modelController, const std::shared_ptr<IDocumentRegistry>& documentRegistry,
+    const std::shared_ptr<ModelController>& modelController,
     const std::shared_ptr<Settings::SettingsController>& settingsController,
     const std::shared_ptr<const App::ICustomizationManager>& customizationManager,
     const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
@@ -104,7 +101,6 @@ WindowsController::WindowsController(
     d->convertWindowController = convertWindowController;
     d->engine = engine;
     d->modelController = modelController;
-    d->documentRegistry = documentRegistry;
     d->settingsController = settingsController;
     d->customizationManager = customizationManager;
     d->lookAndFeelManager = lookAndFeelManager;
@@ -413,26 +409,16 @@ void WindowsController::OnWindowReleased(ApplicationWindow* window) {
 }
 
 void WindowsController::OnPasswordRequested(const QUrl& filePath) {
-    const QString path = filePath.toLocalFile();
-    for (;;) {
-        PasswordDialog dialog(path, GetLastActiveWindow());
-        if (dialog.exec() == 0) {
-            return;
-        }
-        std::string password = dialog.GetPassword();
-        const long long documentId = d->documentRegistry->Open(Util::ToIoPath(path), password).first;
-        if (documentId < 0) {
-            Wipe(password);
-            continue;
-        }
-        // This opening only proves the password; the model controller opens the document.
-        d->documentRegistry->Close(documentId);
-        QString typed = QString::fromStdString(password);
-        Wipe(password);
-        d->modelController->openDocumentWithPassword({{"url", filePath}, {"password", typed}});
-        Wipe(typed);
+    PasswordDialog dialog(filePath.toLocalFile(), GetLastActiveWindow());
+    if (dialog.exec() == 0) {
         return;
     }
+    // The file is read with it in the background; a wrong one asks again from there.
+    std::string password = dialog.GetPassword();
+    QString typed = QString::fromStdString(password);
+    Wipe(password);
+    d->modelController->openDocumentWithPassword({{"url", filePath}, {"password", typed}});
+    Wipe(typed);
 }
 
 void WindowsController::SetUpWindowPosition(ApplicationWindow* window) {

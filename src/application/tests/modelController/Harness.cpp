@@ -197,9 +197,12 @@ QVariantMap ControllerTest::Open(const QString& path, const QString& password) {
         request.insert("password", password);
     const size_t before = fileOpened->maps.size();
     controller->openDocument(request);
-    // An image is read in the background; its answer comes from the event loop.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fileOpened->maps.size() == before + 1; }, 5000));
+    EXPECT_TRUE(WaitForAnswers(before + 1));
     return fileOpened->maps.empty() ? QVariantMap() : fileOpened->maps.back();
+}
+
+bool ControllerTest::WaitForAnswers(size_t answered) {
+    return QTest::qWaitFor([&] { return fileOpened->maps.size() >= answered; }, 5000);
 }
 
 QVariantList Urls(const QStringList& paths) {

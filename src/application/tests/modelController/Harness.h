@@ -149,6 +149,9 @@ protected:
 
     // Opens through the QML road; the statistics map of the request.
     QVariantMap Open(const QString& path, const QString& password = {});
+    // Waits until this many requests were answered (each ends in one statistics map): files
+    // are read in the background, and their answers come from the event loop.
+    bool WaitForAnswers(size_t answered);
     int OpenId(const QString& path);
     PagesModel* Model(int id);
     QVariant Published(const QString& path);

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -75,7 +77,9 @@ TEST_F(OpeningTest, AFileWithoutPagesFailsOnEveryRoad) {
     };
     for (const auto& road : roads) {
         events.clear();
+        const size_t before = fileOpened->maps.size();
         road.open();
+        ASSERT_TRUE(WaitForAnswers(before + 1)) << road.road;
         EXPECT_EQ(events.mid(0, 2), QStringList({"documentOpenFailed " + empty + " File is not in PDF format or corrupted.",
                                                  "TrackError 2"}))
             << road.road;
@@ -247,6 +251,48 @@ TEST_F(OpeningTest, ImagesBeyondTheLimitsAreRefusedOnEveryRoad) {
     }
 }
 
+// Every file is read in the background, one at a time: the call returns before any answer,
+// the answers keep the order of the list, a busy cursor shows until the last one, and a
+// controller that goes meanwhile takes nothing of what is still being read.
+TEST_F(OpeningTest, FilesOpenedTogetherAnswerLaterInTheirOrder) {
+    const QString locked = Encrypted("locked.pdf", "user-secret", kAllPermissions);
+    const QString text = dir.writeFile("notes.pdf", "just some text, no PDF at all");
+    const QString first = Pdf("first.pdf");
+    const QString png = dir.filePath("scan.png");
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WritePng(png.toStdString(), 40, 30));
+    const QString second = Pdf("second.pdf", 3);
+    const QString folder = DocumentsFolder();
+
+    controller->openDocuments({{"urls", Urls({locked, text, first, png, first, second})}});
+    EXPECT_TRUE(events.isEmpty());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Events("allDocumentsOpened").isEmpty(); }, 10000));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    const QStringList answers = events.filter(QRegularExpression("^(documentOpened|documentOpenFailed|passwordRequested|"
+                                                                 "tabSwitchRequested|allDocumentsOpened)"));
+    ASSERT_EQ(answers.size(), 7) << events.join("; ").toStdString();
+    EXPECT_EQ(answers[0], "passwordRequested " + locked);
+    EXPECT_EQ(answers[1], "documentOpenFailed " + text + " File is not in PDF format or corrupted.");
+    EXPECT_TRUE(answers[2].startsWith("documentOpened " + first + " "));
+    EXPECT_TRUE(answers[3].startsWith("documentOpened " + folder + "scan.pdf "));
+    EXPECT_EQ(answers[4], "tabSwitchRequested " + first);
+    EXPECT_TRUE(answers[5].startsWith("documentOpened " + second + " "));
+    EXPECT_EQ(answers[6], "allDocumentsOpened");
+    EXPECT_EQ(Model(OpenIdOf(fileOpened->maps.back()))->rowCount(), 3);
+    EXPECT_EQ(registry->open.size(), 3u);
+
+    events.clear();
+    const size_t answered = fileOpened->maps.size();
+    controller->openDocuments({{"urls", Urls({Pdf("late.pdf")})}});
+    controller.reset();
+    Settle();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(fileOpened->maps.size(), answered);
+    EXPECT_TRUE(registry->open.empty());
+}
+
 TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {
     const QString locked = Encrypted("locked.pdf", "user-secret", kAllPermissions);
     EXPECT_FALSE(Open(locked).contains("documentId"));
@@ -265,7 +311,9 @@ TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {
     // The window layer's road after a password prompt: no end-of-list signal.
     controller->closeModel(id);
     events.clear();
+    const size_t before = fileOpened->maps.size();
     controller->openDocumentWithPassword({{"url", QUrl::fromLocalFile(locked)}, {"password", "user-secret"}});
+    ASSERT_TRUE(WaitForAnswers(before + 1));
     EXPECT_TRUE(fileOpened->maps.back().contains("documentId"));
     EXPECT_EQ(events.size(), 3);
     EXPECT_TRUE(Events("allDocumentsOpened").isEmpty());
@@ -369,6 +417,7 @@ TEST_F(OpeningTest, CloseDocumentAsksForTheTabOfAKnownPath) {
 TEST_F(OpeningTest, PathSlotsOpenWithTheirMethod) {
     const QString path = Pdf("context.pdf");
     controller->OpenDocument(path, "CONTEXT");
+    ASSERT_TRUE(WaitForAnswers(1));
     ASSERT_EQ(fileOpened->maps.size(), 1u);
     EXPECT_EQ(fileOpened->maps[0].value("method").toString(), "CONTEXT");
     EXPECT_TRUE(fileOpened->maps[0].contains("documentId"));
@@ -381,6 +430,7 @@ TEST_F(OpeningTest, GettingStartedDocumentIsTracked) {
     const QString inside = Pdf("gs/Getting started.pdf");
     const QString outside = Pdf("plain.pdf");
     controller->openDocuments({{"urls", QVariantList{QUrl::fromLocalFile(inside), QUrl::fromLocalFile(outside)}}});
+    ASSERT_TRUE(WaitForAnswers(2));
     EXPECT_EQ(Events("TrackOpenGettingStarted").size(), 1);
     EXPECT_EQ(events.last(), "allDocumentsOpened");
     EXPECT_TRUE(controller->isGettingStarted(OpenIdOf(fileOpened->maps[0])));
@@ -397,6 +447,7 @@ TEST_F(OpeningTest, PasswordsStayOutOfLogsAndStatistics) {
     const int id = OpenId(target);
     Zarvel::Test::ScopedVerbosity verbose(30);
     controller->openDocumentWithPassword({{"url", QUrl::fromLocalFile(locked)}, {"password", "typed-secret"}});
+    ASSERT_TRUE(WaitForAnswers(2));
     ui->passwords = {std::string("typed-secret")};
     controller->appendFiles(id, {{"urls", QVariantList{QUrl::fromLocalFile(locked)}}}, 0);
     Settle();

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QQmlContext>
+#include <QTest>
 
 namespace Zarvel::PDF::QML::Testing {
 
@@ -99,9 +100,13 @@ QString DocumentHarness::ProtectedPdf(const QString& name, unsigned permissions)
 
 bool DocumentHarness::Open(const QString& path) {
     controller_->openDocument({{"url", QUrl::fromLocalFile(path)}});
+    // The file is read in the background; its model comes from the event loop.
+    const auto published = [&] {
+        return qobject_cast<PagesModel*>(controller_->getModel(QUrl::fromLocalFile(path)).value<QObject*>());
+    };
+    QTest::qWaitFor([&] { return published() != nullptr; }, 10000);
     Settle();
-    const QVariant published = controller_->getModel(QUrl::fromLocalFile(path));
-    model_ = qobject_cast<PagesModel*>(published.value<QObject*>());
+    model_ = published();
     if (model_ == nullptr) {
         ADD_FAILURE() << "not opened: " << path.toStdString();
         return false;

@@ -276,9 +276,11 @@ TEST(MendTest, EachActionIsRefusedOnTheCopyThatForbidsIt) {
         // Pages of another, unprotected document.
         const QUrl other = QUrl::fromLocalFile(t.tab.TextPdf("other.pdf", 2));
         t.tab.controller().openDocument({{"url", other}});
-        DocumentHarness::Settle();
-        auto* model = qobject_cast<PagesModel*>(t.tab.controller().getModel(other).value<QObject*>());
-        ASSERT_NE(model, nullptr);
+        const auto published = [&] {
+            return qobject_cast<PagesModel*>(t.tab.controller().getModel(other).value<QObject*>());
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return published() != nullptr; }, 10000));  // read in the background
+        PagesModel* model = published();
         t.tab.controller().copyPages(model->getDocumentId(), {0});
         DocumentHarness::Settle();
         ASSERT_FALSE(t.tab.controller().IsPagesClipboardEmpty());

@@ -130,7 +130,9 @@ protected:
                                  ? Zarvel::Test::Fixtures::WriteNumberedPdf(path, 2)
                                  : Zarvel::Test::Fixtures::WriteEncryptedPdf(path, 2, "", "owner", permissions);
         EXPECT_TRUE(written);
+        opened->last = -1;
         models->openDocument({{"url", QUrl::fromLocalFile(QString::fromStdString(path))}});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened->last >= 0; }, 10000));  // read in the background
         const auto model = models->GetModel(opened->last);
         EXPECT_TRUE(model.has_value());
         if (!model)

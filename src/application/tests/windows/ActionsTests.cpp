@@ -370,7 +370,9 @@ TEST_F(ActionsTest, ModelAndTabNotifications) {
     // The opening mode holds until the model controller reports the end of the request.
     auto routed = QObject::connect(controller.get(), &ModelController::documentOpened, window,
                                    [this](const QUrl&, int id) { window->AddDocumentTab(id); });
+    QSignalSpy allOpened(controller.get(), &ModelController::allDocumentsOpened);
     window->openDocumentWithMode({QUrl::fromLocalFile(Pdf("b.pdf"))}, ApplicationWindow::OpenAnnotationMode, "BROWSE");
+    ASSERT_TRUE(allOpened.wait(10000));
     EXPECT_EQ(State()->annotationMode(), TabPageState::AnnotationMode::Annotation);
     QObject::disconnect(routed);
     window->AddDocumentTab(OpenId(Pdf("c.pdf")));

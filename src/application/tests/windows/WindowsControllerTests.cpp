@@ -365,6 +365,8 @@ TEST_F(PasswordTest, WrongThenRightOpensOnce) {
     EXPECT_EQ(parents.size(), 2u);
     EXPECT_EQ(Opened(), 1);
     EXPECT_EQ(Window(0)->GetOpenedDocumentIds().size(), 1);
+    // The file is read once per try, by the model controller: a prompt reads nothing itself.
+    EXPECT_EQ(tap->Count("Open"), 3);
     EXPECT_FALSE(log.contains("secret"));
 }
 

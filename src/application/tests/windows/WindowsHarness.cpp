@@ -125,7 +125,7 @@ WindowsTest::~WindowsTest() {
 }
 
 void WindowsTest::MakeWindows(std::function<bool()> isSyncRunning) {
-    windows = std::make_unique<WindowsController>(engine.get(), merge, convert, controller, registry, settings,
+    windows = std::make_unique<WindowsController>(engine.get(), merge, convert, controller, settings,
                                                   settingsSandbox.customization(), lookAndFeel, gui, nullptr,
                                                   statistics, gsHelper, isSyncRunning);
     Settle();

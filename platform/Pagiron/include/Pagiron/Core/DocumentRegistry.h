@@ -26,7 +26,7 @@ public:
 
     std::pair<long long, bool> Open(const ioPath& path, const std::string& password) override;
     std::pair<long long, bool> Open(const ioPath& path) override;
-    // An image is read on a thread of its own; other files open from the event loop.
+    // The file is read, and its pages found, on a thread of its own.
     int OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) override;
     void CancelOpen(int ticket) override;
     ImageLimits GetImageLimits() const override;

@@ -195,16 +195,16 @@ private:
     };
 
     PreviewSource OpenForPreview(const QString& path, const char* caller);
-    QVariantMap OpenDocument(QVariantMap infoOpening);
     // The local file of the request after the checks before the engine: empty (and reported)
     // when there is no file.
     QString FileToOpen(const QVariantMap& infoOpening);
     // What follows the engine's answer for the request's file.
     QVariantMap Opened(QVariantMap infoOpening, const QString& localPath, long long id, bool needsPassword);
-    // Opens the queued requests in order, until an image is being read in the background.
+    // Opens the queued requests in order, one file at a time: the next waits until the
+    // engine answered for the one being read in the background.
     void TakeOpenQueue();
-    // Starts reading an image in the background; false when the file is no image to read so.
-    bool OpenImageInBackground(const OpenRequest& request);
+    // Starts reading the request's file in the background, or reports at once why it cannot be.
+    void OpenInBackground(const OpenRequest& request);
     void TrackOpened(const OpenRequest& request, const QVariantMap& result);
     // An image beyond the limits every road shares: refused, naming the file.
     void ReportTooLarge(const QString& path);

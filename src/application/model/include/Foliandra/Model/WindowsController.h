@@ -18,7 +18,6 @@ class ILookAndFeelManager;
 namespace Zarvel::PDF {
 class FilesModel;
 class GuiController;
-class IDocumentRegistry;
 class IGSHelper;
 class ModelController;
 namespace Settings {
@@ -47,7 +46,6 @@ public:
     WindowsController(QQmlApplicationEngine* engine, const std::shared_ptr<MergeWindowController>& mergeWindowController,
                       const std::shared_ptr<ConvertWindowController>& convertWindowController,
                       const std::shared_ptr<ModelController>& modelController,
-                      const std::shared_ptr<IDocumentRegistry>& documentRegistry,
                       const std::shared_ptr<Settings::SettingsController>& settingsController,
                       const std::shared_ptr<const App::ICustomizationManager>& customizationManager,
                       const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
