@@ -104,10 +104,10 @@ bool DocumentHarness::Open(const QString& path) {
     const auto published = [&] {
         return qobject_cast<PagesModel*>(controller_->getModel(QUrl::fromLocalFile(path)).value<QObject*>());
     };
-    QTest::qWaitFor([&] { return published() != nullptr; }, 10000);
+    const bool answered = QTest::qWaitFor([&] { return published() != nullptr; }, 10000);
     Settle();
     model_ = published();
-    if (model_ == nullptr) {
+    if (!answered || model_ == nullptr) {
         ADD_FAILURE() << "not opened: " << path.toStdString();
         return false;
     }
