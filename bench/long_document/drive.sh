@@ -10,10 +10,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/bench/common/drive-program.sh"
-if [ $# -ne 1 ] || [ "$1" = "--help" ]; then
-    echo "Usage: DISPLAY=:N bench/long_document/drive.sh [--program PATH] FILE" >&2
-    exit 2
-fi
+require_arguments "DISPLAY=:N bench/long_document/drive.sh [--program PATH] FILE" 1 1 "$@"
 make_private_profile
 
 log() { cat "$profile"/data/Doxenta/logs/Doxenta.2* 2>/dev/null || true; }

@@ -8,10 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/bench/common/drive-program.sh"
-if [ $# -eq 0 ] || [ "${1:-}" = "--help" ]; then
-    echo "Usage: DISPLAY=:N bench/many_documents/tabs.sh [--program PATH] FILE..." >&2
-    exit 2
-fi
+require_arguments "DISPLAY=:N bench/many_documents/tabs.sh [--program PATH] FILE..." 1 "" "$@"
 make_private_profile
 
 # The thumbnail column's scroll bar of the first window, where a 1600x1000 screen puts it.

@@ -61,8 +61,8 @@ Item {
 
     // The start page is built once its tab is first on screen, or earlier when the window asks
     // (a kept page made while out of sight): a start with a file replaces the first tab before
-    // its start page is ever built. Not incubated: its controls read their parent's size while
-    // they are made.
+    // its start page is ever built. Not incubated: made in slices, its Controls 1 buttons read their
+    // style's panel before it exists, and Qt warns.
     property bool startPageShown: false
     readonly property bool onScreen: Window.window !== null && Window.window.visibility !== Window.Hidden
     onOnScreenChanged: if (onScreen) startPageShown = true

@@ -296,7 +296,9 @@ void TabsController::AddTab(PagesModel* model) {
 }
 
 bool TabsController::KeepStartPage(const TabData& tab) {
-    if (m_keptStartPage.widget || !tab.widget || PageDocumentId(tab) != -1)
+    // A page whose QML did not load shows nothing worth keeping, whatever its context holds.
+    if (m_keptStartPage.widget || !tab.widget || !ToQuickWidget(tab.widget)->rootObject() ||
+        PageDocumentId(tab) != -1)
         return false;
     if (TabPageState* state = GetTabPageState(tab))
         state->setIsActiveView(false);
