@@ -3,6 +3,7 @@
 #include "MuCookie.h"
 #include "MuDestinations.h"
 #include "MuShownPage.h"
+#include "ObjectStreams.h"
 #include "ImageFrames.h"
 #include "MuForms.h"
 
@@ -18,6 +19,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <set>
 #include <atomic>
@@ -339,6 +341,26 @@ void LeaveOutDeadPages(fz_context* ctx, pdf_document* doc, ScratchEdits& edits) 
         LOG(WARNING) << "Cannot leave the deleted pages out of the file: " << fz_caught_message(ctx);
         edits.Restore();
     }
+}
+
+bool AppendTo(void* state, const void* data, size_t size) {
+    static_cast<std::string*>(state)->append(static_cast<const char*>(data), size);
+    return true;
+}
+
+// A file whose producer packed its objects into object streams gets them again; MuPDF writes
+// every object on its own. Packing holds the file in memory twice, so a very large one is not.
+bool WriteFinal(fz_context* ctx, pdf_document* doc, const pdf_write_options& opts, WriteFn write, void* state) {
+    constexpr size_t kMaxPacked = size_t(256) << 20;
+    const bool encrypted = opts.do_encrypt == PDF_ENCRYPT_KEEP && pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+    if (!doc->has_xref_streams || encrypted)
+        return WriteThrough(ctx, doc, &opts, write, state);
+    std::string plain;
+    if (!WriteThrough(ctx, doc, &opts, AppendTo, &plain))
+        return false;
+    const std::string packed = plain.size() <= kMaxPacked ? PackObjectStreams(plain.data(), plain.size()) : std::string();
+    const std::string& bytes = packed.empty() ? plain : packed;
+    return write(state, bytes.data(), bytes.size());
 }
 
 pdf_write_options WriteOptions(Encryption encryption) {
@@ -1287,7 +1309,7 @@ bool Write(fz_context* ctx, pdf_document* doc, Encryption encryption, WriteFn wr
     const pdf_write_options opts = WriteOptions(encryption);
     ScratchEdits edits(ctx, doc);
     LeaveOutDeadPages(ctx, doc, edits);
-    return WriteThrough(ctx, doc, &opts, write, state);
+    return WriteFinal(ctx, doc, opts, write, state);
 }
 
 bool WritePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageIndexes, WriteFn write, void* state) {
@@ -1325,7 +1347,7 @@ bool WritePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& page
         const pdf_write_options opts = WriteOptions(Encryption::Keep);
         ScratchEdits edits(ctx, doc);
         LeaveOutDeadPages(ctx, doc, edits);
-        ok = WriteThrough(ctx, doc, &opts, write, state);
+        ok = WriteFinal(ctx, doc, opts, write, state);
     }
     // MuPDF drops an operation that changed nothing, so only a recorded one is taken back.
     if (JournalPosition(ctx, doc) > before && !Undo(ctx, doc))
