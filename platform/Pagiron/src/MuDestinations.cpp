@@ -495,6 +495,13 @@ pdf_obj* DestinationImport::Map(pdf_obj* dest) {
 void DestinationImport::Finish() {
     fz_context* ctx = impl->ctx;
     pdf_document* target = impl->target;
+    // Every named destination on a copied page comes along, used here or not: other files may
+    // link to it by its name.
+    pdf_obj* dests = pdf_dict_getp(ctx, pdf_trailer(ctx, impl->source), "Root/Dests");
+    for (int i = 0; i < pdf_dict_len(ctx, dests); ++i)
+        impl->NameFor(pdf_dict_get_key(ctx, dests, i));
+    ForEachNameTreePair(ctx, NamedDestinationTree(ctx, impl->source),
+                        [&](pdf_obj* names, int i) { impl->NameFor(pdf_array_get(ctx, names, i)); });
     if (impl->added.empty())
         return;
     // The target's tree and the new names, as one leaf in the order of the keys' bytes.

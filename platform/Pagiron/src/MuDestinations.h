@@ -66,7 +66,8 @@ public:
     // The destination for the target, a new reference: an array on the copied page, or the
     // target's name of a named one. Null when it does not land on a copied page.
     pdf_obj* Map(pdf_obj* destination);
-    // Enters the named destinations used into the target's name tree.
+    // Enters the source's named destinations that land on copied pages into the target's name
+    // tree.
     void Finish();
     // Adds the source's outline to the target's as one last top entry titled `title`, on the
     // first copied page, holding the source's entries.

@@ -19,17 +19,20 @@ namespace Fx = Zarvel::Test::Fixtures;
 class PageRoundTripTest : public EngineTest {
 protected:
     // The reading of the saved file as expected from the original's, given the page marks the
-    // edit leaves in order.
+    // edit leaves in order (page i of the original is marked i + 1).
     static Fx::Reading Expected(const Fx::Reading& original, const std::vector<int>& marks) {
         Fx::Reading expected;
-        const std::set<int> kept(marks.begin(), marks.end());
         expected.marks = marks;
-        for (const auto& entry : original.outline)
-            if (kept.count(entry.second))
+        const auto moved = [&marks](int page) {
+            const auto at = std::find(marks.begin(), marks.end(), page + 1);
+            return at == marks.end() ? -1 : static_cast<int>(at - marks.begin());
+        };
+        for (Fx::OutlineEntry entry : original.outline)
+            if ((entry.page = moved(entry.page)) >= 0)
                 expected.outline.push_back(entry);
-        for (const auto& link : original.links)
-            if (kept.count(link.first) && kept.count(link.second))
-                expected.links.push_back(link);
+        for (const auto& [page, target] : original.links)
+            if (moved(page) >= 0 && moved(target) >= 0)
+                expected.links.emplace_back(moved(page), moved(target));
         std::sort(expected.links.begin(), expected.links.end());
         return expected;
     }

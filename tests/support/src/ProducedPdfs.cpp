@@ -47,6 +47,7 @@ const char kWriterDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 const char kTexDocument[] = R"(\documentclass{article}
 \usepackage{hyperref}
+\hypersetup{pdftitle={Round trip manual}}
 \begin{document}
 \section{Alpha}\label{sec:a}
 Pagemark 1. See \hyperref[sec:c]{the third part} and \hyperref[sec:b]{the second}.
@@ -114,7 +115,7 @@ std::string Make(Producer producer, const QString& folder) {
     return (folder + "/tex.pdf").toStdString();
 }
 
-// The page a link lands on (from 0), by MuPDF; -1 for none.
+// Each internal link's page and the page it lands on, by MuPDF; -1 for none.
 std::vector<std::pair<int, int>> LinkPages(const std::string& path) {
     std::vector<std::pair<int, int>> links;
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
@@ -185,25 +186,29 @@ Reading Read(const std::string& path) {
         const auto found = mark.match(page);
         reading.marks.push_back(found.hasMatch() ? found.captured(1).toInt() : 0);
     }
-    const auto markOf = [&reading](int page) {
-        return page >= 0 && page < static_cast<int>(reading.marks.size()) ? reading.marks[page] : 0;
-    };
-
     const QByteArray outline = Run("mutool", {"show", file, "outline"}, folder, &code);
     reading.outlineText = outline.toStdString();
     reading.outlineRead = code == 0 && !outline.contains("error");
-    const QRegularExpression entry("\"(.*)\"\\t(\\S*)");
+    const QRegularExpression entry("^[|+-](\\t+)\"(.*)\"\\t(\\S*)");
     const QRegularExpression page("#page=(\\d+)");
     for (const QString& line : QString::fromUtf8(outline).split('\n')) {
         const auto found = entry.match(line);
         if (!found.hasMatch())
             continue;
-        const auto target = page.match(found.captured(2));
-        reading.outline.emplace_back(found.captured(1).toStdString(),
-                                     target.hasMatch() ? markOf(target.captured(1).toInt() - 1) : -1);
+        const auto target = page.match(found.captured(3));
+        reading.outline.push_back({found.captured(2).toStdString(), static_cast<int>(found.captured(1).size()),
+                                   target.hasMatch() ? target.captured(1).toInt() - 1 : -1});
     }
-    for (const auto& [page, target] : LinkPages(path))
-        reading.links.emplace_back(markOf(page), markOf(target));
+    reading.links = LinkPages(path);
+    const QRegularExpression named("\"(.*)\"\\s*$");
+    for (const QString& line : QString::fromUtf8(Run("pdfinfo", {"-dests", file}, folder, &code)).split('\n')) {
+        const auto found = named.match(line);
+        if (found.hasMatch())
+            reading.destinations.push_back(found.captured(1).toStdString());
+    }
+    for (const QString& line : QString::fromUtf8(Run("pdfinfo", {file}, folder, &code)).split('\n'))
+        if (line.startsWith("Title:") || line.startsWith("Creator:") || line.startsWith("Producer:"))
+            reading.info += line.simplified().toStdString() + "\n";
     return reading;
 }
 
