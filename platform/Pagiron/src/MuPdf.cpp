@@ -348,12 +348,26 @@ bool AppendTo(void* state, const void* data, size_t size) {
     return true;
 }
 
+// Whether the file as opened kept objects in object streams: objects it did not change are still
+// read from there.
+bool PackedByProducer(fz_context* ctx, pdf_document* doc) {
+    bool packed = false;
+    fz_var(packed);
+    fz_try(ctx) {
+        const int n = pdf_xref_len(ctx, doc);
+        for (int num = 1; num < n && !packed; ++num)
+            packed = pdf_get_xref_entry(ctx, doc, num)->type == 'o';
+    }
+    fz_catch(ctx) packed = false;
+    return packed;
+}
+
 // A file whose producer packed its objects into object streams gets them again; MuPDF writes
 // every object on its own. Packing holds the file in memory twice, so a very large one is not.
 bool WriteFinal(fz_context* ctx, pdf_document* doc, const pdf_write_options& opts, WriteFn write, void* state) {
     constexpr size_t kMaxPacked = size_t(256) << 20;
     const bool encrypted = opts.do_encrypt == PDF_ENCRYPT_KEEP && pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
-    if (!doc->has_xref_streams || encrypted)
+    if (encrypted || !PackedByProducer(ctx, doc))
         return WriteThrough(ctx, doc, &opts, write, state);
     std::string plain;
     if (!WriteThrough(ctx, doc, &opts, AppendTo, &plain))

@@ -3,6 +3,7 @@
 #include <TestSupport/ProducedPdfs.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
@@ -91,6 +92,9 @@ TEST_F(PageRoundTripTest, DeletingAndMovingPagesKeepsOutlineAndLinksSound) {
             if (road.marks.size() < original.marks.size()) {
                 EXPECT_LE(reading.size, original.size) << "the deleted page stayed in the file";
             }
+            // Saved again, the file is written as compactly.
+            ASSERT_TRUE(controller->SaveCopy(Path("again.pdf")));
+            EXPECT_LE(QFileInfo(QString::fromStdString(Path("again.pdf"))).size(), reading.size + 64);
 
             // The document in memory still holds what it had: undone, it saves as it came.
             auto undo = registry->GetUndoRedoController(id);
