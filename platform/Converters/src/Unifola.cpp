@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace Zarvel::PDF::Service {
@@ -121,14 +122,15 @@ IMergeWorker::Result Unifola::Impl::Merge(const Task& task, const std::vector<Im
         opened.push_back(id);
         // Each input's outline comes along under an entry named by its file.
         const std::string title = QFileInfo(path).fileName().toStdString();
+        std::string why = "the engine could not copy its pages";
         try {
             ok = engine.AppendToMerge(id, target, title);
         } catch (const std::exception& error) {
-            LOG(WARNING) << kWhere << "cannot import " << file.path << ": " << error.what();
+            why = error.what();
             ok = false;
         }
         if (!ok) {
-            LOG(WARNING) << kWhere << "cannot import " << file.path;
+            LOG(WARNING) << kWhere << "cannot import " << file.path << ": " << why;
             failed.unusable = file.path;
             break;
         }
