@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace Zarvel::PDF::Service {
@@ -119,12 +120,18 @@ IMergeWorker::Result Unifola::Impl::Merge(const Task& task, const std::vector<Im
             break;
         }
         opened.push_back(id);
+        // Each input's outline comes along under an entry named by its file.
+        const std::string title = QFileInfo(path).fileName().toStdString();
+        std::string why = "the engine could not copy its pages";
         try {
-            engine.ImportAllPages(id, target, static_cast<uint32_t>(engine.GetView(target)->GetPageCount()));
+            ok = engine.AppendToMerge(id, target, title);
         } catch (const std::exception& error) {
-            LOG(WARNING) << kWhere << "cannot import " << file.path << ": " << error.what();
-            failed.unusable = file.path;
+            why = error.what();
             ok = false;
+        }
+        if (!ok) {
+            LOG(WARNING) << kWhere << "cannot import " << file.path << ": " << why;
+            failed.unusable = file.path;
             break;
         }
     }

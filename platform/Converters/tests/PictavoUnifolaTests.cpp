@@ -7,6 +7,7 @@
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 #include <TestSupport/PdfFixtures.h>
+#include <TestSupport/ProducedPdfs.h>
 #include <TestSupport/ScriptedConverter.h>
 #include <TestSupport/TempDir.h>
 #include <Uniqora/Uniqora.h>
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <set>
 
 namespace Zarvel::PDF {
 namespace {
@@ -262,6 +264,60 @@ TEST_F(UnifolaTest, MergesPdfsAndImagesInOrder) {
         }
     }
     EXPECT_FALSE(QFileInfo::exists(privateFolder));
+}
+
+// A merge of documents from real producers and an image keeps each input's outline under one top
+// entry named by its file, every named destination (the second copy of the manual's renamed) and
+// every internal link landing on its page, and the first input's document information.
+TEST_F(UnifolaTest, AMergeKeepsOutlinesDestinationsLinksAndTheFirstInputsInformation) {
+    const std::string tex = Fx::ProducedPdf(Fx::Producer::PdfTeX);
+    const std::string writer = Fx::ProducedPdf(Fx::Producer::LibreOffice);
+    ASSERT_FALSE(tex.empty() || writer.empty()) << "a producer made no document";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(tex), dir.filePath("manual.pdf")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(writer), dir.filePath("letters.pdf")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(tex), dir.filePath("manual copy.pdf")));
+    ASSERT_TRUE(Fx::WriteJpeg(dir.filePathUtf8("picture.jpg"), 60, 40));
+    const struct {
+        const char* name;
+        Fx::Reading reading;
+    } inputs[] = {{"manual.pdf", Fx::Read(tex)}, {"letters.pdf", Fx::Read(writer)}, {"manual copy.pdf", Fx::Read(tex)}};
+
+    Service::Unifola merger(std::make_shared<FSOnIOTypes>(), registry, std::make_shared<Uniqora>(),
+                            std::make_shared<Converter::Pictavo>(registry));
+    Service::IMergeWorker::Task task{ioPath(dir.filePathUtf8("merged.pdf")), {}};
+    for (const auto& input : inputs)
+        task.files.push_back({dir.filePathUtf8(input.name), ""});
+    task.files.push_back({dir.filePathUtf8("picture.jpg"), ""});
+    ASSERT_FALSE(Merged(merger, task).path.empty());
+
+    Fx::Reading expected;
+    size_t destinations = 0;
+    int offset = 0;
+    for (const auto& input : inputs) {
+        expected.outline.push_back({input.name, 1, offset});
+        for (Fx::OutlineEntry entry : input.reading.outline)
+            expected.outline.push_back({entry.title, entry.depth + 1, entry.page + offset});
+        for (const auto& [page, target] : input.reading.links)
+            expected.links.emplace_back(page + offset, target + offset);
+        expected.marks.insert(expected.marks.end(), input.reading.marks.begin(), input.reading.marks.end());
+        destinations += input.reading.destinations.size();
+        offset += static_cast<int>(input.reading.marks.size());
+    }
+    expected.outline.push_back({"picture.jpg", 1, offset});
+    expected.marks.push_back(0);
+
+    const Fx::Reading merged = Fx::Read(dir.filePathUtf8("merged.pdf"));
+    EXPECT_TRUE(merged.checked) << merged.check;
+    EXPECT_TRUE(merged.outlineRead) << merged.outlineText;
+    EXPECT_EQ(merged.marks, expected.marks);
+    EXPECT_EQ(merged.outline, expected.outline) << merged.outlineText;
+    EXPECT_EQ(merged.links, expected.links);
+    EXPECT_GT(inputs[0].reading.destinations.size(), 4u);
+    EXPECT_EQ(merged.destinations.size(), destinations);
+    EXPECT_EQ(std::set<std::string>(merged.destinations.begin(), merged.destinations.end()).size(), destinations)
+        << "two inputs' destinations share a name";
+    EXPECT_EQ(merged.info, inputs[0].reading.info);
+    EXPECT_NE(merged.info.find("Title: Round trip manual"), std::string::npos) << merged.info;
 }
 
 // A merge waits for its images while the event loop goes on: its result comes once the image

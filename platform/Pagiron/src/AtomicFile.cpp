@@ -186,6 +186,12 @@ bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::functio
             LOG(WARNING) << "Cannot write over a target that is not a regular file";
             return false;
         }
+        // The rename would replace a file whatever its own mode says; one its user may not
+        // write is left as it is.
+        if (faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
+            LOG(WARNING) << "Cannot replace " << finalPath << ": the file is read-only";
+            return false;
+        }
         if (mode == FileMode::KeepOrUmask)
             bits = existing.st_mode & 07777;
     } else if (mode == FileMode::KeepOrUmask) {

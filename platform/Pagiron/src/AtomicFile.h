@@ -17,7 +17,8 @@ enum class FileMode { KeepOrUmask, OwnerOnly };
 // the file system cannot make such a file, it is written under a hidden name, and a later write
 // into that folder removes those of dead writers. With KeepOrUmask a symbolic link keeps
 // pointing to the replaced file and an existing file keeps its permission bits; an OwnerOnly
-// file is always new, mode 0600, and replaces a link instead of following it.
+// file is always new, mode 0600, and replaces a link instead of following it. A file that the
+// process may not write (its mode, an immutable file) is never replaced.
 bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::function<bool(const ByteSink&)>& produce);
 
 namespace Testing {

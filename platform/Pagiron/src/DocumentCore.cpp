@@ -1072,16 +1072,16 @@ void DocumentCore::MovePages(const std::vector<unsigned>& moved, int destination
 }
 
 bool DocumentCore::ImportPages(const std::shared_ptr<DocumentCore>& source, const std::shared_ptr<DocumentCore>& target,
-                               const std::vector<int>& sourceIndexes, int position) {
+                               const std::vector<int>& sourceIndexes, int position, const std::string* mergeTitle) {
     const bool sourceStayed = source->PagesStayed("ImportPages");
     if (!target->PagesStayed("ImportPages") || !sourceStayed)
         return false;
     DocumentCore* t = target.get();
     return t->Edit(Step{}, [&](fz_context* ctx, pdf_document* d) {
         if (source == target)
-            return Mu::ImportPages(ctx, d, d, sourceIndexes, position);
+            return Mu::ImportPages(ctx, d, d, sourceIndexes, position, mergeTitle);
         std::lock_guard<std::mutex> lock(source->docMutex);
-        return source->doc && Mu::ImportPages(ctx, d, source->doc, sourceIndexes, position);
+        return source->doc && Mu::ImportPages(ctx, d, source->doc, sourceIndexes, position, mergeTitle);
     }, Delivery::None);  // the pages model inserts the rows itself
 }
 

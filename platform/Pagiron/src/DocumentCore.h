@@ -117,9 +117,11 @@ public:
     void InsertBlankPage(int index, double width, double height);
     void MovePages(const std::vector<unsigned>& indexes, int destination);
     void FinishMerge();
-    // Runs an edit that needs both documents' locks; called by the registry.
+    // Runs an edit that needs both documents' locks; called by the registry. With mergeTitle,
+    // a merge's import (Mu::ImportPages).
     static bool ImportPages(const std::shared_ptr<DocumentCore>& source, const std::shared_ptr<DocumentCore>& target,
-                            const std::vector<int>& sourceIndexes, int position);
+                            const std::vector<int>& sourceIndexes, int position,
+                            const std::string* mergeTitle = nullptr);
 
     // Page content (DocumentContent.cpp). Points are in PDF user space.
     // The page's text, extracted outside the document lock; never null.

@@ -316,4 +316,15 @@ bool DocumentRegistry::ImportAllPages(long long source, long long target, uint32
     return ImportPages(source, target, all, position);
 }
 
+bool DocumentRegistry::AppendToMerge(long long source, long long target, const std::string& title) {
+    if (!impl->OnGuiThread("AppendToMerge"))
+        return false;
+    auto from = impl->Require(source, "AppendToMerge");
+    auto to = impl->Require(target, "AppendToMerge");
+    std::vector<int> all(static_cast<size_t>(from->PageCount()));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i);
+    return all.empty() || DocumentCore::ImportPages(from, to, all, to->PageCount(), &title);
+}
+
 }  // namespace Zarvel::PDF::Core

@@ -1,5 +1,7 @@
 #include <Pagiron/IDocumentRegistry.h>
 
+#include <Pagiron/IDocumentView.h>
+
 #include <glog/logging.h>
 
 #include <QCoreApplication>
@@ -40,5 +42,9 @@ int IDocumentRegistry::OpenInBackground(const ioPath& path, const std::string& p
 }
 
 void IDocumentRegistry::CancelOpen(int ticket) { Pending().erase(ticket); }
+
+bool IDocumentRegistry::AppendToMerge(long long source, long long target, const std::string&) {
+    return ImportAllPages(source, target, static_cast<uint32_t>(GetView(target)->GetPageCount()));
+}
 
 }  // namespace Zarvel::PDF

@@ -1,7 +1,9 @@
 #include "MuPdf.h"
 
 #include "MuCookie.h"
+#include "MuDestinations.h"
 #include "MuShownPage.h"
+#include "ObjectStreams.h"
 #include "ImageFrames.h"
 #include "MuForms.h"
 
@@ -17,11 +19,13 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <set>
 #include <atomic>
 #include <limits>
 #include <malloc.h>
+#include <memory>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -324,6 +328,53 @@ bool WriteThrough(fz_context* ctx, pdf_document* doc, const pdf_write_options* o
     fz_always(ctx) fz_drop_output(ctx, out);
     fz_catch(ctx) ok = false;
     return ok;
+}
+
+// Pages deleted from the tree stay objects of the document, for its undo; the file leaves them
+// out, and whatever pointed at them. Where that cannot be done the file is written as it stands.
+void LeaveOutDeadPages(fz_context* ctx, pdf_document* doc, ScratchEdits& edits) {
+    PageTree tree;
+    if (!ReadPageTree(ctx, doc, &tree))
+        return;
+    fz_try(ctx) CutDeadPages(ctx, doc, tree.pages, edits);
+    fz_catch(ctx) {
+        LOG(WARNING) << "Cannot leave the deleted pages out of the file: " << fz_caught_message(ctx);
+        edits.Restore();
+    }
+}
+
+bool AppendTo(void* state, const void* data, size_t size) {
+    static_cast<std::string*>(state)->append(static_cast<const char*>(data), size);
+    return true;
+}
+
+// Whether the file as opened kept objects in object streams: objects it did not change are still
+// read from there.
+bool PackedByProducer(fz_context* ctx, pdf_document* doc) {
+    bool packed = false;
+    fz_var(packed);
+    fz_try(ctx) {
+        const int n = pdf_xref_len(ctx, doc);
+        for (int num = 1; num < n && !packed; ++num)
+            packed = pdf_get_xref_entry(ctx, doc, num)->type == 'o';
+    }
+    fz_catch(ctx) packed = false;
+    return packed;
+}
+
+// A file whose producer packed its objects into object streams gets them again; MuPDF writes
+// every object on its own. Packing holds the file in memory twice, so a very large one is not.
+bool WriteFinal(fz_context* ctx, pdf_document* doc, const pdf_write_options& opts, WriteFn write, void* state) {
+    constexpr size_t kMaxPacked = size_t(256) << 20;
+    const bool encrypted = opts.do_encrypt == PDF_ENCRYPT_KEEP && pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+    if (encrypted || !PackedByProducer(ctx, doc))
+        return WriteThrough(ctx, doc, &opts, write, state);
+    std::string plain;
+    if (!WriteThrough(ctx, doc, &opts, AppendTo, &plain))
+        return false;
+    const std::string packed = plain.size() <= kMaxPacked ? PackObjectStreams(plain.data(), plain.size()) : std::string();
+    const std::string& bytes = packed.empty() ? plain : packed;
+    return write(state, bytes.data(), bytes.size());
 }
 
 pdf_write_options WriteOptions(Encryption encryption) {
@@ -1100,36 +1151,11 @@ bool ReorderPages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pa
 
 namespace {
 
-using PageMap = std::unordered_map<int, pdf_obj*>;  // source page object → its copy
-
-// A destination array in the target, its page mapped to the copy; null when that page was not
-// copied along.
-pdf_obj* MapDestination(fz_context* ctx, pdf_graft_map* map, pdf_document* target, pdf_obj* dest,
-                        const PageMap& pages) {
-    if (!pdf_is_array(ctx, dest) || pdf_array_len(ctx, dest) < 1)
-        return nullptr;
-    auto it = pages.find(pdf_to_num(ctx, pdf_array_get(ctx, dest, 0)));
-    if (it == pages.end())
-        return nullptr;
-    const int n = pdf_array_len(ctx, dest);
-    pdf_obj* mapped = pdf_new_array(ctx, target, n);
-    fz_try(ctx) {
-        pdf_array_push(ctx, mapped, it->second);
-        for (int i = 1; i < n; ++i)
-            pdf_array_push_drop(ctx, mapped, pdf_graft_mapped_object(ctx, map, pdf_array_get(ctx, dest, i)));
-    }
-    fz_catch(ctx) {
-        pdf_drop_obj(ctx, mapped);
-        fz_rethrow(ctx);
-    }
-    return mapped;
-}
-
 // Copies one annotation for the new page. Keys that point back into the source's page tree
 // are left out (a deep copy would follow them through every page); destinations are mapped
 // to the copied pages. Null when the annotation is not carried over.
 pdf_obj* CopyAnnotation(fz_context* ctx, pdf_graft_map* map, pdf_document* target, pdf_obj* annot,
-                        pdf_obj* newPage, const PageMap& pages) {
+                        pdf_obj* newPage, DestinationImport& dests) {
     if (!pdf_is_dict(ctx, annot))
         return nullptr;
     pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
@@ -1152,9 +1178,9 @@ pdf_obj* CopyAnnotation(fz_context* ctx, pdf_graft_map* map, pdf_document* targe
         pdf_dict_del(ctx, copy, PDF_NAME(IRT));
         bool keep = true;
         pdf_obj* oldDest = pdf_dict_get(ctx, annot, PDF_NAME(Dest));
-        if (pdf_is_array(ctx, oldDest)) {
+        if (oldDest) {
             pdf_dict_del(ctx, copy, PDF_NAME(Dest));
-            dest = MapDestination(ctx, map, target, oldDest, pages);
+            dest = dests.Map(oldDest);
             keep = dest != nullptr;
         }
         pdf_obj* oldAction = pdf_dict_get(ctx, annot, PDF_NAME(A));
@@ -1163,8 +1189,8 @@ pdf_obj* CopyAnnotation(fz_context* ctx, pdf_graft_map* map, pdf_document* targe
             action = pdf_copy_dict(ctx, oldAction);
             pdf_dict_del(ctx, action, PDF_NAME(Next));
             if (pdf_name_eq(ctx, pdf_dict_get(ctx, action, PDF_NAME(S)), PDF_NAME(GoTo)) &&
-                pdf_is_array(ctx, pdf_dict_get(ctx, action, PDF_NAME(D)))) {
-                pdf_obj* mapped = MapDestination(ctx, map, target, pdf_dict_get(ctx, oldAction, PDF_NAME(D)), pages);
+                pdf_dict_get(ctx, action, PDF_NAME(D))) {
+                pdf_obj* mapped = dests.Map(pdf_dict_get(ctx, oldAction, PDF_NAME(D)));
                 pdf_dict_del(ctx, action, PDF_NAME(D));
                 keep = keep && mapped != nullptr;
                 grafted = pdf_graft_mapped_object(ctx, map, action);
@@ -1199,7 +1225,7 @@ pdf_obj* CopyAnnotation(fz_context* ctx, pdf_graft_map* map, pdf_document* targe
 }
 
 void CopyAnnotations(fz_context* ctx, pdf_graft_map* map, pdf_document* target, pdf_obj* sourcePage,
-                     pdf_obj* newPage, const PageMap& pages, FieldImport* fields) {
+                     pdf_obj* newPage, const PageMap& pages, FieldImport* fields, DestinationImport& dests) {
     // A page imported twice in one call keeps its widgets on its first copy only.
     const bool first = pages.at(pdf_to_num(ctx, sourcePage)) == newPage;
     pdf_obj* annots = pdf_dict_get(ctx, sourcePage, PDF_NAME(Annots));
@@ -1213,7 +1239,7 @@ void CopyAnnotations(fz_context* ctx, pdf_graft_map* map, pdf_document* target, 
             if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget)))
                 copy = first ? fields->CopyWidget(annot, newPage) : nullptr;
             else
-                copy = CopyAnnotation(ctx, map, target, annot, newPage, pages);
+                copy = CopyAnnotation(ctx, map, target, annot, newPage, dests);
             if (copy)
                 pdf_array_push_drop(ctx, copies, copy);
         }
@@ -1227,19 +1253,22 @@ void CopyAnnotations(fz_context* ctx, pdf_graft_map* map, pdf_document* target, 
 }  // namespace
 
 bool ImportPages(fz_context* ctx, pdf_document* target, pdf_document* source, const std::vector<int>& sourceIndexes,
-                 int position) {
+                 int position, const std::string* mergeTitle) {
     if (!StartOperation(ctx, target, "Import pages"))
         return false;
     pdf_graft_map* map = nullptr;
     PageMap pages;  // the first copy of each source page; links go there
     std::vector<std::pair<pdf_obj*, pdf_obj*>> copied;
     FieldImport fields(ctx, target, pages);
+    std::unique_ptr<DestinationImport> dests;
     bool ok = false;
     fz_var(map);
     fz_var(ok);
     fz_try(ctx) {
+        const bool firstMerged = mergeTitle && pdf_count_pages(ctx, target) == 0;
         map = pdf_new_graft_map(ctx, target);
         fields.Begin(map);
+        dests = std::make_unique<DestinationImport>(ctx, map, target, source, pages);
         int at = position;
         for (int index : sourceIndexes) {
             // Within one document the pages inserted so far push the later ones back.
@@ -1251,11 +1280,19 @@ bool ImportPages(fz_context* ctx, pdf_document* target, pdf_document* source, co
             copied.emplace_back(from, to);
         }
         for (const auto& pair : copied)
-            CopyAnnotations(ctx, map, target, pair.first, pair.second, pages, &fields);
+            CopyAnnotations(ctx, map, target, pair.first, pair.second, pages, &fields, *dests);
         fields.Finish(source);
+        if (mergeTitle && !copied.empty())
+            dests->ImportOutline(*mergeTitle, copied.front().second);
+        dests->Finish();
+        if (firstMerged)
+            CopyDocumentInfo(ctx, map, target, source);
         ok = true;
     }
-    fz_always(ctx) pdf_drop_graft_map(ctx, map);
+    fz_always(ctx) {
+        dests.reset();
+        pdf_drop_graft_map(ctx, map);
+    }
     fz_catch(ctx) ok = false;
     EndOperation(ctx, target);
     return ok;
@@ -1284,7 +1321,9 @@ bool Redo(fz_context* ctx, pdf_document* doc) {
 
 bool Write(fz_context* ctx, pdf_document* doc, Encryption encryption, WriteFn write, void* state) {
     const pdf_write_options opts = WriteOptions(encryption);
-    return WriteThrough(ctx, doc, &opts, write, state);
+    ScratchEdits edits(ctx, doc);
+    LeaveOutDeadPages(ctx, doc, edits);
+    return WriteFinal(ctx, doc, opts, write, state);
 }
 
 bool WritePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageIndexes, WriteFn write, void* state) {
@@ -1320,7 +1359,9 @@ bool WritePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& page
     bool ok = false;
     if (arranged) {
         const pdf_write_options opts = WriteOptions(Encryption::Keep);
-        ok = WriteThrough(ctx, doc, &opts, write, state);
+        ScratchEdits edits(ctx, doc);
+        LeaveOutDeadPages(ctx, doc, edits);
+        ok = WriteFinal(ctx, doc, opts, write, state);
     }
     // MuPDF drops an operation that changed nothing, so only a recorded one is taken back.
     if (JournalPosition(ctx, doc) > before && !Undo(ctx, doc))

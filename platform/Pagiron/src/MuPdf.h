@@ -157,8 +157,11 @@ bool DeletePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& des
 bool InsertBlankPage(fz_context* ctx, pdf_document* doc, int at, double width, double height);
 // Puts the page objects in this order; the set of pages stays the same.
 bool ReorderPages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageObjects);
+// Named destinations that land on the copied pages come along. For a merge (`mergeTitle`
+// given) the source's outline comes too, as one last top entry of that title, and the first
+// document merged into an empty target gives it its document information.
 bool ImportPages(fz_context* ctx, pdf_document* target, pdf_document* source,
-                 const std::vector<int>& sourceIndexes, int position);
+                 const std::vector<int>& sourceIndexes, int position, const std::string* mergeTitle = nullptr);
 
 int JournalPosition(fz_context* ctx, pdf_document* doc);
 bool Undo(fz_context* ctx, pdf_document* doc);

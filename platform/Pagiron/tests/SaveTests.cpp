@@ -2,6 +2,8 @@
 
 #include "AtomicFile.h"
 
+#include <TestSupport/HostileFolders.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +74,27 @@ TEST_F(EngineTest, FailedWriteLeavesTheTargetAsItWas) {
     EXPECT_FALSE(controller->SaveAs(Path("missing-folder/new.pdf")));
     EXPECT_FALSE(controller->SaveAs(dir.path().toStdString()));  // a folder is no target
     EXPECT_TRUE(controller->Save());
+}
+
+// A file its user may not write (mode 0444, in a folder the user may write) is not replaced: a
+// rename would go over it whatever its mode says. Root may write anything, so a normal user
+// writes here.
+TEST_F(EngineTest, AFileItsUserMayNotWriteIsNotReplaced) {
+    const Zarvel::Test::NormalUser user;
+    const std::string path = user.Folder().toStdString() + "/read-only.pdf";
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteNumberedPdf(path, 2));
+    const std::string original = ReadBytes(path);
+    user.Own(user.Folder());
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const int code = user.Run([&path] {
+        const bool written = Core::WriteFileAtomically(ioPath(path), Core::FileMode::KeepOrUmask,
+                                                       [](const Core::ByteSink& sink) { return sink("%PDF-1.7\n", 9); });
+        return written ? 1 : 0;
+    });
+    EXPECT_EQ(code, 0) << "the read-only file was replaced";
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(ModeOf(path), 0444u);
+    EXPECT_EQ(QDir(user.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"read-only.pdf"});
 }
 
 TEST_F(EngineTest, SaveAsRetargetsAndSaveCopyDoesNot) {

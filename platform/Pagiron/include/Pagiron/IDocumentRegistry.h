@@ -57,6 +57,10 @@ public:
     virtual bool ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
                              uint32_t position) = 0;
     virtual bool ImportAllPages(long long source, long long target, uint32_t position) = 0;
+    // ImportAllPages at the end of target, for a merge: the source's outline comes along as one
+    // top entry named `title` holding its entries, and the first document merged gives the target
+    // its document information. Here: ImportAllPages alone.
+    virtual bool AppendToMerge(long long source, long long target, const std::string& title);
 };
 
 }  // namespace Zarvel::PDF

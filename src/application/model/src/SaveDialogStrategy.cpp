@@ -7,7 +7,14 @@
 #include <Foliandra/Utils/Conversions.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Zarvel::PDF {
 
@@ -54,6 +61,11 @@ SaveDecision SaveDialogStrategy::AskToSaveOverChangedFile(const ioPath& path, In
                                          parentWidget);
 }
 
+SaveDecision SaveDialogStrategy::AskToSaveReadOnlyFileAs(const ioPath& path, Invoker::Type invoker) {
+    return AskSaveQuestion(*interactions, ReadOnlyFileText(Util::ToQString(path)), invoker == Invoker::Close,
+                           parentWidget);
+}
+
 SaveAsAnswer SaveDialogStrategy::AskSavePath(const ioPath& currentPath, Invoker::Type invoker) {
     if (invoker == Invoker::Close) {
         const SaveDecision decision = Ask(invoker);
@@ -76,6 +88,24 @@ SaveAsAnswer SaveDialogStrategy::AskSavePath(const ioPath& currentPath, Invoker:
 
 bool SaveDialogStrategy::ReportPathInUse(const ioPath& path) {
     return AskForAnotherName(*interactions, Util::ToQString(path), parentWidget);
+}
+
+bool IsReadOnlyFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return false;
+    // As the program's own user: root may write a file whatever its mode.
+    if (::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) == 0)
+        return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+QString ReadOnlyFileText(const QString& path) {
+    return QCoreApplication::translate("SaveDialogsStrategy",
+                                       "\"%1\" is read-only and cannot be overwritten.\n"
+                                       "Save your changes to another file?")
+        .arg(QFileInfo(path).fileName());
 }
 
 QString PathInUseText(const QString& path) {

@@ -130,38 +130,47 @@ TEST_F(ScriptsTest, MovePagesOnlyOutsideTheBlockAndNeverWhenProtected) {
     }
 }
 
-// The stand-in's page count does not change: the handler counts as after the deletion.
+// The stand-in's page count does not change: the handler counts as after the deletion. The
+// pages deleted are those the view shows as chosen: the selection while it holds the current
+// page, else the current page, and the question names them.
 TEST_F(ScriptsTest, DeletingPagesAsksThenGoesToThePageAfterTheBlock) {
     const struct {
         QVariantList selection;
+        int current;
+        QVariantList deleted;
         int pagesAfter;
         int target;
         const char* question;
     } cases[] = {
-        {{5, 3, 4}, 7, 3, "Are you sure you want to delete these pages?"},
-        {{8, 9}, 8, 7, "Are you sure you want to delete these pages?"},
-        {{6}, 9, 6, "Are you sure you want to delete this page?"},
+        {{5, 3, 4}, 4, {3, 4, 5}, 7, 3, "Are you sure you want to delete pages 4\u20136?"},
+        {{8, 9}, 9, {8, 9}, 8, 7, "Are you sure you want to delete pages 9\u201310?"},
+        {{6}, 6, {6}, 9, 6, "Are you sure you want to delete page 7?"},
+        {{1, 3, 4}, 3, {1, 3, 4}, 7, 2, "Are you sure you want to delete pages 2, 4\u20135?"},
+        // Page 1 clicked, then page 3 typed in the page box: page 3 has the strong frame.
+        {{0}, 2, {2}, 9, 2, "Are you sure you want to delete page 3?"},
+        {{}, 4, {4}, 9, 4, "Are you sure you want to delete page 5?"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
         engine.setStandInProperty("thisModel", "pagesCount", 10);
         tab->setProperty("selection", c.selection);
+        tab->setProperty("currentIndex", c.current);
         tab->setProperty("gotoCalls", QVariantList());
         Call("ModelHelper", "deletePages", {7, "MENU"});
         QObject* question = Dialog("MessageDialog");
         ASSERT_NE(question, nullptr);
-        EXPECT_EQ(question->property("messageText").toString(), c.question);
+        EXPECT_EQ(question->property("messageText").toString(), QString::fromUtf8(c.question));
         EXPECT_EQ(question->property("visibleButtons").toString(), "OkCancel");
         EXPECT_TRUE(question->property("opened").toBool());
         engine.setStandInProperty("thisModel", "pagesCount", c.pagesAfter);
         QMetaObject::invokeMethod(question, "accept");
+        EXPECT_EQ(ModelCalls("deletePages").last().toList(), (QVariantList{7, QVariant(c.deleted)}));
         EXPECT_EQ(Property("gotoCalls"), QVariantList{c.target});
         EXPECT_TRUE(Property("selection").isEmpty());
         EXPECT_EQ(tab->property("shiftAnchor").toInt(), -1);
         delete question;
     }
-    QVariantList sorted{3, 4, 5};
-    EXPECT_EQ(ModelCalls("deletePages").value(0).toList(), (QVariantList{7, sorted}));
-    EXPECT_EQ(Tracked().size(), 3);
+    EXPECT_EQ(Tracked().size(), 6);
 }
 
 TEST_F(ScriptsTest, DeletingAllOrNothing) {

@@ -1,5 +1,6 @@
 #include "TabsHarness.h"
 
+#include <Foliandra/Model/SaveDialogStrategy.h>
 #include <Foliandra/Utils/ShortcutProvider.h>
 #include <Foliandra/View/TabContextMenu.h>
 #include <Foliandra/View/TabPageState.h>
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -391,6 +393,53 @@ TEST_F(TabsControllerTest, SaveRules) {
 
     tabs.AddEmptyTab();
     EXPECT_FALSE(tabs.saveAsCurrentTab(Invoker::Menu));
+}
+
+// A document whose file its user may not write is not saved over it: the message names the file
+// and offers Save As, which writes another file; the read-only file stays as it was.
+TEST_F(TabsControllerTest, SavingOverAReadOnlyFileOffersSaveAs) {
+    AddDocument("read-only.pdf", true);
+    const QString path = harness.PathOf("read-only.pdf");
+    const auto contents = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    // Root may write a file whatever its mode; an immutable file it may not.
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(QProcess::execute("chattr", {"+i", path}), 0);
+    const std::shared_ptr<void> writable(nullptr, [&](void*) {
+        if (root)
+            QProcess::execute("chattr", {"-i", path});
+    });
+
+    const struct {
+        const char* name;
+        Invoker::Type invoker;
+        std::deque<ScriptedSaveStrategy::Answer> answers;
+        bool saved;
+        bool copied;
+    } roads[] = {
+        {"cancelled", Invoker::Hotkey, {{SaveDecision::Cancel, {}, {}}}, false, false},
+        {"saved as another file", Invoker::Menu,
+         {{SaveDecision::Save, {}, {}}, {SaveDecision::Save, harness.PathOf("copy.pdf").toStdString(), {}}}, true, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        QFile::remove(harness.PathOf("copy.pdf"));
+        strategy->questions.clear();
+        strategy->answers = road.answers;
+        EXPECT_EQ(tabs.saveCurrentTab(road.invoker), road.saved);
+        ASSERT_FALSE(strategy->questions.empty());
+        EXPECT_TRUE(strategy->questions[0].readOnly) << "no word of the file being read-only";
+        EXPECT_EQ(strategy->questions[0].currentPath, path.toStdString());
+        EXPECT_EQ(strategy->questions.size(), road.answers.size());
+        EXPECT_EQ(QFile::exists(harness.PathOf("copy.pdf")), road.copied);
+        EXPECT_EQ(contents(), before);
+    }
+    EXPECT_NE(ReadOnlyFileText(path).indexOf("\"read-only.pdf\" is read-only"), -1);
 }
 
 // Save As onto the file of another open document is refused with a message and the name is

@@ -35,6 +35,11 @@ SaveDecision ScriptedSaveStrategy::AskToSaveOverChangedFile(const ioPath& path, 
     return Next().decision;
 }
 
+SaveDecision ScriptedSaveStrategy::AskToSaveReadOnlyFileAs(const ioPath& path, Invoker::Type invoker) {
+    questions.push_back({false, path.utf8string(), invoker, false, true});
+    return Next().decision;
+}
+
 SaveAsAnswer ScriptedSaveStrategy::AskSavePath(const ioPath& currentPath, Invoker::Type invoker) {
     questions.push_back({true, currentPath.utf8string(), invoker});
     const Answer answer = Next();

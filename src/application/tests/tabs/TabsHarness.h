@@ -27,10 +27,12 @@ public:
         std::string currentPath;
         Invoker::Type invoker;
         bool overChangedFile = false;  // the question names another program's change
+        bool readOnly = false;         // the message says the file is read-only
     };
 
     SaveDecision AskToSave(Invoker::Type invoker) override;
     SaveDecision AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) override;
+    SaveDecision AskToSaveReadOnlyFileAs(const ioPath& path, Invoker::Type invoker) override;
     SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) override;
     bool ReportPathInUse(const ioPath& path) override {
         pathsInUse.push_back(path.utf8string());

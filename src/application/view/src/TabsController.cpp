@@ -3,6 +3,7 @@
 #include <Foliandra/Model/DocumentFile.h>
 #include <Foliandra/Model/ISaveStrategy.h>
 #include <Foliandra/Model/PagesModel.h>
+#include <Foliandra/Model/SaveDialogStrategy.h>
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/TabContextMenu.h>
 #include <Foliandra/View/TabPageState.h>
@@ -199,6 +200,15 @@ bool SaveTabDocument(const TabData& tab, ISaveStrategy& saveStrategy, bool saveA
         if (answer.decision != SaveDecision::Save || !model)
             return false;
         return model->SaveDocumentAs(QString::fromStdString(answer.path.utf8string()));
+    }
+    // A file the user may not write is not replaced; the user may save under another name.
+    if (IsReadOnlyFile(model->GetFilePath())) {
+        const SaveDecision decision =
+            saveStrategy.AskToSaveReadOnlyFileAs(ioPath(model->GetFilePath().toStdString()), invoker);
+        if (decision != SaveDecision::Save)
+            return decision == SaveDecision::DontSave;
+        // Asked as from the menu: a closing tab has already answered.
+        return SaveTabDocument(tab, saveStrategy, true, invoker == Invoker::Close ? Invoker::Menu : invoker);
     }
     // Another program's version of the file is not overwritten without the user's word.
     const SaveDecision decision =

@@ -61,13 +61,37 @@ function rotatePages180(documentId, pages, sender) {
     track("ROTATE", sender)
 }
 
+// The pages the view shows as chosen: the selection while it holds the current page (the
+// strong frame), else the current page alone, as after moving to another page by its number.
+function chosenPages() {
+    var selection = sortedSelection()
+    var current = thumbnailList.currentIndex
+    if (current < 0 || current >= thumbnailList.count || selection.indexOf(current) >= 0)
+        return selection
+    return [current]
+}
+
+// Page numbers as the user reads them, runs joined: "2–4, 7".
+function pageNumbers(pages) {
+    var parts = []
+    for (var i = 0; i < pages.length; ++i) {
+        var first = pages[i]
+        while (i + 1 < pages.length && pages[i + 1] === pages[i] + 1)
+            ++i
+        parts.push(first === pages[i] ? String(first + 1) : (first + 1) + "\u2013" + (pages[i] + 1))
+    }
+    return parts.join(", ")
+}
+
 function deletePages(documentId, sender) {
     var count = thisModel.rowCount()
     if (count === 0) {
         console.debug("Logic error, function deletePages: document is empty")
         return
     }
-    var selection = sortedSelection()
+    var selection = chosenPages()
+    if (selection.length === 0)
+        return
     if (selection.length === count) {
         var error = createDialog("qrc:/components/ErrorDialog.qml",
                                  { descriptionText: qsTr("Deleting all pages in a document is not allowed.") })
@@ -76,8 +100,8 @@ function deletePages(documentId, sender) {
         return
     }
     var question = createDialog("qrc:/components/MessageDialog.qml", {
-        messageText: selection.length > 1 ? qsTr("Are you sure you want to delete these pages?")
-                                          : qsTr("Are you sure you want to delete this page?"),
+        messageText: selection.length > 1 ? qsTr("Are you sure you want to delete pages %1?").arg(pageNumbers(selection))
+                                          : qsTr("Are you sure you want to delete page %1?").arg(selection[0] + 1),
         visibleButtons: "OkCancel"
     })
     if (question === null)

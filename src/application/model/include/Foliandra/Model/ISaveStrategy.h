@@ -27,6 +27,9 @@ public:
     // Before saving in place over a file that another program has changed since the document
     // read or wrote it: the question says so.
     virtual SaveDecision AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) = 0;
+    // Before saving in place over a file the user may not write (IsReadOnlyFile): the message
+    // names it and offers Save As. Save: go on to choose another file.
+    virtual SaveDecision AskToSaveReadOnlyFileAs(const ioPath& path, Invoker::Type invoker) = 0;
     // For Save As and for documents without a file; currentPath may be empty.
     virtual SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) = 0;
     // The chosen file is open in another tab: tells the user to choose another name. True when

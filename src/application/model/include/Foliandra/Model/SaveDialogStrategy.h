@@ -23,6 +23,12 @@ bool AskForAnotherName(IDocumentInteractions& interactions, const QString& path,
 SaveDecision AskToSaveOverChangedFile(IDocumentInteractions& interactions, const QString& path, bool closing,
                                       QWidget* parent);
 
+// Whether the file exists and the user may not write it (its mode, an immutable file, a file
+// system mounted read-only): saving in place would have to replace it against its mode.
+bool IsReadOnlyFile(const QString& path);
+// The message that a document's file is read-only, offering Save As.
+QString ReadOnlyFileText(const QString& path);
+
 // Asks the user: save, discard or cancel, and where to save a document under a new name.
 class SaveDialogStrategy : public ISaveStrategy {
 public:
@@ -33,6 +39,7 @@ public:
 
     SaveDecision AskToSave(Invoker::Type invoker) override;
     SaveDecision AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) override;
+    SaveDecision AskToSaveReadOnlyFileAs(const ioPath& path, Invoker::Type invoker) override;
     SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) override;
     bool ReportPathInUse(const ioPath& path) override;
 
