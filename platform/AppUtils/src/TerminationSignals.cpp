@@ -1,6 +1,7 @@
 #include <AppUtils/TerminationSignals.h>
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -50,13 +51,16 @@ void QuitOnTerminationSignals() {
     // process, so a late signal still writes safely.
     auto* notifier = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, application);
     current = notifier;
-    QObject::connect(notifier, &QSocketNotifier::activated, application, [notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, application, [notifier, application] {
         char bytes[16];
         while (::read(wakeFds[0], bytes, sizeof bytes) > 0) {
         }
         notifier->setEnabled(false);
         LOG(INFO) << "Zarvel::App::QuitOnTerminationSignals: " << strsignal(received.load()) << "; quitting";
         QCoreApplication::quit();
+        // A quit ends only the loops running now: one that came while a box ran its own loop
+        // before the program's started (--test-help) would be lost without this one.
+        QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;

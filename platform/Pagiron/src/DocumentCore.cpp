@@ -564,14 +564,36 @@ fz_display_list* DocumentCore::CachedListLocked(fz_context* ctx, int pageObject,
     return s.lists[slot] && s.listVersion[slot] == s.version ? Mu::KeepDisplayList(ctx, s.lists[slot]) : nullptr;
 }
 
+void DocumentCore::CancelDraws() {
+    std::lock_guard<std::mutex> guard(cookieMutex);
+    for (Mu::Cookie* cookie : drawCookies)
+        Mu::CancelCookie(cookie);
+}
+
+namespace {
+void WarnTooComplex(long long id, int index, bool tooComplex) {
+    if (tooComplex)
+        LOG(WARNING) << "Page " << index + 1 << " of document " << id
+                     << " is too complex to be drawn whole; it shows what was drawn before the bound on its work";
+}
+}  // namespace
+
 fz_display_list* DocumentCore::DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print,
-                                                 uint64_t* version) {
+                                                 uint64_t* version, bool draw, bool* cancelled) {
     if (fz_display_list* cached = CachedListLocked(ctx, pageObject, print, version))
         return cached;
     fz_display_list* list = nullptr;
     {
-        CookieScope cookie(*this);
-        list = closed ? nullptr : Mu::BuildDisplayList(ctx, doc, index, print, cookie.get());
+        CookieScope cookie(*this, draw);
+        list = closed ? nullptr : Mu::BuildDisplayList(ctx, doc, index, pageObject, print, cookie.get());
+        if (Mu::WasCancelled(cookie.get())) {
+            // Cut short by an edit: neither kept nor shown.
+            Mu::DropDisplayList(ctx, list);
+            if (cancelled)
+                *cancelled = true;
+            return nullptr;
+        }
+        WarnTooComplex(id, index, list && Mu::WasTooComplex(cookie.get()));
     }
     if (!list)
         return nullptr;
@@ -624,7 +646,8 @@ QSize DocumentCore::DrawableSize(int pageObject, QSize size) {
 }
 
 QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t* versionOut,
-                            std::shared_ptr<void>* reservation) {
+                            std::shared_ptr<void>* reservation, bool* interrupted) {
+    bool cancelled = false;
     if (size.isEmpty() || closed)
         return {};
     size = DrawableSize(pageObject, size);
@@ -643,15 +666,22 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
         if (type == ViewType::Preview && !(list = CachedListLocked(ctx, pageObject, false, &version))) {
             // A thumbnail is drawn once: straight from the page costs less than a list built
             // for it, and drawing so small holds the lock only briefly.
-            CookieScope cookie(*this);
+            CookieScope cookie(*this, true);
             image = WhitePageImage(size);
             if (image.isNull())
                 return {};
             if (!closed)
                 Mu::RenderPage(ctx, doc, *index, pageObject, false, image.width(), image.height(), image.bits(),
                                image.bytesPerLine(), cookie.get());
+            cancelled = Mu::WasCancelled(cookie.get());
+            WarnTooComplex(id, *index, Mu::WasTooComplex(cookie.get()));
         } else if (!list) {
-            list = DisplayListLocked(ctx, pageObject, *index, type == ViewType::Print, &version);
+            list = DisplayListLocked(ctx, pageObject, *index, type == ViewType::Print, &version, true, &cancelled);
+        }
+        if (cancelled) {
+            if (interrupted)
+                *interrupted = true;
+            return {};
         }
         rgb = list && Mu::BlendsInRgb(ctx, doc, pageObject);
         std::lock_guard<std::mutex> state(stateMutex);
@@ -667,11 +697,16 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
         }
         image = WhitePageImage(size);
         if (list) {
-            CookieScope cookie(*this);
+            CookieScope cookie(*this, true);
             if (!closed && !image.isNull())
                 Mu::RenderDisplayList(ctx, list, rgb, image.width(), image.height(), image.bits(),
                                       image.bytesPerLine(), cookie.get());
             Mu::DropDisplayList(ctx, list);
+            if (Mu::WasCancelled(cookie.get())) {
+                if (interrupted)
+                    *interrupted = true;
+                return {};
+            }
         }
         if (image.isNull())
             return {};
@@ -723,10 +758,10 @@ std::optional<QImage> DocumentCore::RenderOnWorker(int pageObject, QSize size, V
 }
 
 QImage DocumentCore::RenderInPool(int pageObject, QSize size, ViewType type, uint64_t* version,
-                                  std::shared_ptr<void>* reservation, bool* onWorker) {
+                                  std::shared_ptr<void>* reservation, bool* onWorker, bool* interrupted) {
     std::optional<QImage> image = RenderOnWorker(pageObject, size, type, version, reservation);
     *onWorker = image.has_value();
-    return image ? *image : Render(pageObject, size, type, version, reservation);
+    return image ? *image : Render(pageObject, size, type, version, reservation, interrupted);
 }
 
 unsigned DocumentCore::OpenPageWorkers() const { return workers ? workers->Open() : 0; }
@@ -739,6 +774,10 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
             return;
         serial = ++StateLocked(pageObject).imageSerial[static_cast<int>(type)];
     }
+    SubmitDraw(pageObject, size, type, serial);
+}
+
+void DocumentCore::SubmitDraw(int pageObject, QSize size, ViewType type, uint64_t serial) {
     std::weak_ptr<DocumentCore> weak = weak_from_this();
     auto draw = [weak, pageObject, size, type, serial] {
         using Drawn = RenderLane::Drawn;
@@ -753,7 +792,10 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
         uint64_t version = 0;
         std::shared_ptr<void> reservation;
         bool onWorker = false;
-        QImage image = core->RenderInPool(pageObject, size, type, &version, &reservation, &onWorker);
+        bool interrupted = false;
+        QImage image = core->RenderInPool(pageObject, size, type, &version, &reservation, &onWorker, &interrupted);
+        if (interrupted && !core->closed)
+            core->SubmitDraw(pageObject, size, type, serial);  // waits for the edit, then draws its result
         if (image.isNull())
             return Drawn::Untimed;
         DocumentCore* d = core.get();
@@ -946,6 +988,7 @@ void DocumentCore::Changed(const Step& step) {
 }
 
 bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate, Delivery delivery) {
+    const EditGate gate(*this);
     if (!step.form)
         EndFormEditing();
     const bool couldUndo = CanUndo();
@@ -1100,6 +1143,7 @@ bool DocumentCore::Save(SaveKind kind, const ioPath& target) {
         LOG(WARNING) << "Document " << id << " has no file to save to";
         return false;
     }
+    const EditGate gate(*this);  // a page being drawn need not finish first
     const auto encryption = kind == SaveKind::DecryptedCopy ? Mu::Encryption::Remove : Mu::Encryption::Keep;
     const auto mode = kind == SaveKind::DecryptedCopy ? FileMode::OwnerOnly : FileMode::KeepOrUmask;
     bool ok = false;
@@ -1161,6 +1205,7 @@ void DocumentCore::AfterHistoryChange(bool couldUndo, bool couldRedo) {
 }
 
 bool DocumentCore::Travel(const Step& combined, bool undo) {
+    const EditGate gate(*this);
     const Snapshot before = TakeSnapshot(combined.rotated);
     bool ok = true;
     {

@@ -95,12 +95,14 @@ public:
     // Renders on the calling thread; null when the page is gone; version is the page's
     // version the image shows. With reservation set (workers only), the image's memory is
     // reserved from the budget of undelivered images first and the reservation is kept there.
+    // `interrupted`, when given, tells a draw that an edit cancelled (answering null): it is to
+    // be asked for again.
     QImage Render(int pageObject, QSize size, ViewType type, uint64_t* version = nullptr,
-                  std::shared_ptr<void>* reservation = nullptr);
+                  std::shared_ptr<void>* reservation = nullptr, bool* interrupted = nullptr);
     // Render for a pool job: on a page worker of the document's own while the document is its
     // file (`onWorker` then turns true), else as Render.
     QImage RenderInPool(int pageObject, QSize size, ViewType type, uint64_t* version,
-                        std::shared_ptr<void>* reservation, bool* onWorker);
+                        std::shared_ptr<void>* reservation, bool* onWorker, bool* interrupted);
     // Page workers open now (tests).
     unsigned OpenPageWorkers() const;
     void RequestImage(int pageObject, QSize size, ViewType type);
@@ -244,10 +246,19 @@ private:
 
     PageState& StateLocked(int pageObject);
     class CookieScope;
+    class EditGate;
+    // Cancels the page images being drawn under the document lock, so that an edit takes the
+    // lock without waiting for them; they are drawn again after it.
+    void CancelDraws();
+    // Draws the page image asked for with that serial as a pool job, and again when an edit
+    // cancelled it.
+    void SubmitDraw(int pageObject, QSize size, ViewType type, uint64_t serial);
     // The kept list when it shows the page's current version, else null.
     fz_display_list* CachedListLocked(fz_context* ctx, int pageObject, bool print, uint64_t* version);
-    // The page's list, built and kept for reuse when none is kept.
-    fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version);
+    // The page's list, built and kept for reuse when none is kept. A list for a page image (`draw`)
+    // is cancelled by an edit, and then null with *cancelled set.
+    fz_display_list* DisplayListLocked(fz_context* ctx, int pageObject, int index, bool print, uint64_t* version,
+                                       bool draw = false, bool* cancelled = nullptr);
     void TrimListsLocked(fz_context* ctx);
     // The page of `holders` used longest ago that still `holds` its cache entry, other than
     // `keep`; pages that no longer hold one leave the list on the way. The list stays as short
@@ -296,6 +307,8 @@ private:
 
     std::mutex cookieMutex;
     std::set<Mu::Cookie*> cookies;
+    std::set<Mu::Cookie*> drawCookies;  // of page images, among cookies
+    std::atomic<int> editsWaiting{0};   // edits under way: page images started meanwhile stop at once
 
     std::mutex queueMutex;
     std::deque<std::function<void()>> queue;
@@ -318,17 +331,24 @@ private:
     std::atomic<bool> matchesFile{false};
 };
 
-// Registers a cookie for the length of one MuPDF call, so Close can abort the call.
+// Registers a cookie for the length of one MuPDF call, so Close can abort the call, and an
+// edit can cancel the drawing of a page image (`draw`).
 class DocumentCore::CookieScope {
 public:
-    explicit CookieScope(DocumentCore& core_) : core(core_), cookie(Mu::NewCookie()) {
+    explicit CookieScope(DocumentCore& core_, bool draw = false) : core(core_), cookie(Mu::NewCookie()) {
         std::lock_guard<std::mutex> guard(core.cookieMutex);
         core.cookies.insert(cookie);
+        if (draw) {
+            core.drawCookies.insert(cookie);
+            if (core.editsWaiting > 0)
+                Mu::CancelCookie(cookie);
+        }
     }
     ~CookieScope() {
         {
             std::lock_guard<std::mutex> guard(core.cookieMutex);
             core.cookies.erase(cookie);
+            core.drawCookies.erase(cookie);
         }
         Mu::DeleteCookie(cookie);
     }
@@ -339,6 +359,21 @@ public:
 private:
     DocumentCore& core;
     Mu::Cookie* const cookie;
+};
+
+// Marks an edit under way for its length, the draws of page images in flight cancelled first.
+class DocumentCore::EditGate {
+public:
+    explicit EditGate(DocumentCore& core_) : core(core_) {
+        ++core.editsWaiting;
+        core.CancelDraws();
+    }
+    ~EditGate() { --core.editsWaiting; }
+    EditGate(const EditGate&) = delete;
+    EditGate& operator=(const EditGate&) = delete;
+
+private:
+    DocumentCore& core;
 };
 
 }  // namespace Zarvel::PDF::Core

@@ -1,5 +1,6 @@
 #include "MuPdf.h"
 
+#include "MuChecks.h"
 #include "MuCookie.h"
 #include "MuDestinations.h"
 #include "MuShownPage.h"
@@ -26,11 +27,16 @@ extern "C" {
 #include <limits>
 #include <malloc.h>
 #include <memory>
+#include <pthread.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+
+extern "C" pdf_processor* __real_pdf_new_run_processor(fz_context* ctx, fz_device* dev, fz_matrix ctm,
+                                                       const char* usage, pdf_gstate* gstate,
+                                                       fz_default_colorspaces* defaults, fz_cookie* cookie);
 
 namespace Zarvel::PDF::Core::Mu {
 namespace {
@@ -116,42 +122,88 @@ void InstallCallbacks(fz_context* ctx) {
 // No single block beyond this is given to MuPDF; it then fails the document cleanly.
 constexpr size_t kMaxAllocation = size_t(1) << 30;
 
-// What MuPDF holds now, so its caches can be seen to let go.
+// What all of MuPDF's contexts, page workers' included, may hold at once: an allocation past it
+// fails, which MuPDF turns into an error of the page or document at hand (after emptying its
+// store) rather than the process running out of memory. Small blocks may go past it by a
+// reserve, so that MuPDF's error paths and a thread's first context are never refused.
+constexpr size_t kSmallBlock = 1024;
+constexpr size_t kSmallBlockReserve = size_t(64) << 20;
+
+size_t DefaultBudget() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const size_t physical = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : size_t(4) << 30;
+    return std::clamp(physical / 10 * 6, size_t(512) << 20, size_t(4) << 30);
+}
+
+std::atomic<size_t> budget{DefaultBudget()};
+std::atomic<size_t> budgeted{0};  // over every context
+
+// What the shared contexts hold now, so their caches can be seen to let go.
 std::atomic<size_t> allocated{0};
 
-void* Counted(void* block) {
-    if (block)
-        allocated.fetch_add(malloc_usable_size(block), std::memory_order_relaxed);
+bool Reserve(size_t size) {
+    const size_t limit = budget.load(std::memory_order_relaxed) + (size < kSmallBlock ? kSmallBlockReserve : 0);
+    size_t now = budgeted.load(std::memory_order_relaxed);
+    do {
+        if (size > kMaxAllocation || size > limit || now > limit - size)
+            return false;
+    } while (!budgeted.compare_exchange_weak(now, now + size, std::memory_order_relaxed));
+    return true;
+}
+
+// Turns the reservation of `reserved` bytes into the block's real size; gives it back without one.
+void* Settle(void* block, size_t reserved, std::atomic<size_t>* counter) {
+    const size_t real = block ? malloc_usable_size(block) : 0;
+    budgeted.fetch_add(real, std::memory_order_relaxed);
+    budgeted.fetch_sub(reserved, std::memory_order_relaxed);
+    if (counter)
+        counter->fetch_add(real, std::memory_order_relaxed);
     return block;
 }
 
+void Forget(void* block, std::atomic<size_t>* counter) {
+    if (!block)
+        return;
+    const size_t real = malloc_usable_size(block);
+    budgeted.fetch_sub(real, std::memory_order_relaxed);
+    if (counter)
+        counter->fetch_sub(real, std::memory_order_relaxed);
+}
+
+void* BudgetedMalloc(size_t size, std::atomic<size_t>* counter) {
+    return Reserve(size) ? Settle(std::malloc(size), size, counter) : nullptr;
+}
+
+void* BudgetedRealloc(void* old, size_t size, std::atomic<size_t>* counter) {
+    if (!old)
+        return BudgetedMalloc(size, counter);
+    if (!Reserve(size))
+        return nullptr;
+    const size_t before = malloc_usable_size(old);
+    void* block = std::realloc(old, size);
+    if (!block && size != 0)
+        return Settle(nullptr, size, nullptr);  // the old block stays, and counted
+    budgeted.fetch_sub(before, std::memory_order_relaxed);
+    if (counter)
+        counter->fetch_sub(before, std::memory_order_relaxed);
+    return Settle(block, size, counter);
+}
+
+void* Allocate(void*, size_t size) { return BudgetedMalloc(size, &allocated); }
+void* Reallocate(void*, void* old, size_t size) { return BudgetedRealloc(old, size, &allocated); }
 void Release(void*, void* block) {
-    if (block)
-        allocated.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
+    Forget(block, &allocated);
     std::free(block);
 }
 
-void* Allocate(void*, size_t size) { return size > kMaxAllocation ? nullptr : Counted(std::malloc(size)); }
-
-void* Reallocate(void* user, void* old, size_t size) {
-    if (size > kMaxAllocation)
-        return nullptr;
-    if (!old)
-        return Allocate(user, size);
-    const size_t before = malloc_usable_size(old);
-    void* block = std::realloc(old, size);
-    if (block || size == 0) {
-        allocated.fetch_sub(before, std::memory_order_relaxed);
-        Counted(block);
-    }
-    return block;
+// A separate context is used by one thread at a time; its blocks count against the budget only.
+void* AllocateApart(void*, size_t size) { return BudgetedMalloc(size, nullptr); }
+void* ReallocateApart(void*, void* old, size_t size) { return BudgetedRealloc(old, size, nullptr); }
+void ReleaseApart(void*, void* block) {
+    Forget(block, nullptr);
+    std::free(block);
 }
-
-// A separate context is used by one thread at a time and counts nothing: only the limit on
-// a single block stays.
-void* AllocateApart(void*, size_t size) { return size > kMaxAllocation ? nullptr : std::malloc(size); }
-void* ReallocateApart(void*, void* old, size_t size) { return size > kMaxAllocation ? nullptr : std::realloc(old, size); }
-void ReleaseApart(void*, void* block) { std::free(block); }
 
 // Lives for the whole process, so clones made on any thread stay valid.
 fz_context* BaseContext() {
@@ -173,6 +225,49 @@ struct ThreadContext {
             fz_drop_context(ctx);
     }
 };
+
+// ---- The bound on a page's work -------------------------------------------------------------
+
+// Forms one run of a page may draw: 30 nested forms that each draw the next twice make 2^30
+// runs from a few kilobytes, and each costs microseconds. Beyond, the run stops and the page
+// shows what it drew so far, as too complex.
+std::atomic<int> formsPerRun{100'000};
+std::atomic<uint64_t> formsRun{0};  // over every thread
+
+// MuPDF's own form and drop operations of its run processor, the same for all of them.
+std::atomic<void (*)(fz_context*, pdf_processor*, const char*, pdf_obj*, pdf_obj*)> runForm{nullptr};
+std::atomic<void (*)(fz_context*, pdf_processor*)> dropRun{nullptr};
+
+// The run processors of this thread with a cookie, each with it. A processor runs and is
+// dropped on the thread that made it.
+thread_local std::vector<std::pair<pdf_processor*, Cookie*>> boundedRuns;
+
+Cookie* CookieOf(pdf_processor* processor) {
+    for (auto it = boundedRuns.rbegin(); it != boundedRuns.rend(); ++it)
+        if (it->first == processor)
+            return it->second;
+    return nullptr;
+}
+
+void BoundedForm(fz_context* ctx, pdf_processor* processor, const char* name, pdf_obj* form, pdf_obj* resources) {
+    Cookie* cookie = CookieOf(processor);
+    if (cookie)
+        formsRun.fetch_add(1, std::memory_order_relaxed);
+    if (cookie && ++cookie->forms > formsPerRun.load(std::memory_order_relaxed)) {
+        cookie->tooComplex = true;
+        cookie->cookie.abort = 1;  // the interpreter stops at its next operator
+        return;
+    }
+    runForm.load()(ctx, processor, name, form, resources);
+}
+
+void DropBoundedRun(fz_context* ctx, pdf_processor* processor) {
+    boundedRuns.erase(std::remove_if(boundedRuns.begin(), boundedRuns.end(),
+                                     [&](const auto& run) { return run.first == processor; }),
+                      boundedRuns.end());
+    if (auto drop = dropRun.load())
+        drop(ctx, processor);
+}
 
 // ---- Page tree ----------------------------------------------------------------------------
 
@@ -312,7 +407,7 @@ void OutputWrite(fz_context* ctx, void* opaque, const void* data, size_t size) {
 // The writer asks for offsets; the output only appends, so the offset is what went out.
 int64_t OutputTell(fz_context*, void* opaque) { return static_cast<WriteState*>(opaque)->written; }
 
-bool WriteThrough(fz_context* ctx, pdf_document* doc, const pdf_write_options* opts, WriteFn write, void* state) {
+bool WriteHere(fz_context* ctx, pdf_document* doc, const pdf_write_options* opts, WriteFn write, void* state) {
     WriteState s{write, state, 0};
     fz_output* out = nullptr;
     bool ok = false;
@@ -360,6 +455,52 @@ bool PackedByProducer(fz_context* ctx, pdf_document* doc) {
     }
     fz_catch(ctx) packed = false;
     return packed;
+}
+
+// The stack any thread that writes has for it (the main thread's and pool threads' are 8 MiB).
+constexpr size_t kCallerWriteStack = size_t(2) << 20;
+// The most stack a write is given on a thread of its own: room for 4 million objects.
+constexpr size_t kMaxWriteStack = size_t(2) << 30;
+
+struct StackedWrite {
+    pdf_document* doc;
+    const pdf_write_options* opts;
+    WriteFn write;
+    void* state;
+    long long documentId;
+    bool ok = false;
+};
+
+void* RunStackedWrite(void* opaque) {
+    auto* w = static_cast<StackedWrite*>(opaque);
+    const LogScope scope(w->documentId);
+    w->ok = WriteHere(Context(), w->doc, w->opts, w->write, w->state);
+    return nullptr;
+}
+
+// Writes the document where MuPDF's marking of its objects finds stack enough: a document of
+// many objects (an outline of a hundred thousand entries) on a thread with a stack sized to
+// them, which the caller waits for; it holds the document meanwhile.
+bool WriteThrough(fz_context* ctx, pdf_document* doc, const pdf_write_options* opts, WriteFn write, void* state) {
+    const size_t stack = WriteStackBytes(ctx, doc);
+    if (stack <= kCallerWriteStack)
+        return WriteHere(ctx, doc, opts, write, state);
+    if (stack > kMaxWriteStack) {
+        LOG(WARNING) << "MuPDF (document " << currentDocument << "): the document holds too many objects to be written";
+        return false;
+    }
+    StackedWrite job{doc, opts, write, state, currentDocument};
+    pthread_attr_t attributes;
+    pthread_t thread;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    const bool started = pthread_attr_setstacksize(&attributes, stack + (size_t(1) << 20)) == 0 &&
+                         pthread_create(&thread, &attributes, RunStackedWrite, &job) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started)
+        return false;
+    pthread_join(thread, nullptr);
+    return job.ok;
 }
 
 // A file whose producer packed its objects into object streams gets them again; MuPDF writes
@@ -426,6 +567,11 @@ void ReleaseCaches(fz_context* ctx) {
 }
 
 size_t AllocatedBytes() { return allocated.load(std::memory_order_relaxed); }
+
+size_t SetMemoryBudget(size_t bytes) { return budget.exchange(bytes); }
+
+int SetFormBound(int forms) { return formsPerRun.exchange(forms); }
+uint64_t FormsRun() { return formsRun.load(std::memory_order_relaxed); }
 
 LogScope::LogScope(long long documentId) : previous(currentDocument) { currentDocument = documentId; }
 LogScope::~LogScope() { currentDocument = previous; }
@@ -751,23 +897,34 @@ Permissions ReadPermissions(fz_context* ctx, pdf_document* doc) {
     return p;
 }
 
-fz_display_list* BuildDisplayList(fz_context* ctx, pdf_document* doc, int pageIndex, bool print, Cookie* cookie) {
-    pdf_page* page = nullptr;
+namespace {
+
+// A page holding an object MuPDF must not be trusted with fails as a damaged page.
+void RefuseHostileObjects(fz_context* ctx, pdf_obj* page) {
+    if (const char* fault = HostileObject(ctx, page))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "a page is not drawn: %s", fault);
+}
+
+}  // namespace
+
+fz_display_list* BuildDisplayList(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObject, bool print,
+                                  Cookie* cookie) {
+    ShownPage shown;
     fz_display_list* list = nullptr;
     fz_device* device = nullptr;
-    fz_var(page);
+    fz_var(shown);
     fz_var(list);
     fz_var(device);
     fz_try(ctx) {
-        page = pdf_load_page(ctx, doc, pageIndex);
-        list = fz_new_display_list(ctx, pdf_bound_page(ctx, page));
+        LoadShownPage(ctx, doc, pageIndex, pageObject, &shown);
+        list = fz_new_display_list(ctx, shown.bounds);
         device = fz_new_list_device(ctx, list);
-        pdf_run_page_with_usage(ctx, page, device, fz_identity, print ? "Print" : "View", &cookie->cookie);
+        RunShownPage(ctx, doc, shown, device, fz_identity, print ? "Print" : "View", &cookie->cookie);
         fz_close_device(ctx, device);
     }
     fz_always(ctx) {
         fz_drop_device(ctx, device);
-        fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+        DropShownPage(ctx, &shown);
     }
     fz_catch(ctx) {
         fz_drop_display_list(ctx, list);
@@ -817,8 +974,16 @@ bool GroupIsRgb(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
 
 // Whether any annotation of the page shows: links and popups draw nothing, and MuPDF parses
 // every link's destination (a named one through the document's name tree) when it loads a page.
+// A page of more annotations than are drawn shows its content alone: MuPDF would load them all,
+// and make an appearance for each that has none (200,000 of them take a gigabyte).
 bool ShowsAnnotations(fz_context* ctx, pdf_obj* page) {
     pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    if (pdf_array_len(ctx, annots) > kMaxDrawnAnnotations) {
+        if (TakeLogBudget())
+            LOG(WARNING) << "MuPDF (document " << currentDocument << "): a page of " << pdf_array_len(ctx, annots)
+                         << " annotations is drawn without them";
+        return false;
+    }
     for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
         pdf_obj* subtype = pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype));
         if (!pdf_name_eq(ctx, subtype, PDF_NAME(Link)) && !pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
@@ -1015,6 +1180,7 @@ bool RenderDisplayList(fz_context* ctx, fz_display_list* list, bool rgb, int wid
 
 void LoadShownPage(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObject, ShownPage* out) {
     out->object = pdf_load_object(ctx, doc, pageObject);
+    RefuseHostileObjects(ctx, out->object);
     if (ShowsAnnotations(ctx, out->object)) {
         out->page = pdf_load_page(ctx, doc, pageIndex);
         out->bounds = pdf_bound_page(ctx, out->page);
@@ -1061,6 +1227,12 @@ bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObjec
 
 Cookie* NewCookie() { return new Cookie; }
 void AbortCookie(Cookie* cookie) { cookie->cookie.abort = 1; }
+void CancelCookie(Cookie* cookie) {
+    cookie->cancelled = true;
+    cookie->cookie.abort = 1;
+}
+bool WasCancelled(const Cookie* cookie) { return cookie->cancelled; }
+bool WasTooComplex(const Cookie* cookie) { return cookie->tooComplex; }
 void DeleteCookie(Cookie* cookie) { delete cookie; }
 
 bool EnableJournal(fz_context* ctx, pdf_document* doc) {
@@ -1370,3 +1542,20 @@ bool WritePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& page
 }
 
 }  // namespace Zarvel::PDF::Core::Mu
+
+// Every run of PDF content through a device, MuPDF's own included (pages, annotations,
+// patterns, glyphs), comes here: one with a cookie is bounded in the forms it runs.
+extern "C" pdf_processor* __wrap_pdf_new_run_processor(fz_context* ctx, fz_device* dev, fz_matrix ctm,
+                                                       const char* usage, pdf_gstate* gstate,
+                                                       fz_default_colorspaces* defaults, fz_cookie* cookie) {
+    using namespace Zarvel::PDF::Core::Mu;
+    pdf_processor* processor = __real_pdf_new_run_processor(ctx, dev, ctm, usage, gstate, defaults, cookie);
+    if (cookie) {
+        runForm = processor->op_Do_form;
+        dropRun = processor->drop_processor;
+        boundedRuns.emplace_back(processor, reinterpret_cast<Cookie*>(cookie));
+        processor->op_Do_form = BoundedForm;
+        processor->drop_processor = DropBoundedRun;
+    }
+    return processor;
+}

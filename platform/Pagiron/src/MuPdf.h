@@ -28,6 +28,9 @@ fz_context* Context();
 void ReleaseCaches(fz_context* ctx);
 // Bytes MuPDF has allocated and not freed, over the shared contexts.
 size_t AllocatedBytes();
+// What all of MuPDF's contexts may hold at once; answers the budget before. An allocation
+// past it fails as an error of the page or document at hand.
+size_t SetMemoryBudget(size_t bytes);
 
 // A context apart from the shared ones, for one page worker: a store of its own bounded to
 // storeBytes, a glyph cache of its own and no locks, so one thread at a time may use it and
@@ -121,7 +124,7 @@ struct Permissions {
 Permissions ReadPermissions(fz_context* ctx, pdf_document* doc);
 
 // Display list of a page in MuPDF's page space, with usage "View" or "Print"; null on failure.
-fz_display_list* BuildDisplayList(fz_context* ctx, pdf_document* doc, int pageIndex, bool print,
+fz_display_list* BuildDisplayList(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObject, bool print,
                                   Cookie* cookie);
 void DropDisplayList(fz_context* ctx, fz_display_list* list);
 fz_display_list* KeepDisplayList(fz_context* ctx, fz_display_list* list);
@@ -142,7 +145,16 @@ bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObjec
 
 Cookie* NewCookie();
 void AbortCookie(Cookie* cookie);
+// Aborts the run so that an edit need not wait for it; what it drew is to be thrown away.
+void CancelCookie(Cookie* cookie);
+bool WasCancelled(const Cookie* cookie);
+// Whether the run stopped at the bound on a page's work: the page is too complex to draw whole.
+bool WasTooComplex(const Cookie* cookie);
 void DeleteCookie(Cookie* cookie);
+// The forms one run of a page may draw before it stops as too complex; answers the bound before.
+int SetFormBound(int forms);
+// Forms run under a cookie so far, over every thread.
+uint64_t FormsRun();
 
 // One journal operation around an edit; false when it cannot begin.
 bool StartOperation(fz_context* ctx, pdf_document* doc, const char* name);

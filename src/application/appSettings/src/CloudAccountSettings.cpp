@@ -2,6 +2,8 @@
 
 #include <Settings/ISettingsManager.h>
 
+#include <glog/logging.h>
+
 namespace Zarvel::PDF::Settings {
 
 namespace {
@@ -13,6 +15,10 @@ const std::string kAutoUpdateCloudFileListKey = "autoUpdateCloudFileList";
 const std::string kFileListUpdateIntervalKey = "fileListUpdateIntervalInMilliseconds";
 
 constexpr int kDefaultFileListUpdateIntervalMs = 30000;
+// A list asked for more often than each second only loads the server; one asked for less often
+// than each day is not updated at all.
+constexpr int kMinFileListUpdateIntervalMs = 1000;
+constexpr int kMaxFileListUpdateIntervalMs = 24 * 60 * 60 * 1000;
 
 }  // namespace
 
@@ -51,7 +57,13 @@ bool CloudAccountSettings::GetAutoUpdateCloudFileList() const {
 }
 
 int CloudAccountSettings::GetFileListUpdateIntervalInMilliseconds() const {
-    return settings_->GetInt(kFileListUpdateIntervalKey, kDefaultFileListUpdateIntervalMs);
+    const int interval = settings_->GetInt(kFileListUpdateIntervalKey, kDefaultFileListUpdateIntervalMs);
+    if (interval >= kMinFileListUpdateIntervalMs && interval <= kMaxFileListUpdateIntervalMs)
+        return interval;
+    LOG(WARNING) << "The setting \"" << kFileListUpdateIntervalKey << "\" is " << interval << ", outside "
+                 << kMinFileListUpdateIntervalMs << " to " << kMaxFileListUpdateIntervalMs << "; "
+                 << kDefaultFileListUpdateIntervalMs << " is used";
+    return kDefaultFileListUpdateIntervalMs;
 }
 
 }  // namespace Zarvel::PDF::Settings

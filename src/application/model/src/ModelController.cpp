@@ -270,6 +270,7 @@ std::optional<PagesModel*> ModelController::AddNewModel(uint64_t documentId, con
     connect(model, &PagesModel::pagesInserted, this, &ModelController::selectChanged);
     connect(model, &PagesModel::printError, this, &ModelController::printError);
     connect(model, &PagesModel::printJobLost, this, &ModelController::errorDialogRequested);
+    connect(model, &PagesModel::linkNotOpened, this, &ModelController::errorDialogRequested);
     connect(model, &PagesModel::appendError, this,
             [this](const QString& filePath) { d->unopenedFileUrls.append(QUrl(filePath)); });
     connect(model, &PagesModel::unsupportedFormatError, this, [this](const QString& filePath, const QString& text) {

@@ -15,6 +15,7 @@
 #include <Pagiron/IPageView.h>
 #include <Pagiron/IUndoRedoController.h>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -786,11 +787,15 @@ void PagesModel::handleLink(int index, double x, double y) {
             const QString scheme = url.scheme().toLower();
             if (!url.isValid() || (scheme != "http" && scheme != "https" && scheme != "mailto")) {
                 LOG(WARNING) << "Link not opened: only http, https and mailto links are followed";
+                emit linkNotOpened(QCoreApplication::translate(
+                    "PagesModel", "This link was not opened: only links to web pages and e-mail addresses are followed."));
                 return;
             }
             QDesktopServices::openUrl(url);
         } else {
             LOG(WARNING) << "empty link";
+            emit linkNotOpened(QCoreApplication::translate(
+                "PagesModel", "This link was not opened: its action (such as starting a program) is not followed."));
         }
     } catch (const std::exception& e) {
         LOG(ERROR) << "handleLink failed: " << e.what();

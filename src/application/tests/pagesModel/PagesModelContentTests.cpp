@@ -299,6 +299,7 @@ TEST_F(ContentTest, FollowingLinks) {
     Settle();
     Zarvel::Test::UrlRecorder catcher("https");
     QSignalSpy shown(model.get(), &PagesModel::showDestination);
+    QSignalSpy refused(model.get(), &PagesModel::linkNotOpened);
     Zarvel::Test::LogCapture log;
     const auto click = [&](int k) {
         const QPointF point = ToView(*model, 0, {30.0 + 50 * k, 120});
@@ -317,8 +318,10 @@ TEST_F(ContentTest, FollowingLinks) {
     click(1);
     ASSERT_EQ(catcher.urls().size(), 1);
     EXPECT_EQ(catcher.urls()[0].host(), "example.org");
-    click(3);  // a launch action gives neither
+    EXPECT_EQ(refused.count(), 0);
+    click(3);  // a launch action gives neither, and the user is told it was not followed
     EXPECT_TRUE(log.contains(google::GLOG_WARNING, "empty link"));
+    EXPECT_EQ(refused.count(), 1);
     EXPECT_FALSE(model->isInsideLinkArea(5, 0, 0));
 }
 
@@ -328,6 +331,7 @@ TEST_F(ContentTest, OnlyWebAndMailLinksAreOpened) {
                                            "mailto:someone@example.org"}));
     auto model = OpenModel(registry, path);
     Zarvel::Test::UrlRecorder file("file"), script("javascript"), smb("smb"), mail("mailto");
+    QSignalSpy refused(model.get(), &PagesModel::linkNotOpened);
     Zarvel::Test::LogCapture log;
     for (int k = 0; k < 4; ++k) {
         const QPointF point = ToView(*model, 0, {30.0 + 50 * k, 120});
@@ -336,6 +340,7 @@ TEST_F(ContentTest, OnlyWebAndMailLinksAreOpened) {
     EXPECT_TRUE(file.urls().isEmpty() && script.urls().isEmpty() && smb.urls().isEmpty());
     ASSERT_EQ(mail.urls().size(), 1);
     EXPECT_EQ(log.count(google::GLOG_WARNING, "Link not opened"), 3);
+    EXPECT_EQ(refused.count(), 3) << "the user is told of each link not opened";
 }
 
 // Form fields

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +38,19 @@ TEST(CloudAccountSettingsTest, DefaultsAndWritesThatLastAReopen) {
     EXPECT_TRUE(again.GetCloudAutoSync());
     EXPECT_FALSE(again.GetNeedShowStorageLimitCapacityInfoDialog());
     EXPECT_NE(qobject_cast<Settings::ICloudAccountSettings*>(&settings), nullptr);
+}
+
+// A hand-edited interval reaches a timer: one it cannot take (negative, none) or one that would
+// load the server gives the default.
+TEST(CloudAccountSettingsTest, AnIntervalOutsideItsRangeGivesTheDefault) {
+    SettingsSandbox sandbox;
+    const Settings::CloudAccountSettings settings(sandbox.application());
+    const std::pair<int, int> cases[] = {{-1, 30000}, {0, 30000}, {999, 30000}, {1000, 1000},
+                                         {600000, 600000}, {86400001, 30000}, {INT_MIN, 30000}};
+    for (const auto& [stored, used] : cases) {
+        sandbox.application()->SetInt("fileListUpdateIntervalInMilliseconds", stored);
+        EXPECT_EQ(settings.GetFileListUpdateIntervalInMilliseconds(), used) << stored;
+    }
 }
 
 const std::string kNonAscii = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE4\xB8\x96\xE7\x95\x8C";

@@ -30,7 +30,8 @@ public:
     void SetNeedShowStorageLimitCapacityInfoDialog(bool value) override;
     // "autoUpdateCloudFileList", default true; read only.
     bool GetAutoUpdateCloudFileList() const override;
-    // "fileListUpdateIntervalInMilliseconds", default 30000; read only.
+    // "fileListUpdateIntervalInMilliseconds", default 30000; read only. A value outside one
+    // second to one day (a hand-edited file) gives the default.
     int GetFileListUpdateIntervalInMilliseconds() const override;
 
 private:

@@ -210,6 +210,9 @@ signals:
     void printError();
     // A print job that was handed over will not print; the text says why.
     void printJobLost(QString message);
+    // A link was clicked whose target the program does not follow (a file, a script, a share,
+    // a program to launch); the message says so.
+    void linkNotOpened(QString message);
     void showDestination(int page, double x, double y);
     void showCenteredDestination(int page, double x, double y);
     void setSearchResultsCount(int count);
