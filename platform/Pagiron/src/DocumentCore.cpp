@@ -1017,6 +1017,7 @@ bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_doc
     }
     if (steps > 0) {
         step.journalSteps = steps;
+        step.serial = ++lastSerial;
         history.resize(position);
         history.push_back(step);
         ++position;
@@ -1228,6 +1229,7 @@ bool DocumentCore::Travel(const Step& combined, bool undo) {
         history.clear();
         position = floor = 0;
         blockStarts.clear();
+        baseSerial = ++lastSerial;
     }
     return ok;
 }
@@ -1288,6 +1290,7 @@ void DocumentCore::CollapseHistory(size_t start, bool keep) {
     if (position <= start)
         return;
     Step merged;
+    merged.serial = ++lastSerial;
     for (size_t i = start; i < position; ++i) {
         merged.journalSteps += history[i].journalSteps;
         merged.rotated.insert(history[i].rotated.begin(), history[i].rotated.end());

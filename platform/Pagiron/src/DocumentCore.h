@@ -159,6 +159,8 @@ public:
     void Redo();
     void BeginBlock();
     void EndBlock(bool keep);
+    // Names the place in the history: equal marks, equal documents.
+    uint64_t HistoryMark() const { return position > 0 ? history[position - 1].serial : baseSerial; }
 
     // Form fields; the editor calls back into the members below.
     FormEditor& Forms() { return *forms; }
@@ -195,6 +197,7 @@ private:
     // What one undo step changed beyond the page order, which is compared directly.
     struct Step {
         int journalSteps = 0;
+        uint64_t serial = 0;    // unique within the document
         std::set<int> rotated;  // page objects
         std::set<int> content;
         bool form = false;
@@ -320,6 +323,8 @@ private:
     std::vector<Step> history;
     size_t position = 0;
     size_t floor = 0;
+    uint64_t lastSerial = 0;
+    uint64_t baseSerial = 0;  // the mark before the first step kept
     std::vector<size_t> blockStarts;
     long long searchSerial = 0;
     std::map<long long, std::shared_ptr<Search>> searches;

@@ -85,7 +85,19 @@ const Mu::Widget* FormEditor::WidgetAt(int pageObject, const QPointF& p) {
 
 int FormEditor::FieldType(int pageObject, const QPointF& point) {
     const Mu::Widget* w = WidgetAt(pageObject, point);
-    return w ? w->kind : Mu::NoField;
+    if (!w)
+        return Mu::NoField;
+    // A document that forbids filling in its form shows every field as read-only.
+    return w->kind >= Mu::CheckBox && !Fillable() ? Mu::UnknownField : w->kind;
+}
+
+bool FormEditor::Fillable() const {
+    if (core.OwnerAccess())
+        return true;
+    const Mu::Permissions p = core.Permissions();
+    auto bit = [&](int n) { return (p.bits & (1u << (n - 1))) != 0; };
+    // Filling in is allowed with the right to annotate, or on its own from revision 3.
+    return !p.encrypted || bit(6) || (p.revision >= 3 && bit(9));
 }
 
 // ---- Focus --------------------------------------------------------------------------------
@@ -118,7 +130,7 @@ bool FormEditor::Focus(int pageObject, const QPointF& point) {
     }
     const std::optional<Mu::Widget> target = hit ? std::optional<Mu::Widget>(*hit) : std::nullopt;
     End(true);
-    if (!target || target->kind < Mu::CheckBox)
+    if (!target || target->kind < Mu::CheckBox || !Fillable())
         return false;
     return Start(pageObject, *target, &point, true);
 }
@@ -152,6 +164,16 @@ bool FormEditor::Start(int pageObject, const Mu::Widget& widget, const QPointF* 
     }
     if (toggle && (widget.kind == Mu::CheckBox || widget.kind == Mu::RadioButton))
         Toggle();
+    // A click on a list box chooses the option under it.
+    if (point && widget.kind == Mu::ListBox) {
+        int option = -1;
+        core.WithPage(pageObject, [&](fz_context* ctx, pdf_document* doc, int index) {
+            option = Mu::ListOptionAt(ctx, doc, index, widget.object, point->x(), point->y());
+            return true;
+        });
+        if (option >= 0)
+            Choose(option);
+    }
     return true;
 }
 
@@ -434,6 +456,36 @@ bool FormEditor::ChooseOption(int key) {
     s.text = FromUtf8(s.exports[static_cast<size_t>(target)]);
     s.caret = s.anchor = s.text.size();
     return true;
+}
+
+int FormEditor::ChosenOption() const {
+    const Session& s = *session;
+    for (size_t i = 0; i < s.exports.size(); ++i)
+        if (FromUtf8(s.exports[i]) == s.text)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::wstring> FormEditor::Options(int* chosen) const {
+    *chosen = -1;
+    if (!Choice())
+        return {};
+    std::vector<std::wstring> shown;
+    for (const std::string& option : session->options)
+        shown.push_back(QString::fromStdString(option).toStdWString());
+    *chosen = ChosenOption();
+    return shown;
+}
+
+bool FormEditor::Choose(int index) {
+    pending.reset();
+    if (!Choice() || index < 0 || static_cast<size_t>(index) >= session->exports.size())
+        return false;
+    Session& s = *session;
+    s.text = FromUtf8(s.exports[static_cast<size_t>(index)]);
+    s.caret = s.anchor = s.text.size();
+    Apply();
+    return s.written == s.text;
 }
 
 bool FormEditor::ChooseByLetter(char32_t letter) {

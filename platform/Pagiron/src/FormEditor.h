@@ -37,6 +37,11 @@ public:
     bool Char(char16_t character, int modifiers);
     void Paste(const std::wstring& text);
     void Cut();
+    // The options of the focused combo or list box as shown, with the chosen one (-1 for
+    // none); no options for other fields.
+    std::vector<std::wstring> Options(int* chosen) const;
+    // Chooses an option of the focused combo or list box.
+    bool Choose(int index);
     std::optional<int> FocusedPage() const;
     bool HasFocus() const { return session.has_value(); }
     // Ends the editing; keep = false puts back the value from before the focus.
@@ -70,6 +75,8 @@ private:
     const std::vector<Mu::Widget>& Widgets(int pageObject);
     const Mu::Widget* WidgetAt(int pageObject, const QPointF& point);
     bool Start(int pageObject, const Mu::Widget& widget, const QPointF* point, bool toggle);
+    // The document lets the user fill in its fields.
+    bool Fillable() const;
     bool Editable() const;  // keeps a text: text fields and editable combo boxes
     bool Choice() const;
     bool Multiline() const;
@@ -88,6 +95,7 @@ private:
     void EraseSelection();
     bool MoveCaret(int key, bool extend);
     bool ChooseOption(int key);
+    int ChosenOption() const;
     bool ChooseByLetter(char32_t letter);
     bool FocusNeighbour(bool backwards);
 

@@ -5,8 +5,12 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <unordered_set>
 
 namespace Zarvel::PDF::Core::Mu {
@@ -153,6 +157,220 @@ void CollectPages(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<
         CollectPages(ctx, pdf_array_get(ctx, kids, i), depth + 1, seen, pages);
 }
 
+// ---- Appearances as MuPDF writes them ------------------------------------------------------
+
+// MuPDF draws the letters of a field's value that its standard font's encoding lacks (Greek,
+// Cyrillic) with an extra resource: the same standard font under another encoding, not
+// embedded. Other readers have no such letters in their standard fonts and leave them out, so
+// that font gets the program MuPDF drew with, and its encoding names each glyph as that
+// program does. fontFiles holds the programs embedded by this pass, by font name (references
+// its caller drops).
+void EmbedStandardFont(fz_context* ctx, pdf_document* doc, pdf_obj* font, std::map<std::string, pdf_obj*>* fontFiles) {
+    pdf_obj* differences = pdf_dict_getp(ctx, font, "Encoding/Differences");
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type1)) ||
+        pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor)) || !pdf_is_array(ctx, differences))
+        return;
+    const std::string name = pdf_to_name(ctx, pdf_dict_get(ctx, font, PDF_NAME(BaseFont)));
+    int size = 0;
+    const unsigned char* program = fz_lookup_base14_font(ctx, name.c_str(), &size);
+    if (!program || size <= 0)
+        return;
+    fz_font* face = fz_new_base14_font(ctx, name.c_str());
+    fz_try(ctx) {
+        for (int i = 0; i < pdf_array_len(ctx, differences); ++i) {
+            pdf_obj* glyph = pdf_array_get(ctx, differences, i);
+            if (!pdf_is_name(ctx, glyph))
+                continue;
+            const int unicode = fz_unicode_from_glyph_name(pdf_to_name(ctx, glyph));
+            const int gid = unicode > 0 ? fz_encode_character(ctx, face, unicode) : 0;
+            if (gid <= 0)
+                continue;
+            char own[64];
+            fz_get_glyph_name(ctx, face, gid, own, sizeof own);
+            if (own[0] && strcmp(own, pdf_to_name(ctx, glyph)) != 0)
+                pdf_array_put_drop(ctx, differences, i, pdf_new_name(ctx, own));
+        }
+        pdf_obj*& file = (*fontFiles)[name];
+        if (!file) {
+            fz_buffer* data = fz_new_buffer_from_copied_data(ctx, program, static_cast<size_t>(size));
+            fz_try(ctx) file = pdf_add_stream(ctx, doc, data, nullptr, 0);
+            fz_always(ctx) fz_drop_buffer(ctx, data);
+            fz_catch(ctx) fz_rethrow(ctx);
+            pdf_dict_put(ctx, file, PDF_NAME(Subtype), PDF_NAME(Type1C));
+        }
+        const fz_rect box = fz_font_bbox(ctx, face);
+        const bool italic = fz_font_is_italic(ctx, face);
+        pdf_obj* descriptor = pdf_add_new_dict(ctx, doc, 10);
+        fz_try(ctx) {
+            pdf_dict_put(ctx, descriptor, PDF_NAME(Type), PDF_NAME(FontDescriptor));
+            pdf_dict_put_name(ctx, descriptor, PDF_NAME(FontName), name.c_str());
+            pdf_dict_put_int(ctx, descriptor, PDF_NAME(Flags), (fz_font_is_serif(ctx, face) ? 2 : 0) | 32 | (italic ? 64 : 0));
+            pdf_dict_put_rect(ctx, descriptor, PDF_NAME(FontBBox),
+                              fz_make_rect(box.x0 * 1000, box.y0 * 1000, box.x1 * 1000, box.y1 * 1000));
+            pdf_dict_put_int(ctx, descriptor, PDF_NAME(ItalicAngle), italic ? -12 : 0);
+            pdf_dict_put_real(ctx, descriptor, PDF_NAME(Ascent), fz_font_ascender(ctx, face) * 1000);
+            pdf_dict_put_real(ctx, descriptor, PDF_NAME(Descent), fz_font_descender(ctx, face) * 1000);
+            pdf_dict_put_int(ctx, descriptor, PDF_NAME(CapHeight), 700);
+            pdf_dict_put_int(ctx, descriptor, PDF_NAME(StemV), fz_font_is_bold(ctx, face) ? 140 : 80);
+            pdf_dict_put(ctx, descriptor, PDF_NAME(FontFile3), file);
+            pdf_dict_put(ctx, font, PDF_NAME(FontDescriptor), descriptor);
+        }
+        fz_always(ctx) pdf_drop_obj(ctx, descriptor);
+        fz_catch(ctx) fz_rethrow(ctx);
+    }
+    fz_always(ctx) fz_drop_font(ctx, face);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// Where MuPDF's appearance of a list box puts its options: the clip of the inner box, the
+// start of the text (x, top) and the distance between lines, in the widget's space.
+struct ListLines {
+    double clip[4] = {0, 0, 0, 0};  // x y w h
+    double top = 0, step = 0;
+    int first = 0;                  // the option on the first line (/TI)
+};
+
+std::string StreamText(fz_context* ctx, pdf_obj* stream) {
+    fz_buffer* buffer = pdf_load_stream(ctx, stream);
+    unsigned char* data = nullptr;
+    const size_t size = fz_buffer_storage(ctx, buffer, &data);
+    std::string text(reinterpret_cast<const char*>(data), size);
+    fz_drop_buffer(ctx, buffer);
+    return text;
+}
+
+// Reads MuPDF's layout of "x y w h re W n BT ... x top Td 0 -step Td" from an appearance;
+// false for one written otherwise.
+bool ReadListLines(const std::string& content, ListLines* out) {
+    std::vector<std::string> tokens;
+    for (size_t i = 0; i < content.size();) {
+        while (i < content.size() && std::isspace(static_cast<unsigned char>(content[i])))
+            ++i;
+        size_t j = i;
+        while (j < content.size() && !std::isspace(static_cast<unsigned char>(content[j])))
+            ++j;
+        if (j > i)
+            tokens.push_back(content.substr(i, j - i));
+        i = j;
+    }
+    auto number = [&](size_t at, double* value) {
+        char* end = nullptr;
+        *value = std::strtod(tokens[at].c_str(), &end);
+        return end && *end == 0 && std::isfinite(*value);
+    };
+    bool clip = false, begun = false, start = false;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!begun && tokens[i] == "re" && i >= 4 && i + 1 < tokens.size() && tokens[i + 1] == "W")
+            clip = number(i - 4, &out->clip[0]) && number(i - 3, &out->clip[1]) && number(i - 2, &out->clip[2]) &&
+                   number(i - 1, &out->clip[3]);
+        else if (tokens[i] == "BT")
+            begun = true;
+        else if (begun && tokens[i] == "Td" && i >= 2) {
+            double x = 0, y = 0;
+            if (!number(i - 2, &x) || !number(i - 1, &y))
+                return false;
+            if (!start) {
+                out->top = y;
+                start = true;
+            } else {
+                out->step = -y;
+                return clip && x == 0 && out->step > 0;
+            }
+        }
+    }
+    return false;
+}
+
+// The layout of a list box widget's current appearance.
+bool ListLayout(fz_context* ctx, pdf_annot* annot, ListLines* out) {
+    pdf_obj* obj = pdf_annot_obj(ctx, annot);
+    pdf_obj* stream = pdf_dict_getp(ctx, obj, "AP/N");
+    if (!pdf_is_stream(ctx, stream) || !ReadListLines(StreamText(ctx, stream), out))
+        return false;
+    out->first = std::max(0, pdf_dict_get_int(ctx, obj, PDF_NAME(TI)));
+    return true;
+}
+
+bool IsListBox(fz_context* ctx, const Inherited& in) {
+    return !in.loop && in.field && pdf_name_eq(ctx, in.type, PDF_NAME(Ch)) && !(in.flags & PDF_CH_FIELD_IS_COMBO);
+}
+
+constexpr char kSelectionMark[] = "/Selection BMC";
+// MuPDF's distance between the lines of a list box, in font sizes.
+constexpr double kListLineHeight = 1.116;
+
+// MuPDF writes a list box's options without showing which are chosen: the chosen ones get the
+// band behind their line that readers of forms show.
+void MarkChosenOptions(fz_context* ctx, pdf_document* doc, pdf_annot* annot, pdf_obj* field) {
+    pdf_obj* stream = pdf_dict_getp(ctx, pdf_annot_obj(ctx, annot), "AP/N");
+    ListLines lines;
+    if (!ListLayout(ctx, annot, &lines))
+        return;
+    std::string content = StreamText(ctx, stream);
+    const size_t text = content.find("BT\n");
+    if (text == std::string::npos || content.find(kSelectionMark) != std::string::npos)
+        return;
+    std::set<std::string> chosen;
+    pdf_obj* value = pdf_dict_get_inheritable(ctx, field, PDF_NAME(V));
+    if (pdf_is_array(ctx, value)) {
+        for (int i = 0; i < pdf_array_len(ctx, value); ++i)
+            chosen.insert(pdf_to_text_string(ctx, pdf_array_get(ctx, value, i)));
+    } else if (pdf_is_string(ctx, value)) {
+        chosen.insert(pdf_to_text_string(ctx, value));
+    }
+    const int n = std::min(kMaxOptions, pdf_choice_field_option_count(ctx, field));
+    std::string bands;
+    char line[160];
+    for (int i = lines.first; i < n; ++i) {
+        if (!chosen.count(pdf_choice_field_option(ctx, field, 1, i)))
+            continue;
+        const double bottom = lines.top - (i - lines.first + 1.25) * lines.step;
+        snprintf(line, sizeof line, "%g %g %g %g re f\n", lines.clip[0], bottom, lines.clip[2], lines.step);
+        bands += line;
+    }
+    if (bands.empty())
+        return;
+    content.insert(text, std::string(kSelectionMark) + "\nq\n0.6 0.75 0.85 rg\n" + bands + "Q\nEMC\n");
+    fz_buffer* buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()),
+                                                       content.size());
+    fz_try(ctx) pdf_update_stream(ctx, doc, stream, buffer, 0);
+    fz_always(ctx) fz_drop_buffer(ctx, buffer);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// The widgets of the field on one page; see FinishAppearances.
+void FinishPage(fz_context* ctx, pdf_document* doc, pdf_obj* field, int index, std::map<std::string, pdf_obj*>* fontFiles) {
+    pdf_page* page = pdf_load_page(ctx, doc, index);
+    fz_try(ctx) {
+        for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w)) {
+            const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, w));
+            if (in.loop || pdf_to_num(ctx, in.field) != pdf_to_num(ctx, field))
+                continue;
+            pdf_obj* fonts = pdf_dict_getp(ctx, pdf_annot_obj(ctx, w), "AP/N/Resources/Font");
+            for (int i = 0; i < pdf_dict_len(ctx, fonts); ++i)
+                EmbedStandardFont(ctx, doc, pdf_dict_get_val(ctx, fonts, i), fontFiles);
+            if (IsListBox(ctx, in))
+                MarkChosenOptions(ctx, doc, w, in.field);
+        }
+    }
+    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// After MuPDF wrote the appearances of the field's widgets on those pages.
+void FinishAppearances(fz_context* ctx, pdf_document* doc, pdf_obj* field, const std::vector<int>& pageIndexes) {
+    std::map<std::string, pdf_obj*> fontFiles;
+    fz_try(ctx) {
+        for (int index : pageIndexes)
+            FinishPage(ctx, doc, field, index, &fontFiles);
+    }
+    fz_always(ctx) {
+        for (auto& entry : fontFiles)
+            pdf_drop_obj(ctx, entry.second);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
 // Runs use on the widget of a freshly loaded page; false when it is absent or anything failed.
 template <typename Use>
 bool WithWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, Use use) {
@@ -180,6 +398,9 @@ bool ChangeWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
         if (!change(annot))
             return false;
         UpdatePages(ctx, doc, pages);
+        const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, annot));
+        if (!in.loop && in.field)
+            FinishAppearances(ctx, doc, in.field, pages);
         return true;
     });
     fz_try(ctx) pdf_end_operation(ctx, doc);
@@ -290,27 +511,118 @@ void MaskPasswords(fz_context* ctx, pdf_document* doc, int index) {
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// MuPDF draws a widget's own appearance, also where the form asks for new ones: the text and
+// choice fields of the page are written anew from their values (a password as stars). False
+// when a value could not be drawn (a list box with several chosen options keeps its own).
+bool DrawFromValues(fz_context* ctx, pdf_document* doc, int index) {
+    bool all = true;
+    pdf_page* page = pdf_load_page(ctx, doc, index);
+    fz_try(ctx) {
+        for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w)) {
+            const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, w));
+            const bool text = pdf_name_eq(ctx, in.type, PDF_NAME(Tx));
+            if (in.loop || !in.field || !(text || pdf_name_eq(ctx, in.type, PDF_NAME(Ch))))
+                continue;
+            pdf_obj* value = pdf_dict_get(ctx, in.field, PDF_NAME(V));
+            if (!value)
+                continue;
+            if (!pdf_is_string(ctx, value)) {
+                all = false;
+                continue;
+            }
+            char* kept = fz_strdup(ctx, pdf_field_value(ctx, in.field));
+            fz_try(ctx) {
+                if (text && (in.flags & PDF_TX_FIELD_IS_PASSWORD)) {
+                    SetPassword(ctx, doc, w, in.field, kept, {index});
+                } else {
+                    // MuPDF writes an appearance when the value changes.
+                    pdf_dict_del(ctx, in.field, PDF_NAME(V));
+                    pdf_set_annot_field_value(ctx, doc, w, kept, 1);
+                }
+            }
+            fz_always(ctx) fz_free(ctx, kept);
+            fz_catch(ctx) fz_rethrow(ctx);
+        }
+        pdf_update_page(ctx, page);
+        for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w)) {
+            const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, w));
+            if (!in.loop && in.field)
+                FinishAppearances(ctx, doc, in.field, {index});
+        }
+    }
+    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    fz_catch(ctx) fz_rethrow(ctx);
+    return all;
+}
+
 }  // namespace
 
 void PrepareAppearances(fz_context* ctx, pdf_document* doc) {
     fz_try(ctx) {
-        if (pdf_array_len(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields")) > 0) {
+        pdf_obj* form = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm");
+        if (pdf_array_len(ctx, pdf_dict_get(ctx, form, PDF_NAME(Fields))) > 0) {
+            pdf_obj* need = pdf_dict_gets(ctx, form, "NeedAppearances");
+            const bool draw = pdf_to_bool(ctx, need);
+            bool drawn = true;
             const int n = pdf_count_pages(ctx, doc);
             for (int i = 0; i < n; ++i) {
                 // Only pages with such a field are loaded, so large forms open quickly.
                 pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots));
-                bool mask = false;
+                bool widgets = false, mask = false;
                 for (int k = 0; !mask && k < pdf_array_len(ctx, annots); ++k) {
                     pdf_obj* a = pdf_array_get(ctx, annots, k);
-                    mask = pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
-                           MaskablePassword(ctx, a, Inherit(ctx, a));
+                    const bool widget = pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Widget));
+                    widgets = widgets || widget;
+                    mask = widget && MaskablePassword(ctx, a, Inherit(ctx, a));
                 }
-                if (mask)
+                if (draw && widgets)
+                    drawn = DrawFromValues(ctx, doc, i) && drawn;
+                else if (mask)
                     MaskPasswords(ctx, doc, i);
             }
+            // Every field now has the appearance the viewer was asked for, also for other readers.
+            if (draw && drawn)
+                pdf_dict_dels(ctx, form, "NeedAppearances");
         }
     }
     fz_catch(ctx) {}
+}
+
+int ListOptionAt(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, double x, double y) {
+    int option = -1;
+    WithWidget(ctx, doc, pageIndex, widget, [&](pdf_annot* annot) {
+        pdf_obj* obj = pdf_annot_obj(ctx, annot);
+        const Inherited in = Inherit(ctx, obj);
+        if (!IsListBox(ctx, in))
+            return false;
+        const fz_rect rect = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
+        ListLines lines;
+        if (!ListLayout(ctx, annot, &lines)) {
+            // Not drawn by MuPDF yet: where its appearance will put the lines.
+            const char* font = nullptr;
+            float size = 0, color[4];
+            int n = 0;
+            pdf_annot_default_appearance(ctx, annot, &font, &size, &n, color);
+            const double h = std::fabs(rect.y1 - rect.y0);
+            const double w = std::fabs(rect.x1 - rect.x0);
+            lines.clip[0] = lines.clip[1] = 1;
+            lines.clip[2] = w - 2;
+            lines.clip[3] = h - 2;
+            lines.top = h - 2;
+            lines.step = kListLineHeight * (size > 0 ? size : 12);
+            lines.first = std::max(0, pdf_dict_get_int(ctx, obj, PDF_NAME(TI)));
+        }
+        const double localX = x - std::min(rect.x0, rect.x1), localY = y - std::min(rect.y0, rect.y1);
+        if (localX < lines.clip[0] || localX > lines.clip[0] + lines.clip[2] || localY < lines.clip[1] ||
+            localY > lines.clip[1] + lines.clip[3])
+            return false;
+        const double line = std::floor((lines.top - 0.25 * lines.step - localY) / lines.step);
+        const int n = std::min(kMaxOptions, pdf_choice_field_option_count(ctx, in.field));
+        if (line >= 0 && lines.first + line < n)
+            option = lines.first + static_cast<int>(line);
+        return true;
+    });
+    return option;
 }
 
 namespace {

@@ -57,8 +57,13 @@ bool SetFieldText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
 bool ToggleWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages);
 
 // Makes star appearances for password fields that have none, which MuPDF would otherwise draw
-// in clear. Called before the journal starts.
+// in clear, and, in a form that asks the viewer to draw its fields (/NeedAppearances), the
+// appearances of its text and choice fields from their values. Called before the journal starts.
 void PrepareAppearances(fz_context* ctx, pdf_document* doc);
+
+// The option of a list box widget under a point in PDF user space, as its appearance shows
+// the options; -1 for none.
+int ListOptionAt(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, double x, double y);
 
 // A text widget laid out as its appearance shows it. Line coordinates are in layout space;
 // toPage maps them to the page's drawing space, whose bounds are pageBounds (x0 y0 x1 y1);

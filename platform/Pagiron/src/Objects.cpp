@@ -349,6 +349,15 @@ public:
         if (auto d = Live(core, "CommitFormField"))
             d->Forms().End();
     }
+    std::vector<std::wstring> GetFormFieldOptions(int* chosen) const override {
+        *chosen = -1;
+        auto d = Live(core, "GetFormFieldOptions");
+        return d ? d->Forms().Options(chosen) : std::vector<std::wstring>{};
+    }
+    bool ChooseFormFieldOption(int index) override {
+        auto d = Live(core, "ChooseFormFieldOption");
+        return d && d->Forms().Choose(index);
+    }
 
 private:
     bool SaveAs(DocumentCore::SaveKind kind, const ioPath& path, const char* call) {
@@ -398,6 +407,10 @@ public:
     bool IsBlocked() const override {
         auto d = Live(core, "IsBlocked");
         return d && d->IsBlocked();
+    }
+    uint64_t HistoryMark() const override {
+        auto d = Live(core, "HistoryMark");
+        return d ? d->HistoryMark() : 0;
     }
 
 private:

@@ -2,6 +2,10 @@
 
 #include <TestSupport/PdfFixtures.h>
 
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -40,6 +44,57 @@ Stroke Typed(char c) {
 const Stroke kBackspace{0x08, 8, 0}, kLeft{0x25, 0, 0}, kRight{0x27, 0, 0}, kDelete{0x2E, 0, 0}, kHome{0x24, 0, 0},
     kShiftEnd{0x23, 0, Shift}, kEnter{0x0D, 13, 0}, kEscape{0x1B, 27, 0}, kTab{0x09, 9, 0}, kUp{0x26, 0, 0},
     kDown{0x28, 0, 0};
+
+
+// What a program of poppler or qpdf printed; empty with a note when it is missing or failed.
+std::string RunTool(const char* program, const QStringList& arguments, int* exitCode = nullptr) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
+    if (path.isEmpty()) {
+        ADD_FAILURE() << program << " is not installed (tools/packages.txt lists it)";
+        return {};
+    }
+    QProcess process;
+    process.start(path, arguments);
+    if (!process.waitForFinished(60000))
+        ADD_FAILURE() << program << " did not finish";
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return process.readAllStandardOutput().toStdString();
+}
+
+// A PDF file of the given objects, numbered from 1; the first is the catalog.
+std::string Pdf(const std::vector<std::string>& objects) {
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char line[32];
+    for (size_t offset : offsets) {
+        snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string FormStream(const std::string& data) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream";
+}
+
+// Dark pixels of a page image inside a rectangle in points of a 792 pt high page.
+int Ink(const QImage& image, double scale, double left, double bottom, double right, double top) {
+    int dark = 0;
+    for (int y = static_cast<int>((792 - top) * scale); y < static_cast<int>((792 - bottom) * scale); ++y)
+        for (int x = static_cast<int>(left * scale); x < static_cast<int>(right * scale); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
 
 class FormTest : public EngineTest {
 protected:
@@ -233,6 +288,167 @@ TEST_F(FormTest, MultilinePasswordAndChoices) {
     ASSERT_TRUE(controller->FocusFormField(0, Centre("size")));
     Send({kDown, kDown, kUp});
     EXPECT_EQ(Value("size"), "Medium");
+}
+
+// A click on a list box chooses the option under it; its appearance shows the chosen option,
+// in the file as other readers draw it too. A combo box lists its options for the view to show.
+TEST_F(FormTest, ChoiceFieldsByPointer) {
+    const auto& size = Fx::FormPageWidgets()[7];
+    const double lineHeight = 12 * 1.116;  // Helvetica 12 as MuPDF lays out the options
+    const auto optionCentre = [&](int option) {
+        return QPointF(size.left + 40, size.top - 2 - (option + 0.75) * lineHeight);
+    };
+    int chosen = -2;
+    ASSERT_TRUE(controller->FocusFormField(0, optionCentre(2)));
+    EXPECT_EQ(Value("size"), "Large") << "the first click, on a list not drawn by MuPDF yet";
+    const std::vector<std::wstring> options = controller->GetFormFieldOptions(&chosen);
+    EXPECT_EQ(options, (std::vector<std::wstring>{L"Small", L"Medium", L"Large"}));
+    EXPECT_EQ(chosen, 2);
+    ASSERT_TRUE(controller->FocusFormField(0, optionCentre(1)));
+    EXPECT_EQ(Value("size"), "Medium");
+    EXPECT_TRUE(controller->FocusFormField(0, QPointF(size.left + 40, size.bottom + 2)));
+    EXPECT_EQ(Value("size"), "Medium") << "below the last option";
+
+    ASSERT_TRUE(controller->FocusFormField(0, Centre("color")));
+    EXPECT_EQ(controller->GetFormFieldOptions(&chosen), (std::vector<std::wstring>{L"Red", L"Green", L"Blue"}));
+    EXPECT_EQ(chosen, 1);
+    EXPECT_TRUE(controller->ChooseFormFieldOption(2));
+    EXPECT_FALSE(controller->ChooseFormFieldOption(3));
+    EXPECT_EQ(Value("color"), "Blue");
+    ASSERT_TRUE(controller->FocusFormField(0, RightEnd("name")));
+    EXPECT_TRUE(controller->GetFormFieldOptions(&chosen).empty());
+    EXPECT_EQ(chosen, -1);
+    EXPECT_FALSE(controller->ChooseFormFieldOption(0));
+    controller->CommitFormField();
+
+    // The chosen option's band, drawn by poppler from the saved file and by the engine after
+    // reopening; the other lines stay white.
+    const std::string saved = Path("chosen.pdf");
+    ASSERT_TRUE(controller->SaveAs(saved));
+    RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(saved),
+                     QString::fromStdString(Path("poppler"))});
+    const QImage poppler(QString::fromStdString(Path("poppler.png")));
+    ASSERT_FALSE(poppler.isNull());
+    const long long reopened = OpenOk(saved);
+    const QImage ours = registry->GetView(reopened)->GetPage(0)->RenderImage(QSizeF(612, 792));
+    for (const QImage* image : {&poppler, &ours}) {
+        const auto band = [&](int option) {
+            const QPointF p = optionCentre(option);
+            const QRgb pixel = image->pixel(static_cast<int>(size.right - 10), static_cast<int>(792 - p.y()));
+            return qBlue(pixel) > qRed(pixel) + 20;
+        };
+        EXPECT_FALSE(band(0));
+        EXPECT_TRUE(band(1));
+        EXPECT_FALSE(band(2));
+    }
+    registry->Close(reopened);
+}
+
+// Letters the appearance's standard font has no glyphs for in other readers (Greek here) come
+// with the font program that draws them; the value stays as typed.
+TEST_F(FormTest, SavedTextShowsEveryLetterInOtherReaders) {
+    // The field's ink as poppler draws it from a saved copy, with the value given.
+    const auto& name = Fx::FormPageWidgets()[0];
+    const auto inkOf = [&](const std::wstring& value, const std::string& file) {
+        EXPECT_TRUE(controller->FocusFormField(0, RightEnd("name")));
+        EXPECT_TRUE(controller->FormFieldChar(1, Ctrl));
+        controller->FormFieldPaste(value);
+        controller->CommitFormField();
+        EXPECT_TRUE(controller->SaveCopy(Path(file + ".pdf")));
+        RunTool("pdftoppm", {"-r", "144", "-png", "-singlefile", "-f", "1", "-l", "1",
+                             QString::fromStdString(Path(file + ".pdf")), QString::fromStdString(Path(file))});
+        const QImage image(QString::fromStdString(Path(file + ".png")));
+        EXPECT_FALSE(image.isNull());
+        return image.isNull() ? 0 : Ink(image, 2, name.left, name.bottom, name.right, name.top);
+    };
+    const int without = inkOf(L"J\u00f6rg  mega", "space");
+    EXPECT_GT(inkOf(L"J\u00f6rg \u03a9mega", "omega"), without + 40) << "the Omega is drawn";
+    const std::string saved = Path("greek.pdf");
+    ASSERT_TRUE(controller->SaveAs(saved));
+    EXPECT_EQ(Fx::ReadFieldValue(saved, "name"), "J\u00f6rg \u03a9mega");
+    const std::string text = RunTool("pdftotext", {QString::fromStdString(saved), "-"});
+    EXPECT_NE(text.find("J\u00f6rg \u03a9mega"), std::string::npos) << text;
+    // Every font that draws the Greek letter is embedded.
+    const std::string fonts = RunTool("pdffonts", {QString::fromStdString(saved)});
+    size_t custom = 0;
+    for (size_t at = fonts.find("Custom"); at != std::string::npos; at = fonts.find("Custom", at + 1)) {
+        ++custom;
+        EXPECT_EQ(fonts.compare(at, 21, "Custom           yes "), 0) << fonts;
+    }
+    EXPECT_GE(custom, 1u) << fonts;
+    int exit = -1;
+    RunTool("qpdf", {"--check", QString::fromStdString(saved)}, &exit);
+    EXPECT_EQ(exit, 0);
+}
+
+// A form that asks the viewer to draw its fields, as LibreOffice writes one: each widget has
+// an empty appearance and the values are only in /V.
+TEST_F(FormTest, FieldsTheFileAsksToDrawShowTheirValues) {
+    const std::string blank = "/Tx BMC\nEMC";
+    const std::string path = Path("needs.pdf");
+    ASSERT_TRUE(Fx::WriteBytes(path, Pdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /NeedAppearances true "
+        "/DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 8 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /FT /Tx /T (city) /DA (0 0 0 rg /Helv 12 Tf) "
+        "/V <feff005a00fc0072006900630068> /Rect [50 700 250 720] /AP << /N 6 0 R >> >>",
+        "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /FT /Ch /Ff 131072 /T (country) /DA (0 0 0 rg /Helv 12 Tf) "
+        "/Opt [(Germany) (France)] /V (France) /Rect [50 650 250 670] /AP << /N 7 0 R >> >>",
+        FormStream(blank),
+        FormStream(blank),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    })));
+    const long long needs = OpenOk(path);
+    auto page = registry->GetView(needs)->GetPage(0);
+    const QImage image = page->RenderImage(QSizeF(612, 792));
+    EXPECT_GT(Ink(image, 1, 50, 700, 250, 720), 40) << "Z\u00fcrich";
+    EXPECT_GT(Ink(image, 1, 50, 650, 250, 670), 40) << "France";
+
+    // Being edited, the field shows what is typed.
+    auto edit = registry->GetController(needs);
+    ASSERT_TRUE(edit->FocusFormField(0, QPointF(248, 710)));
+    Type("x", edit);
+    edit->CommitFormField();
+    const QImage typed = page->RenderImage(QSizeF(612, 792));
+    EXPECT_GT(Ink(typed, 1, 50, 700, 250, 720), Ink(image, 1, 50, 700, 250, 720));
+    const std::string saved = Path("drawn.pdf");
+    ASSERT_TRUE(edit->SaveAs(saved));
+    EXPECT_EQ(Fx::ReadFieldValue(saved, "city"), "Z\u00fcrichx");
+    const std::string text = RunTool("pdftotext", {QString::fromStdString(saved), "-"});
+    EXPECT_NE(text.find("France"), std::string::npos) << text;
+    registry->Close(needs);
+}
+
+// A document that forbids filling in its form shows its fields as read-only and takes no
+// typing; the owner of the document, or one that allows filling in, may.
+TEST_F(FormTest, FormsOfProtectedDocumentsTakeNoInput) {
+    const struct {
+        const char* modify;
+        bool fillable;
+    } cases[] = {{"none", false}, {"form", true}, {"annotate", true}, {"all", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modify);
+        const std::string locked = Path(std::string("locked-") + c.modify + ".pdf");
+        int exit = -1;
+        RunTool("qpdf", {"--encrypt", "", "owner", "256", QString("--modify=") + c.modify, "--",
+                     QString::fromStdString(Path("form.pdf")), QString::fromStdString(locked)},
+            &exit);
+        ASSERT_EQ(exit, 0);
+        const long long doc = OpenOk(locked);
+        auto page = registry->GetView(doc)->GetPage(0);
+        auto fill = registry->GetController(doc);
+        EXPECT_EQ(page->GetFormFieldType(Centre("name")), c.fillable ? 6 : 0);
+        EXPECT_EQ(page->GetFormFieldType(Centre("agree")), c.fillable ? 2 : 0);
+        EXPECT_EQ(fill->FocusFormField(0, RightEnd("name")), c.fillable);
+        Type("q", fill);
+        EXPECT_EQ(fill->FocusFormField(0, Centre("agree")), c.fillable);
+        fill->CommitFormField();
+        const std::string copy = Path("locked-copy.pdf");
+        ASSERT_TRUE(fill->SaveCopy(copy));
+        registry->Close(doc);
+        EXPECT_EQ(Fx::ReadFieldValue(copy, "name"), c.fillable ? "abcq" : "abc");
+    }
 }
 
 TEST_F(FormTest, UndoTakesBackTheWholeSession) {

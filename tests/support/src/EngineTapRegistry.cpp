@@ -128,6 +128,12 @@ public:
         return Call("GetFocusedFormFieldPage"), real->GetFocusedFormFieldPage();
     }
     void CommitFormField() override { Call("CommitFormField"), real->CommitFormField(); }
+    std::vector<std::wstring> GetFormFieldOptions(int* chosen) const override {
+        return Call("GetFormFieldOptions"), real->GetFormFieldOptions(chosen);
+    }
+    bool ChooseFormFieldOption(int index) override {
+        return Call("ChooseFormFieldOption"), real->ChooseFormFieldOption(index);
+    }
 
 private:
     std::shared_ptr<IDocumentController> real;
@@ -150,6 +156,7 @@ public:
     void BeginBlock() override { Call("BeginBlock"), real->BeginBlock(); }
     void EndBlock(bool keep) override { Call("EndBlock", keep ? "keep" : "discard"), real->EndBlock(keep); }
     bool IsBlocked() const override { return Call("IsBlocked"), real->IsBlocked(); }
+    uint64_t HistoryMark() const override { return Call("HistoryMark"), real->HistoryMark(); }
 
 private:
     std::shared_ptr<IUndoRedoController> real;

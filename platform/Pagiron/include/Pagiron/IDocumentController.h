@@ -62,6 +62,11 @@ public:
     virtual void FormFieldCut() = 0;
     virtual std::optional<int> GetFocusedFormFieldPage() const = 0;
     virtual void CommitFormField() = 0;
+    // The options of the focused combo or list box as it shows them, and the chosen one in
+    // chosen (-1 for none); no options for other fields.
+    virtual std::vector<std::wstring> GetFormFieldOptions(int* chosen) const = 0;
+    // Chooses an option of the focused combo or list box; false when nothing changed.
+    virtual bool ChooseFormFieldOption(int index) = 0;
 };
 
 }  // namespace Zarvel::PDF

@@ -149,7 +149,7 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
         d->techData->AddPage(index);
         d->techData->UpdateIndexes(index);
         endInsertRows();
-        SetHasChanges(true);
+        FollowHistory();
         emit onPageAdded(index);
     }, Qt::QueuedConnection);
     connect(techData, &DocumentTechData::PageContentChanged, this, [this](uint index) {
@@ -157,14 +157,14 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
             return;
         d->techData->MarkImageAsInvalid(index);
         RefreshPage(index);
-        SetHasChanges(true);
+        FollowHistory();
     }, Qt::QueuedConnection);
     connect(techData, &DocumentTechData::PageRotated, this, [this](uint index) {
         if (d->IsPage(index)) {
             d->documentView->GetPage(index)->GeneratePageInfo();
             d->techData->OnPageInfoUpdated(index);
         }
-        SetHasChanges(true);
+        FollowHistory();
     }, Qt::QueuedConnection);
     connect(techData, &DocumentTechData::PagesRemoved, this, [this](std::vector<uint> indexes) {
         for (uint index : indexes) {
@@ -176,7 +176,7 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
         }
         if (!indexes.empty())
             d->techData->UpdateIndexes(std::max(0, static_cast<int>(indexes.back()) - 1));
-        SetHasChanges(true);
+        FollowHistory();
     }, Qt::QueuedConnection);
     connect(techData, &DocumentTechData::SearchDataFound, this, &PagesModel::OnSearchDataFound,
             Qt::QueuedConnection);
@@ -189,10 +189,11 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
         d->techData->MarkImageAsInvalid(index);
         emit dataChanged(this->index(index), this->index(index), {});
     }, Qt::QueuedConnection);
-    connect(techData, &DocumentTechData::FormChanged, this, [this] { SetHasChanges(true); }, Qt::QueuedConnection);
+    connect(techData, &DocumentTechData::FormChanged, this, [this] { FollowHistory(); }, Qt::QueuedConnection);
     connect(techData, &DocumentTechData::HoldersMade, this, [this](uint index) { d->ShowSearchHits(index); },
             Qt::DirectConnection);
 
+    d->savedMark = GetUndoRedoController()->HistoryMark();
     GetUndoRedoController()->AddObserver(this);
     emit layoutChanged();
 }
@@ -252,6 +253,20 @@ void PagesModel::AfterPendingReports(std::function<void()> call) {
     QMetaObject::invokeMethod(this, [this, call = std::move(call)] {
         QMetaObject::invokeMethod(this, call, Qt::QueuedConnection);
     }, Qt::QueuedConnection);
+}
+
+void PagesModel::FollowHistory() {
+    const auto undo = GetUndoRedoController();
+    SetHasChanges(undo->HistoryMark() != d->savedMark || undo->IsBlocked() || d->HasUnwrittenObjects());
+}
+
+bool PagesModel::Impl::HasUnwrittenObjects() const {
+    bool found = false;
+    UI::Page::ObjectHandler check([&](QPointer<PageObject> object) { found = found || (object && object->IsModified()); });
+    for (unsigned i : techData->MadePageIndexes())
+        if (UI::Page* page = techData->MadePageOrNull(i))
+            page->ForEach(check);
+    return found;
 }
 
 void PagesModel::SetHasChanges(bool value) {
@@ -320,8 +335,14 @@ QImage PagesModel::RenderPageImage(int index, const QSize& size) const {
 
 // Undo and redo
 
-void PagesModel::OnUndoAvailabilityChanged() { emit IsUndoAllowedChanged(); }
-void PagesModel::OnRedoAvailabilityChanged() { emit IsRedoAllowedChanged(); }
+void PagesModel::OnUndoAvailabilityChanged() {
+    FollowHistory();
+    emit IsUndoAllowedChanged();
+}
+void PagesModel::OnRedoAvailabilityChanged() {
+    FollowHistory();
+    emit IsRedoAllowedChanged();
+}
 
 void PagesModel::OnBlockBegun() {
     emit IsUndoAllowedChanged();
@@ -329,6 +350,7 @@ void PagesModel::OnBlockBegun() {
 }
 
 void PagesModel::OnBlockEnded() {
+    FollowHistory();
     emit IsUndoAllowedChanged();
     emit IsRedoAllowedChanged();
 }
@@ -646,7 +668,11 @@ bool PagesModel::Save(const QString* path) {
         emit fileSaveError();
         return false;
     }
-    AfterPendingReports([this] { SetHasChanges(false); });
+    const uint64_t mark = GetUndoRedoController()->HistoryMark();
+    AfterPendingReports([this, mark] {
+        d->savedMark = mark;
+        FollowHistory();
+    });
     return true;
 }
 
@@ -848,6 +874,19 @@ bool PagesModel::focusFormField(int index, double x, double y) {
     const QPointF point = d->ToPage(index, x, y);
     EditedPagesRefresh refresh(*this);
     return GetDocumentController()->FocusFormField(index, point);
+}
+
+QVariantMap PagesModel::formFieldChoices() {
+    int chosen = -1;
+    QStringList options;
+    for (const std::wstring& option : GetDocumentController()->GetFormFieldOptions(&chosen))
+        options << QString::fromStdWString(option);
+    return {{"options", options}, {"chosen", chosen}};
+}
+
+bool PagesModel::chooseFormFieldOption(int index) {
+    EditedPagesRefresh refresh(*this);
+    return GetDocumentController()->ChooseFormFieldOption(index);
 }
 
 bool PagesModel::formFieldOnKeyDown(int key, bool isAutoRepeat, bool shiftMod, bool ctrlMod, bool altMod,

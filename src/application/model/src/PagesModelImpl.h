@@ -32,6 +32,7 @@ struct PagesModel::Impl {
     std::weak_ptr<IDocumentRegistry> registry;
     std::shared_ptr<IDocumentView> documentView;
     bool hasChanges = false;
+    uint64_t savedMark = 0;  // the undo history's place when the document was opened or saved
     std::optional<bool> keptChanges;  // noted by KeepChangesMark until restored
     bool textSelectionActive = false;
     SearchState searchState;
@@ -69,6 +70,8 @@ struct PagesModel::Impl {
     // symbol at the view point; false without one of them.
     bool MoveSelectionTo(int index, double x, double y, bool start);
     void ShowSearchHits(unsigned page);
+    // A page object made or changed in the view that is not in the PDF yet.
+    bool HasUnwrittenObjects() const;
     void StoreLastPage();
 };
 

@@ -64,8 +64,14 @@ Item {
             thisModel.resetSearchResults()
             break
         }
-        sideBarState = state
-        tabPageContent.sideBarState = state
+        // The text and highlight side bars open at a click on the page: the page keeps its zoom
+        // and its place, so the next click lands where the user aims.
+        if (state === CommonConstants.sideBarStates.TextSideBar || state === CommonConstants.sideBarStates.HighlightSideBar)
+            mainToolbar.zoomItem.leaveFitToWidth()
+        pagesView.keepPlaceOverWidthChange(function() {
+            sideBarState = state
+            tabPageContent.sideBarState = state
+        })
     }
     function fileProtectedError(source) {
         var component = Qt.createComponent("ErrorDialog.qml")

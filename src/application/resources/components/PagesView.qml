@@ -30,6 +30,9 @@ FocusScope {
     property var pageObjectFrame: null
     // The page and place kept over a zoom change (rememberZoomAnchor), null otherwise.
     property var zoomAnchor: null
+    // Room left of the pages, which keeps them in place when a side bar narrows the view
+    // (keepPlaceOverWidthChange); 0 centres them.
+    property real pageShift: 0
     // The page under the mouse at the last click.
     property int mousePageIndex: 0
     // A pointer text selection: where its press started it ({ row, x, y } in the page item),
@@ -38,6 +41,8 @@ FocusScope {
     property int selectionMousePage: -1
     // The last click put the key focus into a form field.
     property bool formFieldFocused: false
+    // The options of the combo box that the last click focused, while they are shown.
+    property Item formChoiceList: null
     readonly property bool editTextBlocksAvailable: customizationManager.getAvailable("editTextBlocks", CommonConstants.controlAvailableTypes.enabled)
     property alias scrollView: scrollView
     // While set, the pages take their sizes but ask for no image: the zoom is not known yet.
@@ -57,6 +62,28 @@ FocusScope {
     function setFocus() {
         formFieldFocused = false
         root.forceActiveFocus()
+    }
+    function closeFormChoices() {
+        if (formChoiceList)
+            formChoiceList.destroy()
+        formChoiceList = null
+    }
+    // Shows the options of the focused combo box below the click on it.
+    function openFormChoices(hit) {
+        closeFormChoices()
+        var choices = thisModel.formFieldChoices()
+        if (!choices.options || choices.options.length === 0)
+            return
+        var list = createControl("FormChoiceList.qml", hit.page,
+                                 { x: hit.x, y: hit.y + 8, options: choices.options, chosen: choices.chosen })
+        if (!list)
+            return
+        list.picked.connect(function(index) {
+            thisModel.chooseFormFieldOption(index)
+            root.closeFormChoices()
+            scrollView.forceActiveFocus()
+        })
+        formChoiceList = list
     }
     function gotoPage(index) {
         if (pagesList.count === 0)
@@ -80,7 +107,29 @@ FocusScope {
         zoomAnchor = { page: pagesList.currentIndex, fraction: Math.max(0, offset) / item.height,
                        gap: Math.min(0, offset) }
     }
+    // Keeps the current page where it is on screen while change() narrows the view (a side bar
+    // opening on the right), so that what is under the mouse stays there; a wider view centres
+    // the pages again.
+    function keepPlaceOverWidthChange(change) {
+        var item = getCurrentPageItemInstance()
+        var before = item ? item.mapToItem(root, 0, 0).x : 0
+        var width = pagesList.width
+        change()
+        if (!item || pagesList.width >= width) {
+            pageShift = 0
+            return
+        }
+        // The delegates take their width from the list at once; the page moves with it.
+        var room = Math.max(0, pagesList.width - item.width)
+        var shift = before >= 0 ? (before <= room ? 2 * before - room : before) : 0
+        pageShift = Math.max(0, shift)
+        pagesList.contentX = pagesList.originX
+        var after = item.mapToItem(root, 0, 0).x
+        if (after !== before)
+            pagesList.contentX = Math.max(pagesList.originX, pagesList.contentX + after - before)
+    }
     function restoreZoomAnchor() {
+        pageShift = 0
         var anchor = zoomAnchor
         zoomAnchor = null
         if (!anchor || anchor.page >= pagesList.count)
@@ -582,6 +631,7 @@ FocusScope {
             root.destroyObjectFrame()
         }
         onPressed: {
+            root.closeFormChoices()
             root.deselectPreviews()
             root.setFocus()
             if (mouse.button === Qt.RightButton)
@@ -668,9 +718,12 @@ FocusScope {
             }
             if (!hit.inside)
                 return
+            var fieldType = thisModel.typeInsideFormField(hit.row, hit.x, hit.y)
             if (thisModel.focusFormField(hit.row, hit.x, hit.y)) {
                 root.formFieldFocused = true
                 scrollView.forceActiveFocus()
+                if (fieldType === FormHelper.formFieldType.comboBoxType)
+                    root.openFormChoices(hit)
             }
             if (thisModel.isInsideLinkArea(hit.row, hit.x, hit.y))
                 thisModel.handleLink(hit.row, hit.x, hit.y)
@@ -859,7 +912,7 @@ FocusScope {
 
             delegate: Item {
                 id: pageDelegate
-                width: Math.max(pageItem.width, pagesList.width)
+                width: Math.max(pageItem.width + root.pageShift, pagesList.width)
                 height: pageItem.height
 
                 Shadow {
@@ -877,7 +930,8 @@ FocusScope {
                     id: pageItem
                     objectName: "page"
                     property int delegateIndex: index
-                    anchors.centerIn: parent
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: root.pageShift + Math.max(0, (parent.width - root.pageShift - width) / 2)
                     page: pageData
                     holdImage: root.imagesHeld
                     onSizeChanged: {

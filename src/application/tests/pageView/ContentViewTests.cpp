@@ -199,6 +199,43 @@ TEST_F(ContentViewTest, SearchSideBarHoldsAgainstDisablingAndLeavesAddText) {
     EXPECT_EQ(content->property("sideBarState").toInt(), TextSideBar) << "only the active view changes";
 }
 
+// The text and highlight side bars open at the first click of their modes: the page keeps its
+// zoom and its place on screen, so the next click lands on what the mouse is over.
+TEST_F(ContentViewTest, OpeningASideBarAtAClickKeepsThePageInPlace) {
+    QQuickItem* zoom = tab.Find("zoomItem");
+    ASSERT_NE(zoom, nullptr);
+    const auto page = [&] { return DocumentHarness::Call(pages, "getCurrentPageItemInstance").value<QQuickItem*>(); };
+    const struct {
+        const char* what;
+        std::function<void()> zoomIn;
+    } cases[] = {
+        {"fit to width", [&] { tab.SetState("zoomMode", 1); }},
+        {"a page narrower than the view", [&] { zoom->setProperty("zoomValue", 40); }},
+        {"a page wider than the view", [&] { zoom->setProperty("zoomValue", 300); }},
+    };
+    for (const auto& c : cases) {
+        for (const int state : {TextSideBar, HighlightSideBar}) {
+            SCOPED_TRACE(std::string(c.what) + (state == TextSideBar ? ", text" : ", highlight"));
+            c.zoomIn();
+            DocumentHarness::Settle();
+            const int before = zoom->property("zoomValue").toInt();
+            const QPointF onPage(page()->width() / 2, 40);
+            const QPointF mouse = page()->mapToScene(onPage);
+            const double width = pages->width();
+            DocumentHarness::Call(content, "setSideBarState", {state});
+            DocumentHarness::Settle();
+            ASSERT_LT(pages->width(), width) << "the side bar takes room from the view";
+            EXPECT_EQ(zoom->property("zoomValue").toInt(), before);
+            const QPointF under = page()->mapFromScene(mouse);
+            EXPECT_NEAR(under.x(), onPage.x(), 1);
+            EXPECT_NEAR(under.y(), onPage.y(), 1);
+            DocumentHarness::Call(content, "setSideBarState", {Disabled});
+            DocumentHarness::Settle();
+        }
+    }
+    EXPECT_TRUE(tab.qml.messages.unexpected().isEmpty());
+}
+
 TEST_F(ContentViewTest, NavigationKeys) {
     DocumentHarness::Call(pages, "setFocus");
     const int last = pages->property("pagesCount").toInt() - 1;

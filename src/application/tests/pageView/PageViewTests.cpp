@@ -386,6 +386,69 @@ TEST_F(PageViewDocumentTest, TypingIntoTheTextFieldReachesTheDocument) {
     EXPECT_EQ(F::ReadFieldValue(saved.toStdString(), F::kPageViewFieldName), "Ab");
 }
 
+// The choice fields of a form with the mouse: a click on a combo box opens its options and a
+// click on one chooses it; a click on a list box option chooses that option.
+class PageViewFormTest : public PageViewDocumentTest {
+protected:
+    void SetUp() override {
+        const QString path = tab.dir.filePath("form.pdf");
+        ASSERT_TRUE(F::WriteFormPdf(path.toStdString()));
+        Show(path);
+        tab.Find("zoomItem")->setProperty("zoomValue", 50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->height() < 600; }, 3000)) << "the fields in view";
+        DocumentHarness::Settle();
+    }
+    QPoint At(const char* widget, double dx = 0, double dy = 0) const {
+        for (const auto& w : F::FormPageWidgets())
+            if (std::string(widget) == w.name)
+                return InScene(0, (w.left + w.right) / 2 + dx, (w.bottom + w.top) / 2 + dy);
+        return {};
+    }
+    std::string Saved(const char* field) {
+        const QString saved = tab.dir.filePath("chosen.pdf");
+        EXPECT_TRUE(tab.model()->SaveDocumentAs(saved));
+        return F::ReadFieldValue(saved.toStdString(), field);
+    }
+};
+
+TEST_F(PageViewFormTest, AComboBoxOpensItsOptionsAndAClickChoosesOne) {
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, At("color"));
+    ASSERT_TRUE(pages->property("formFieldFocused").toBool());
+    QQuickItem* options = tab.Find("formChoiceList");
+    ASSERT_NE(options, nullptr) << "the click opens the list";
+    EXPECT_EQ(options->property("options").toStringList(), QStringList({"Red", "Green", "Blue"}));
+    EXPECT_EQ(options->property("chosen").toInt(), 1);
+    QQuickItem* blue = tab.Find("formChoice2");
+    ASSERT_NE(blue, nullptr);
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, blue->mapToScene({20, 12}).toPoint());
+    DocumentHarness::Settle();
+    EXPECT_EQ(tab.Find("formChoiceList"), nullptr) << "a pick closes the list";
+    EXPECT_EQ(Saved("color"), "Blue");
+
+    // A press elsewhere closes the list without a choice.
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, At("color"));
+    ASSERT_NE(tab.Find("formChoiceList"), nullptr);
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, InScene(0, 400, 300));
+    DocumentHarness::Settle();
+    EXPECT_EQ(tab.Find("formChoiceList"), nullptr);
+    EXPECT_EQ(Saved("color"), "Blue");
+    EXPECT_TRUE(tab.qml.messages.unexpected().isEmpty());
+}
+
+TEST_F(PageViewFormTest, AClickOnAListBoxOptionChoosesIt) {
+    // The middle of an option's line: Helvetica 12 as MuPDF lays out the options, from the top
+    // inside the border, the line's band reaching a quarter line below its base line.
+    const double line = 12 * 1.116;
+    const auto option = [&](int n) { return At("size", 0, 30 - 2 - (n + 0.75) * line); };
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, option(2));
+    DocumentHarness::Settle();
+    EXPECT_EQ(Saved("size"), "Large");
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, option(1));
+    DocumentHarness::Settle();
+    EXPECT_EQ(Saved("size"), "Medium");
+    EXPECT_EQ(tab.Find("formChoiceList"), nullptr) << "a list box shows its own options";
+}
+
 TEST_F(PageViewDocumentTest, ACornerHandleScalesThePictureAboutTheOppositeCorner) {
     tab.SetState("editMode", 0);
     tab.Find("zoomItem")->setProperty("zoomValue", 50);

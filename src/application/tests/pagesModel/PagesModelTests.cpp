@@ -511,6 +511,50 @@ TEST_F(PagesModelTest, ASuccessfulSaveClearsChangesOnceTheLoopHasSettled) {
     EXPECT_EQ(saved[0][0].value<ioPath>(), ioPath(path));
 }
 
+// The document has changes exactly while its undo history is away from where it was opened
+// or last saved: an edit and its undo leave none, so closing asks nothing.
+TEST_F(PagesModelTest, ChangesFollowTheUndoHistory) {
+    const std::string source = Numbered(2, "source.pdf");
+    const long long sourceId = registry->Open(ioPath(source)).first;
+    ASSERT_GE(sourceId, 0);
+    QImage image(10, 10, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    const struct {
+        const char* what;
+        std::function<void(PagesModel&)> edit;
+    } cases[] = {
+        {"paste of pages", [&](PagesModel& m) { EXPECT_EQ(m.ImportDocumentPages(sourceId, 1), 2); }},
+        {"paste of a picture", [&](PagesModel& m) {
+             EXPECT_GE(m.AddImageObject(image, 0, 50, 50), 0);
+             m.applyChangesToPdf();
+         }},
+        {"rotation", [](PagesModel& m) { m.RotatePagesRequested({0}, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = OpenModel(registry, Numbered(2));
+        c.edit(*model);
+        Settle();
+        ASSERT_TRUE(model->HasChanges());
+        model->undo();
+        Settle();
+        EXPECT_FALSE(model->HasChanges()) << "back where the file was";
+        model->redo();
+        Settle();
+        EXPECT_TRUE(model->HasChanges());
+
+        ASSERT_TRUE(model->SaveDocument());
+        Settle();
+        EXPECT_FALSE(model->HasChanges());
+        model->undo();
+        Settle();
+        EXPECT_TRUE(model->HasChanges()) << "the saved file holds the edit";
+        model->redo();
+        Settle();
+        EXPECT_FALSE(model->HasChanges());
+    }
+}
+
 TEST_F(PagesModelTest, FailedSavesKeepTheFileAndTheChanges) {
     const std::string path = Numbered(2);
     auto model = OpenModel(registry, path);

@@ -176,12 +176,6 @@ Item {
             if (tabPageState.previewMode !== TabPageState.PreviewMode.FSP && zoomItem.isFitToWidth)
                 zoomItem.fitToWidth()
         }
-        function onSideBarStateChanged() {
-            var state = contentView.sideBarState
-            if (state === CommonConstants.sideBarStates.TextSideBar
-                    || state === CommonConstants.sideBarStates.HighlightSideBar)
-                zoomItem.leaveFitToWidth()
-        }
     }
     Connections {
         target: typeof pagesView !== "undefined" ? pagesView : null

@@ -13,6 +13,7 @@ function getFormFieldCursor(type, defaultCursor) {
     case formFieldType.checkBoxType:
     case formFieldType.radioButtonType:
     case formFieldType.comboBoxType:
+    case formFieldType.listBoxType:
         return Qt.PointingHandCursor
     case formFieldType.textFieldType:
     case formFieldType.xfaFieldType:

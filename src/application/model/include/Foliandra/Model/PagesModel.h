@@ -153,6 +153,9 @@ public:
     Q_INVOKABLE void formFieldOnCopy(int index);
     Q_INVOKABLE void formFieldOnPaste();
     Q_INVOKABLE void formFieldOnCut(int index);
+    // The focused combo or list box: { options: the texts shown, chosen: index or -1 }.
+    Q_INVOKABLE QVariantMap formFieldChoices();
+    Q_INVOKABLE bool chooseFormFieldOption(int index);
     Q_INVOKABLE void deselectText();
     Q_INVOKABLE bool startTextSelection(int index, double x, double y);
     Q_INVOKABLE void stopTextSelection();
@@ -237,6 +240,10 @@ private:
     // AddImageObject once the rights were checked.
     int PlaceImage(const QImage& image, int pageIndex, double x, double y);
     void SetHasChanges(bool value);
+    // The document has changes while its undo history is elsewhere than where the file was
+    // opened or saved, or while page objects wait to be written: an edit and its undo leave
+    // none.
+    void FollowHistory();
     QObject* DocumentFileObject() const;
     // Runs the call once the reports of every change made so far have been handled.
     void AfterPendingReports(std::function<void()> call);
