@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,8 @@ const QString kLinkScheme = QStringLiteral("x-scheme-handler/doxenta");
 const QString kDescription = QStringLiteral("Read, edit and convert PDF documents.");
 const QString kExtension = QStringLiteral(".pdf");
 const QString kPdfType = QStringLiteral("application/pdf");
+// How long xdg-mime may take to answer: the installer can wait, a wrong answer costs the user's choice.
+constexpr int kToolTimeMs = 10000;
 
 const QString kClasses = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\");
 const QString kClients = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Clients\\Documents\\");
@@ -93,6 +96,15 @@ int main(int argc, char** argv) {
         }
     }
 
+    // What opens PDF files before this program is offered for them, asked before anything is
+    // written: offered, the program may become what the desktop falls back on, so where that
+    // cannot be told, nothing is registered.
+    const std::optional<QString> pdfDefault = Zarvel::DefaultApp::QueryDefault(kPdfType, kToolTimeMs);
+    if (!pdfDefault) {
+        return Fail(QStringLiteral("xdg-mime cannot tell which application opens PDF files (it failed or did not "
+                                   "answer in time); nothing was registered, so their default stays as it is"));
+    }
+
     const QString nativeProgram = QDir::toNativeSeparators(program);
     const QString icon = nativeProgram + QStringLiteral(",0");
     const QString command = QStringLiteral("\"%1\" \"%2\"").arg(nativeProgram, QStringLiteral("%1"));
@@ -117,8 +129,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    // What opens PDF files before this program is offered for them.
-    const QString pdfDefault = Zarvel::DefaultApp::QueryDefault(kPdfType);
     Zarvel::DefaultApp::InstallerOptions options;
     options.programPath = program;
     options.displayName = kApplicationName;
@@ -149,10 +159,19 @@ int main(int argc, char** argv) {
     if (!Zarvel::DefaultApp::RefreshDesktopDatabase()) {
         return Fail(QStringLiteral("update-desktop-database failed"));
     }
-    if (!pdfDefault.isEmpty() && Zarvel::DefaultApp::QueryDefault(kPdfType) != pdfDefault &&
-        (!Zarvel::DefaultApp::SetDefault(pdfDefault, kPdfType) ||
-         Zarvel::DefaultApp::QueryDefault(kPdfType) != pdfDefault)) {
-        return Fail(QStringLiteral("%1 could not stay the default application for PDF files").arg(pdfDefault));
+    if (pdfDefault->isEmpty()) {
+        // No application opened PDF files: there is no choice to keep, and the desktop may now
+        // fall back on this one. The user hears of it.
+        if (Zarvel::DefaultApp::QueryDefault(kPdfType, kToolTimeMs) == options.desktopFileName) {
+            std::printf("Assocora: no application opened PDF files; the desktop now opens them with %s\n",
+                        kApplicationName.toLocal8Bit().constData());
+        }
+        return 0;
+    }
+    if (Zarvel::DefaultApp::QueryDefault(kPdfType, kToolTimeMs) != pdfDefault &&
+        (!Zarvel::DefaultApp::SetDefault(*pdfDefault, kPdfType, kToolTimeMs) ||
+         Zarvel::DefaultApp::QueryDefault(kPdfType, kToolTimeMs) != pdfDefault)) {
+        return Fail(QStringLiteral("%1 could not stay the default application for PDF files").arg(*pdfDefault));
     }
     return 0;
 }

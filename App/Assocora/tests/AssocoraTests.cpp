@@ -27,6 +27,7 @@ const QString kClient = R"(HKEY_LOCAL_MACHINE\SOFTWARE\Clients\Documents\Folvane
 struct RunResult {
     int exitCode = -1;
     QString error;
+    QString output;
 };
 
 RunResult RunAssocora(const QString& program, const QStringList& arguments = {}, const QString& folder = {}) {
@@ -37,7 +38,7 @@ RunResult RunAssocora(const QString& program, const QStringList& arguments = {},
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(30000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardError())};
+            QString::fromLocal8Bit(process.readAllStandardError()), QString::fromLocal8Bit(process.readAllStandardOutput())};
 }
 
 QString Tool(const QStringList& arguments, int* exitCode = nullptr) {
@@ -159,6 +160,58 @@ TEST_F(AssocoraTest, TheDesktopEntryIsOfferedForPdfAndTheDefaultStaysWhatItWas) 
     EXPECT_TRUE(entry.contains("\nIcon=" + kProgramFolder + "/resources/icons/doxenta.png\n")) << entry.toStdString();
     EXPECT_FALSE(entry.contains("NoDisplay"));
     EXPECT_TRUE(QFileInfo(kProgramFolder + "/resources/icons/doxenta.png").isFile());
+}
+
+// Offered, the program may become what the desktop falls back on. Where xdg-mime cannot tell
+// the default (it fails, or takes longer than its time), nothing is registered and the default
+// stays; where it answers that none is set, the program is registered and says that the desktop
+// now opens PDF files with it.
+TEST_F(AssocoraTest, NothingIsRegisteredWhereTheDefaultCannotBeTold) {
+    const Zarvel::Test::ScopedEnvironment noDesktop("XDG_CURRENT_DESKTOP", {});
+    Zarvel::Test::TempDir system;  // no PDF reader installed
+    const Zarvel::Test::ScopedEnvironment dataDirs("XDG_DATA_DIRS", system.path());
+    const auto query = [] { return Tool({"/usr/bin/xdg-mime", "query", "default", "application/pdf"}).trimmed(); };
+    ASSERT_EQ(query(), "");
+    // Stands in for xdg-mime's question for PDF files; everything else goes to the real tool.
+    const auto standIn = [](const char* answer) {
+        return QByteArray("#!/bin/sh\n"
+                          "[ \"$*\" = \"query default application/pdf\" ] && ") +
+               answer + "\nexec /usr/bin/xdg-mime \"$@\"\n";
+    };
+    const struct {
+        const char* name;
+        QByteArray tool;
+        int exitCode;
+    } rows[] = {
+        {"xdg-mime fails", standIn("exit 4"), 1},
+        {"xdg-mime does not answer in time", standIn("exec sleep 60"), 1},
+        {"xdg-mime answers that no application is the default", standIn("true"), 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list");
+        Zarvel::Test::TempDir tools;
+        const QString tool = tools.writeFile("xdg-mime", row.tool);
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const Zarvel::Test::ScopedEnvironment path("PATH", tools.path() + ":" + qEnvironmentVariable("PATH"));
+
+        const RunResult run = RunAssocora(ASSOCORA_PROGRAM);
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.error.toStdString();
+        if (row.exitCode != 0) {
+            EXPECT_TRUE(run.error.contains("xdg-mime cannot tell which application opens PDF files"))
+                << run.error.toStdString();
+            EXPECT_EQ(query(), "") << "nothing was made the default";
+            EXPECT_FALSE(QFileInfo::exists(DesktopEntry()));
+            EXPECT_FALSE(QFileInfo::exists(Registry::HiveFile("HKLM")));
+        } else {
+            EXPECT_EQ(query(), "zarvel-doxenta.desktop");
+            EXPECT_TRUE(run.output.contains("no application opened PDF files; the desktop now opens them with "
+                                            "Folvane 2022"))
+                << run.output.toStdString();
+            ExpectRegistered();
+        }
+    }
 }
 
 TEST_F(AssocoraTest, LinkoraHandlesTheProductsLinks) {

@@ -67,9 +67,9 @@ constexpr int kLifetime = std::numeric_limits<int>::max();
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 // A body of unknown size (no listed size, no Content-Length) stops here.
 constexpr qint64 kMaxUnknownBodyBytes = 2LL * 1024 * 1024 * 1024;
-// The slowest average a request keeps after its first minute: a slow link moves far more, a
-// server that trickles its bytes far less.
-constexpr qint64 kMinBytesPerSecond = 1024;
+// The slowest average a transfer keeps after its first while: what a slow real link moves
+// (128 kbit/s), far more than a server that trickles its bytes.
+constexpr qint64 kSlowestPace = 16 * 1024;
 // How long the end of the client waits for clean-up requests still on their way.
 constexpr int kCleanupWaitMs = 2000;
 
@@ -165,10 +165,10 @@ bool WithinLimit(QNetworkReply* reply, qint64 received, qint64 expected, qint64 
 // web services' requests, twice the process-wide time-out (a minute by default).
 std::chrono::milliseconds Inactivity() { return 2 * Core::TransportPolicy::TransferTimeout(); }
 
-// However slowly a server answers, a request ends unless it keeps moving: after a first
-// inactivity time of grace it must have moved kMinBytesPerSecond for every further second. A
-// slow but moving transfer never runs out of time, one that trickles ends, and the byte caps
-// bound how long any can run.
+// However slowly a server answers, a request ends unless it keeps a real link's pace: after a
+// first inactivity time of grace it must have moved kSlowestPace bytes for every further second.
+// A server that sends a few kibibytes a second ends within about a minute, and as no transfer
+// moves more than its byte cap, none runs longer than the grace and its cap at that pace.
 void KeepPace(QNetworkReply* reply) {
     auto moved = std::make_shared<std::pair<qint64, qint64>>(0, 0);  // received, sent
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
@@ -182,14 +182,14 @@ void KeepPace(QNetworkReply* reply) {
     const qint64 grace = Inactivity().count();
     QObject::connect(pace, &QTimer::timeout, reply, [reply, pace, moved, clock, grace] {
         const qint64 bytes = SaturatingAdd(moved->first, moved->second);
-        const qint64 earned = SaturatingAdd(grace, bytes / kMinBytesPerSecond * 1000);
+        const qint64 earned = SaturatingAdd(grace, bytes / kSlowestPace * 1000);
         const qint64 spent = clock.elapsed();
         if (spent < earned) {
             pace->start(static_cast<int>(qMin<qint64>(earned - spent, std::numeric_limits<int>::max())));
             return;
         }
         LOG(WARNING) << "ZarvelCloudProtocol: " << reply->url().path().toStdString() << " moved " << bytes
-                     << " bytes in " << spent << " ms, slower than " << kMinBytesPerSecond << " bytes a second";
+                     << " bytes in " << spent << " ms, slower than " << kSlowestPace << " bytes a second";
         reply->abort();
     });
     pace->start(static_cast<int>(grace));
@@ -256,6 +256,9 @@ public:
         QByteArray etag;
         QDateTime lastModified;
         qint64 contentLength = -1;  // -1 when not announced
+        // Neither a length nor a chunked or HTTP/2 framing marked the body's end: a connection
+        // that closed early ended it as a whole one would.
+        bool framedByClose = false;
         bool Ok() const { return error == QNetworkReply::NoError && IsSuccess(status) && !oversized; }
     };
 
@@ -475,6 +478,9 @@ public:
             result->lastModified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             result->contentLength = length.isValid() ? length.toLongLong() : -1;
+            result->framedByClose =
+                result->contentLength < 0 && !reply->rawHeader("Transfer-Encoding").toLower().contains("chunked") &&
+                !reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
             if (result->status == 401) {
                 loggedIn = false;
             }
@@ -660,12 +666,14 @@ public:
             hash->addData(data);
             return true;
         };
-        Send(id, std::move(request), [this, id, hashing, hash, index = index, member = member](const Reply& reply) {
+        Send(id, std::move(request), [this, id, hashing, hash, received, expected, index = index,
+                                      member = member](const Reply& reply) {
             auto next = [this, id, hashing] {
                 --hashing->running;
                 HashNext(id, hashing);
             };
-            if (!reply.Ok()) {
+            // A body that the connection's close ended short of the listed size is no hash.
+            if (!reply.Ok() || (reply.framedByClose && *received != expected)) {
                 if (hashing->then) {
                     std::exchange(hashing->then, nullptr)(false);
                 }
@@ -686,9 +694,11 @@ public:
         });
     }
 
-    // Whether a download brought the whole document: the size and the MD5 that the listing
-    // gave for its version, else the announced length. A server that closes early without a
-    // length sends a body that looks complete.
+    // Whether a download brought the whole document. Its end must be known and met: the size
+    // the listing gave for its version, else the announced length (a chunked body's end is
+    // checked by Qt); and the MD5 known for the listed version must match. A body that only the
+    // connection's close ended, without a length, counts only when its MD5 is the listed one: a
+    // server that closes early sends a body that looks complete.
     bool IsWhole(const Entry& entry, const Reply& reply, qint64 received, qint64 listedSize,
                  const QString& md5) const {
         const bool listedVersion = reply.etag.isEmpty() || QString::fromLatin1(reply.etag) == entry.validator;
@@ -704,6 +714,11 @@ public:
         }
         if (!listedMd5.isEmpty() && listedMd5 != md5) {
             LOG(WARNING) << "ZarvelCloudProtocol::downloadFile: " << path << " does not match its MD5";
+            return false;
+        }
+        if (reply.framedByClose && listedMd5.isEmpty()) {
+            LOG(WARNING) << "ZarvelCloudProtocol::downloadFile: " << path
+                         << " came without a length and without an MD5 to check it: it may be cut short";
             return false;
         }
         return true;

@@ -415,9 +415,9 @@ TEST_F(CloudProtocolTest, ADownloadHasItsTargetBeforeTheCallReturnsAndEndsWithTh
     EXPECT_EQ(tracker->progress.back(), 100);
 }
 
-// A download that is not whole (broken off, cut short by a server that sends no length, other
-// bytes than listed), one that neither the disk nor the account could hold, and one that is
-// cancelled leave an earlier file as it was and take back their placeholder; nothing else stays.
+// A download that is not whole (broken off, cut short by a server that sends no length, also
+// of a copy changed since it was listed, other bytes than listed), one that neither the disk
+// nor the account could hold, and one that is cancelled leave an earlier file as it was and take back their placeholder; nothing else stays.
 TEST_F(CloudProtocolTest, ADownloadThatIsNotWholeLeavesTheFolderAsItWas) {
     constexpr qint64 kSize = 200016;
     const struct {
@@ -426,10 +426,13 @@ TEST_F(CloudProtocolTest, ADownloadThatIsNotWholeLeavesTheFolderAsItWas) {
         qint64 listedSize;  // 0: as the listing gave it
         std::function<void(World&)> prepare;
         bool cancel;
-        bool requested;  // the GET was sent
+        bool requested;        // the GET was sent
+        bool changed = false;  // the copy on the server changes after the listing
     } modes[] = {
         {"closed", FaultKind::CloseMidBody, 0, nullptr, false, true},
         {"closed early by a server that sends no length", FaultKind::CloseMidBodyUnframed, 0, nullptr, false, true},
+        {"changed since the listing, then closed early by a server that sends no length",
+         FaultKind::CloseMidBodyUnframed, 0, nullptr, false, true, true},
         {"other bytes than the listed MD5", FaultKind::Corrupted, 0, nullptr, false, true},
         {"listed larger than the account holds", std::nullopt, 10LL * 1024 * 1024 * 1024,
          [](World& w) { w.server.SetQuota(1024, 1024 * 1024); }, false, false},
@@ -447,6 +450,9 @@ TEST_F(CloudProtocolTest, ADownloadThatIsNotWholeLeavesTheFolderAsItWas) {
             }
             ASSERT_TRUE(w.SignIn());
             const QString id = w.IdOf(QStringLiteral("report.pdf"));
+            if (mode.changed) {
+                w.server.PutFile(QStringLiteral("pdf/report.pdf"), QByteArray(kSize + 10, 'c'));
+            }
             if (existing) {
                 w.Local("report.pdf", "the user's own bytes");
             }
@@ -486,22 +492,56 @@ TEST_F(CloudProtocolTest, ADownloadThatIsNotWholeLeavesTheFolderAsItWas) {
     }
 }
 
-// A slow link that keeps moving finishes however long its transfer takes, from its first byte:
-// here 32 KiB at a kibibyte every 40 ms, far slower than the old rate of 64 KiB a second.
-TEST_F(CloudProtocolTest, ASlowButMovingDownloadFinishes) {
+// A copy changed since the listing comes whole when the server announces its length.
+TEST_F(CloudProtocolTest, ACopyChangedSinceTheListingIsDownloadedByItsAnnouncedLength) {
     World w;
-    const QByteArray bytes(32 * 1024, 's');
-    w.server.PutFile(QStringLiteral("pdf/report.pdf"), bytes);
+    w.server.PutFile(QStringLiteral("pdf/report.pdf"), kReport);
     ASSERT_TRUE(w.SignIn());
     const QString id = w.IdOf(QStringLiteral("report.pdf"));
-    w.server.Inject("GET", "/dav/pdf/report.pdf", Fault::Trickle(40, 1024));
-    Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(400));
+    const QByteArray changed(2000, 'c');
+    w.server.PutFile(QStringLiteral("pdf/report.pdf"), changed);
     const QString target = w.folder.filePath("report.pdf");
     ASSERT_EQ(Harness::Download(*w.protocol, id, target), RequestResult::Success);
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), bytes);
-    EXPECT_EQ(w.server.Count("GET", "/dav/pdf/report.pdf"), 1);
+    EXPECT_EQ(file.readAll(), changed);
+}
+
+// After its first while (here 800 ms) a transfer keeps the pace of a slow real link (16 KiB a
+// second) or ends: a slow link finishes however long it takes; a server that moves a few
+// kibibytes a second, which would keep a large download alive for weeks, ends in Error soon,
+// taking its placeholder back.
+TEST_F(CloudProtocolTest, ADownloadEndsUnlessItKeepsTheSlowestPaceOfARealLink) {
+    const struct {
+        const char* name;
+        int bytes;  // every 40 ms
+        RequestResult result;
+    } links[] = {
+        {"50 KiB a second", 2048, RequestResult::Success},
+        {"3 KiB a second", 128, RequestResult::Error},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name);
+        World w;
+        const QByteArray bytes(64 * 1024, 's');
+        w.server.PutFile(QStringLiteral("pdf/report.pdf"), bytes);
+        ASSERT_TRUE(w.SignIn());
+        const QString id = w.IdOf(QStringLiteral("report.pdf"));
+        w.server.Inject("GET", "/dav/pdf/report.pdf", Fault::Trickle(40, link.bytes));
+        Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(400));
+        const QString target = w.folder.filePath("d/report.pdf");
+        auto tracker = std::make_shared<Harness::Tracker>();
+        ASSERT_EQ(Harness::Download(*w.protocol, id, target, tracker), link.result);
+        EXPECT_EQ(w.server.Count("GET", "/dav/pdf/report.pdf"), 1);
+        EXPECT_FALSE(tracker->progress.empty()) << "the user sees the transfer move";
+        if (link.result == RequestResult::Success) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), bytes);
+        } else {
+            EXPECT_EQ(w.LocalEntries("d"), QStringList());
+        }
+    }
 }
 
 TEST_F(CloudProtocolTest, ANewDocumentBesideOneOfTheSameNameTakesTheNextFreeName) {
@@ -723,15 +763,21 @@ TEST_F(CloudProtocolTest, EachMemberIsHashedOnceAndTheHashesOutliveTheObject) {
         QFile(cache).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
 }
 
+// A read that fails, or that a server without a length cuts short, fails the list and stores
+// no MD5 for the member.
 TEST_F(CloudProtocolTest, AMemberThatCannotBeHashedFailsTheList) {
-    World w;
-    w.server.PutFile(QStringLiteral("pdf/a.pdf"), "a");
-    w.server.PutFile(QStringLiteral("pdf/b.pdf"), "b");
-    w.server.Inject("GET", "/dav/pdf/b.pdf", Fault::Status(500));
-    ASSERT_TRUE(w.SignIn());
-    QList<Harness::FileInfo> files{Harness::FileInfo{}};
-    EXPECT_EQ(Harness::List(*w.protocol, &files), RequestResult::Error);
-    EXPECT_TRUE(files.isEmpty());
+    for (const Fault& fault : {Fault::Status(500), Fault::Of(FaultKind::CloseMidBodyUnframed)}) {
+        SCOPED_TRACE(static_cast<int>(fault.kind));
+        World w;
+        w.server.PutFile(QStringLiteral("pdf/a.pdf"), "a");
+        w.server.PutFile(QStringLiteral("pdf/b.pdf"), QByteArray(10000, 'b'));
+        w.server.Inject("GET", "/dav/pdf/b.pdf", fault);
+        ASSERT_TRUE(w.SignIn());
+        QList<Harness::FileInfo> files{Harness::FileInfo{}};
+        EXPECT_EQ(Harness::List(*w.protocol, &files), RequestResult::Error);
+        EXPECT_TRUE(files.isEmpty());
+        EXPECT_TRUE(w.server.DeadProperties(QStringLiteral("pdf/b.pdf")).isEmpty());
+    }
 }
 
 TEST_F(CloudProtocolTest, TheQuotaOfTheAppCollection) {

@@ -195,11 +195,12 @@ QString DesktopExecLine(const QString& programPath, const QString& fieldCode) {
     return (needsQuotes ? '"' + quoted + '"' : quoted) + ' ' + fieldCode;
 }
 
-QString QueryDefault(const QString& mimeType, int timeoutMs) {
+std::optional<QString> QueryDefault(const QString& mimeType, int timeoutMs) {
     QByteArray answer;
-    return RunTool(QStringLiteral("xdg-mime"), {"query", "default", mimeType}, timeoutMs, &answer)
-               ? AnsweredEntry(answer)
-               : QString();
+    if (!RunTool(QStringLiteral("xdg-mime"), {"query", "default", mimeType}, timeoutMs, &answer)) {
+        return std::nullopt;
+    }
+    return AnsweredEntry(answer);
 }
 
 bool SetDefault(const QString& desktopFileName, const QString& mimeType, int timeoutMs) {

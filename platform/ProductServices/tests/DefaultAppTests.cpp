@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -93,6 +94,35 @@ TEST_F(DefaultAppTest, DefaultWhenXdgMimeNamesOurEntry) {
     }
     EXPECT_EQ(Calls().size(), std::size(cases));
     EXPECT_EQ(Calls().first(), "query default application/pdf");
+}
+
+// "No default" (xdg-mime answers none) is told apart from "unknown" (it fails or takes too long).
+TEST_F(DefaultAppTest, TheQueriedDefaultIsUnknownWhenXdgMimeFailsOrHangs) {
+    const struct {
+        const char* answer;  // none when null
+        const char* exit;
+        bool hang;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"mupdf.desktop\n", "0", false, QStringLiteral("mupdf.desktop")},
+        {nullptr, "0", false, QString()},
+        {"mupdf.desktop\n", "3", false, std::nullopt},
+        {"mupdf.desktop\n", "0", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(tools.filePath("answer"));
+        QFile::remove(tools.filePath("hang"));
+        if (c.answer) {
+            tools.writeFile("answer", c.answer);
+        }
+        if (c.hang) {
+            tools.writeFile("hang", "");
+        }
+        tools.writeFile("exit", c.exit);
+        // Only the hanging tool is waited for briefly: a loaded machine starts the others slowly.
+        EXPECT_EQ(QueryDefault("application/pdf", c.hang ? 200 : 3000), c.expected)
+            << (c.answer ? c.answer : "-") << " exit " << c.exit << (c.hang ? " hanging" : "");
+    }
 }
 
 // Set only once xdg-mime answers with our entry: it passes over one whose program it cannot find.

@@ -19,7 +19,9 @@ namespace Zarvel::Social {
 // "Authorization: Bearer <SSO_TOKEN>"; the token is never put in a URL or a log. Redirects are
 // followed only to the same origin, certificates are always checked, and every transfer ends
 // after twice the process-wide transfer time-out without a byte (a minute by default), or once,
-// after that first while, it averages less than a kibibyte a second.
+// after that first while, it averages less than a slow real link moves (16 KiB a second). As no
+// transfer brings more than its byte cap, none runs longer than that while and its cap at that
+// pace; its progress is reported and it can be cancelled meanwhile.
 //
 // auth: PROPFIND A (Depth 0); 207 with a collection is Success, 404 makes A with MKCOL. The sign-in
 // holds until logout or a 401 on any request. AuthInfo and API_VERSION are not sent.
@@ -37,7 +39,8 @@ namespace Zarvel::Social {
 // Downloads: FILE_NAME is the absolute local target. Before downloadFile returns, missing parent
 // folders and, when nothing is there, an empty placeholder exist. The GET streams into a temporary
 // file beside the target that replaces it on Success: only when its bytes match the listed size
-// (else the announced length) and the MD5 known for that version. A listed size that the free
+// (else the announced length) and the MD5 known for that version; a body that only the
+// connection's close ended, without a length, never counts unless it matches the listed MD5. A listed size that the free
 // disk or the account (its quota, read with every list) cannot hold fails at once. On Error or
 // cancel the temporary file and the placeholder go and an existing target stays as it was.
 // Links are never written through.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 
@@ -49,9 +50,10 @@ struct InstallerOptions {
 // The user's folder of desktop entries.
 QString DesktopEntryFolder();
 
-// The desktop entry that opens `mimeType` as xdg-mime answers (what xdg-open starts); empty when
-// none does or the tool fails.
-QString QueryDefault(const QString& mimeType, int timeoutMs = 3000);
+// The desktop entry that opens `mimeType` as xdg-mime answers (what xdg-open starts): empty when
+// xdg-mime answers that none does, nullopt when the default is unknown (the tool is missing,
+// fails or does not answer in time).
+std::optional<QString> QueryDefault(const QString& mimeType, int timeoutMs = 3000);
 // Makes `desktopFileName` the user's choice for `mimeType`; false when xdg-mime fails.
 bool SetDefault(const QString& desktopFileName, const QString& mimeType, int timeoutMs = 3000);
 // Lists the user's desktop entries by type for the desktop's "Open with" (the folder's

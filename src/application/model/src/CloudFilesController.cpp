@@ -389,6 +389,17 @@ void CloudFilesController::uploadFiles(QList<QUrl> urls) {
     }
 }
 
+void CloudFilesController::cancelDownloads(QStringList ids) {
+    for (const QString& id : ids) {
+        if (!d->downloads.contains(id)) {
+            continue;
+        }
+        if (const auto record = d->files->GetFileInfo(id)) {
+            d->cloud->CancelDownloading(record);
+        }
+    }
+}
+
 void CloudFilesController::downloadFiles(QStringList ids) {
     for (const QString& id : ids) {
         if (d->downloads.contains(id)) {

@@ -390,8 +390,8 @@ void ModelController::printDocument(int documentId, Statistics::PrintParams::Sou
     if (!model)
         return;
     LogOperation("printDocument", "Printing document...");
-    if (const auto params = model->Print())
-        emit TrackPrint(*params, source);
+    // The model's worker, whose answer this is, goes with the model, which this controller outlives.
+    model->Print([this, source](const PrintDialogParams& params) { emit TrackPrint(params, source); });
 }
 
 void ModelController::sendDocumentByEmail(int documentId) {

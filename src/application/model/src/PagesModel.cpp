@@ -686,15 +686,18 @@ bool PagesModel::SaveTemporaryCopy(const QString& path) {
     return true;
 }
 
-std::optional<PrintDialogParams> PagesModel::Print() {
+void PagesModel::Print(std::function<void(const PrintDialogParams&)> printed) {
     applyChangesToPdf();
     const ioPath path = d->documentView->GetFilePath();
     if (d->documentView->IsPrintProtected()) {
         LOG(INFO) << "Document with name " << path.utf8string() << " is print protected";
-        return std::nullopt;
+        return;
     }
     d->printWorker->SetLowResolutionMode(d->documentView->IsPrintLowResolution());
-    return d->printWorker->Print(d->currentPageIndex);
+    d->printWorker->Print(d->currentPageIndex, [printed = std::move(printed)](const auto& params) {
+        if (params)
+            printed(*params);
+    });
 }
 
 void PagesModel::appendFiles(QVariantMap infoOpening, int index) {

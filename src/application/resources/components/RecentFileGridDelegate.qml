@@ -76,6 +76,7 @@ StartPageDocumentDelegate {
         onUpload: root.upload()
         onDownload: root.download()
         onSync: root.sync()
+        onCancel: root.cancel()
     }
     StartPageProgressBar {
         anchors.horizontalCenter: parent.horizontalCenter

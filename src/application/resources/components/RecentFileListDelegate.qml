@@ -107,6 +107,7 @@ StartPageDocumentDelegate {
             onUpload: root.upload()
             onDownload: root.download()
             onSync: root.sync()
+            onCancel: root.cancel()
         }
         Item { width: 24; height: 1 }
         Text {

@@ -172,6 +172,10 @@ Item {
         if (cloudController)
             cloudController.downloadFiles([delegate.fileId])
     }
+    function cancelDownload(delegate) {
+        if (cloudController)
+            cloudController.cancelDownloads([delegate.fileId])
+    }
     function sync(delegate) {
         if (cloudController)
             cloudController.syncFiles([delegate.fileId])
@@ -195,6 +199,7 @@ Item {
         delegate.upload.connect(function() { upload(delegate) })
         delegate.download.connect(function() { download(delegate) })
         delegate.sync.connect(function() { sync(delegate) })
+        delegate.cancel.connect(function() { cancelDownload(delegate) })
     }
 
     function scrollBy(bar, forward) {

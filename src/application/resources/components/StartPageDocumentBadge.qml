@@ -2,7 +2,8 @@ import QtQuick 2.12
 import "js/CommonConstants.js" as CommonConstants
 import "js/StartPageHelper.js" as StartPageHelper
 
-// The cloud-state badge of a start-page document; a click asks for what the state needs.
+// The cloud-state badge of a start-page document; a click asks for what the state needs, and
+// while a transfer runs, stops it.
 Item {
     id: root
     objectName: "docStateButton"
@@ -17,6 +18,7 @@ Item {
     signal upload()
     signal download()
     signal sync()
+    signal cancel()
 
     width: 32
     height: 32
@@ -25,6 +27,7 @@ Item {
     function click() {
         switch (documentState) {
         case CommonConstants.documentStates.Syncing:
+            cancel()
             return
         case CommonConstants.documentStates.Download:
             download()

@@ -35,6 +35,8 @@ Rectangle {
     signal upload()
     signal download()
     signal sync()
+    // Stops the running download of the document.
+    signal cancel()
 
     function setDocumentSelected(selected) {
         if (selected !== documentSelected)

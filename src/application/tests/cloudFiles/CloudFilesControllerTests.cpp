@@ -93,6 +93,24 @@ TEST_F(ControllerTest, AFailedOrCancelledDownloadLeavesTheDocumentToDownloadAndO
     }
 }
 
+// The user stops a running download: the protocol's request is cancelled, the document shows
+// as one to download again and opens nothing later. Ids not downloading here are left alone.
+TEST_F(ControllerTest, ARunningDownloadIsCancelledAtTheUsersRequest) {
+    AddRecord("doc", "bytes");
+    AddRecord("other", "bytes");
+    QSignalSpy opened(controller.get(), &CloudFilesController::OpenFile);
+    controller->openFiles({"doc"});
+    ASSERT_EQ(State("doc"), FileInfo::Syncing);
+    const qint64 running = protocol->lastId("downloadFile");
+    controller->cancelDownloads({"other", "doc", "unknown"});
+    EXPECT_EQ(protocol->cancelled, std::vector<qint64>{running});
+    EXPECT_EQ(State("doc"), FileInfo::Download);
+    protocol->FinishLastDownload(RequestResult::Success, "bytes");
+    EXPECT_EQ(opened.count(), 0);
+    controller->cancelDownloads({"doc"});
+    EXPECT_EQ(protocol->cancelled.size(), 1u) << "an ended download is not cancelled again";
+}
+
 TEST_F(ControllerTest, ADownloadThatDoesNotStartLeavesNoMark) {
     AddRecord("doc", "bytes");
     QSignalSpy opened(controller.get(), &CloudFilesController::OpenFile);

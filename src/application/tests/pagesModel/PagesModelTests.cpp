@@ -740,7 +740,10 @@ TEST_F(PagesModelTest, PrintingAskIsCheckedAndErrorsAreForwarded) {
     ASSERT_TRUE(F::WriteEncryptedPdf(path, 1, "", "owner", F::Copy));
     auto model = OpenModel(registry, path);
     Zarvel::Test::LogCapture log;
-    EXPECT_FALSE(model->Print().has_value());
+    bool printed = false;
+    model->Print([&printed](const PrintDialogParams&) { printed = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(printed);
     EXPECT_TRUE(log.contains("is print protected"));
     EXPECT_FALSE(log.contains("not printed"));
 

@@ -7,10 +7,9 @@
 #include <TestSupport/CupsPdfQueue.h>
 #include <TestSupport/PdfFixtures.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 namespace Zarvel::PDF::Testing {
@@ -19,21 +18,13 @@ namespace {
 using ::Zarvel::Test::CupsPdfQueue;
 using ::Zarvel::Test::PrintServerScope;
 
-// Accepts every connection and reads what comes, but never answers.
-class SilentServer {
-public:
-    SilentServer() {
-        EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { received += socket->readAll().size(); });
-        });
-    }
-    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(server.serverPort()); }
-
-    QTcpServer server;
-    qint64 received = 0;
-};
+// Whether the server answered the watch's first question; waits for it with the event loop.
+bool FirstAnswerOf(PrintJobWatch& watch, int timeoutMs = 20000) {
+    QSignalSpy answered(&watch, &PrintJobWatch::FirstAnswer);
+    EXPECT_TRUE(answered.wait(timeoutMs)) << "no first answer";
+    EXPECT_EQ(answered.count(), 1);
+    return !answered.isEmpty() && answered.front().front().toBool();
+}
 
 // While a question waits for a server that never answers, this thread goes on; the server
 // counts as gone once a few questions in a row went unanswered in their time.
@@ -56,8 +47,12 @@ TEST(PrintJobWatchTest, AServerThatNeverAnswersHoldsNothing) {
 
 // Before Qt's printer calls, which would hold this thread, the watch's first question tells
 // whether the server answers: one that never does is told in its time while this thread goes
-// on; one that refuses the connection answers at once (Qt then finds no printer).
+// on; one that refuses the connection answers at once (Qt then finds no printer). The question
+// has threads of its own: with every thread of the global pool busy it is asked at once, and
+// its time runs from the question.
 TEST(PrintJobWatchTest, AServerThatDoesNotAnswerTheFirstQuestionIsToldBeforePrinting) {
+    const BusyGlobalPool busy;
+    constexpr std::chrono::milliseconds kAnswerTime(500);
     SilentServer silent;
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -73,12 +68,15 @@ TEST(PrintJobWatchTest, AServerThatDoesNotAnswerTheFirstQuestionIsToldBeforePrin
     };
     for (const auto& c : cases) {
         const PrintServerScope scope(c.address);
-        PrintJobWatch watch(QStringLiteral("doc.pdf"), std::chrono::milliseconds(500));
+        QElapsedTimer asked;
+        asked.start();
+        PrintJobWatch watch(QStringLiteral("doc.pdf"), kAnswerTime);
         const qint64 receivedBefore = silent.received;
-        EXPECT_EQ(watch.WaitForServer(), c.answers) << c.what;
+        EXPECT_EQ(FirstAnswerOf(watch), c.answers) << c.what;
         // The silent server read the question on this thread while it waited.
         if (!c.answers) {
             EXPECT_GT(silent.received, receivedBefore) << c.what;
+            EXPECT_GE(asked.elapsed(), kAnswerTime.count()) << c.what;
         }
     }
 }
@@ -106,7 +104,7 @@ TEST(PrintJobWatchTest, AJobThatPrintedRaisesNoAlarm) {
         QSignalSpy finished(&watch, &PrintJobWatch::Finished);
         // The newest job before the print is known before the job is made, as while the
         // print dialog is open.
-        ASSERT_TRUE(watch.WaitForServer()) << c.what;
+        ASSERT_TRUE(FirstAnswerOf(watch)) << c.what;
         ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/lp"),
                                     {QStringLiteral("-d"), QLatin1String(CupsPdfQueue::kQueueName), QStringLiteral("-t"),
                                      QStringLiteral("doc.pdf"), QString::fromStdString(pdf)}),

@@ -3,11 +3,54 @@
 #include <Pagiron/IPageView.h>
 #include <TestSupport/CupsPdfQueue.h>
 
+#include <QRunnable>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThreadPool>
 
 namespace Zarvel::PDF::Testing {
 
 namespace F = ::Zarvel::Test::Fixtures;
+
+SilentServer::SilentServer() {
+    EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+        while (QTcpSocket* socket = server.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { received += socket->readAll().size(); });
+    });
+}
+
+QString SilentServer::Address() const { return QStringLiteral("127.0.0.1:%1").arg(server.serverPort()); }
+
+BusyGlobalPool::BusyGlobalPool() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    threads_ = pool->maxThreadCount();
+    const auto started = std::make_shared<QSemaphore>();
+    for (int i = 0; i < threads_; ++i) {
+        pool->start(QRunnable::create([started, release = release_] {
+            started->release();
+            release->acquire();
+        }));
+    }
+    EXPECT_TRUE(started->tryAcquire(threads_, 20000)) << "the global pool did not fill";
+}
+
+BusyGlobalPool::~BusyGlobalPool() { release_->release(threads_); }
+
+std::optional<PrintDialogParams> PrintToTheEnd(PrintWorker& worker, int currentPage) {
+    struct End {
+        bool reached = false;
+        std::optional<PrintDialogParams> params;
+    };
+    const auto end = std::make_shared<End>();
+    worker.Print(currentPage, [end](const std::optional<PrintDialogParams>& params) {
+        EXPECT_FALSE(end->reached) << "a print ends once";
+        end->reached = true;
+        end->params = params;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&end] { return end->reached; }, 60000));
+    return end->params;
+}
 
 std::unique_ptr<::Zarvel::Test::PrintServerScope> UseNoPrintServer(const ::Zarvel::Test::TempDir& dir) {
     return std::make_unique<::Zarvel::Test::PrintServerScope>(dir.filePath(QStringLiteral("no-cups.sock")));

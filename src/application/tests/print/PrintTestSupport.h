@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Foliandra/Print/PrintDialog.h>
+#include <Foliandra/Workers/PrintWorker.h>
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 
@@ -14,9 +15,12 @@
 #include <QImage>
 #include <QPrinter>
 #include <QRect>
+#include <QSemaphore>
+#include <QTcpServer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,33 @@ Widget* Child(QObject* parent, const char* name) {
 // Points libcups at a socket that does not exist, so this process sees no printer, until the
 // scope goes.
 std::unique_ptr<::Zarvel::Test::PrintServerScope> UseNoPrintServer(const ::Zarvel::Test::TempDir& dir);
+
+// Accepts every connection and reads what comes, but never answers.
+class SilentServer {
+public:
+    SilentServer();
+    QString Address() const;
+
+    QTcpServer server;
+    qint64 received = 0;
+};
+
+// Every thread of the global pool busy until the scope ends, as behind a long hash prefetch.
+class BusyGlobalPool {
+public:
+    BusyGlobalPool();
+    ~BusyGlobalPool();
+    BusyGlobalPool(const BusyGlobalPool&) = delete;
+    BusyGlobalPool& operator=(const BusyGlobalPool&) = delete;
+
+private:
+    int threads_ = 0;
+    std::shared_ptr<QSemaphore> release_ = std::make_shared<QSemaphore>();
+};
+
+// Runs a print request to its end, the event loop turning: the choices of an accepted print,
+// empty when nothing was printed.
+std::optional<PrintDialogParams> PrintToTheEnd(PrintWorker& worker, int currentPage = 0);
 
 // A page of the fixture's size, A4 portrait in points.
 ::Zarvel::Test::Fixtures::PageSpec A4Page();

@@ -1,6 +1,7 @@
 // The whole print request: no printer, and a real CUPS queue whose PDFs are read back.
 #include <Foliandra/Workers/PrintWorker.h>
 
+#include "PrintJobWatch.h"
 #include "PrintTestSupport.h"
 
 #include <TestSupport/CupsPdfQueue.h>
@@ -9,6 +10,7 @@
 #include <TestSupport/ModalDialogDriver.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -49,12 +51,45 @@ TEST(PrintWorkerNoPrinterTest, ReportsTheErrorWithoutADialog) {
     PrintWorker worker(std::make_shared<::Zarvel::Test::FakeLookAndFeel>(), registry.GetView(id));
     QSignalSpy error(&worker, &PrintWorker::PrintError);
     LogCapture log;
-    EXPECT_FALSE(worker.Print(0).has_value());
+    EXPECT_FALSE(PrintToTheEnd(worker).has_value());
     EXPECT_EQ(error.count(), 1);
     EXPECT_EQ(log.count(google::GLOG_INFO, "PrintWorker::Print: Printer name: "), 1) << log.dump();
     EXPECT_TRUE(log.contains(google::GLOG_INFO, "; format: PdfFormat")) << log.dump();
     EXPECT_EQ(log.count(google::GLOG_ERROR, "PrintWorker::Print: Printer is not valid or unavailable"), 1);
     EXPECT_EQ(log.count(google::GLOG_ERROR), 1);
+}
+
+// Asking the print server holds neither the caller nor the window: the print returns at once
+// and goes on from the answer, which comes in its time from the question even with every
+// thread of the global pool busy. A second print meanwhile ends at once.
+TEST(PrintWorkerNoPrinterTest, ThePrintGoesOnFromTheServersAnswer) {
+    const BusyGlobalPool busy;
+    SilentServer silent;
+    const ::Zarvel::Test::PrintServerScope scope(silent.Address());
+    ::Zarvel::Test::TempDir dir;
+    Core::DocumentRegistry registry(nullptr);
+    ASSERT_TRUE(F::WriteNumberedPdf(dir.filePathUtf8("a.pdf"), 2));
+    PrintWorker worker(std::make_shared<::Zarvel::Test::FakeLookAndFeel>(),
+                       registry.GetView(registry.Open(dir.filePathUtf8("a.pdf")).first));
+    QSignalSpy lost(&worker, &PrintWorker::PrintJobLost);
+    std::vector<std::optional<PrintDialogParams>> ends;
+    QElapsedTimer asked;
+    asked.start();
+    worker.Print(0, [&ends](const std::optional<PrintDialogParams>& params) { ends.push_back(params); });
+    EXPECT_TRUE(ends.empty()) << "the print waited for the server inside the call";
+    bool secondEnded = false;
+    worker.Print(0, [&secondEnded](const std::optional<PrintDialogParams>& params) {
+        secondEnded = true;
+        EXPECT_FALSE(params.has_value());
+    });
+    EXPECT_TRUE(secondEnded);
+    ASSERT_TRUE(QTest::qWaitFor([&ends] { return !ends.empty(); }, 30000));
+    EXPECT_GE(asked.elapsed(), std::chrono::milliseconds(PrintJobWatch::kAnswerTime).count());
+    EXPECT_GT(silent.received, 0) << "the question reached the server";
+    EXPECT_EQ(ends.size(), 1u);
+    EXPECT_FALSE(ends.front().has_value());
+    ASSERT_EQ(lost.count(), 1);
+    EXPECT_TRUE(lost.front().front().toString().contains(QLatin1String("The print server does not answer")));
 }
 
 class PrintWorkerQueueTest : public PrintTest {
@@ -76,7 +111,7 @@ protected:
         const int before = queue.CompletedJobs();
         ModalDialogDriver driver;
         driver.onNext(action);
-        auto params = worker->Print(currentPage);
+        auto params = PrintToTheEnd(*worker, currentPage);
         EXPECT_TRUE(driver.handled());
         if (result)
             *result = params;
@@ -345,7 +380,7 @@ TEST_F(PrintWorkerQueueTest, AJobTheServerLosesIsReported) {
             c.beforePrint(queue);
             Press(dialog, "printButton");
         });
-        EXPECT_TRUE(worker->Print(0).has_value()) << c.what;
+        EXPECT_TRUE(PrintToTheEnd(*worker).has_value()) << c.what;
         if (c.afterPrint)
             c.afterPrint(queue);
         ASSERT_TRUE(lost->count() > 0 || lost->wait(10000)) << c.what;
@@ -469,7 +504,7 @@ TEST_F(PrintWorkerQueueTest, ACancelledPrintDrawsNoFurtherPage) {
     LogCapture log;
     ModalDialogDriver driver;
     driver.onNext([](QWidget* dialog) { Press(dialog, "printButton"); });
-    EXPECT_FALSE(worker->Print(0).has_value());
+    EXPECT_FALSE(PrintToTheEnd(*worker).has_value());
     EXPECT_EQ(printed.count(), 2);
     for (int k = 6; k < 10; ++k)
         EXPECT_EQ(tap->Count("RequestImage " + std::to_string(k) + " Print"), 0) << k;

@@ -68,5 +68,6 @@ QtObject {
         function uploadFiles(urls) { record("uploadFiles", arguments) }
         function downloadFiles(ids) { record("downloadFiles", arguments) }
         function syncFiles(ids) { record("syncFiles", arguments) }
+        function cancelDownloads(ids) { record("cancelDownloads", arguments) }
     }
 }

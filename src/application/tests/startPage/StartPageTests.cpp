@@ -411,6 +411,15 @@ TEST_F(StartPageTest, ASyncingRowCannotBeSelectedOpenedOrGivenAMenu) {
     QMetaObject::invokeMethod(StandIn("cloudFilesController"), "uploadProgressValueUpdated",
                               Q_ARG(QString, "/docs/busy.pdf"), Q_ARG(qreal, 40));
     EXPECT_EQ(row->property("syncingProgressValue").toReal(), 40);
+
+    // Its state badge stops the transfer.
+    auto* badge = row->findChild<QQuickItem*>("docStateButton");
+    ASSERT_NE(badge, nullptr);
+    Click(badge, {}, Qt::LeftButton, {16, 16});
+    const QVariantList calls = Calls("cloudFilesController");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].toList().value(0).toString(), "cancelDownloads");
+    EXPECT_EQ(calls[0].toList().value(1).toStringList(), QStringList{row->property("fileId").toString()});
 }
 
 TEST_F(StartPageTest, OpeningSendsTheSelectionWithTheRowAndTheGridCardOnlyItself) {

@@ -1,9 +1,9 @@
 #include "PrintJobWatch.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cups/cups.h>
@@ -35,6 +35,16 @@ constexpr int kWatchLimitMs = 30 * 60 * 1000;
 constexpr int kUnansweredLimit = 3;
 // How often a waiting question looks whether its time is up or the watch has gone.
 constexpr double kWaitSliceSeconds = 0.1;
+// Prints, and cancellations of their jobs, that may ask the server at the same time.
+constexpr int kQuestionThreads = 4;
+
+// The threads of the print questions alone: behind the long tasks of the global pool (hashing,
+// preview encoding) a question would wait past its time while the print waits for it.
+class QuestionThreads : public QThreadPool {
+public:
+    QuestionThreads() { setMaxThreadCount(kQuestionThreads); }
+};
+Q_GLOBAL_STATIC(QuestionThreads, questionThreads)
 
 QString Tr(const char* text) { return QCoreApplication::translate("PrintWorker", text); }
 
@@ -62,6 +72,8 @@ PrintJobWatch::PrintJobWatch(const QString& title_, std::chrono::milliseconds an
     connect(&timer, &QTimer::timeout, this, &PrintJobWatch::Poll);
     timer.setSingleShot(true);
     Ask({}, [this](const Answer& answer) {
+        if (serverAnswers)
+            return;  // its time ran out first
         // Known only once it came before the job was made; later it may already count the job.
         if (answer.answered && !started) {
             int newest = 0;
@@ -70,19 +82,20 @@ PrintJobWatch::PrintJobWatch(const QString& title_, std::chrono::milliseconds an
             newestBefore = newest;
         }
         serverAnswers = !answer.timedOut;
-        emit FirstAnswer();
+        emit FirstAnswer(*serverAnswers);
+    });
+    // The answer time runs from the question, however long it waits for a thread.
+    QTimer::singleShot(answerTime, Qt::PreciseTimer, this, [this] {
+        if (serverAnswers)
+            return;
+        LOG(WARNING) << "Zarvel::PDF::PrintJobWatch: the print server gave no answer in " << answerTime.count()
+                     << " ms";
+        serverAnswers = false;
+        emit FirstAnswer(false);
     });
 }
 
 PrintJobWatch::~PrintJobWatch() { abandoned->store(true); }
-
-bool PrintJobWatch::WaitForServer() {
-    QEventLoop loop;
-    connect(this, &PrintJobWatch::FirstAnswer, &loop, &QEventLoop::quit);
-    if (!serverAnswers)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return *serverAnswers;
-}
 
 struct PrintJobWatch::Server {
     QByteArray host;
@@ -95,11 +108,15 @@ namespace {
 
 // A connection whose every wait ends once the answer time is up or the watch has gone; null
 // when the server cannot be reached.
-http_t* Connect(const QByteArray& host, int port, http_encryption_t encryption, std::chrono::milliseconds time,
-                Patience* patience, QByteArray* error) {
+http_t* Connect(const QByteArray& host, int port, http_encryption_t encryption, Patience* patience,
+                QByteArray* error) {
+    if (patience->deadline.hasExpired()) {
+        *error = "no answer in time";
+        return nullptr;
+    }
     cupsSetPasswordCB2(NoPassword, nullptr);
     http_t* http = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, encryption, 1,
-                                static_cast<int>(time.count()), nullptr);
+                                static_cast<int>(std::max<qint64>(1, patience->deadline.remainingTime())), nullptr);
     if (http == nullptr) {
         *error = cupsLastErrorString();
         return nullptr;
@@ -112,10 +129,10 @@ http_t* Connect(const QByteArray& host, int port, http_encryption_t encryption, 
 
 // The jobs of this user on `queue` (every queue when empty), asked on the calling thread.
 PrintJobWatch::Answer PrintJobWatch::AskServer(const Server& server, const QByteArray& queueName,
-                                               const std::shared_ptr<std::atomic<bool>>& gone) {
+                                               QDeadlineTimer deadline, const std::shared_ptr<std::atomic<bool>>& gone) {
     Answer answer;
-    Patience patience{QDeadlineTimer(server.answerTime.count()), gone};
-    http_t* http = Connect(server.host, server.port, server.encryption, server.answerTime, &patience, &answer.error);
+    Patience patience{deadline, gone};
+    http_t* http = Connect(server.host, server.port, server.encryption, &patience, &answer.error);
     if (http == nullptr) {
         answer.timedOut = patience.deadline.hasExpired();
         return answer;
@@ -134,7 +151,7 @@ PrintJobWatch::Answer PrintJobWatch::AskServer(const Server& server, const QByte
     return answer;
 }
 
-// Asks for the jobs on a worker thread; `then` runs on this thread unless the watch has gone.
+// Asks for the jobs on a question thread; `then` runs on this thread unless the watch has gone.
 void PrintJobWatch::Ask(const QByteArray& queueName, std::function<void(const Answer&)> then) {
     auto* watcher = new QFutureWatcher<Answer>(this);
     connect(watcher, &QFutureWatcher<Answer>::finished, this, [watcher, then = std::move(then)] {
@@ -142,7 +159,9 @@ void PrintJobWatch::Ask(const QByteArray& queueName, std::function<void(const An
         then(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(
-        [server = ServerToAsk(), queueName, gone = abandoned] { return AskServer(server, queueName, gone); }));
+        questionThreads(), [server = ServerToAsk(), queueName, asked = QDeadlineTimer(answerTime), gone = abandoned] {
+            return AskServer(server, queueName, asked, gone);
+        }));
 }
 
 PrintJobWatch::Server PrintJobWatch::ServerToAsk() const {
@@ -176,9 +195,10 @@ void PrintJobWatch::Withdraw(const QString& printer) {
     abandoned->store(true);  // no answer of a question on its way counts any more
     const QByteArray queueName = printer.section(QLatin1Char('/'), 0, 0).toUtf8();
     // Left to run when the watch goes; each of its questions is bounded by the answer time.
-    QtConcurrent::run([server = ServerToAsk(), queueName, followed = job, newest = newestBefore, title = title.toUtf8()] {
+    QtConcurrent::run(questionThreads(), [server = ServerToAsk(), queueName, asked = QDeadlineTimer(answerTime),
+                                          followed = job, newest = newestBefore, title = title.toUtf8()] {
         const auto stay = std::make_shared<std::atomic<bool>>(false);
-        const Answer answer = AskServer(server, queueName, stay);
+        const Answer answer = AskServer(server, queueName, asked, stay);
         const Answer::Job* mine = answer.Find(followed, newest, title);
         if (mine == nullptr || mine->state >= IPP_JSTATE_CANCELED) {
             LOG(INFO) << "Zarvel::PDF::PrintJobWatch::Withdraw: no job to withdraw on " << queueName.toStdString();
@@ -186,7 +206,7 @@ void PrintJobWatch::Withdraw(const QString& printer) {
         }
         Patience patience{QDeadlineTimer(server.answerTime.count()), stay};
         QByteArray error;
-        http_t* http = Connect(server.host, server.port, server.encryption, server.answerTime, &patience, &error);
+        http_t* http = Connect(server.host, server.port, server.encryption, &patience, &error);
         const bool cancelled = http && cupsCancelJob2(http, queueName.constData(), mine->id, 0) == IPP_STATUS_OK;
         if (http)
             httpClose(http);

@@ -16,25 +16,21 @@ namespace Zarvel::PDF {
 
 // Follows the job the program hands to CUPS until it is done, and tells when the print server
 // loses it: the job did not reach the server, was aborted or cancelled there, or the server
-// stopped answering. CUPS is asked on a worker thread, each question for a few seconds at most,
-// so a server that accepts and never answers cannot hold the window.
+// stopped answering. CUPS is asked on threads that serve the print questions alone (never behind
+// other background work), each question for a few seconds at most, counted from when it was
+// asked, so a server that accepts and never answers cannot hold the window.
 class PrintJobWatch : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kAnswerTime{5000};
 
     // Asks in the background for the newest job of this user on the print server; build it
-    // before the job is made. `answerTime` bounds each question to the server.
+    // before the job is made. `answerTime` bounds each question to the server. FirstAnswer
+    // tells, from the event loop, whether the server answered.
     explicit PrintJobWatch(const QString& title, std::chrono::milliseconds answerTime = kAnswerTime,
                            QObject* parent = nullptr);
     // A question still on its way is abandoned.
     ~PrintJobWatch() override;
-
-    // Waits for the answer to the first question, asked when the watch was made, the event
-    // loop turning without user input meanwhile. False when the server took longer than the
-    // answer time, as one that accepts and never answers does: Qt's own printer calls would
-    // then hold this thread for a minute each. A server that refuses the connection answers.
-    bool WaitForServer();
 
     // Right after the job was handed to `printer` ("name" or "name/instance"), on the thread
     // that handed it over: checks it now and then every interval until it is done, for half
@@ -48,7 +44,11 @@ signals:
     // The job will not print; the text says why, for the user.
     void Lost(const QString& message);
     void Finished();
-    void FirstAnswer();
+    // The first question, asked when the watch was made, has ended, once, never inside the
+    // constructor. `answers` is false when the server did not answer within the answer time
+    // from the question, as one that accepts and never answers does: Qt's own printer calls
+    // would then hold this thread for a minute each. A server that refuses the connection answers.
+    void FirstAnswer(bool answers);
 
 private:
     enum class Fate { Done, Gone, Aborted, Cancelled, Unreachable };
@@ -56,7 +56,8 @@ private:
     struct Server;
 
     Server ServerToAsk() const;
-    static Answer AskServer(const Server& server, const QByteArray& queue,
+    // `deadline` runs from when the question was asked.
+    static Answer AskServer(const Server& server, const QByteArray& queue, QDeadlineTimer deadline,
                             const std::shared_ptr<std::atomic<bool>>& gone);
     void Ask(const QByteArray& queue, std::function<void(const Answer&)> then);
     void Poll();

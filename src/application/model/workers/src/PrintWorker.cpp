@@ -164,13 +164,33 @@ void PrintWorker::ReadDialogSettings(const PrintDialog& dialog, std::optional<Pr
     values->placement = dialog.GetPagePlacement();
 }
 
-std::optional<PrintDialogParams> PrintWorker::Print(int currentPageIndex) {
+void PrintWorker::Print(int currentPageIndex, Done done) {
+    if (asking) {
+        LOG(INFO) << "Zarvel::PDF::PrintWorker::Print: a print of this document is asking the print server already";
+        done(std::nullopt);
+        return;
+    }
     const QString docName = QFileInfo(QString::fromStdString(documentView->GetFilePath().utf8string())).fileName();
-    // The newest job before this print is asked for while the dialog is open. Qt asks CUPS on
-    // this thread from here on (the printer, its list, its page sizes): a server that does not
-    // answer the watch's first question would freeze the window for minutes.
-    auto watch = std::make_unique<PrintJobWatch>(docName);
-    if (!watch->WaitForServer()) {
+    // The newest job before this print is asked for before the dialog opens. Qt asks CUPS on
+    // this thread from the answer on (the printer, its list, its page sizes): a server that does
+    // not answer the watch's first question would freeze the window for minutes.
+    auto* watch = new PrintJobWatch(docName, PrintJobWatch::kAnswerTime, this);
+    asking = true;
+    // Queued: the watch is taken over once its signal has returned.
+    connect(
+        watch, &PrintJobWatch::FirstAnswer, this,
+        [this, watch, currentPageIndex, done = std::move(done)](bool answers) {
+            asking = false;
+            done(PrintAfterAnswer(std::unique_ptr<PrintJobWatch>(watch), answers, currentPageIndex));
+        },
+        Qt::QueuedConnection);
+}
+
+std::optional<PrintDialogParams> PrintWorker::PrintAfterAnswer(std::unique_ptr<PrintJobWatch> watch, bool answers,
+                                                               int currentPageIndex) {
+    const QString docName = QFileInfo(QString::fromStdString(documentView->GetFilePath().utf8string())).fileName();
+    watch->setParent(nullptr);
+    if (!answers) {
         LOG(ERROR) << "Zarvel::PDF::PrintWorker::Print: the print server does not answer";
         emit PrintJobLost(tr("The print server does not answer; \"%1\" cannot be printed.").arg(docName));
         return std::nullopt;

@@ -72,6 +72,9 @@ public:
     Q_INVOKABLE void uploadFiles(QList<QUrl> urls);
     Q_INVOKABLE void downloadFiles(QStringList ids);
     Q_INVOKABLE void syncFiles(const QStringList& ids);
+    // Stops the downloads of these documents that were asked for here and have not ended; the
+    // target stays as it was before.
+    Q_INVOKABLE void cancelDownloads(QStringList ids);
 
 signals:
     void uploadProgressValueUpdated(const QString& filePath, int value);

@@ -118,7 +118,9 @@ public:
     bool SaveDocumentAs(const QString& path);
     // Writes a copy; the document keeps its file and its changes.
     bool SaveTemporaryCopy(const QString& path);
-    std::optional<PrintDialogParams> Print();
+    // Prints from the current page on; `printed` gets the choices once a print was accepted,
+    // later, from the event loop (never for a print-protected document or one not printed).
+    void Print(std::function<void(const PrintDialogParams&)> printed);
 
     // Page objects: a new image centred on the view point; its index on the page, -1 when refused.
     int AddImageObject(const QImage& image, int pageIndex, double x, double y);

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@ namespace Zarvel::PDF {
 
 class IDocumentView;
 class PrintDialog;
+class PrintJobWatch;
 
 // Prints one document: runs the print dialog with its preview, remembers the choices for the
 // document's next print and paints the chosen pages on the system's default printer.
@@ -35,10 +37,14 @@ public:
 
     // The document may be printed only in low resolution; kept for the following prints.
     void SetLowResolutionMode(bool value);
-    // Runs the whole print request on the GUI thread, the event loop turning while the pages
-    // are drawn on the engine's pool; the choices of an accepted print, empty when nothing was
-    // printed (also when the print was cancelled).
-    std::optional<PrintDialogParams> Print(int currentPageIndex);
+    using Done = std::function<void(const std::optional<PrintDialogParams>&)>;
+
+    // Starts a print request on the GUI thread. The print server is asked first, in the
+    // background: the window goes on meanwhile, and the dialog follows from the answer. `done`
+    // gets the choices of an accepted print, empty when nothing was printed (also when the print
+    // was cancelled or a print of this worker was under way); once, from the event loop or
+    // within the call, and never once the worker is gone.
+    void Print(int currentPageIndex, Done done);
 
 public slots:
     // Stops the running print before its next page; the job of the pages drawn so far is
@@ -57,6 +63,9 @@ signals:
 private:
     enum class Outcome { Printed, Failed, Cancelled };
 
+    // The print request once the server has answered (`answers`) the watch's first question.
+    std::optional<PrintDialogParams> PrintAfterAnswer(std::unique_ptr<PrintJobWatch> watch, bool answers,
+                                                      int currentPageIndex);
     void RenderPreview(PrintDialog& dialog);
     Outcome PrintPages(QPrinter& printer, const PagePlacement& placement, const std::vector<int>& pages);
     // Runs the event loop until the pool has drawn the page for the printer, the print is
@@ -69,6 +78,7 @@ private:
 
     std::unique_ptr<PageData> pageData;
     bool cancelled = false;
+    bool asking = false;  // a print waits for the server's first answer
     QEventLoop* waiting = nullptr;  // while a page is waited for
     bool lowResolution = false;
     std::optional<PrintSettings> settings;
