@@ -73,6 +73,13 @@ std::pair<long long, bool> LiveDocuments::Open(const ioPath& path, const std::st
     return Opened(tap->Open(path, password));
 }
 std::pair<long long, bool> LiveDocuments::Open(const ioPath& path) { return Opened(tap->Open(path)); }
+int LiveDocuments::OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) {
+    return tap->OpenInBackground(path, password, [this, opened = std::move(opened)](const OpenOutcome& outcome) {
+        Opened({outcome.id, outcome.needsPassword});
+        opened(outcome);
+    });
+}
+void LiveDocuments::CancelOpen(int ticket) { tap->CancelOpen(ticket); }
 long long LiveDocuments::Create() {
     if (createFails)
         return -1;

@@ -115,6 +115,8 @@ public:
 
     std::pair<long long, bool> Open(const ioPath& path, const std::string& password) override;
     std::pair<long long, bool> Open(const ioPath& path) override;
+    int OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) override;
+    void CancelOpen(int ticket) override;
     long long Create() override;
     void Close(long long id) override;
     std::shared_ptr<IDocumentView> GetView(long long id) override;
