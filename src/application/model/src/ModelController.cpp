@@ -141,10 +141,6 @@ std::pair<long long, bool> OpenSafely(IDocumentRegistry& registry, const ioPath&
     }
 }
 
-}  // namespace
-
-namespace {
-
 // What the system says of a file that cannot be read, in the user's words.
 QString ReasonOf(FileProblem problem) {
     switch (problem) {

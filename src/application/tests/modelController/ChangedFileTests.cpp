@@ -43,7 +43,7 @@ protected:
     // Page widths of the file as another reader finds it: numbered pages tell themselves apart.
     static std::vector<int> WidthsOnDisk(const QString& path) {
         Core::DocumentRegistry reader(nullptr);
-        const long long id = reader.Open(Util::ToIoPath(path)).first;
+        const long long id = reader.Open(ioPath(QFile::encodeName(path).toStdString())).first;
         std::vector<int> widths;
         if (id < 0)
             return widths;
