@@ -57,7 +57,10 @@ Item {
         target: modelController
         // Open errors come together: while their box is open, it tells the later ones too.
         function onOpenFailuresReported(lines) {
-            var text = lines.map(function(line) { return StringUtils.escapeMarkup(line) }).join("<br>")
+            var escaped = []
+            for (var i = 0; i < lines.length; ++i)
+                escaped.push(StringUtils.escapeMarkup(lines[i]))
+            var text = escaped.join("<br>")
             if (internal.openFailuresDialog) {
                 internal.openFailuresDialog.descriptionText = text
                 return
