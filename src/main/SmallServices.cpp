@@ -206,11 +206,9 @@ std::shared_ptr<Cloud::ZarvelCloudProtocolProxy> CreateCloudProtocolProxy(
 QStringList FindStartupFiles(const QStringList& operands) {
     QStringList files;
     for (const QString& operand : operands) {
-        const QFileInfo file(operand);
         // Absolute and clean: the model, the recent list and the settings keys know a file by one name.
-        if (file.isFile()) {
-            files << QDir::cleanPath(file.absoluteFilePath());
-        }
+        // A name that leads to no file is kept too: opening it tells the user why.
+        files << QDir::cleanPath(QFileInfo(operand).absoluteFilePath());
     }
     return files;
 }

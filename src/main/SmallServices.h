@@ -137,8 +137,8 @@ std::shared_ptr<AbstractFileManager> CreateRecentDocumentsManager(
 std::shared_ptr<Cloud::ZarvelCloudProtocolProxy> CreateCloudProtocolProxy(
     const std::shared_ptr<const App::ILinksManager>& links, const std::shared_ptr<ModelController>& modelController);
 
-// The files among `operands` (the command line's files, in order) that name existing regular
-// files, as absolute paths; the others are left out without a word.
+// The command line's files (`operands`, in order) as absolute, clean paths, those that lead to
+// no readable file included: opening them tells the user why.
 QStringList FindStartupFiles(const QStringList& operands);
 
 // Hands a file-open event for each path, in order, to `application` once `intervalMs` have

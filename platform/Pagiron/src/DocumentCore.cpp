@@ -145,8 +145,10 @@ void ReleaseClosedMemory(fz_context* ctx) {
 
 int DocumentsBeingFreed() { return documentsBeingFreed; }
 
-DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPath path_, Environment environment)
-    : id(id_), env(std::move(environment)), owner(owner_), path(std::move(path_)), doc(doc_),
+DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPath path_,
+                           std::shared_ptr<const SourceFile> source_, Environment environment)
+    : id(id_), env(std::move(environment)), owner(owner_), path(std::move(path_)), source(std::move(source_)),
+      fileAtPath(source ? source->Identity() : FileIdentity{}), doc(doc_),
       forms(std::make_unique<FormEditor>(*this)), lane(std::make_unique<RenderLane>(*env.pool)) {
     ++openDocuments;
     fz_context* ctx = Mu::Context();
@@ -158,8 +160,8 @@ DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPat
     Mu::EnableJournal(ctx, doc);
     // Pages drawn side by side go to workers with their own copy of the file where there is one
     // to open and the document did not change at open (a repaired page tree, masked fields).
-    if (!path.empty() && env.pool->Size() > 1 && Mu::Unchanged(ctx, doc)) {
-        workers = std::make_unique<PageWorkers>(id, path.utf8string(), env.pool->PageWorkers());
+    if (source && env.pool->Size() > 1 && Mu::Unchanged(ctx, doc)) {
+        workers = std::make_unique<PageWorkers>(id, source, env.pool->PageWorkers());
         matchesFile = true;
     }
 }
@@ -1160,6 +1162,8 @@ bool DocumentCore::Save(SaveKind kind, const ioPath& target) {
     }
     if (ok && kind == SaveKind::SaveAs)
         path = target;
+    if (ok && (kind == SaveKind::Save || kind == SaveKind::SaveAs))
+        fileAtPath = FileIdentity::Of(path.utf8string(), true);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #include "MuContent.h"
 #include "FormEditor.h"
 #include "MuPdf.h"
+#include "SourceFile.h"
 
 #include <Pagiron/IDocumentChangeInformer.h>
 #include <Pagiron/ImageLimits.h>
@@ -50,7 +51,9 @@ public:
         ImageLimits imageLimits;
     };
 
-    DocumentCore(long long id, pdf_document* doc, bool owner, ioPath path, Environment environment);
+    // `source`, null for a document without a file, holds the bytes the document was read from.
+    DocumentCore(long long id, pdf_document* doc, bool owner, ioPath path, std::shared_ptr<const SourceFile> source,
+                 Environment environment);
     ~DocumentCore();
     DocumentCore(const DocumentCore&) = delete;
     DocumentCore& operator=(const DocumentCore&) = delete;
@@ -88,6 +91,11 @@ public:
     // the page list moved (reported to the informers).
     bool ReadAllPages();
     ioPath FilePath() const { return path; }
+    // The file at FilePath as read or last saved; GUI thread.
+    const FileIdentity& FileAtPath() const { return fileAtPath; }
+    // A rewrite in place of the file at FilePath cannot reach the document's bytes: they are a
+    // private copy, or that file is no longer the one they are read from (a save replaced it).
+    bool KeepsItsBytes() const { return !source || source->IsPrivateCopy() || !source->Identity().IsSameFile(fileAtPath); }
 
     // Pages.
     std::optional<IPageView::PageInfo> CachedPageInfo(int pageObject) const;
@@ -283,6 +291,8 @@ private:
     const Environment env;
     const bool owner;
     ioPath path;
+    const std::shared_ptr<const SourceFile> source;
+    FileIdentity fileAtPath;
     std::atomic<bool> closed{false};
 
     // Guards doc and every MuPDF call on it.

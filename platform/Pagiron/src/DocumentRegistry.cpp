@@ -5,6 +5,7 @@
 #include "ImageBuffers.h"
 #include "MuPdf.h"
 #include "Objects.h"
+#include "SourceFile.h"
 #include "WorkerPool.h"
 
 #include <glog/logging.h>
@@ -15,21 +16,39 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <mutex>
 #include <atomic>
 #include <limits>
 #include <stdexcept>
 #include <sched.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unordered_map>
 
 namespace Zarvel::PDF::Core {
+namespace {
+
+std::mutex readHookMutex;
+std::function<void()> readHook;
+
+std::function<void()> ReadHook() {
+    std::lock_guard<std::mutex> lock(readHookMutex);
+    return readHook;
+}
+
+}  // namespace
+
+namespace Testing {
+void OnRead(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(readHookMutex);
+    readHook = std::move(hook);
+}
+}  // namespace Testing
 
 class DocumentRegistry::Impl {
 public:
     Impl(std::shared_ptr<IFontProviderFactory> fonts_, RegistryOptions options)
         : fonts(std::move(fonts_)), guiThread(QThread::currentThread()), imageLimits(options.imageLimits),
-          pool(PoolSize(options)) {
+          privateCopyLimit(options.privateCopyLimit), pool(PoolSize(options)) {
         trim.setSingleShot(true);
         trim.setInterval(kTrimDelayMs);
         QObject::connect(&trim, &QTimer::timeout, [this] {
@@ -59,26 +78,32 @@ public:
     // any thread: the document's pages are found and proved here, before the GUI thread sees it.
     struct Reading {
         Mu::OpenResult result = Mu::OpenResult::Failed;
+        FileProblem problem = FileProblem::None;
         std::shared_ptr<DocumentCore> core;
     };
 
     Reading Read(const ioPath& path, const std::string& password, const std::atomic<bool>* cancel) {
         Reading reading;
-        struct stat st {};
-        if (path.empty() || stat(path.utf8string().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            LOG(WARNING) << "Cannot open " << path << ": not a file";
+        // The file is identified, and read, through one descriptor: a file put in its place
+        // meanwhile is not taken for it.
+        std::unique_ptr<SourceFile> source = SourceFile::Open(path.utf8string(), &reading.problem);
+        if (!source) {
+            LOG(WARNING) << "Cannot open " << path << ": " << Describe(reading.problem);
             return reading;
         }
+        if (const auto hook = ReadHook())
+            hook();
         fz_context* ctx = Mu::Context();
         Mu::LogScope scope(nextId.load());
-        const std::string file = path.utf8string();
         Mu::Opened opened;
-        const Mu::Format format = Mu::SniffFile(ctx, file);
+        const Mu::Format format = Mu::SniffFile(ctx, source->ReadPath());
         const bool image = format == Mu::Format::Image;
-        if (format == Mu::Format::Pdf)
-            reading.result = Mu::OpenPdf(ctx, file, password, &opened);
-        else if (image)
-            reading.result = Mu::OpenImages(ctx, file, &opened, imageLimits, cancel);
+        if (format == Mu::Format::Pdf) {
+            source->KeepPrivateCopy(privateCopyLimit);
+            reading.result = Mu::OpenPdf(ctx, source->ReadPath(), password, &opened);
+        } else if (image) {
+            reading.result = Mu::OpenImages(ctx, source->ReadPath(), &opened, imageLimits, cancel);
+        }
         if (reading.result == Mu::OpenResult::Opened && cancel && *cancel) {
             Mu::DropDocument(ctx, opened.doc);
             reading.result = Mu::OpenResult::Cancelled;
@@ -90,10 +115,22 @@ public:
                          << (reading.result == Mu::OpenResult::TooLarge ? ": beyond the image limits" : "");
         if (reading.result != Mu::OpenResult::Opened)
             return reading;
-        reading.core = Make(opened.doc, opened.owner, image ? ioPath{} : path);
+        // An image's pages hold their bytes: the document has no file.
+        reading.core = image ? Make(opened.doc, opened.owner, {}, nullptr) : Make(opened.doc, opened.owner, path, std::move(source));
         if (!reading.core)
             reading.result = Mu::OpenResult::Failed;
         return reading;
+    }
+
+    static const char* Describe(FileProblem problem) {
+        switch (problem) {
+        case FileProblem::Missing: return "no such file";
+        case FileProblem::Folder: return "a folder";
+        case FileProblem::NotAFile: return "not a file";
+        case FileProblem::NoPermission: return "no permission to read it";
+        case FileProblem::None: break;
+        }
+        return "unreadable";
     }
 
     // A file being read apart from the GUI thread.
@@ -148,6 +185,7 @@ public:
         outcome.id = job->reading.core ? Register(std::move(job->reading.core)) : -1;
         outcome.needsPassword = job->reading.result == Mu::OpenResult::NeedsPassword;
         outcome.tooLarge = job->reading.result == Mu::OpenResult::TooLarge;
+        outcome.problem = job->reading.problem;
         opened(outcome);
     }
 
@@ -173,7 +211,8 @@ public:
     bool OnGuiThread(const char* call) const { return CalledOnGuiThread(guiThread, call); }
 
     // Any thread; null (the document dropped) when no id is left.
-    std::shared_ptr<DocumentCore> Make(pdf_document* doc, bool owner, const ioPath& path) {
+    std::shared_ptr<DocumentCore> Make(pdf_document* doc, bool owner, const ioPath& path,
+                                       std::shared_ptr<const SourceFile> source) {
         const long long id = nextId++;
         if (id > std::numeric_limits<int32_t>::max()) {
             LOG(ERROR) << "No document ids left";
@@ -181,7 +220,7 @@ public:
             return nullptr;
         }
         DocumentCore::Environment env{guiThread, &poster, &pool, fonts, imageLimits};
-        return std::make_shared<DocumentCore>(id, doc, owner, path, env);
+        return std::make_shared<DocumentCore>(id, doc, owner, path, std::move(source), env);
     }
 
     long long Register(std::shared_ptr<DocumentCore> core) {
@@ -211,6 +250,7 @@ public:
     const std::shared_ptr<IFontProviderFactory> fonts;
     QThread* const guiThread;
     const ImageLimits imageLimits;
+    const std::uint64_t privateCopyLimit;
     QObject poster;
     WorkerPool pool;
     std::unordered_map<long long, std::shared_ptr<DocumentCore>> documents;
@@ -259,7 +299,7 @@ long long DocumentRegistry::Create() {
     if (!impl->OnGuiThread("Create"))
         return -1;
     pdf_document* doc = Mu::CreateEmpty(Mu::Context());
-    auto core = doc ? impl->Make(doc, true, {}) : nullptr;
+    auto core = doc ? impl->Make(doc, true, {}, nullptr) : nullptr;
     return core ? impl->Register(std::move(core)) : -1;
 }
 

@@ -35,8 +35,10 @@ int IDocumentRegistry::OpenInBackground(const ioPath& path, const std::string& p
             LOG(ERROR) << "Cannot open " << path << ": the engine failed: " << e.what();
         }
         const auto [id, needsPassword] = result;
+        const bool failed = id < 0 && !needsPassword;
         opened({id, needsPassword,
-                id < 0 && CheckImageFile(path.utf8string(), GetImageLimits()) == ImageVerdict::TooLarge});
+                failed && CheckImageFile(path.utf8string(), GetImageLimits()) == ImageVerdict::TooLarge,
+                failed ? ProblemOpening(path.utf8string()) : FileProblem::None});
     });
     return ticket;
 }

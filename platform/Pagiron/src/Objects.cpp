@@ -200,6 +200,14 @@ public:
         auto d = Live(core, "GetFilePath");
         return d ? d->FilePath() : ioPath{};
     }
+    FileIdentity GetFileIdentity() const override {
+        auto d = Live(core, "GetFileIdentity");
+        return d ? d->FileAtPath() : FileIdentity{};
+    }
+    bool KeepsItsBytes() const override {
+        auto d = Live(core, "KeepsItsBytes");
+        return !d || d->KeepsItsBytes();
+    }
 
     bool IsEditContentProtected() const override { return Restricted([](const Rights& r) { return !r.modify; }); }
     bool IsEditPagesProtected() const override { return Restricted([](const Rights& r) { return !r.assemble; }); }

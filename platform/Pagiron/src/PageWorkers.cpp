@@ -1,6 +1,7 @@
 #include "PageWorkers.h"
 
 #include "MuPdf.h"
+#include "SourceFile.h"
 #include "WorkerPool.h"
 
 #include <glog/logging.h>
@@ -15,11 +16,6 @@ namespace Zarvel::PDF::Core {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
 
 }  // namespace
 
@@ -129,10 +125,9 @@ PageWorkers::Lease::~Lease() {
         owner->GiveBack(worker);
 }
 
-PageWorkers::PageWorkers(long long documentId_, std::string path_, std::shared_ptr<PageWorkerSet> set_)
-    : documentId(documentId_), path(std::move(path_)), set(std::move(set_)) {
-    fileKnown = stat(path.c_str(), &file) == 0;
-}
+PageWorkers::PageWorkers(long long documentId_, std::shared_ptr<const SourceFile> source_,
+                         std::shared_ptr<PageWorkerSet> set_)
+    : documentId(documentId_), source(std::move(source_)), set(std::move(set_)) {}
 
 PageWorkers::~PageWorkers() { Stop(false); }
 
@@ -143,16 +138,15 @@ unsigned PageWorkers::Open() const {
 }
 
 bool PageWorkers::OpenWorker(PageWorker* worker) const {
-    // A file replaced or rewritten since the document was opened no longer shows its pages.
-    struct stat now {};
-    if (!fileKnown || stat(path.c_str(), &now) != 0 || !SameFile(now, file))
+    // A file rewritten in place since the document was read no longer shows its pages.
+    if (!source->Unchanged())
         return false;
     worker->ctx = Mu::NewSeparateContext(kStoreBytes);
     if (!worker->ctx)
         return false;
     // Without a password: a document that needs one stays on the shared path.
     Mu::Opened result;
-    if (Mu::OpenPdf(worker->ctx, path, std::string(), &result) != Mu::OpenResult::Opened)
+    if (Mu::OpenPdf(worker->ctx, source->ReadPath(), std::string(), &result) != Mu::OpenResult::Opened)
         return false;
     worker->doc = result.doc;
     return true;

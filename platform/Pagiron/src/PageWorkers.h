@@ -4,14 +4,12 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace Zarvel::PDF::Core {
 
 class PageWorkers;
+class SourceFile;
 class WorkerPool;
 struct PageWorker;  // a context of its own with its copy of one document's file
 
@@ -52,12 +50,13 @@ private:
 // has a context of its own (its own store and glyph cache, no locks) and its own read-only copy
 // of the document's file, opened the first time more pages are drawn at once than the document
 // has workers open. Drawing on a worker is only right while the document in memory is what the
-// file holds; the caller decides that, the workers check that the file is the one opened and
-// that each page is where the document has it.
+// file holds; the caller decides that, the workers read the very bytes the document was read
+// from (its SourceFile), while they are unchanged, and check that each page is where the
+// document has it.
 class PageWorkers {
 public:
-    // Workers of the set for the document (id for its log lines) opened from path.
-    PageWorkers(long long documentId, std::string path, std::shared_ptr<PageWorkerSet> set);
+    // Workers of the set for the document (id for its log lines) read from source.
+    PageWorkers(long long documentId, std::shared_ptr<const SourceFile> source, std::shared_ptr<PageWorkerSet> set);
     ~PageWorkers();
     PageWorkers(const PageWorkers&) = delete;
     PageWorkers& operator=(const PageWorkers&) = delete;
@@ -102,10 +101,8 @@ private:
     bool OpenWorker(PageWorker* worker) const;
 
     const long long documentId;
-    const std::string path;
+    const std::shared_ptr<const SourceFile> source;
     const std::shared_ptr<PageWorkerSet> set;
-    struct stat file {};  // as the document was opened from it
-    bool fileKnown = false;
 
     // Guarded by the set's mutex.
     bool stopped = false;

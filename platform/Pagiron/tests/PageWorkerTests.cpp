@@ -3,8 +3,12 @@
 #include "DocumentCore.h"
 #include "MuPdf.h"
 #include "PageWorkers.h"
+#include "SourceFile.h"
 #include "WorkerPool.h"
 
+#include <QFile>
+
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -23,13 +27,26 @@ struct Request {
 // may go to page workers.
 class PageWorkerTest : public EngineTest {
 protected:
-    std::shared_ptr<Core::DocumentCore> OpenCore(const std::string& path, const std::string& password = {}) {
+    // With `privateCopy`, read from a copy of its own as the registry reads a file up to its limit.
+    std::shared_ptr<Core::DocumentCore> OpenCore(const std::string& path, const std::string& password = {},
+                                                 bool privateCopy = false) {
+        const std::shared_ptr<Core::SourceFile> source = Source(path);
+        if (privateCopy)
+            source->KeepPrivateCopy(UINT64_MAX);
         Core::Mu::Opened opened;
-        EXPECT_EQ(Core::Mu::OpenPdf(Core::Mu::Context(), path, password, &opened), Core::Mu::OpenResult::Opened);
+        EXPECT_EQ(Core::Mu::OpenPdf(Core::Mu::Context(), source->ReadPath(), password, &opened),
+                  Core::Mu::OpenResult::Opened);
         Core::DocumentCore::Environment env{QThread::currentThread(), &poster, pool.get(), nullptr, {}};
-        auto core = std::make_shared<Core::DocumentCore>(++serial, opened.doc, opened.owner, ioPath(path), env);
+        auto core = std::make_shared<Core::DocumentCore>(++serial, opened.doc, opened.owner, ioPath(path), source, env);
         core->AddInformer(&informer);
         return core;
+    }
+
+    static std::shared_ptr<Core::SourceFile> Source(const std::string& path) {
+        FileProblem problem = FileProblem::None;
+        std::shared_ptr<Core::SourceFile> source = Core::SourceFile::Open(path, &problem);
+        EXPECT_TRUE(source) << path;
+        return source;
     }
 
     // Asks the pool for every image at once and waits for them all, by page and type.
@@ -118,24 +135,39 @@ TEST_F(PageWorkerTest, AnEditedDocumentIsDrawnOnTheSharedPathWithItsEdit) {
 }
 
 TEST_F(PageWorkerTest, ADocumentNoWorkerCanOpenIsDrawnOnTheSharedPath) {
-    const std::string locked = Path("locked.pdf"), rewritten = Path("rewritten.pdf");
+    const std::string locked = Path("locked.pdf"), theirs = Numbered(5, "theirs.pdf");
     ASSERT_TRUE(WriteEncryptedPdf(locked, 3, "user", "owner", kAllPermissions));
-    ASSERT_TRUE(WriteNumberedPdf(rewritten, 3));
+    // As `cp` writes: the same file, other bytes.
+    const auto rewrite = [&](const std::string& path) {
+        QFile from(QString::fromStdString(theirs)), to(QString::fromStdString(path));
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(to.write(from.readAll()), 0);
+    };
     const struct {
         const char* name;
         std::string path, password;
-        std::function<void()> afterOpen;
+        bool privateCopy;
+        std::function<void(const std::string&)> afterOpen;
+        bool workers;
     } cases[] = {
-        {"opened with its password", locked, "user", [] {}},
-        // The file on disk is no longer the one in memory: its pages are not the document's.
-        {"file rewritten after open", rewritten, "", [&] { ASSERT_TRUE(WriteNumberedPdf(rewritten, 5)); }},
+        {"opened with its password", locked, "user", false, [](const std::string&) {}, false},
+        // The workers read the bytes the document was read from, not the file now at its name.
+        {"file replaced after open", Path("replaced.pdf"), "", false,
+         [](const std::string& path) { ASSERT_TRUE(WriteNumberedPdf(path, 5)); }, true},
+        // The bytes read are no longer those in memory: their pages are not the document's.
+        {"file rewritten in place after open", Path("rewritten.pdf"), "", false, rewrite, false},
+        // Read from a copy of its own: the rewrite does not reach the workers' bytes either.
+        {"file rewritten in place, read from a copy", Path("copied.pdf"), "", true, rewrite, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto core = OpenCore(c.path, c.password);
-        c.afterOpen();
+        if (c.path != locked) {
+            ASSERT_TRUE(WriteNumberedPdf(c.path, 3));
+        }
+        auto core = OpenCore(c.path, c.password, c.privateCopy);
+        c.afterOpen(c.path);
         ExpectShared(*core, EveryKind(3, QSize(150, 200)));
-        EXPECT_EQ(core->OpenPageWorkers(), 0u);
+        EXPECT_EQ(core->OpenPageWorkers() > 0, c.workers);
     }
 }
 
@@ -163,7 +195,7 @@ TEST_F(PageWorkerTest, ClosingADocumentClosesItsWorkersAndStopsTheirPages) {
 
 TEST_F(PageWorkerTest, DocumentsShareThePoolsWidthOfWorkers) {
     const std::string a = Numbered(3, "a.pdf"), b = Numbered(3, "b.pdf");
-    Core::PageWorkers first(1, a, pool->PageWorkers()), second(2, b, pool->PageWorkers());
+    Core::PageWorkers first(1, Source(a), pool->PageWorkers()), second(2, Source(b), pool->PageWorkers());
     const Core::PageWorkerSet& set = *pool->PageWorkers();
     std::vector<Core::PageWorkers::Lease> firsts, seconds;
     // Each step: what the first and the second document then have lent and open.
@@ -223,8 +255,8 @@ TEST_F(PageWorkerTest, UnusedWorkersClose) {
     ExpectShared(*core, EveryKind(4, QSize(150, 200)));
 
     // A worker in use stays open while the others' close.
-    Core::PageWorkers drawing(7, Numbered(2, "drawing.pdf"), pool->PageWorkers());
-    Core::PageWorkers idle(8, Numbered(2, "idle.pdf"), pool->PageWorkers());
+    Core::PageWorkers drawing(7, Source(Numbered(2, "drawing.pdf")), pool->PageWorkers());
+    Core::PageWorkers idle(8, Source(Numbered(2, "idle.pdf")), pool->PageWorkers());
     Core::PageWorkers::Lease lent = drawing.Borrow();
     ASSERT_TRUE(lent && idle.Borrow());
     EXPECT_TRUE(WaitFor([&] { return idle.Open() == 0 && core->OpenPageWorkers() == 0; }));

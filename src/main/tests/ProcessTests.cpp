@@ -559,7 +559,7 @@ TEST_F(ProcessTest, FiftyStartsAtOnceOpenFiftyTabs) {
 }
 
 // The start-up files rule, one program per case: which argument list opens what.
-enum class StartupFile { Missing, Folder, Three };
+enum class StartupFile { Missing, Folder, MissingAndFolder, Three };
 
 TEST_F(ProcessTest, TheCrashTestEndsTheProgramByAFaultThatTheNextStartReports) {
     const QString pdf = WritePdf("kept.pdf");
@@ -604,14 +604,28 @@ TEST_F(ProcessTest, TheCrashTestEndsTheProgramByAFaultThatTheNextStartReports) {
 
 class StartupFileTest : public ProgramTest, public ::testing::WithParamInterface<StartupFile> {};
 
-TEST_P(StartupFileTest, EveryExistingFileOpensInItsOrderAndNothingElseIsSaid) {
+// A first start tells of the names that lead to no file as a running program does: one box
+// naming each with the true reason.
+TEST_P(StartupFileTest, EveryFileNamedOpensInItsOrderOrIsToldWhyNot) {
     const QString file = WritePdf("first.pdf");
     const QString folder = QFileInfo(file).absolutePath();
-    QStringList arguments;
-    QStringList expected;
+    const QString missing = folder + "/missing.pdf";
+    const QString folderName = QFileInfo(folder).fileName();
+    QStringList arguments, expected, told;
     switch (GetParam()) {
-    case StartupFile::Missing: arguments = QStringList{folder + "/missing.pdf"}; break;
-    case StartupFile::Folder: arguments = QStringList{folder}; break;
+    case StartupFile::Missing:
+        arguments = QStringList{missing};
+        told = QStringList{"Could not open the file.", "missing.pdf", "This file may have been moved or deleted."};
+        break;
+    case StartupFile::Folder:
+        arguments = QStringList{folder};
+        told = QStringList{"Could not open the file.", folderName, "It is a folder, not a file."};
+        break;
+    case StartupFile::MissingAndFolder:
+        arguments = QStringList{missing, folder};
+        told = QStringList{"Could not open these files:", "missing.pdf: This file may have been moved or deleted.",
+                           folderName + ": It is a folder, not a file."};
+        break;
     case StartupFile::Three:
         expected = QStringList{file, WritePdf("second.pdf"), WritePdf("third.pdf")};
         arguments = expected;
@@ -619,7 +633,7 @@ TEST_P(StartupFileTest, EveryExistingFileOpensInItsOrderAndNothingElseIsSaid) {
     }
     ASSERT_TRUE(Start(arguments));
     QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
-    QSignalSpy failed(P().model.get(), &ModelController::documentOpenFailed);
+    QSignalSpy failures(P().model.get(), &ModelController::openFailuresReported);
     QSignalSpy errors(P().model.get(), &ModelController::errorDialogRequested);
     if (GetParam() == StartupFile::Three) {
         ASSERT_TRUE(RunUntil([&] { return opened.count() == 3; }));
@@ -629,16 +643,20 @@ TEST_P(StartupFileTest, EveryExistingFileOpensInItsOrderAndNothingElseIsSaid) {
             EXPECT_EQ(opened.at(i).at(0).toUrl().toLocalFile(), expected.at(i));
         }
         EXPECT_EQ(Window()->GetOpenedDocumentIds().size(), 3) << "a tab each";
+        EXPECT_EQ(failures.count(), 0);
     } else {
-        QTest::qWait(500);
+        ASSERT_TRUE(RunUntil([&] { return failures.count() > 0; })) << "nothing was said";
+        QTest::qWait(200);
         EXPECT_EQ(opened.count(), 0);
+        ASSERT_EQ(failures.count(), 1);
+        EXPECT_EQ(failures.at(0).at(0).toStringList(), told);
     }
-    EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(errors.count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, StartupFileTest,
-                         ::testing::Values(StartupFile::Missing, StartupFile::Folder, StartupFile::Three));
+                         ::testing::Values(StartupFile::Missing, StartupFile::Folder, StartupFile::MissingAndFolder,
+                                           StartupFile::Three));
 
 // Each folder that a start cleans or reads (the recent previews with an empty list, the logs,
 // the crash reports, this machine's working folders with the folders of dead runs) is once a

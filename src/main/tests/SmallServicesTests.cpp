@@ -49,7 +49,7 @@ TEST(ProxyCrashTrackerTest, ForwardsAndAnswersEmptyWithoutATracker) {
     EXPECT_EQ(proxy.BadSessionsList(), (std::deque<std::string>{"s1", "s2"}));
 }
 
-TEST(FindStartupFilesTest, EveryExistingRegularFileCountsInItsOrder) {
+TEST(FindStartupFilesTest, EveryFileNamedCountsInItsOrder) {
     Zarvel::Test::TempDir dir;
     const QString folder = dir.path();
     ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
@@ -66,17 +66,19 @@ TEST(FindStartupFilesTest, EveryExistingRegularFileCountsInItsOrder) {
         QStringList expected;
     } cases[] = {
         {{"prog"}, {}},
-        {{"prog", folder + "/sub"}, {}},
+        // Kept, to be told why it does not open.
+        {{"prog", folder + "/sub"}, {folder + "/sub"}},
         // Absolute: the model, the recent list and the settings know the file by one name.
-        {{"prog", "sub/doc.pdf", "x"}, {doc}},
+        {{"prog", "sub/doc.pdf", "x"}, {doc, folder + "/x"}},
         {{"prog", "sub/../sub/doc.pdf"}, {doc}},
         {{"prog", "-dash.pdf"}, {}},
         {{"prog", "--", "-dash.pdf"}, {folder + "/-dash.pdf"}},
         {{"prog", "./-dash.pdf"}, {folder + "/-dash.pdf"}},
         {{"prog", "--ipc-started-for-action=Linkora:magiclink"}, {}},
         {{"prog", "-style", "fusion", "sub/doc.pdf"}, {doc}},
-        {{"prog", "x", "sub/doc.pdf"}, {doc}},
-        {{"prog", "b.pdf", "missing.pdf", "sub/doc.pdf", "b.pdf"}, {folder + "/b.pdf", doc, folder + "/b.pdf"}},
+        {{"prog", "x", "sub/doc.pdf"}, {folder + "/x", doc}},
+        {{"prog", "b.pdf", "missing.pdf", "sub/doc.pdf", "b.pdf"},
+         {folder + "/b.pdf", folder + "/missing.pdf", doc, folder + "/b.pdf"}},
         {{"prog", doc}, {doc}},
     };
     for (const auto& c : cases) {

@@ -232,6 +232,8 @@ public:
     }
     std::map<std::string, std::string> GetMetadata() const override { return state->real->GetMetadata(); }
     ioPath GetFilePath() const override { return state->real->GetFilePath(); }
+    FileIdentity GetFileIdentity() const override { return state->real->GetFileIdentity(); }
+    bool KeepsItsBytes() const override { return state->real->KeepsItsBytes(); }
     bool IsEditContentProtected() const override { return state->real->IsEditContentProtected(); }
     bool IsEditPagesProtected() const override { return state->real->IsEditPagesProtected(); }
     bool IsCopyTextAndGraphicsProtected() const override { return state->real->IsCopyTextAndGraphicsProtected(); }

@@ -214,6 +214,14 @@ std::pair<long long, bool> EngineTapRegistry::Open(const ioPath& path) {
     return real->Open(path);
 }
 
+int EngineTapRegistry::OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) {
+    // Logged as the plain road's Open with a password, which the tests count.
+    recorder->Call("Open", path.utf8string() + " with a password");
+    return real->OpenInBackground(path, password, std::move(opened));
+}
+
+void EngineTapRegistry::CancelOpen(int ticket) { real->CancelOpen(ticket); }
+
 long long EngineTapRegistry::Create() {
     recorder->Call("Create");
     return real->Create();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Foundation/ioPath.h>
+#include <Pagiron/FileIdentity.h>
 #include <Pagiron/ImageLimits.h>
 
 #include <cstdint>
@@ -31,6 +32,7 @@ public:
         long long id = -1;
         bool needsPassword = false;
         bool tooLarge = false;  // an image beyond the limits every road shares (ImageLimits)
+        FileProblem problem = FileProblem::None;  // the file itself could not be read
     };
     using OpenedCallback = std::function<void(const OpenOutcome&)>;
     // Open for a file that may take long to read: the file and its pages are read apart from

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Foundation/ioPath.h>
+#include <Pagiron/FileIdentity.h>
 
 #include <map>
 #include <memory>
@@ -26,6 +27,12 @@ public:
     virtual std::map<std::string, std::string> GetMetadata() const = 0;
     // Empty for a document without a file.
     virtual ioPath GetFilePath() const = 0;
+    // The file at GetFilePath as the engine read it (from the descriptor it read) or last saved
+    // it; none for a document without a file.
+    virtual FileIdentity GetFileIdentity() const { return {}; }
+    // Whether the document's bytes are its own, out of reach of a rewrite of that file in place
+    // (a private copy, or a file a save has replaced since); true without a file.
+    virtual bool KeepsItsBytes() const { return true; }
 
     // True when the document forbids it; always false without restrictions.
     virtual bool IsEditContentProtected() const = 0;

@@ -1,5 +1,7 @@
 #include <Foliandra/Model/DocumentFile.h>
 
+#include <Pagiron/IDocumentView.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -9,7 +11,6 @@
 #include <map>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace Zarvel::PDF {
 
@@ -21,23 +22,16 @@ constexpr int kSettleMs = 200;
 
 QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
-}  // namespace
+std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-FileStamp FileStamp::Of(const QString& path) {
-    struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    FileStamp stamp;
-    stamp.exists = true;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    return stamp;
+FileIdentity IdentityOf(const QString& path, bool readEdges = false) {
+    return path.isEmpty() ? FileIdentity{} : FileIdentity::Of(Native(path), readEdges);
 }
 
+}  // namespace
+
 bool IsSameFile(const QString& a, const QString& b) {
-    const FileStamp first = FileStamp::Of(a), second = FileStamp::Of(b);
+    const FileIdentity first = IdentityOf(a), second = IdentityOf(b);
     if (first.exists || second.exists)
         return first.IsSameFile(second);
     // Names only: the folders with their links resolved, where they exist.
@@ -83,11 +77,11 @@ public:
             if (!file->HasFile())
                 continue;
             wantedFolders.insert(FolderOf(file->Path()));
-            if (FileStamp::Of(file->Path()).exists)
+            if (QFileInfo::exists(file->Path()))
                 wantedFiles.insert(file->Path());
         }
         for (auto it = watchedInodes.begin(); it != watchedInodes.end();) {
-            const FileStamp now = FileStamp::Of(it->first);
+            const FileIdentity now = IdentityOf(it->first);
             if (!wantedFiles.contains(it->first) || !now.exists || now.inode != it->second ||
                 !watcher.files().contains(it->first)) {
                 if (watcher.files().contains(it->first))
@@ -100,7 +94,7 @@ public:
         for (const QString& path : wantedFiles) {
             if (watchedInodes.count(path))
                 continue;
-            const FileStamp now = FileStamp::Of(path);
+            const FileIdentity now = IdentityOf(path);
             if (now.exists && QFileInfo(path).isReadable() && watcher.addPath(path))
                 watchedInodes[path] = now.inode;
         }
@@ -134,10 +128,11 @@ private:
     std::map<QString, unsigned long long> watchedInodes;
 };
 
-DocumentFile::DocumentFile(const QString& path_, bool hasFile_, QObject* parent)
-    : QObject(parent), path(path_), hasFile(hasFile_) {
+DocumentFile::DocumentFile(const QString& path_, std::shared_ptr<IDocumentView> view_, QObject* parent)
+    : QObject(parent), path(path_), view(std::move(view_)), hasFile(view && !view->GetFilePath().empty()) {
+    // As the engine read it: a file put in its place since the read is already a change.
     if (hasFile)
-        synced = FileStamp::Of(path);
+        synced = view->GetFileIdentity();
     settle.setSingleShot(true);
     settle.setInterval(kSettleMs);
     connect(&settle, &QTimer::timeout, this, &DocumentFile::Check);
@@ -153,8 +148,11 @@ void DocumentFile::Synced(const QString& newPath) {
     const bool renamed = newPath != path;
     path = newPath;
     hasFile = true;
-    synced = FileStamp::Of(path);
+    synced = view ? view->GetFileIdentity() : FileIdentity{};
+    if (!synced.exists)
+        synced = IdentityOf(path, true);
     kept = {};
+    keptChange = FileChange::None;
     settle.stop();
     SetNoticed(false);
     DocumentFileWatch::Get().Sync();
@@ -162,12 +160,13 @@ void DocumentFile::Synced(const QString& newPath) {
         emit fileNameChanged();
 }
 
-bool DocumentFile::ChangedSinceSynced() const {
-    if (!hasFile)
-        return false;
-    const FileStamp now = FileStamp::Of(path);
-    return now.exists && now != synced;
+FileChange DocumentFile::Change() const {
+    if (!hasFile || !synced.exists)
+        return FileChange::None;
+    return synced.ChangeAt(Native(path));
 }
+
+bool DocumentFile::VersionLost() const { return Change() == FileChange::Rewritten && view && !view->KeepsItsBytes(); }
 
 QString DocumentFile::FileName() const { return QFileInfo(path).fileName(); }
 
@@ -179,18 +178,31 @@ bool DocumentFile::IsFileOfAnother(const QString& other) const {
 }
 
 void DocumentFile::keepOpenVersion() {
-    kept = FileStamp::Of(path);
+    // A version the program no longer has whole cannot be kept: the notice stays.
+    if (VersionLost())
+        return;
+    keptChange = Change();
+    kept = IdentityOf(path, true);
     SetNoticed(false);
 }
 
 void DocumentFile::Poke() { settle.start(); }
 
-void DocumentFile::Check() { SetNoticed(ChangedSinceSynced() && FileStamp::Of(path) != kept); }
+void DocumentFile::Check() {
+    const FileChange change = Change();
+    // What the user kept the document over is noticed again once the file changes once more.
+    const bool stillKept = change != FileChange::None && change == keptChange &&
+                           (change == FileChange::Gone || kept.ChangeAt(Native(path)) == FileChange::None);
+    SetNoticed(change != FileChange::None && !stillKept, change);
+}
 
-void DocumentFile::SetNoticed(bool on) {
-    if (noticed == on)
+void DocumentFile::SetNoticed(bool on, FileChange change) {
+    const bool lost = on && change == FileChange::Rewritten && view && !view->KeepsItsBytes();
+    if (noticed == on && noticedChange == change && noticedLost == lost)
         return;
     noticed = on;
+    noticedChange = on ? change : FileChange::None;
+    noticedLost = lost;
     emit changedOnDiskChanged();
 }
 

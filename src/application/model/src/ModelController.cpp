@@ -15,6 +15,7 @@
 #include <Slidara/PresentationController.h>
 
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -69,6 +70,9 @@ ModelController::ModelController(
                 [this](int id, int page) { OnPresentationLeft(id, page, true); });
     }
     connect(&d->pagesClipboard, &PagesClipboard::EmptyChanged, this, &ModelController::isPagesClipboardEmptyChanged);
+    d->openFailures = std::make_unique<OpenFailures>(
+        [this] { return d->openingTicket != 0 || d->askingPassword || !d->openQueue.empty(); },
+        [this](const QStringList& lines) { emit openFailuresReported(lines); });
 }
 
 ModelController::~ModelController() {
@@ -137,19 +141,35 @@ std::pair<long long, bool> OpenSafely(IDocumentRegistry& registry, const ioPath&
     }
 }
 
+// What the system says of a file that cannot be read, in the user's words.
+QString ReasonOf(FileProblem problem) {
+    switch (problem) {
+    case FileProblem::Missing: return Translated("This file may have been moved or deleted.");
+    case FileProblem::Folder: return Translated("It is a folder, not a file.");
+    case FileProblem::NotAFile: return Translated("It is not a regular file.");
+    case FileProblem::NoPermission: return Translated("You have no permission to read this file.");
+    case FileProblem::None: break;
+    }
+    return Translated("File is not in PDF format or corrupted.");
+}
+
 }  // namespace
 
 QString ModelController::FileToOpen(const QVariantMap& infoOpening) {
     const QString localPath = infoOpening.value(QStringLiteral("url")).toUrl().toLocalFile();
-    const QFileInfo file(localPath);
-    if (localPath.isEmpty() || !file.isFile()) {
+    const FileProblem problem =
+        localPath.isEmpty() ? FileProblem::Missing : ProblemOpening(QFile::encodeName(localPath).toStdString());
+    if (problem != FileProblem::None) {
         if (FLAGS_v >= 30)
             LOG(INFO) << Qualified("OpenDocument") << ": File " << localPath.toStdString() << " doesn't exist";
-        emit documentOpenFailed(QUrl::fromLocalFile(localPath), Translated("This file may have been moved or deleted."));
-        emit removeRecent(QUrl::fromLocalFile(localPath));
+        ReportOpenFailure(localPath, ReasonOf(problem));
+        // A file that is there but kept from this user stays in the list.
+        if (problem != FileProblem::NoPermission)
+            emit removeRecent(QUrl::fromLocalFile(localPath));
         emit TrackError(Statistics::ErrorType::Recent);
         return {};
     }
+    const QFileInfo file(localPath);
     LOG(INFO) << "Opening file path: " << localPath.toStdString() << " File size: " << static_cast<qint64>(file.size())
               << " bytes";
     App::MarkStartupStep("document opening");
@@ -157,11 +177,19 @@ QString ModelController::FileToOpen(const QVariantMap& infoOpening) {
 }
 
 QVariantMap ModelController::Opened(QVariantMap infoOpening, const QString& localPath, long long id,
-                                    bool needsPassword) {
+                                    bool needsPassword, FileProblem problem) {
     const QUrl url = infoOpening.value(QStringLiteral("url")).toUrl();
     const QFileInfo file(localPath);
     if (needsPassword) {
+        // The files after it wait for the answer: a retry with a password takes its place.
+        d->askingPassword = true;
         emit passwordRequested(url);
+        d->askingPassword = false;
+        return infoOpening;
+    }
+    if (id < 0 && problem != FileProblem::None) {
+        ReportOpenFailure(localPath, ReasonOf(problem));
+        emit TrackError(Statistics::ErrorType::AddUnsupportedFile);
         return infoOpening;
     }
     if (id < 0) {
@@ -211,8 +239,8 @@ QVariantMap ModelController::Opened(QVariantMap infoOpening, const QString& loca
 
 void ModelController::ReportTooLarge(const QString& path) {
     LOG(WARNING) << Qualified("ReportTooLarge") << ": too large or too complex to open: " << path.toStdString();
-    emit documentOpenFailed(QUrl::fromLocalFile(path), QFileInfo(path).fileName() + QStringLiteral("\n") +
-                                                           Translated("The file is too large or too complex to open."));
+    const QString reason = Translated("The file is too large or too complex to open.");
+    ReportOpenFailure(path, QFileInfo(path).fileName() + QStringLiteral("\n") + reason, reason);
     emit TrackError(Statistics::ErrorType::AddUnsupportedFile);
 }
 
@@ -273,9 +301,8 @@ std::optional<PagesModel*> ModelController::AddNewModel(uint64_t documentId, con
     connect(model, &PagesModel::linkNotOpened, this, &ModelController::errorDialogRequested);
     connect(model, &PagesModel::appendError, this,
             [this](const QString& filePath) { d->unopenedFileUrls.append(QUrl(filePath)); });
-    connect(model, &PagesModel::unsupportedFormatError, this, [this](const QString& filePath, const QString& text) {
-        emit documentOpenFailed(QUrl::fromLocalFile(filePath), text);
-    });
+    connect(model, &PagesModel::unsupportedFormatError, this,
+            [this](const QString& filePath, const QString& text) { ReportOpenFailure(filePath, text); });
     connect(model, &PagesModel::fileSaveError, this, [this] {
         emit errorDialogRequested(Translated("Can't save changes to this file.\nTry to save to another\nfile or folder."));
     });
@@ -331,9 +358,16 @@ void ModelController::RemoveModel(uint64_t documentId) {
 }
 
 void ModelController::HandleFileOpenError(const QString& path) {
-    emit documentOpenFailed(QUrl::fromLocalFile(path), Translated("File is not in PDF format or corrupted."));
+    ReportOpenFailure(path, ReasonOf(FileProblem::None));
     emit TrackError(Statistics::ErrorType::AddUnsupportedFile);
 }
+
+void ModelController::ReportOpenFailure(const QString& path, const QString& description, const QString& reason) {
+    emit documentOpenFailed(QUrl::fromLocalFile(path), description);
+    d->openFailures->Add(path, reason);
+}
+
+void ModelController::openFailuresSeen() { d->openFailures->Seen(); }
 
 void ModelController::ReportModelNotMade(const char* operation, long long documentId, const QString& path) {
     LOG(INFO) << Qualified(operation) << ": Document with documentId " << documentId << " exists";
@@ -407,13 +441,14 @@ void ModelController::openDocument(QVariantMap infoOpening) {
 }
 
 void ModelController::openDocumentWithPassword(QVariantMap infoOpening) {
-    d->openQueue.push_back({std::move(infoOpening), false, false});
+    // Before the files that came after it: the retry keeps the file's place in the order.
+    d->openQueue.push_front({std::move(infoOpening), false, false});
     TakeOpenQueue();
 }
 
 void ModelController::TakeOpenQueue() {
     // A request that a report of this loop starts joins the queue and is taken here.
-    if (d->takingQueue)
+    if (d->takingQueue || d->askingPassword)
         return;
     d->takingQueue = true;
     while (!d->openingTicket && !d->openQueue.empty()) {
@@ -425,6 +460,8 @@ void ModelController::TakeOpenQueue() {
             OpenInBackground(request);
     }
     d->takingQueue = false;
+    if (!d->openingTicket && d->openQueue.empty())
+        d->openFailures->Idle();
 }
 
 void ModelController::OpenInBackground(const OpenRequest& request) {
@@ -451,7 +488,8 @@ void ModelController::OpenInBackground(const OpenRequest& request) {
                 ReportTooLarge(localPath);
                 TrackOpened(request, request.infoOpening);
             } else {
-                TrackOpened(request, Opened(request.infoOpening, localPath, outcome.id, outcome.needsPassword));
+                TrackOpened(request,
+                            Opened(request.infoOpening, localPath, outcome.id, outcome.needsPassword, outcome.problem));
             }
             TakeOpenQueue();
         });
@@ -489,7 +527,7 @@ void ModelController::Reload(int documentId) {
         id = -1;
     }
     if (id < 0) {
-        emit documentOpenFailed(QUrl::fromLocalFile(path), Translated("File is not in PDF format or corrupted."));
+        ReportOpenFailure(path, ReasonOf(ProblemOpening(QFile::encodeName(path).toStdString())));
         return;
     }
     old->saveDocState();

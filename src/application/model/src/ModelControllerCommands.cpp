@@ -116,8 +116,8 @@ bool ModelController::MergeFiles(const QList<OpeningFileInfo>& files, const QStr
                 const Service::ImageInputs::Prepared& input = prepared[static_cast<size_t>(i)];
                 const QUrl url = files[i].url;
                 if (input.error == Converter::AbstractConverter::TooComplex) {
-                    emit documentOpenFailed(url, url.fileName(QUrl::FullyDecoded) + "\n" +
-                                                     Translated("The file is too large or too complex to convert."));
+                    const QString reason = Translated("The file is too large or too complex to convert.");
+                    ReportOpenFailure(url.toLocalFile(), url.fileName(QUrl::FullyDecoded) + "\n" + reason, reason);
                 } else if (input.error) {
                     unusable << QUrl(url.toLocalFile());  // as the pages model reports what it could not read
                 } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DocumentsFolder.h"
+#include "OpenFailures.h"
 
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/PagesClipboard.h>
@@ -65,6 +66,9 @@ struct ModelController::Impl {
     std::deque<OpenRequest> openQueue;
     int openingTicket = 0;  // the registry's ticket of the file being read; 0 when none
     bool takingQueue = false;
+    // A file's password is being asked for: the files after it wait, so it keeps its place.
+    bool askingPassword = false;
+    std::unique_ptr<OpenFailures> openFailures;
     // Turns a merge's images into PDFs in the conversion sandbox; made on first use.
     std::shared_ptr<Converter::AbstractConverter> mergeImages;
     // The running merge's inputs; its images' PDFs go with it, once their pages are in.

@@ -108,7 +108,7 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
     d->printWorker = new PrintWorker(std::move(lookAndFeel), d->documentView, this);
     d->annotationFactory = std::make_unique<AnnotationPageObjectFactory>();
     d->filePath = std::move(filePath);
-    d->file = std::make_unique<DocumentFile>(d->filePath, !d->documentView->GetFilePath().empty());
+    d->file = std::make_unique<DocumentFile>(d->filePath, d->documentView);
     d->documentStateSettings = std::move(documentStateSettings);
     d->fileOpenedTrackable = std::move(fileOpenedTrackable);
     d->textOperationTrackable = std::move(textOperationTrackable);
@@ -650,6 +650,14 @@ bool PagesModel::SaveDocumentAs(const QString& path) {
 }
 
 bool PagesModel::Save(const QString* path) {
+    // Part of what the document shows would come from another program's rewrite of the file:
+    // written over it, the mix would pass for the user's version. Save As writes what there is.
+    if (!path && d->file->VersionLost()) {
+        LOG(WARNING) << "Zarvel::PDF::PagesModel::Save: the file was rewritten by another program and the document "
+                        "has no copy of its own; not saved over it";
+        emit fileSaveError();
+        return false;
+    }
     // What could be written is saved; an object that could not be is reported as a failed save,
     // so the document keeps its changes and the user hears of it.
     const bool anyFailed = ApplyChanges(false);

@@ -122,6 +122,15 @@ bool AskForAnotherName(IDocumentInteractions& interactions, const QString& path,
 SaveDecision AskToSaveOverChangedFile(IDocumentInteractions& interactions, const QString& path, bool closing,
                                       QWidget* parent) {
     const QString name = QFileInfo(path).fileName();
+    // A file moved or removed meanwhile: there is nothing to overwrite, the save makes it anew.
+    if (!QFileInfo::exists(path)) {
+        return AskSaveQuestion(interactions,
+                               QCoreApplication::translate("SaveDialogsStrategy",
+                                                           "\"%1\" has been moved or deleted since it was opened.\n"
+                                                           "Save this version under its name again?")
+                                   .arg(name),
+                               closing, parent);
+    }
     const QString question =
         closing ? QCoreApplication::translate("SaveDialogsStrategy",
                                               "\"%1\" has been changed by another program.\n"

@@ -276,6 +276,7 @@ Item {
                 file: thisModel.documentFile
                 hasChanges: thisModel.hasChanges
                 onReloadRequested: modelController.reloadDocument(documentId)
+                onSaveAsRequested: tabsController.saveAsCurrentTab(Invoker.Toolbar)
             }
         }
     }

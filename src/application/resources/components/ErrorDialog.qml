@@ -17,7 +17,8 @@ ActiveDialogWindow {
 
     title: " "
     width: 502
-    height: isSmall ? 140 : 158
+    // A large box grows with its text (a list of files that could not be opened).
+    height: isSmall ? 140 : Math.max(158, description.y + description.height + 68)
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height

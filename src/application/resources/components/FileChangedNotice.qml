@@ -2,7 +2,9 @@ import QtQuick 2.12
 import "js/CommonConstants.js" as CommonConstants
 
 // A bar over the pages while another program's change of the document's file waits for the
-// user: read the file again in this tab, or keep the document as it is open here.
+// user: read the file again in this tab, or keep the document as it is open here. A file that
+// is gone cannot be read again; a version the program no longer has whole (the file rewritten
+// in place, without a private copy) cannot be kept, only saved elsewhere as it is.
 Rectangle {
     id: notice
     objectName: "fileChangedNotice"
@@ -12,6 +14,7 @@ Rectangle {
     property bool hasChanges: false
 
     signal reloadRequested()
+    signal saveAsRequested()
 
     height: 44
     color: "#FFF6D5"
@@ -36,9 +39,13 @@ Rectangle {
         font.family: CommonConstants.defaultFont
         font.pixelSize: 12
         color: CommonConstants.blackTextColor
-        text: qsTranslate("FileChangedNotice", "\"%1\" has been changed by another program.")
-                  .arg(notice.file ? notice.file.fileName : "")
-              + (notice.hasChanges ? " " + qsTranslate("FileChangedNotice", "Reloading it drops your changes.") : "")
+        readonly property string name: notice.file ? notice.file.fileName : ""
+        text: notice.file && notice.file.gone
+              ? qsTranslate("FileChangedNotice", "\"%1\" has been moved or deleted. Saving writes it anew.").arg(name)
+              : notice.file && notice.file.versionLost
+                ? qsTranslate("FileChangedNotice", "\"%1\" has been rewritten by another program, and pages not read yet are lost from this version. Save what is shown under another name, or reload.").arg(name)
+                : qsTranslate("FileChangedNotice", "\"%1\" has been changed by another program.").arg(name)
+                  + (notice.hasChanges ? " " + qsTranslate("FileChangedNotice", "Reloading it drops your changes.") : "")
     }
     Row {
         id: buttons
@@ -47,7 +54,15 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
         MessageDialogButton {
+            objectName: "saveAsButton"
+            visible: notice.file !== null && notice.file.versionLost
+            text: qsTranslate("FileChangedNotice", "Save As…")
+            isTextStretchToButton: true
+            onClicked: notice.saveAsRequested()
+        }
+        MessageDialogButton {
             objectName: "reloadButton"
+            visible: notice.file === null || !notice.file.gone
             text: qsTranslate("FileChangedNotice", "Reload")
             isTextStretchToButton: true
             defaultTextColor: CommonConstants.whiteTextColor
@@ -57,6 +72,7 @@ Rectangle {
         }
         MessageDialogButton {
             objectName: "keepButton"
+            visible: notice.file === null || !notice.file.versionLost
             text: qsTranslate("FileChangedNotice", "Keep this version")
             isTextStretchToButton: true
             onClicked: if (notice.file) notice.file.keepOpenVersion()

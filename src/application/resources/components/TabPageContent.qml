@@ -20,6 +20,7 @@ Item {
         id: internal
         property bool isMergeOpenedInCurrentWindow: false
         property bool isConvertOpenedInCurrentWindow: false
+        property var openFailuresDialog: null
     }
 
     function setDark() { tabPageDarkening.brightness = -0.4 }
@@ -54,9 +55,25 @@ Item {
 
     Connections {
         target: modelController
-        function onDocumentOpenFailed(filePath, description) {
-            showDialog("ErrorDialog.qml", { descriptionText: couldNotOpen() + StringUtils.escapeMarkup(description),
-                                            dialogType: CommonConstants.dialogType.Large })
+        // Open errors come together: while their box is open, it tells the later ones too.
+        function onOpenFailuresReported(lines) {
+            var escaped = []
+            for (var i = 0; i < lines.length; ++i)
+                escaped.push(StringUtils.escapeMarkup(lines[i]))
+            var text = escaped.join("<br>")
+            if (internal.openFailuresDialog) {
+                internal.openFailuresDialog.descriptionText = text
+                return
+            }
+            var dialog = showDialog("ErrorDialog.qml", { descriptionText: text,
+                                                         dialogType: CommonConstants.dialogType.Large })
+            if (!dialog)
+                return
+            internal.openFailuresDialog = dialog
+            dialog.closing.connect(function() {
+                internal.openFailuresDialog = null
+                modelController.openFailuresSeen()
+            })
         }
         function onErrorDialogRequested(text) {
             showDialog("ErrorDialog.qml", { descriptionText: text, dialogType: CommonConstants.dialogType.Large })

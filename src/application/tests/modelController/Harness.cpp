@@ -73,6 +73,29 @@ std::pair<long long, bool> LiveDocuments::Open(const ioPath& path, const std::st
     return Opened(tap->Open(path, password));
 }
 std::pair<long long, bool> LiveDocuments::Open(const ioPath& path) { return Opened(tap->Open(path)); }
+namespace {
+// Tickets of reads not answered yet, of every registry of the test.
+std::set<int>& Reading() {
+    static std::set<int> reading;
+    return reading;
+}
+}  // namespace
+
+int LiveDocuments::OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) {
+    auto ticket = std::make_shared<int>(0);
+    *ticket = tap->OpenInBackground(path, password, [this, ticket, opened = std::move(opened)](const OpenOutcome& outcome) {
+        Reading().erase(*ticket);
+        Opened({outcome.id, outcome.needsPassword});
+        opened(outcome);
+    });
+    Reading().insert(*ticket);
+    return *ticket;
+}
+void LiveDocuments::CancelOpen(int ticket) {
+    Reading().erase(ticket);
+    tap->CancelOpen(ticket);
+}
+bool LiveDocuments::AnyReading() { return !Reading().empty(); }
 long long LiveDocuments::Create() {
     if (createFails)
         return -1;
@@ -234,10 +257,14 @@ QStringList ControllerTest::Events(const QString& prefix) const {
 }
 
 void ControllerTest::Settle() {
-    for (int round = 0; round < 8; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
+    // Files are read on the engine's thread: their answers, and the reads they start, first.
+    do {
+        EXPECT_TRUE(QTest::qWaitFor([] { return !LiveDocuments::AnyReading(); }, 10000)) << "a read never ended";
+        for (int round = 0; round < 8; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    } while (LiveDocuments::AnyReading());
 }
 
 bool ControllerTest::Merge(const QList<OpeningFileInfo>& files, const QString& basePath) {

@@ -115,6 +115,10 @@ public:
 
     std::pair<long long, bool> Open(const ioPath& path, const std::string& password) override;
     std::pair<long long, bool> Open(const ioPath& path) override;
+    int OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) override;
+    void CancelOpen(int ticket) override;
+    // A file of any of the test's registries is being read in the background.
+    static bool AnyReading();
     long long Create() override;
     void Close(long long id) override;
     std::shared_ptr<IDocumentView> GetView(long long id) override;

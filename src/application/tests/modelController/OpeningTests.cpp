@@ -293,6 +293,71 @@ TEST_F(OpeningTest, FilesOpenedTogetherAnswerLaterInTheirOrder) {
     EXPECT_TRUE(registry->open.empty());
 }
 
+// A file that needs a password keeps its place among files opened together: the files after
+// it wait while the password is asked for, and the retry with it comes before them.
+TEST_F(OpeningTest, ALockedFileKeepsItsPlaceInTheOrder) {
+    const QString locked = Encrypted("a-locked.pdf", "user-secret", kAllPermissions);
+    const QString after = Pdf("b.pdf");
+    QObject::connect(controller.get(), &ModelController::passwordRequested, controller.get(), [&](const QUrl& url) {
+        // As the password window does: the event loop turns while it is open, then the retry.
+        QCoreApplication::processEvents();
+        controller->openDocumentWithPassword({{"url", url}, {"password", "user-secret"}});
+    });
+    controller->openDocuments({{"urls", Urls({locked, after})}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Events("allDocumentsOpened").isEmpty(); }, 10000));
+    const QStringList answers = events.filter(QRegularExpression("^(documentOpened|allDocumentsOpened)"));
+    ASSERT_EQ(answers.size(), 3) << events.join("; ").toStdString();
+    EXPECT_TRUE(answers[0].startsWith("documentOpened " + locked + " ")) << answers[0].toStdString();
+    EXPECT_TRUE(answers[1].startsWith("documentOpened " + after + " ")) << answers[1].toStdString();
+    EXPECT_EQ(answers[2], "allDocumentsOpened");
+}
+
+// Files that cannot be opened, coming together (a first start's names, one request each), are
+// told in one box naming each with the system's reason; thousands at once make one box too.
+TEST_F(OpeningTest, OpenErrorsThatComeTogetherAreToldTogetherWithTheirReasons) {
+    const QString missing = dir.filePath("missing.pdf");
+    const QString folder = dir.makeDir("a folder");
+    const QString text = dir.writeFile("notes.pdf", "just some text, no PDF at all");
+    QSignalSpy told(controller.get(), &ModelController::openFailuresReported);
+    for (const QString& path : {missing, folder, Pdf("good.pdf"), text})
+        controller->OpenDocument(path);
+    ASSERT_TRUE(told.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Events("allDocumentsOpened").isEmpty(); }, 10000));
+    Settle();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0][0].toStringList(), QStringList({"Could not open these files:",
+                                                      "missing.pdf: This file may have been moved or deleted.",
+                                                      "a folder: It is a folder, not a file.",
+                                                      "notes.pdf: File is not in PDF format or corrupted."}));
+    EXPECT_EQ(Events("documentOpened").size(), 1);
+
+    // Until the box is closed, later failures join it: it is told again, whole.
+    controller->OpenDocument(dir.filePath("later.pdf"));
+    ASSERT_TRUE(told.wait(10000));
+    EXPECT_EQ(told.last()[0].toStringList().size(), 5);
+    EXPECT_EQ(told.last()[0].toStringList().last(), "later.pdf: This file may have been moved or deleted.");
+
+    told.clear();
+    controller->openFailuresSeen();
+    for (int i = 0; i < 10000; ++i)
+        controller->OpenDocument(dir.filePath(QString("gone-%1.pdf").arg(i)));
+    ASSERT_TRUE(told.wait(10000));
+    Settle();
+    ASSERT_EQ(told.size(), 1);
+    const QStringList lines = told[0][0].toStringList();
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[1], "gone-0.pdf: This file may have been moved or deleted.");
+    EXPECT_EQ(lines.last(), "… and 9990 more.");
+
+    // One file alone: named, then its reason.
+    told.clear();
+    controller->openFailuresSeen();
+    controller->OpenDocument(missing);
+    ASSERT_TRUE(told.wait(10000));
+    EXPECT_EQ(told[0][0].toStringList(),
+              QStringList({"Could not open the file.", "missing.pdf", "This file may have been moved or deleted."}));
+}
+
 TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {
     const QString locked = Encrypted("locked.pdf", "user-secret", kAllPermissions);
     EXPECT_FALSE(Open(locked).contains("documentId"));

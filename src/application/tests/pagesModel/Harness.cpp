@@ -78,6 +78,8 @@ public:
     int GetPageCount() const override { return real->GetPageCount(); }
     std::map<std::string, std::string> GetMetadata() const override { return real->GetMetadata(); }
     ioPath GetFilePath() const override { return real->GetFilePath(); }
+    FileIdentity GetFileIdentity() const override { return real->GetFileIdentity(); }
+    bool KeepsItsBytes() const override { return real->KeepsItsBytes(); }
     bool IsEditContentProtected() const override { return real->IsEditContentProtected(); }
     bool IsEditPagesProtected() const override { return real->IsEditPagesProtected(); }
     bool IsCopyTextAndGraphicsProtected() const override { return real->IsCopyTextAndGraphicsProtected(); }

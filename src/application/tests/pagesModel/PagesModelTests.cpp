@@ -68,9 +68,9 @@ public:
     QModelIndex At(int row) const { return createIndex(row, 0); }
 };
 
-// Another program's change of the document's file is noticed however it is written; a file
-// that is gone has nothing to lose, and the document's own save is no change. Kept, the change
-// is noticed no more, until the file changes again.
+// Another program's change of the document's file is noticed however it is written, a file
+// removed too, and the document's own save is no change. Kept, the change is noticed no more,
+// until the file changes again.
 TEST_F(PagesModelTest, TheDocumentNoticesAnotherProgramsChangeOfItsFile) {
     const auto rewriteInPlace = [](const std::string& path) {
         const std::string theirs = path + ".theirs";
@@ -87,7 +87,7 @@ TEST_F(PagesModelTest, TheDocumentNoticesAnotherProgramsChangeOfItsFile) {
     const struct {
         const char* name;
         std::function<void(const std::string&)> change;
-        bool noticed;
+        bool again;  // the change can be made once more
     } cases[] = {
         {"replaced by a rename", replaceByRename, true},
         {"rewritten in place", rewriteInPlace, true},
@@ -101,18 +101,18 @@ TEST_F(PagesModelTest, TheDocumentNoticesAnotherProgramsChangeOfItsFile) {
         QSignalSpy notices(&file, &DocumentFile::changedOnDiskChanged);
         EXPECT_FALSE(file.ChangedSinceSynced());
         c.change(path);
-        EXPECT_EQ(file.ChangedSinceSynced(), c.noticed);
-        if (!c.noticed)
-            continue;
+        EXPECT_TRUE(file.ChangedSinceSynced());
         ASSERT_TRUE(notices.wait(5000)) << "no notice of the change";
         EXPECT_TRUE(file.IsChangeNoticed());
         file.keepOpenVersion();
         EXPECT_FALSE(file.IsChangeNoticed());
         EXPECT_TRUE(file.ChangedSinceSynced()) << "kept, the file is still another program's";
-        notices.clear();
-        c.change(path);
-        ASSERT_TRUE(notices.wait(5000)) << "a second change went unnoticed";
-        EXPECT_TRUE(file.IsChangeNoticed());
+        if (c.again) {
+            notices.clear();
+            c.change(path);
+            ASSERT_TRUE(notices.wait(5000)) << "a second change went unnoticed";
+            EXPECT_TRUE(file.IsChangeNoticed());
+        }
         ASSERT_TRUE(model->SaveDocument());
         EXPECT_FALSE(file.IsChangeNoticed());
         EXPECT_FALSE(file.ChangedSinceSynced()) << "its own save counted as another program's";

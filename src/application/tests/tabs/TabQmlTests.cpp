@@ -203,13 +203,27 @@ TEST_F(TabQmlTest, ExactlyOneTabOfTheOwningWindowShowsAnError) {
     Page hidden = MakePage(window);
     hidden.state->setIsActiveView(false);
     ASSERT_TRUE(inOther.root && shown.root && hidden.root);
-    QMetaObject::invokeMethod(harness.modelController, "documentOpenFailed", Q_ARG(QString, "/a.pdf"),
-                              Q_ARG(QString, "<b>damaged</b>"));
+    const auto tellOpenFailures = [&](const QStringList& lines) {
+        QMetaObject::invokeMethod(harness.modelController, "openFailuresReported",
+                                  Q_ARG(QVariant, QVariant::fromValue(lines)));
+    };
+    tellOpenFailures({"Could not open the file.", "a.pdf", "<b>damaged</b>"});
     const auto dialogs = Dialogs(window);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0]->property("descriptionText").toString(),
-              "Could not open the file.<br>&lt;b&gt;damaged&lt;/b&gt;");
+              "Could not open the file.<br>a.pdf<br>&lt;b&gt;damaged&lt;/b&gt;");
     EXPECT_TRUE(Dialogs(other).empty());
+    // Open errors told while their box is open go into it: no box on top of it.
+    tellOpenFailures({"Could not open these files:", "a.pdf: damaged", "b.pdf: gone"});
+    ASSERT_EQ(Dialogs(window).size(), 1u);
+    EXPECT_EQ(dialogs[0]->property("descriptionText").toString(),
+              "Could not open these files:<br>a.pdf: damaged<br>b.pdf: gone");
+    EXPECT_GT(dialogs[0]->height(), 158) << "the box did not grow with its lines";
+    // Once closed, the next errors get a box of their own.
+    dialogs[0]->close();
+    delete dialogs[0];
+    tellOpenFailures({"Could not open the file.", "c.pdf", "gone"});
+    ASSERT_EQ(Dialogs(window).size(), 1u) << "the closed box took the next errors";
 
     // No owner at all (nothing was ever active): no tab shows it.
     harness.windowsController->setProperty("owner", QVariant::fromValue<QObject*>(nullptr));

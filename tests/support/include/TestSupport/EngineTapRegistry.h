@@ -38,6 +38,9 @@ public:
 
     std::pair<long long, bool> Open(const ioPath& path, const std::string& password) override;
     std::pair<long long, bool> Open(const ioPath& path) override;
+    // The real registry's road: files are read on its thread, as in the program.
+    int OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) override;
+    void CancelOpen(int ticket) override;
     long long Create() override;
     void Close(long long id) override;
     std::shared_ptr<PDF::IDocumentView> GetView(long long id) override;

@@ -4,6 +4,8 @@
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/Types.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Zarvel::PDF::Core {
@@ -13,7 +15,16 @@ struct RegistryOptions {
     unsigned renderThreads = 0;
     // What an image file may hold to open (the same rule as conversion's, unless a test narrows it).
     ImageLimits imageLimits;
+    // A PDF file up to this size is read from a private copy in the run's working folder, so
+    // another program's rewrite of it in place leaves the document whole (SourceFile.h).
+    std::uint64_t privateCopyLimit = std::uint64_t(512) << 20;
 };
+
+namespace Testing {
+// Runs in every read of a file, once the file is open and before its pages are read, on the
+// thread that reads it; null turns it off.
+void OnRead(std::function<void()> hook);
+}  // namespace Testing
 
 // The engine over MuPDF. Made on the GUI thread; destroying it closes every document.
 class DocumentRegistry : public IDocumentRegistry {

@@ -4,7 +4,7 @@ import "qrc:/standins"
 // The model controller as the tab page hears it: its error signals and the calls it takes.
 Recorder {
     property bool isPagesClipboardEmpty: true
-    signal documentOpenFailed(string filePath, string description)
+    signal openFailuresReported(var lines)
     signal errorDialogRequested(string text)
     signal fileExistsError(string text, string filePath, int idx)
     signal appendError(string filePath)
@@ -13,4 +13,5 @@ Recorder {
     signal createNewFileError()
     function savePagesToImages(documentId, pages, url, overwrite) { record("savePagesToImages", arguments) }
     function processUnopenedFiles() { record("processUnopenedFiles", arguments) }
+    function openFailuresSeen() { record("openFailuresSeen", arguments) }
 }

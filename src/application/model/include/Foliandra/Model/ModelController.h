@@ -3,6 +3,7 @@
 #include <Foliandra/Statistics/StatisticsEnums.h>
 #include <Foliandra/Workers/PrintDialogParams.h>
 #include <Foundation/ioPathMetaType.h>
+#include <Pagiron/FileIdentity.h>
 
 #include <QImage>
 #include <QList>
@@ -96,6 +97,9 @@ public slots:
 signals:
     void documentOpened(QUrl filePath, int documentId);
     void documentOpenFailed(QUrl filePath, QString description);
+    // The open errors of late, told together in one box (OpenFailures): its heading, then a
+    // line per file. The box shows it until closed, then calls openFailuresSeen.
+    void openFailuresReported(QStringList lines);
     // The document was read again from its file under a new id; its tab shows the new one.
     void documentReloaded(int documentId, int reloadedId);
     void passwordRequested(QUrl filePath);
@@ -167,6 +171,7 @@ public:
     Q_INVOKABLE void openDocuments(QVariantMap infoOpening);
     Q_INVOKABLE void openDocument(QVariantMap infoOpening);
     Q_INVOKABLE void openDocumentWithPassword(QVariantMap infoOpening);
+    Q_INVOKABLE void openFailuresSeen();
     // Reads the document's file again (another program changed it), in the same tab; the
     // document's unsaved changes are dropped. Runs from the event loop.
     Q_INVOKABLE void reloadDocument(int documentId);
@@ -199,7 +204,12 @@ private:
     // when there is no file.
     QString FileToOpen(const QVariantMap& infoOpening);
     // What follows the engine's answer for the request's file.
-    QVariantMap Opened(QVariantMap infoOpening, const QString& localPath, long long id, bool needsPassword);
+    QVariantMap Opened(QVariantMap infoOpening, const QString& localPath, long long id, bool needsPassword,
+                       FileProblem problem);
+    // Tells of a file that could not be opened: documentOpenFailed with the description, and
+    // the reason in the next box of open errors.
+    void ReportOpenFailure(const QString& path, const QString& description, const QString& reason);
+    void ReportOpenFailure(const QString& path, const QString& reason) { ReportOpenFailure(path, reason, reason); }
     // Opens the queued requests in order, one file at a time: the next waits until the
     // engine answered for the one being read in the background.
     void TakeOpenQueue();
