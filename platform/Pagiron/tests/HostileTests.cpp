@@ -338,10 +338,12 @@ TEST_F(HostileTest, AnEditDuringADrawCancelsTheDrawAndReturns) {
     }
     done.notify_all();
     rescue.join();
+    // The edit draws the page again at once; with the bound back that draw ends, and the page's
+    // information, read under the same lock, does not wait for two to the thirtieth forms.
+    Core::Mu::SetFormBound(bound);
     EXPECT_EQ(registry->GetView(id)->GetPage(0)->GeneratePageInfo().rotation, Rotation270);  // turned twice
 
-    // With the bound back, the page drawn again after the edit arrives, unasked.
-    Core::Mu::SetFormBound(bound);
+    // The page drawn again after the edit arrives, unasked.
     EXPECT_TRUE(WaitFor([&] {
         return std::any_of(informer.events.begin(), informer.events.end(),
                            [](const std::string& e) { return e.rfind("image 0", 0) == 0; });
