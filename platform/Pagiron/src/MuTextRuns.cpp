@@ -319,7 +319,7 @@ namespace {
 // The text state a show operator needs to place its glyphs.
 struct TextState {
     fz_matrix ctm = fz_identity;
-    pdf_font_desc* font = nullptr;  // owned by the interpreter while it runs
+    pdf_font_desc* font = nullptr;  // kept by the pass
     float size = 0, charSpace = 0, wordSpace = 0, scale = 1, leading = 0, rise = 0;
 };
 
@@ -334,6 +334,7 @@ struct RemovalPass {
     std::vector<TextState> stack{TextState{}};
     fz_matrix tm = fz_identity, tlm = fz_identity;
     pdf_document* doc = nullptr;
+    std::vector<pdf_font_desc*> fonts;  // kept while the states name them
 };
 
 thread_local RemovalPass* pass = nullptr;
@@ -379,6 +380,7 @@ void OnTstar(fz_context* ctx, pdf_processor* p) {
     pass->writer.op_Tstar(ctx, p);
 }
 void OnTf(fz_context* ctx, pdf_processor* p, const char* name, pdf_font_desc* font, float size) {
+    pass->fonts.push_back(pdf_keep_font(ctx, font));
     State().font = font;
     State().size = size;
     pass->writer.op_Tf(ctx, p, name, font, size);
@@ -568,6 +570,8 @@ bool RemoveGlyphs(fz_context* ctx, pdf_document* doc, int pageIndex, const std::
     }
     fz_always(ctx) {
         pass = nullptr;
+        for (pdf_font_desc* font : state.fonts)
+            pdf_drop_font(ctx, font);
         pdf_drop_obj(ctx, stream);
         pdf_drop_processor(ctx, writer);
         fz_drop_buffer(ctx, content);
@@ -585,7 +589,7 @@ namespace {
 // The name the page's fonts give that font object, added when it has none.
 void NameOf(fz_context* ctx, pdf_document* doc, pdf_obj* fontDict, int object, char (&name)[32]) {
     pdf_obj* font = pdf_load_object(ctx, doc, object);
-    const bool there = pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Type)), PDF_NAME(Font));
+    const bool there = pdf_is_dict(ctx, font) && pdf_dict_get(ctx, font, PDF_NAME(Subtype));
     pdf_drop_obj(ctx, font);
     if (!there)
         fz_throw(ctx, FZ_ERROR_GENERIC, "font object %d is gone", object);
