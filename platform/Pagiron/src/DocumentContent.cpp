@@ -356,19 +356,38 @@ bool DocumentCore::AddText(int index, const std::vector<Mu::FontFace>& fonts, co
     });
 }
 
-void DocumentCore::RemoveText(int index, const Box& bounds, const std::u32string& text) {
+bool DocumentCore::RemoveGlyphs(int index, const std::vector<Mu::GlyphKey>& glyphs) {
     const auto object = PageObject(index);
     if (!object) {
         LOG(WARNING) << "RemoveTextObject: page " << index << " out of range";
-        return;
+        return false;
     }
-    ContentEdit(*object, [&](fz_context* ctx, pdf_document* d) {
+    return ContentEdit(*object, [&](fz_context* ctx, pdf_document* d) {
         bool found = false;
-        const bool ok = Mu::RemoveText(ctx, d, index, bounds, text, &found);
+        const bool ok = Mu::RemoveGlyphs(ctx, d, index, glyphs, &found);
         if (!found)
             LOG(WARNING) << "RemoveTextObject: the run is no longer on page " << index << "; nothing removed";
         return ok;
     });
+}
+
+bool DocumentCore::ReadDrawnGlyphs(int pageObject, const std::vector<Mu::GlyphKey>& near,
+                                   std::vector<Mu::DrawnGlyph>* out, std::map<int, Mu::RunFont>* fonts) {
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    const auto index = IndexOf(pageObject);
+    Mu::PageTransform toPage;
+    if (!doc || !index || closed || !Mu::PageTransformOf(ctx, doc, pageObject, &toPage))
+        return false;
+    uint64_t version = 0;
+    fz_display_list* list = DisplayListLocked(ctx, pageObject, *index, false, &version);
+    if (!list)
+        return false;
+    // The fonts are read from the document: the lock stays held.
+    const bool ok = Mu::ReadDrawnGlyphs(ctx, doc, list, pageObject, toPage.Inverted(), near, out, fonts);
+    Mu::DropDisplayList(ctx, list);
+    return ok;
 }
 
 }  // namespace Zarvel::PDF::Core

@@ -151,8 +151,12 @@ public:
     bool AddImage(int index, int width, int height, const std::vector<uint8_t>& bgra, bool hasAlpha,
                   const TransformMatrix& matrix);
     bool CanWriteText() const { return env.fonts != nullptr; }
+    // The glyphs drawn at those origins and their fonts (Mu::ReadDrawnGlyphs).
+    bool ReadDrawnGlyphs(int pageObject, const std::vector<Mu::GlyphKey>& near, std::vector<Mu::DrawnGlyph>* out,
+                         std::map<int, Mu::RunFont>* fonts);
     bool AddText(int index, const std::vector<Mu::FontFace>& fonts, const std::vector<Mu::TextGlyph>& glyphs);
-    void RemoveText(int index, const Box& bounds, const std::u32string& text);
+    // False, with nothing removed, when a glyph is not on the page.
+    bool RemoveGlyphs(int index, const std::vector<Mu::GlyphKey>& glyphs);
 
     // Saving.
     enum class SaveKind { Save, SaveAs, SaveCopy, DecryptedCopy };

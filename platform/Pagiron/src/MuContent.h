@@ -7,6 +7,7 @@
 #include <Pagiron/Types.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,21 +135,60 @@ struct FontFace {
 // Glyph indexes of code points in a font file; 0 for those it lacks.
 bool GlyphIndexes(fz_context* ctx, const FontFace& face, const std::vector<uint32_t>& codes,
                   std::vector<uint32_t>* out);
+// Advances of code points in a font file, at size 1.
+bool GlyphAdvances(fz_context* ctx, const FontFace& face, const std::vector<uint32_t>& codes,
+                   std::vector<double>* out);
+
+// A glyph by what it shows and where: the same character at the same origin (user space) is
+// the same glyph, however the content around it changed.
+struct GlyphKey {
+    uint32_t code = 0;
+    double x = 0, y = 0;
+};
+
+// A glyph as the page draws it, with what draws it again in its own font.
+struct DrawnGlyph {
+    uint32_t code = 0;       // its first code point; U+FFFD for none
+    double x = 0, y = 0;     // origin in user space
+    TransformMatrix matrix;  // glyph space at size 1 to user space
+    bool invisible = false;  // drawn with text render mode 3
+    int fontObject = 0;      // 0: its font is not one of the page's resources
+    std::string bytes;       // its code in that font's encoding
+    double advance = 0;      // in glyph space at size 1
+};
+
+// The characters a page font can draw, each with its code and advance.
+struct RunFont {
+    struct Glyph {
+        std::string bytes;
+        double advance = 0;
+    };
+    std::map<uint32_t, Glyph> glyphs;
+};
+
+// The glyphs the display list draws at those origins (codes aside), and what each of their fonts
+// can draw, by font object.
+bool ReadDrawnGlyphs(fz_context* ctx, pdf_document* doc, fz_display_list* list, int pageObject,
+                     const PageTransform& toUser, const std::vector<GlyphKey>& near, std::vector<DrawnGlyph>* out,
+                     std::map<int, RunFont>* fonts);
+
+// Removes from the page's content every glyph that is one of the keys; found tells whether each
+// key was there, and nothing is removed (false) when one was not. Shared content is copied for
+// this page first. One journal operation.
+bool RemoveGlyphs(fz_context* ctx, pdf_document* doc, int pageIndex, const std::vector<GlyphKey>& keys, bool* found);
 
 struct TextGlyph {
-    uint32_t code = 0;  // a code point
-    int font = 0;       // into the fonts given with it
-    TransformMatrix matrix;  // text space to user space, size included
+    uint32_t code = 0;       // a code point
+    int font = -1;           // into the faces given with it; -1: in fontObject, by bytes
+    int fontObject = 0;
+    std::string bytes;
+    TransformMatrix matrix;  // glyph space at size 1 to user space
+    bool invisible = false;
     double red = 0, green = 0, blue = 0, alpha = 1;  // 0..1
 };
-// Writes the glyphs over the page in embedded fonts with ToUnicode maps. One journal operation.
-bool AddText(fz_context* ctx, pdf_document* doc, int pageObject, const std::vector<FontFace>& fonts,
+// Writes the glyphs over the page: in the page's fonts by their codes, or in the faces given,
+// each embedded as a subset of the glyphs it draws, with a ToUnicode map. One journal operation.
+bool AddText(fz_context* ctx, pdf_document* doc, int pageObject, const std::vector<FontFace>& faces,
              const std::vector<TextGlyph>& glyphs);
-
-// Removes the characters inside bounds that spell text (white space aside) in content order,
-// and the white space between them; found tells whether they were there. Shared content is
-// copied for this page first. One journal operation.
-bool RemoveText(fz_context* ctx, pdf_document* doc, int pageIndex, const Box& bounds, const std::u32string& text,
-                bool* found);
 
 }  // namespace Zarvel::PDF::Core::Mu

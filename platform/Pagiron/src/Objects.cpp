@@ -313,9 +313,9 @@ public:
         auto d = Live(core, "AddText");
         return d ? Content::AddText(*d, page, model) : 0;
     }
-    void RemoveTextObject(int page, const ITextModel&, const Box& bounds, const std::wstring& sourceText) override {
-        if (auto d = Live(core, "RemoveTextObject"))
-            Content::RemoveText(*d, page, bounds, sourceText);
+    bool RemoveTextObject(int page, const ITextModel& model, const Box&, const std::wstring&) override {
+        auto d = Live(core, "RemoveTextObject");
+        return d && Content::RemoveText(*d, page, model);
     }
     bool AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) override {
         auto d = Live(core, "AddAnnotation");

@@ -1,29 +1,19 @@
 #include "PageContent.h"
 
 #include "PageText.h"
+#include "TextRuns.h"
 
 #include <Pagiron/Core/Bitmap.h>
-#include <Pagiron/Core/TextModel.h>
-
-#include <FontsProvider/SystemFonts.h>
 
 #include <glog/logging.h>
 
-#include <QString>
-
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <typeinfo>
 
 namespace Zarvel::PDF::Core::Content {
 namespace {
 
 constexpr uint32_t kHighlight = 9;
-
-bool Contains(const Box& b, const QPointF& p) {
-    return p.x() >= b.left && p.x() <= b.right && p.y() >= b.bottom && p.y() <= b.top;
-}
 
 Box MapBox(const TransformMatrix& m, const Box& b) {
     Box out{INFINITY, -INFINITY, -INFINITY, INFINITY};
@@ -39,63 +29,6 @@ Box MapBox(const TransformMatrix& m, const Box& b) {
             out.top = std::max(out.top, py);
         }
     return out;
-}
-
-// A run's ids: its line and a digest of its characters, so ids of a changed page are stale.
-uint32_t Digest(const Mu::TextLine& line) {
-    uint32_t hash = 2166136261u;
-    for (const Mu::TextChar& c : line.chars)
-        hash = (hash ^ c.code) * 16777619u;
-    return hash;
-}
-
-const Mu::TextLine* LineOf(const PageText& text, const TextIds& ids) {
-    const auto& lines = text.Data().lines;
-    if (ids.size() != 2 || ids[0] >= lines.size() || Digest(lines[ids[0]]) != ids[1])
-        return nullptr;
-    return &lines[ids[0]];
-}
-
-std::optional<size_t> LineAt(const PageText& text, const QPointF& point) {
-    const auto& lines = text.Data().lines;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (Contains(lines[i].bounds, point))
-            return i;
-    return std::nullopt;
-}
-
-std::wstring LineText(const Mu::TextLine& line) {
-    std::wstring text;
-    for (const Mu::TextChar& c : line.chars)
-        text += static_cast<wchar_t>(c.code);
-    return text;
-}
-
-// Family and style from a base font name: "ABCDEF+Arial-BoldMT" gives ("Arial", "Bold").
-std::pair<std::string, std::string> FamilyAndStyle(const Mu::FontInfo& font) {
-    std::string name = font.name;
-    const size_t plus = name.find('+');
-    if (plus == 6)
-        name.erase(0, plus + 1);
-    std::string style;
-    const size_t cut = name.find_first_of("-,");
-    if (cut != std::string::npos) {
-        style = name.substr(cut + 1);
-        name.erase(cut);
-        for (const char* tail : {"MT", "PS"})
-            if (style.size() > 2 && style.compare(style.size() - 2, 2, tail) == 0)
-                style.erase(style.size() - 2);
-        if (style == "BoldItalic" || style == "BoldOblique")
-            style = "Bold Italic";
-        else if (style == "Oblique")
-            style = "Italic";
-        else if (style == "Roman" || style == "Regular" || style == "Book" || style == "Normal")
-            style = "Regular";
-    }
-    if (style.empty())
-        style = font.bold && font.italic ? "Bold Italic" : font.bold ? "Bold" : font.italic ? "Italic" : "Regular";
-    const std::string installed = Fonts::MatchFamilyName(name);
-    return {installed.empty() ? name : installed, style};
 }
 
 class ObjectInfo final : public IPageObjectInfo {
@@ -212,69 +145,6 @@ Box ObjectBounds(DocumentCore& d, int pageObject, const QPointF& point, int type
     return {};
 }
 
-TextIds TextIdsAt(DocumentCore& d, int pageObject, const QPointF& point) {
-    const auto text = d.Text(pageObject);
-    const auto line = LineAt(*text, point);
-    if (!line)
-        return {};
-    return {static_cast<uint32_t>(*line), Digest(text->Data().lines[*line])};
-}
-
-std::shared_ptr<ITextModel> TextModelOf(DocumentCore& d, int pageObject, const TextIds& ids) {
-    auto model = std::make_shared<TextModel>();
-    const auto text = d.Text(pageObject);
-    const Mu::TextLine* line = LineOf(*text, ids);
-    if (!line)
-        return model;
-    const Mu::TextChar& start = line->chars.front();
-    model->SetTransform({line->dirX, line->dirY, -line->dirY, line->dirX, start.originX, start.originY});
-    // Char codes are the glyph indexes of the font the family and style resolve to, the one a
-    // rewrite embeds.
-    std::map<std::pair<std::string, std::string>, std::vector<size_t>> byFont;
-    const std::vector<Mu::GlyphAlpha> translucent = d.TranslucentGlyphs(pageObject);
-    auto alphaAt = [&](const Mu::TextChar& c) {
-        for (const Mu::GlyphAlpha& g : translucent)
-            if (std::abs(g.x - c.originX) < 0.01 && std::abs(g.y - c.originY) < 0.01)
-                return static_cast<int32_t>(std::lround(g.alpha * 255));
-        return int32_t(255);
-    };
-    for (const Mu::TextChar& c : line->chars) {
-        GlyphModel glyph;
-        const double px = c.originX - start.originX;
-        const double py = c.originY - start.originY;
-        TransformMatrix position;
-        position.dx = px * line->dirX + py * line->dirY;
-        position.dy = -px * line->dirY + py * line->dirX;
-        glyph.SetTransform(position);
-        const auto font = FamilyAndStyle(text->Data().fonts[static_cast<size_t>(c.font)]);
-        glyph.SetFontFamily(font.first);
-        glyph.SetFontStyle(font.second);
-        glyph.SetFontSize(c.size);
-        glyph.SetColor({int32_t(c.rgb >> 16 & 0xFF), int32_t(c.rgb >> 8 & 0xFF), int32_t(c.rgb & 0xFF), alphaAt(c)});
-        glyph.SetCharacter(static_cast<wchar_t>(c.code));
-        byFont[font].push_back(model->GetGlyphCount());
-        model->AddGlyph(model->GetGlyphCount(), std::move(glyph));
-    }
-    for (const auto& [font, glyphs] : byFont) {
-        const Fonts::FontFile file = Fonts::ResolveFontFile(font.first, font.second);
-        std::vector<uint32_t> codes, indexes;
-        for (size_t i : glyphs)
-            codes.push_back(static_cast<uint32_t>(model->GetGlyphModel(i)->GetCharacter()));
-        if (!file.path.empty() && Mu::GlyphIndexes(Mu::Context(), {file.path, file.index}, codes, &indexes))
-            for (size_t k = 0; k < glyphs.size(); ++k)
-                model->SetGlyphCharCode(glyphs[k], indexes[k]);
-    }
-    return model;
-}
-
-std::pair<Box, std::wstring> TextBoundsOf(DocumentCore& d, int pageObject, const TextIds& ids) {
-    const auto text = d.Text(pageObject);
-    const Mu::TextLine* line = LineOf(*text, ids);
-    if (!line)
-        return {};
-    return {line->bounds, LineText(*line)};
-}
-
 std::optional<AnnotationProperties> AnnotationAt(DocumentCore& d, int pageObject, const QPointF& point) {
     const auto found = d.FindHighlight(pageObject, point.x(), point.y());
     if (!found)
@@ -306,61 +176,6 @@ bool AddAnnotation(DocumentCore& d, int page, uint32_t type, const AnnotationPro
     }
     auto clamp = [](int32_t v) { return std::clamp<int32_t>(v, 0, 255); };
     return d.AddHighlight(page, quads, {clamp(color.red), clamp(color.green), clamp(color.blue), clamp(color.alpha)});
-}
-
-int AddText(DocumentCore& d, int page, const ITextModel& model) {
-    if (!d.CanWriteText()) {
-        LOG(WARNING) << "AddText: the engine has no font provider";
-        return 0;
-    }
-    if (model.GetGlyphCount() == 0)
-        return 0;
-    std::vector<Mu::FontFace> faces;
-    std::map<std::pair<std::string, std::string>, int> faceOf;
-    std::vector<Mu::TextGlyph> glyphs;
-    const TransformMatrix r = model.GetTransform();
-    for (size_t i = 0; i < model.GetGlyphCount(); ++i) {
-        const IGlyphModel* g = model.GetGlyphModel(i);
-        const std::pair<std::string, std::string> font{g->GetFontFamily(), g->GetFontStyle()};
-        auto it = faceOf.find(font);
-        if (it == faceOf.end()) {
-            const Fonts::FontFile file = Fonts::ResolveFontFile(font.first, font.second);
-            if (file.path.empty()) {
-                LOG(WARNING) << "AddText: no font file for " << font.first << " (" << font.second << ")";
-                return 0;
-            }
-            faces.push_back({file.path, file.index});
-            it = faceOf.emplace(font, static_cast<int>(faces.size()) - 1).first;
-        }
-        // Text space to user space: the glyph's size and own scale, then the run's direction,
-        // at the run transform of the glyph's position.
-        const TransformMatrix gm = g->GetTransform();
-        const double size = g->GetFontSize();
-        Mu::TextGlyph out;
-        out.code = static_cast<uint32_t>(g->GetCharacter());
-        out.font = it->second;
-        out.matrix.m11 = size * (gm.m11 * r.m11 + gm.m12 * r.m21);
-        out.matrix.m12 = size * (gm.m11 * r.m12 + gm.m12 * r.m22);
-        out.matrix.m21 = size * (gm.m21 * r.m11 + gm.m22 * r.m21);
-        out.matrix.m22 = size * (gm.m21 * r.m12 + gm.m22 * r.m22);
-        out.matrix.dx = r.m11 * gm.dx + r.m21 * gm.dy + r.dx;
-        out.matrix.dy = r.m12 * gm.dx + r.m22 * gm.dy + r.dy;
-        const Color c = g->GetColor();
-        auto unit = [](int32_t v) { return std::clamp(v, 0, 255) / 255.0; };
-        out.red = unit(c.red);
-        out.green = unit(c.green);
-        out.blue = unit(c.blue);
-        out.alpha = unit(c.alpha);
-        glyphs.push_back(out);
-    }
-    return d.AddText(page, faces, glyphs) ? 1 : 0;
-}
-
-void RemoveText(DocumentCore& d, int page, const Box& bounds, const std::wstring& sourceText) {
-    std::u32string text;
-    for (wchar_t c : sourceText)
-        text += static_cast<char32_t>(c);
-    d.RemoveText(page, bounds, text);
 }
 
 bool AddImage(DocumentCore& d, int page, const IBitmap* bitmap, const TransformMatrix& matrix) {

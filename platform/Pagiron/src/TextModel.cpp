@@ -64,6 +64,11 @@ void TextModel::SetGlyphFont(size_t index, const std::string& family, const std:
     }
 }
 
+void TextModel::SetGlyphSource(size_t index, uint32_t source) {
+    if (GlyphModel* glyph = Glyph(index))
+        glyph->SetSource(source);
+}
+
 void TextModel::SetFontColor(int32_t red, int32_t green, int32_t blue, int32_t alpha) {
     for (GlyphModel& glyph : glyphs)
         glyph.SetColor({red, green, blue, alpha});

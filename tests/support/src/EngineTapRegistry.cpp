@@ -105,9 +105,8 @@ public:
     int AddText(int page, const ITextModel& model) override {
         return Call("AddText", std::to_string(page)) ? real->AddText(page, model) : 0;
     }
-    void RemoveTextObject(int page, const ITextModel& model, const Box& bounds, const std::wstring& text) override {
-        Call("RemoveTextObject", std::to_string(page));
-        real->RemoveTextObject(page, model, bounds, text);
+    bool RemoveTextObject(int page, const ITextModel& model, const Box& bounds, const std::wstring& text) override {
+        return Call("RemoveTextObject", std::to_string(page)) && real->RemoveTextObject(page, model, bounds, text);
     }
     bool AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) override {
         return Call("AddAnnotation", std::to_string(page) + " " + std::to_string(type)) &&

@@ -50,7 +50,10 @@ public:
     virtual void RemoveImageObject(int page, const QPointF& point) = 0;
     // Non-zero on success.
     virtual int AddText(int page, const ITextModel& model) = 0;
-    virtual void RemoveTextObject(int page, const ITextModel& model, const Box& bounds,
+    // Removes the glyphs of a run read from the page (IPageView::GetTextModel), found by what
+    // they show and where, however the page changed meanwhile; false, with nothing removed, when
+    // one of them is not there.
+    virtual bool RemoveTextObject(int page, const ITextModel& model, const Box& bounds,
                                   const std::wstring& sourceText) = 0;
     virtual bool AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) = 0;
 

@@ -4,6 +4,8 @@
 
 #include <FontsProvider/IFontProvider.h>
 
+#include <algorithm>
+
 namespace Zarvel::PDF {
 
 namespace {
@@ -14,6 +16,27 @@ QMatrix ToQMatrix(const TransformMatrix& m) { return QMatrix(m.m11, m.m12, m.m21
 
 TransformMatrix ToTransformMatrix(const QMatrix& m) {
     return TransformMatrix{m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()};
+}
+
+bool SameMatrix(const TransformMatrix& a, const TransformMatrix& b) {
+    return a.m11 == b.m11 && a.m12 == b.m12 && a.m21 == b.m21 && a.m22 == b.m22 && a.dx == b.dx && a.dy == b.dy;
+}
+
+// The same characters in the same fonts and colours, placed alike; where each glyph's layout
+// put it does not count.
+bool SameText(const Core::TextModel& a, const Core::TextModel& b) {
+    if (a.GetGlyphCount() != b.GetGlyphCount() || !SameMatrix(a.GetTransform(), b.GetTransform()))
+        return false;
+    for (size_t i = 0; i < a.GetGlyphCount(); ++i) {
+        const IGlyphModel& x = *a.GetGlyphModel(i);
+        const IGlyphModel& y = *b.GetGlyphModel(i);
+        const Color cx = x.GetColor(), cy = y.GetColor();
+        if (x.GetCharacter() != y.GetCharacter() || x.GetFontFamily() != y.GetFontFamily() ||
+            x.GetFontStyle() != y.GetFontStyle() || x.GetFontSize() != y.GetFontSize() || cx.red != cy.red ||
+            cx.green != cy.green || cx.blue != cy.blue || cx.alpha != cy.alpha)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -32,6 +55,7 @@ TextPageObject::TextPageObject(const std::shared_ptr<IFontProvider>& fontProvide
             ApplyGlyphFont(i, glyph->GetFontFamily(), glyph->GetFontStyle(), glyph->GetFontSize());
         }
         fontColor = GetGlyphColor(0);
+        asRead = *textModel;
     } else {
         fontColor = Qt::black;
         font = fontProvider ? fontProvider->GetFont("Arial", "Regular") : nullptr;
@@ -53,7 +77,9 @@ TextPageObject::TextPageObject(const std::shared_ptr<IFontProvider>& fontProvide
 
 bool TextPageObject::IsModified() const {
     const State state = GetState();
-    return state != State::Applied && state != State::Removed && !textModel->GetSrcText().empty();
+    if (state == State::Applied || state == State::Removed || textModel->GetSrcText().empty())
+        return false;
+    return !asRead || !SameText(*asRead, *textModel);
 }
 
 void TextPageObject::ApplyToPage() {
@@ -120,9 +146,17 @@ void TextPageObject::SetFont(const QString& family, const QString& style, double
     const std::string styleName = !style.isEmpty() ? style.toStdString()
                                   : font           ? font->GetStyleName()
                                                    : std::string();
-    ApplyGlyphFont(0, familyName, styleName, size);
-    for (size_t i = 1; i < textModel->GetGlyphCount(); ++i)
+    const size_t count = std::max<size_t>(textModel->GetGlyphCount(), 1);
+    for (size_t i = 0; i < count; ++i) {
+        const IGlyphModel* before = textModel->GetGlyphModel(i);
+        const std::string family0 = before ? before->GetFontFamily() : std::string();
+        const std::string style0 = before ? before->GetFontStyle() : std::string();
+        const double size0 = before ? before->GetFontSize() : 0;
         ApplyGlyphFont(i, familyName, styleName, size);
+        if (const IGlyphModel* after = textModel->GetGlyphModel(i);
+            after && (after->GetFontFamily() != family0 || after->GetFontStyle() != style0 || after->GetFontSize() != size0))
+            textModel->SetGlyphSource(i, 0);
+    }
     if (textOperation != ITextOperationTrackable::Added)
         textOperation = ITextOperationTrackable::Edited;
 }

@@ -1,6 +1,7 @@
 #include "PagesModelImpl.h"
 
 #include <Converters/PageImage.h>
+#include <Foliandra/BusinessLogic/TextPageObject.h>
 #include <Foliandra/Model/Page.h>
 #include <Foliandra/Model/PageChanges.h>
 #include <Foliandra/Model/Preview.h>
@@ -623,8 +624,11 @@ bool PagesModel::ApplyChanges(bool reportFailure) {
     const auto parsed = d->parsedObjects;
     for (const auto& object : parsed)
         if (object && !object->IsModified() && object->GetState() != PageObject::State::Applied &&
-            object->GetState() != PageObject::State::Removed)
+            object->GetState() != PageObject::State::Removed) {
+            if (const auto* text = qobject_cast<const TextPageObject*>(object.data()); text && !text->GetText().isEmpty())
+                d->untouchedParsed.insert(object.data());
             object->Remove();
+        }
     if (anyFailed) {
         LOG(ERROR) << "some page objects weren't saved to PDF";
         if (reportFailure)

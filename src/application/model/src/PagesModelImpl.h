@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace Zarvel::PDF {
@@ -52,6 +53,8 @@ struct PagesModel::Impl {
     int currentPageIndex = 0;
     // Objects taken out of the PDF whose undo block is still open.
     std::vector<QPointer<PageObject>> parsedObjects;
+    // Parsed texts left as they were read: their block is taken back, the page as it was.
+    std::set<const PageObject*> untouchedParsed;
     // At most one store of the last page per second while the user scrolls.
     QTimer lastPageTimer;
     bool lastPagePending = false;

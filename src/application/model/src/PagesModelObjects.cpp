@@ -84,12 +84,19 @@ int PagesModel::PlaceImage(const QImage& image, int pageIndex, double x, double 
 void PagesModel::AttachParsedObject(int pageIndex, QPointer<PageObject> object) {
     if (!object)
         return;
-    const auto endBlock = [this, object] {
+    const bool hadChanges = d->hasChanges;
+    const PageObject* key = object.data();
+    const auto endBlock = [this, object, key, hadChanges] {
         if (object)
             disconnect(object, nullptr, this, nullptr);
         d->parsedObjects.erase(std::remove(d->parsedObjects.begin(), d->parsedObjects.end(), object),
                                d->parsedObjects.end());
-        GetUndoRedoController()->EndBlock(true);
+        // A text left as it was read takes its removal back: the document is as before, and
+        // so is its mark of unsaved changes once the reports of the undo have come.
+        const bool untouched = d->untouchedParsed.erase(key) > 0;
+        GetUndoRedoController()->EndBlock(!untouched);
+        if (untouched)
+            AfterPendingReports([this, hadChanges] { SetHasChanges(hadChanges); });
     };
     connect(object, &PageObject::Saved, this, endBlock);
     connect(object, &PageObject::Removed, this, endBlock);
@@ -232,7 +239,12 @@ int PagesModel::parseTextObject(int index, double x, double y) {
     const auto [bounds, sourceText] = pageView->GetTextBounds(ids);
     const auto fonts = std::make_shared<ProxyFontProvider>(std::vector<std::shared_ptr<IFontProvider>>{d->fontProvider});
     GetUndoRedoController()->BeginBlock();
-    GetDocumentController()->RemoveTextObject(index, *model, bounds, sourceText);
+    if (!GetDocumentController()->RemoveTextObject(index, *model, bounds, sourceText)) {
+        // The run is not where it was read: nothing was removed, and nothing is edited.
+        GetUndoRedoController()->EndBlock(true);
+        emit unknownError();
+        return -1;
+    }
     auto* text = new TextPageObject(fonts, std::dynamic_pointer_cast<Core::TextModel>(model), d->textOperationTrackable);
     QPointer<PageObject> parsed = text;
     AttachParsedObject(index, parsed);

@@ -180,8 +180,10 @@ TEST_F(PageObjectsTest, AFailedObjectMakesTheSaveFailButWhatAppliedIsWritten) {
     image.fill(Qt::green);
     const QPointF imageAt = ToView(*model, 0, {300, 300});
 
-    // The parsed text stays unwritten through both saves.
-    ASSERT_GE(model->parseTextObject(0, word.x(), word.y()), 0);
+    // The parsed text, recoloured, stays unwritten through both saves.
+    const int parsed = model->parseTextObject(0, word.x(), word.y());
+    ASSERT_GE(parsed, 0);
+    qobject_cast<TextPageObject*>(Holder(*model, 0)->GetPageObject(parsed).data())->SetFontColor(Qt::red);
     const QString other = dir.filePath("other.pdf");
     const struct {
         const char* what;
@@ -360,6 +362,48 @@ TEST_F(PageObjectsTest, AParsedTextGivesItsFontAndAnEmptiedOneLeavesThePage) {
     model->undo();
     Settle();
     EXPECT_NE(PageText(*model, 0).find(L"Hello"), std::wstring::npos);
+}
+
+// A click on a line and a click away, nothing typed: the document is as it was, unmarked, with
+// nothing to undo and nothing written.
+TEST_F(PageObjectsTest, AParsedTextLeftAsItWasReadChangesNothing) {
+    const std::string path = Path("text.pdf");
+    ASSERT_TRUE(F::WriteTextPdf(path, {{"Hello world", "Second line"}}));
+    auto model = OpenModel(registry, path);
+    const QPointF word = ToView(*model, 0, {F::kTextLeft + 10, F::kTextTop + 8});
+    const int index = model->parseTextObject(0, word.x(), word.y());
+    ASSERT_GE(index, 0);
+    QPointer<PageObject> parsed = Holder(*model, 0)->GetPageObject(index);
+    // Laying its glyphs out again, as the editor does when it shows them, is no change.
+    auto* text = qobject_cast<TextPageObject*>(parsed.data());
+    ASSERT_NE(text, nullptr);
+    text->SetGlyphPosition(1, 30, 0);
+    EXPECT_FALSE(text->IsModified());
+    model->applyChangesToPdf();
+    Settle();
+    EXPECT_EQ(registry->Count("AddText"), 0);
+    EXPECT_FALSE(model->HasChanges());
+    EXPECT_FALSE(model->property("isUndoAllowed").toBool());
+    EXPECT_FALSE(registry->GetUndoRedoController(model->getDocumentId())->IsBlocked());
+    EXPECT_EQ(PageText(*model, 0), L"Hello world\nSecond line");
+}
+
+// A run that is no longer where it was read is not edited: nothing is removed, and the user
+// hears of it.
+TEST_F(PageObjectsTest, AParsedTextThatCannotBeRemovedIsNotEdited) {
+    const std::string path = Path("text.pdf");
+    ASSERT_TRUE(F::WriteTextPdf(path, {{"Hello world", "Second line"}}));
+    auto model = OpenModel(registry, path);
+    QSignalSpy failed(model.get(), &PagesModel::unknownError);
+    const QPointF word = ToView(*model, 0, {F::kTextLeft + 10, F::kTextTop + 8});
+    registry->RefuseNext("RemoveTextObject");
+    EXPECT_EQ(model->parseTextObject(0, word.x(), word.y()), -1);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_TRUE(Holder(*model, 0)->GetPageObjectByType(PageObject::Text).isNull());
+    EXPECT_FALSE(registry->GetUndoRedoController(model->getDocumentId())->IsBlocked());
+    Settle();
+    EXPECT_FALSE(model->HasChanges());
+    EXPECT_EQ(PageText(*model, 0), L"Hello world\nSecond line");
 }
 
 TEST_F(PageObjectsTest, AddingImagesFromFiles) {

@@ -26,6 +26,10 @@ public:
     void SetColor(const Color& value) { color = value; }
     void SetCharacter(wchar_t value) { character = value; }
     void SetCharCode(uint32_t value) { charCode = value; }
+    // 1 + the index of the page glyph it was read from (TextModel::GetSource); 0 for a glyph
+    // typed, or whose font was changed, which is written in its own font.
+    uint32_t GetSource() const { return source; }
+    void SetSource(uint32_t value) { source = value; }
 
 private:
     TransformMatrix transform;
@@ -36,6 +40,7 @@ private:
     Color color;
     wchar_t character = 0;
     uint32_t charCode = 0;
+    uint32_t source = 0;
 };
 
 }  // namespace Zarvel::PDF::Core

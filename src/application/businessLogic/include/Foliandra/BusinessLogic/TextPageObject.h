@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Zarvel::PDF {
@@ -37,6 +38,8 @@ public:
                    const std::shared_ptr<Statistics::ITextOperationTrackable>& statistics);
 
     Type GetType() const override { return Text; }
+    // A text read from the page is modified once its characters, fonts, colours or placement
+    // differ from how it was read; laying its glyphs out again is no change.
     bool IsModified() const override;
     void ApplyToPage() override;
     void Translate(double dx, double dy) override;
@@ -49,7 +52,8 @@ public:
     void SetGlyphCharCode(size_t index, unsigned code);
     void SetGlyphPosition(size_t index, double x, double y);
     void SetGlyphTransform(size_t index, TransformMatrix matrix);
-    // An empty family or style keeps the current font's.
+    // An empty family or style keeps the current font's. Glyphs read from the page whose font
+    // this changes are written in the new font, no longer in the page's own.
     void SetFont(const QString& family, const QString& style, double size);
     void SetFontColor(const QColor& color);
     QColor GetFontColor() const { return fontColor; }
@@ -74,6 +78,7 @@ private:
     int textOperation;
     std::shared_ptr<Statistics::ITextOperationTrackable> statistics;
     std::shared_ptr<Core::TextModel> textModel;
+    std::optional<Core::TextModel> asRead;  // a text read from the page, as it was read
     QString initialText;
 };
 
