@@ -14,7 +14,9 @@ FocusScope {
     id: thumbnailList
     objectName: "thumbnailList"
 
-    property alias currentIndex: previewList.currentIndex
+    // The grid's current cell. Not an alias: while the grid lays its cells out anew, its own index
+    // passes through 0 and back, which the pages must not follow.
+    property int currentIndex: 0
     readonly property alias count: previewList.count
     property var selectedItems: []
     property alias view: content
@@ -64,6 +66,7 @@ FocusScope {
     }
 
     onSelectedItemsChanged: updatePageState()
+    onCurrentIndexChanged: previewList.currentIndex = currentIndex
     onItemClicked: {
         MultiselectHelper.onNewIndex(index, currentIndex, mouse)
         setFocus()
@@ -102,6 +105,7 @@ FocusScope {
             }
             PreviewList {
                 id: previewList
+                onCurrentIndexChanged: if (!relaying) thumbnailList.currentIndex = currentIndex
             }
         }
         OneSideBorder {
