@@ -24,6 +24,9 @@ FocusScope {
     property alias list: previewList
     property alias pageMenu: pageMenu
     readonly property bool fsp: tabPageState.previewMode === TabPageState.PreviewMode.FSP
+    // The width the thumbnails are laid out for: the width the area is going to, while its own
+    // width moves there in an animation. The grid takes its new columns once, not at every step.
+    property real layoutWidth: width
     readonly property string actionMode: fsp ? CommonConstants.pageActionFrom.ContextFSP
                                              : CommonConstants.pageActionFrom.ContextPreview
 
@@ -95,7 +98,10 @@ FocusScope {
         }
         ScrollView {
             id: scrollView
-            anchors.fill: parent
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            width: thumbnailList.layoutWidth
             horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
             style: ScrollViewStyleCustom {
                 scrollBarSize: 11
