@@ -10,6 +10,7 @@
 #include <AppUtils/Logging.h>
 #include <AppUtils/TerminationSignals.h>
 #include <AppUtils/StartupTrace.h>
+#include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/QML/QmlTypeRegistrar.h>
 #include <Foliandra/Statistics/StatisticsEnums.h>
 #include <Foundation/Clock.h>
@@ -25,6 +26,8 @@
 #include <QStandardPaths>
 
 #include <glog/logging.h>
+
+#include <optional>
 
 namespace Zarvel::PDF {
 
@@ -259,6 +262,11 @@ void ComposeControllers(ProgramParts& p) {
     // A saved file is listed anew: its size, date and preview are those of what was written.
     QObject::connect(model, &ModelController::DocumentSaved, recent, [recent](const ioPath& saved) {
         recent->AddRecentFile(QString::fromStdString(saved.utf8string()));
+    });
+    // So is a file read again (Reload): its size and date are those of what was read.
+    QObject::connect(model, &ModelController::documentReloaded, recent, [model, recent](int, int reloadedId) {
+        if (const std::optional<PagesModel*> reloaded = model->GetModel(reloadedId))
+            recent->AddRecentFile((*reloaded)->GetFilePath());
     });
     QObject::connect(model, &ModelController::removeRecent, recent,
                      qOverload<const QUrl&>(&RecentFilesController::RemoveFromRecent));

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
     if (const int exitCode = App::AnswerCommandLine(commandLine, QStringLiteral("Doxenta"), PDF::ProgramUsage());
         exitCode >= 0) {
         return exitCode;
+    }
+    // Qt ends a start whose display it cannot open with an abort, which would be reported as a
+    // crash: said here instead, before anything is made.
+    if (const QString display = App::UnreachableXDisplay(argc, argv); !display.isEmpty()) {
+        std::fprintf(stderr, "Doxenta: %s\n", qPrintable(display));
+        return 1;
     }
     App::MarkStartupStep("main");
     if (App::Application::CheckRunnedInstaller()) {

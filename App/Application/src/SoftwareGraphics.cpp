@@ -47,6 +47,25 @@ QString PlatformArgument(const QStringList& arguments) {
     return QString();
 }
 
+// The program's arguments, without its name.
+QStringList ProgramArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+// The X display Qt's xcb platform opens: "-display" among the arguments, else DISPLAY.
+QByteArray XDisplayName(const QStringList& arguments) {
+    for (int i = 0; i + 1 < arguments.size() && arguments.at(i) != QLatin1String("--"); ++i) {
+        if (arguments.at(i) == QLatin1String("-display") || arguments.at(i) == QLatin1String("--display")) {
+            return arguments.at(i + 1).toLocal8Bit();
+        }
+    }
+    return qgetenv("DISPLAY");
+}
+
 // Runs once the application object has made its platform. A platform other than X (offscreen,
 // minimal, VNC, a frame buffer) may make no OpenGL at all: Qt Quick would end the program at its
 // first scene, so it draws in software there.
@@ -158,11 +177,22 @@ bool UseSoftwareGraphicsWhereOpenGLIsSoftware(const QStringList& arguments, cons
 }
 
 bool UseSoftwareGraphicsWhereOpenGLIsSoftware(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+    return UseSoftwareGraphicsWhereOpenGLIsSoftware(ProgramArguments(argc, argv), PlatformIsUsable, ProbeXDisplay);
+}
+
+QString UnreachableXDisplay(int argc, char** argv) {
+    const QStringList arguments = ProgramArguments(argc, argv);
+    if (PlatformQtWillUse(arguments, PlatformIsUsable) != QLatin1String("xcb")) {
+        return QString();
     }
-    return UseSoftwareGraphicsWhereOpenGLIsSoftware(arguments, PlatformIsUsable, ProbeXDisplay);
+    const QByteArray name = XDisplayName(arguments);
+    if (name.isEmpty()) {
+        return QStringLiteral("cannot open a display: DISPLAY is not set");
+    }
+    xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    return failed ? QStringLiteral("cannot open the display \"%1\"").arg(QString::fromLocal8Bit(name)) : QString();
 }
 
 }  // namespace Zarvel::App

@@ -157,6 +157,7 @@ TEST_F(AssocoraTest, TheDesktopEntryIsOfferedForPdfAndTheDefaultStaysWhatItWas) 
     const QString entry = QString::fromUtf8(Contents(DesktopEntry()));
     EXPECT_TRUE(entry.contains("\nName=Folvane 2022\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nMimeType=application/pdf;\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("\nExec=" + kProgramFolder + "/Doxenta %F\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nIcon=" + kProgramFolder + "/resources/icons/doxenta.png\n")) << entry.toStdString();
     EXPECT_FALSE(entry.contains("NoDisplay"));
     EXPECT_TRUE(QFileInfo(kProgramFolder + "/resources/icons/doxenta.png").isFile());

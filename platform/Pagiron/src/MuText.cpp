@@ -164,9 +164,11 @@ void Collect(fz_context* ctx, fz_stext_page* text, const PageTransform& toUser, 
     }
 }
 
+// Text drawn entirely outside the page (a long code line running off its edge) is not what the
+// user sees: searches, selections and copies leave it out, as other readers do.
 fz_stext_options TextOptions() {
     fz_stext_options options{};
-    options.flags = FZ_STEXT_PRESERVE_WHITESPACE;
+    options.flags = FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_MEDIABOX_CLIP;
     return options;
 }
 

@@ -209,6 +209,24 @@ TEST_F(EngineTest, SearchReportsEveryPageOnceFromTheFirstPageOnAndWraps) {
     view->RemoveChangeInformer(&informer);
 }
 
+// Only the text on the page counts: words beyond its edges (a code line running off it) are neither
+// found nor given as the page's text.
+TEST_F(EngineTest, TextBeyondThePageEdgesIsNotThePages) {
+    const std::string path = Path("offpage.pdf");
+    ASSERT_TRUE(WritePlacedTextPdf(path, {{72, 700, "needle shown"}, {700, 600, "needle right"},
+                                          {72, -200, "needle below"}, {-400, 500, "needle left"}}));
+    const long long id = OpenOk(path);
+    auto view = registry->GetView(id);
+    SearchInformer informer;
+    view->AddChangeInformer(&informer);
+    view->StartSearch(0, L"needle");
+    ASSERT_TRUE(WaitFor([&] { return !informer.reports.empty(); }));
+    EXPECT_EQ(informer.reports[0].results.size(), 1u);
+    auto text = view->GetPage(0)->GetTextProvider();
+    EXPECT_EQ(text->GetText(0, text->GetSymbolCount() - 1), L"needle shown");
+    view->RemoveChangeInformer(&informer);
+}
+
 TEST_F(EngineTest, NoSearchReportArrivesAfterStopOrClose) {
     std::vector<std::vector<std::string>> pages(30, {"the same words on every page"});
     const std::string path = Path("many.pdf");

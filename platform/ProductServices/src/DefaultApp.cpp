@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -170,7 +171,9 @@ private:
 void IAppAsDefaultInstaller::QueryIsDefault(QObject*, std::function<void(bool)> answer) { answer(IsDefault()); }
 
 QString DesktopExecLine(const QString& programPath, const QString& fieldCode) {
-    if (programPath.isEmpty() || (fieldCode != QLatin1String("%f") && fieldCode != QLatin1String("%u"))) {
+    static const QStringList fieldCodes{QStringLiteral("%f"), QStringLiteral("%F"), QStringLiteral("%u"),
+                                        QStringLiteral("%U")};
+    if (programPath.isEmpty() || !fieldCodes.contains(fieldCode)) {
         return {};
     }
     if (HasControlCharacters(programPath)) {

@@ -148,7 +148,8 @@ TEST_F(DefaultAppTest, PreparingWritesTheDesktopFileUnderTheDataFolder) {
     EXPECT_TRUE(lines.contains("[Desktop Entry]"));
     EXPECT_TRUE(lines.contains("Type=Application"));
     EXPECT_TRUE(lines.contains("Name=Doxenta"));
-    EXPECT_TRUE(lines.contains("Exec=\"/opt/Folvane Test/doxenta\" %f"));
+    // One program takes every file a file manager opens at once.
+    EXPECT_TRUE(lines.contains("Exec=\"/opt/Folvane Test/doxenta\" %F"));
     EXPECT_TRUE(lines.contains("MimeType=application/pdf;"));
     EXPECT_TRUE(lines.contains("NoDisplay=true")) << "hidden unless asked";
     EXPECT_TRUE(lines.filter(QRegularExpression("^Icon=")).isEmpty());
@@ -211,7 +212,10 @@ TEST(DesktopExecLineTest, QuotesAndEscapesThePathWhereItMust) {
         {"", "%f", ""},
         {"/opt/My App/Linkora", "%u", R"("/opt/My App/Linkora" %u)"},
         {"/usr/bin/Linkora", "%u", "/usr/bin/Linkora %u"},
+        {"/usr/bin/doxenta", "%F", "/usr/bin/doxenta %F"},
+        {"/usr/bin/doxenta", "%U", "/usr/bin/doxenta %U"},
         {"/usr/bin/doxenta", "%F; rm", ""},
+        {"/usr/bin/doxenta", "%k", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DesktopExecLine(QString::fromUtf8(c.path), QString::fromUtf8(c.fieldCode)), QString::fromUtf8(c.exec))

@@ -114,6 +114,19 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
              return RecentCount() == recentAtStart + 4 &&
                     P().recentDocuments->GetFileSize(0) == QFileInfo(third).size();
          }},
+        {"extra documentReloaded -> AddRecentFile, with the size read again",
+         [&] {
+             QFile grown(first);
+             ASSERT_TRUE(grown.open(QIODevice::Append));
+             grown.write(QByteArray(2048, ' '));
+             grown.close();
+             model->reloadDocument(opened.at(0).at(1).toInt());
+         },
+         [&] {
+             return RecentCount() == recentAtStart + 4 &&
+                    P().recentDocuments->GetDocumentPath(0) == QFileInfo(first).canonicalFilePath() &&
+                    P().recentDocuments->GetFileSize(0) == QFileInfo(first).size();
+         }},
         {"16 removeRecent -> RemoveFromRecent(QUrl)", [&] { emit model->removeRecent(QUrl::fromLocalFile(third)); },
          [&] { return RecentCount() == recentAtStart + 3; }},
         {"19 RenameRecentFilesRequested -> RenameRecentFiles",

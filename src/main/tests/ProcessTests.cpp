@@ -274,6 +274,37 @@ TEST_F(ProcessTest, HelpAndUnknownOptionsChangeNothingAndDashNamesStillOpen) {
     EXPECT_EQ(opened.at(1).at(0).toString(), dashed);
 }
 
+// An X display that is not set or not there is a failed start, said on stderr, not a crash.
+TEST_F(ProcessTest, AStartWithoutItsDisplaySaysSoAndLeavesNoCrashReport) {
+    const struct {
+        const char* display;  // null: DISPLAY unset
+        QStringList arguments;
+        const char* message;
+    } rows[] = {
+        {nullptr, {"--test-help"}, "Doxenta: cannot open a display: DISPLAY is not set\n"},
+        {nullptr, {}, "Doxenta: cannot open a display: DISPLAY is not set\n"},
+        {":4711", {}, "Doxenta: cannot open the display \":4711\"\n"},
+    };
+    const QStringList crashesBefore = QDir(CrashFolder()).entryList(QDir::Files);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.display ? row.display : "unset");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        if (row.display)
+            environment.insert("DISPLAY", row.display);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        QProcess doxenta;
+        doxenta.setProcessEnvironment(environment);
+        doxenta.start(DoxentaProgram(), row.arguments);
+        ASSERT_TRUE(doxenta.waitForFinished(30000));
+        EXPECT_EQ(doxenta.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(doxenta.exitCode(), 1);
+        EXPECT_EQ(doxenta.readAllStandardError().toStdString(), row.message);
+    }
+    EXPECT_EQ(QDir(CrashFolder()).entryList(QDir::Files), crashesBefore) << "no crash report";
+}
+
 TEST_F(ProcessTest, WhileAnInstallerRunsTheProgramEndsAtOnceWithoutALog) {
     Zarvel::Core::NamedMutex installer(App::BuildInfo::InstallerMutexName);
     ASSERT_TRUE(installer.TryLock());

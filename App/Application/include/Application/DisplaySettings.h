@@ -21,6 +21,11 @@ void UseDesktopOpenGL();
 // QApplication exists; true when software was chosen for the X display.
 bool UseSoftwareGraphicsWhereOpenGLIsSoftware(int argc, char** argv);
 
+// Where Qt will draw on an X server (chosen as above) that cannot be reached: a line saying so
+// that names the display. Empty when the display opens, or Qt will draw elsewhere. Qt ends a
+// process whose display it cannot open with an abort; call before the QApplication exists.
+QString UnreachableXDisplay(int argc, char** argv);
+
 }  // namespace Zarvel::App
 
 // Rich-text messages about the graphics driver; the link gets the application's "linkStyle"

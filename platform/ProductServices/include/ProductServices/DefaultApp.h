@@ -42,8 +42,9 @@ struct InstallerOptions {
     // The type the entry opens and is made the default for: a MIME type or a URL scheme's
     // "x-scheme-handler/<scheme>".
     QString mimeType = QStringLiteral("application/pdf");
-    // What the entry's Exec line passes the program: "%f" a file, "%u" a URL.
-    QString fieldCode = QStringLiteral("%f");
+    // What the entry's Exec line passes the program: "%F" the files (one program for all the
+    // files a file manager opens at once), "%f" one file, "%u" one URL, "%U" the URLs.
+    QString fieldCode = QStringLiteral("%F");
     int timeoutMs = 3000;
 };
 
@@ -63,8 +64,8 @@ bool RefreshDesktopDatabase(int timeoutMs = 10000);
 // Backed by xdg-mime, run with argument lists.
 std::unique_ptr<IAppAsDefaultInstaller> CreateDefaultAppInstaller(const InstallerOptions& options = {});
 
-// The Exec value of a desktop entry that starts the program with one file or URL: the path
-// quoted and escaped as desktop entries require, then the field code.
-QString DesktopExecLine(const QString& programPath, const QString& fieldCode = QStringLiteral("%f"));
+// The Exec value of a desktop entry that starts the program with its files or URLs: the path
+// quoted and escaped as desktop entries require, then the field code; empty for any other code.
+QString DesktopExecLine(const QString& programPath, const QString& fieldCode = QStringLiteral("%F"));
 
 }  // namespace Zarvel::DefaultApp

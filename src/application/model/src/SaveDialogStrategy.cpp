@@ -46,15 +46,19 @@ SaveDecision AskSaveQuestion(IDocumentInteractions& interactions, const QString&
 
 }  // namespace
 
-SaveDecision SaveDialogStrategy::Ask(Invoker::Type invoker) {
-    // The dialog translates the question in its own context.
+SaveDecision SaveDialogStrategy::Ask(const ioPath& path, Invoker::Type invoker) {
     const bool closing = invoker == Invoker::Close;
-    const QString question = closing ? QStringLiteral("Are you sure you want to save changes?")
-                                     : QStringLiteral("Are you sure you want to overwrite the existing file?");
-    return AskSaveQuestion(*interactions, question, closing, parentWidget);
+    const char* question = closing ? "Are you sure you want to save changes?"
+                                   : "Are you sure you want to overwrite the existing file?";
+    // The question names its document, above the dialog's own text in the dialog's translation.
+    const QString name = QFileInfo(Util::ToQString(path)).fileName();
+    const QString text = name.isEmpty() ? QString::fromLatin1(question)
+                                        : QStringLiteral("\"%1\"\n").arg(name) +
+                                              QCoreApplication::translate("SaveDialog", question);
+    return AskSaveQuestion(*interactions, text, closing, parentWidget);
 }
 
-SaveDecision SaveDialogStrategy::AskToSave(Invoker::Type invoker) { return Ask(invoker); }
+SaveDecision SaveDialogStrategy::AskToSave(const ioPath& path, Invoker::Type invoker) { return Ask(path, invoker); }
 
 SaveDecision SaveDialogStrategy::AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) {
     return PDF::AskToSaveOverChangedFile(*interactions, Util::ToQString(path), invoker == Invoker::Close,
@@ -68,7 +72,7 @@ SaveDecision SaveDialogStrategy::AskToSaveReadOnlyFileAs(const ioPath& path, Inv
 
 SaveAsAnswer SaveDialogStrategy::AskSavePath(const ioPath& currentPath, Invoker::Type invoker) {
     if (invoker == Invoker::Close) {
-        const SaveDecision decision = Ask(invoker);
+        const SaveDecision decision = Ask(currentPath, invoker);
         if (decision != SaveDecision::Save)
             return {decision, {}};
     }

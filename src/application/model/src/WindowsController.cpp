@@ -321,6 +321,9 @@ ApplicationWindow* WindowsController::ShowNewWindow(ApplicationWindow* window) {
     window->show();
     SetUpWindowPosition(window);
     ConnectWindow(window);
+    // A window manager hands the keyboard to a window that opens; without one it would stay
+    // with the window behind.
+    window->activateWindow();
     return window;
 }
 

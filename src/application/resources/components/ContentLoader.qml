@@ -14,6 +14,8 @@ Item {
 
     signal contentViewOpened()
     signal startPageOpened()
+    // A start page kept out of sight is in a tab again (the tabs controller).
+    signal startPageReturned()
     signal changeSideBarState(var state)
     signal setPreviewState(int previewMode)
     signal setSideBarState(int sideBarState)

@@ -176,9 +176,10 @@ Item {
         anchors.top: mainToolbar.bottom
         anchors.left: previewSideBar.right
         anchors.bottom: parent.bottom
-        width: contentView.previewMode === TabPageState.PreviewMode.FSP
-               ? contentView.width - previewSideBar.width - (fspSideBar.visible ? fspSideBar.width : 0)
-               : contentView.previewMode === TabPageState.PreviewMode.None ? 0 : CommonConstants.previewAreaWidth
+        layoutWidth: contentView.previewMode === TabPageState.PreviewMode.FSP
+                     ? contentView.width - previewSideBar.width - (fspSideBar.visible ? fspSideBar.width : 0)
+                     : contentView.previewMode === TabPageState.PreviewMode.None ? 0 : CommonConstants.previewAreaWidth
+        width: layoutWidth
         view.width: contentView.previewMode === TabPageState.PreviewMode.None ? 0 : thumbnailList.width
         view.opacity: contentView.previewMode === TabPageState.PreviewMode.None ? 0 : 1
         Behavior on width {

@@ -14,7 +14,9 @@ FocusScope {
     id: thumbnailList
     objectName: "thumbnailList"
 
-    property alias currentIndex: previewList.currentIndex
+    // The grid's current cell. Not an alias: while the grid lays its cells out anew, its own index
+    // passes through 0 and back, which the pages must not follow.
+    property int currentIndex: 0
     readonly property alias count: previewList.count
     property var selectedItems: []
     property alias view: content
@@ -22,6 +24,9 @@ FocusScope {
     property alias list: previewList
     property alias pageMenu: pageMenu
     readonly property bool fsp: tabPageState.previewMode === TabPageState.PreviewMode.FSP
+    // The width the thumbnails are laid out for: the width the area is going to, while its own
+    // width moves there in an animation. The grid takes its new columns once, not at every step.
+    property real layoutWidth: width
     readonly property string actionMode: fsp ? CommonConstants.pageActionFrom.ContextFSP
                                              : CommonConstants.pageActionFrom.ContextPreview
 
@@ -64,6 +69,7 @@ FocusScope {
     }
 
     onSelectedItemsChanged: updatePageState()
+    onCurrentIndexChanged: previewList.currentIndex = currentIndex
     onItemClicked: {
         MultiselectHelper.onNewIndex(index, currentIndex, mouse)
         setFocus()
@@ -92,7 +98,10 @@ FocusScope {
         }
         ScrollView {
             id: scrollView
-            anchors.fill: parent
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            width: thumbnailList.layoutWidth
             horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
             style: ScrollViewStyleCustom {
                 scrollBarSize: 11
@@ -102,6 +111,7 @@ FocusScope {
             }
             PreviewList {
                 id: previewList
+                onCurrentIndexChanged: if (!relaying) thumbnailList.currentIndex = currentIndex
             }
         }
         OneSideBorder {

@@ -17,9 +17,9 @@ Item {
     visible: current
     opacity: previewGrid.dragOngoing && (previewGrid.moveAllowed || previewGrid.urlsDragged) ? 0.8 : 0
 
-    // The thumbnails on both sides of the gap, or null.
-    readonly property var before: previewGrid.thumbnailAt(dropIndex - 1)
-    readonly property var after: previewGrid.thumbnailAt(dropIndex)
+    // The thumbnails on both sides of the gap, or null; looked up only while the indicator shows.
+    readonly property var before: current ? previewGrid.thumbnailAt(dropIndex - 1) : null
+    readonly property var after: current ? previewGrid.thumbnailAt(dropIndex) : null
     readonly property bool rowStart: dropIndex % Math.max(1, previewGrid.columns) === 0
     readonly property bool straight: dropIndex === 0 || dropIndex === previewGrid.count
                                      || (before !== null && before.height === CommonConstants.previewItemWidth)

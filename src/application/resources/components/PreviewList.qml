@@ -1,4 +1,4 @@
-import QtQuick 2.12
+import QtQuick 2.13
 import com.zarvel.qmlitems 1.0
 import "js/CommonConstants.js" as CommonConstants
 import "js/ModelHelper.js" as ModelHelper
@@ -20,7 +20,12 @@ GridView {
     property alias dragImage: dragImage
     property alias fileDropArea: gridDropArea
 
-    model: thisModel
+    // Set while relayOut runs: the view lets go of its model for a moment, and its current index
+    // passes through 0 before it is put back.
+    property bool relaying: false
+    property bool modelReleased: false
+
+    model: modelReleased ? null : thisModel
     cellWidth: CommonConstants.previewCellWidth
     cellHeight: CommonConstants.previewCellHeight
     leftMargin: fsp ? 15 : 8
@@ -35,15 +40,28 @@ GridView {
     // The grid never scrolls sideways.
     contentWidth: width
 
+    // The thumbnail of a cell the view has made, or null. Asked of the view, never by a walk over
+    // its children: a binding over them runs again for every cell made, once per cell there.
     function thumbnailAt(row) {
-        if (row < 0 || row >= count)
-            return null
-        var cells = contentItem.children
-        for (var i = 0; i < cells.length; ++i)
-            if (cells[i].row === row && cells[i].thumbnail !== undefined)
-                return cells[i].thumbnail
-        return null
+        var cell = row >= 0 && row < count ? itemAtIndex(row) : null
+        return cell ? cell.thumbnail : null
     }
+    // A new number of columns (the grid leaving or entering FSP, a resize) lays the cells out
+    // anew around the current page. Left to itself, the view keeps its first cell where it was
+    // and the scroll view then moves it back to the old offset: the view made every cell in
+    // between, one by one, thousands on a long document. Made afresh, it makes one screen.
+    function relayOut() {
+        if (relaying || count === 0)
+            return
+        var current = currentIndex
+        relaying = true
+        modelReleased = true
+        modelReleased = false
+        currentIndex = current
+        relaying = false
+        positionViewAtIndex(current, GridView.Beginning)
+    }
+    onColumnsChanged: relayOut()
     // The gap the pointer (in grid coordinates) points at, as a page index.
     function computeDropIndex(x, y) {
         var px, py
@@ -97,7 +115,7 @@ GridView {
     }
 
     highlight: Item {
-        readonly property var thumbnail: grid.thumbnailAt(grid.currentIndex)
+        readonly property var thumbnail: grid.currentItem ? grid.currentItem.thumbnail : null
         readonly property real thumbWidth: thumbnail ? thumbnail.width : CommonConstants.previewItemWidth
         readonly property real thumbHeight: thumbnail ? thumbnail.height : CommonConstants.previewItemHeight
         Rectangle {
@@ -121,7 +139,6 @@ GridView {
         width: grid.cellWidth
         height: grid.cellHeight
         property alias thumbnail: previewItem
-        readonly property int row: index
         readonly property bool selected: thumbnailList.selectedItems.indexOf(index) >= 0
 
         Rectangle {

@@ -35,20 +35,29 @@ Rectangle {
             applicationWindow.openDocumentWithMode(mode, "BROWSE")
     }
 
-    Component.onCompleted: {
+    // What every new page shows: the mode and view last used in the program, no search, no
+    // selection.
+    function showAsNew() {
         recentFilesArea.filesViewState = startPageSettings.getFilesView()
         featureSidebar.filesModeState = startPageSettings.getFilesMode()
+        searchField.text = ""
+        unselectAll()
         focusArea.forceActiveFocus()
     }
 
+    Component.onCompleted: showAsNew()
+
     Connections {
         target: typeof rootLayout !== "undefined" ? rootLayout : null
+        ignoreUnknownSignals: true
         function onStartPageOpened() {
             tabPageState.isAnyPageSelected = false
             tabPageState.areAllPagesSelected = false
             root.startPageSettings.setFilesView(recentFilesArea.filesViewState)
             root.startPageSettings.setFilesMode(featureSidebar.filesModeState)
         }
+        // A page kept out of sight comes back as a new one would.
+        function onStartPageReturned() { root.showAsNew() }
     }
 
     C2.Pane {

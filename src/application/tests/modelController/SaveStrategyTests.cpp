@@ -13,6 +13,9 @@ namespace {
 
 const QString kSaveChanges = "Are you sure you want to save changes?";
 const QString kOverwrite = "Are you sure you want to overwrite the existing file?";
+// The questions about report.pdf.
+const QString kSaveReportChanges = "\"report.pdf\"\n" + kSaveChanges;
+const QString kOverwriteReport = "\"report.pdf\"\n" + kOverwrite;
 
 class SaveStrategyTest : public ::testing::Test {
 protected:
@@ -34,21 +37,26 @@ TEST_F(SaveStrategyTest, AskToSaveQuestionsAndAnswers) {
         int buttons;
         SaveDecision decision;
     } cases[] = {
-        {Invoker::Close, I::Accepted, kSaveChanges, 7, SaveDecision::Save},
-        {Invoker::Close, I::Discarded, kSaveChanges, 7, SaveDecision::DontSave},
-        {Invoker::Close, I::Cancelled, kSaveChanges, 7, SaveDecision::Cancel},
-        {Invoker::Menu, I::Accepted, kOverwrite, 3, SaveDecision::Save},
-        {Invoker::Hotkey, I::Cancelled, kOverwrite, 3, SaveDecision::Cancel},
-        {Invoker::Toolbar, I::Accepted, kOverwrite, 3, SaveDecision::Save},
+        {Invoker::Close, I::Accepted, kSaveReportChanges, 7, SaveDecision::Save},
+        {Invoker::Close, I::Discarded, kSaveReportChanges, 7, SaveDecision::DontSave},
+        {Invoker::Close, I::Cancelled, kSaveReportChanges, 7, SaveDecision::Cancel},
+        {Invoker::Menu, I::Accepted, kOverwriteReport, 3, SaveDecision::Save},
+        {Invoker::Hotkey, I::Cancelled, kOverwriteReport, 3, SaveDecision::Cancel},
+        {Invoker::Toolbar, I::Accepted, kOverwriteReport, 3, SaveDecision::Save},
     };
     for (const auto& c : cases) {
         ui->saveQuestions.clear();
         ui->saveAnswer = c.answer;
-        EXPECT_EQ(strategy.AskToSave(c.invoker), c.decision);
+        EXPECT_EQ(strategy.AskToSave(ioPath("/data/report.pdf"), c.invoker), c.decision);
         ASSERT_EQ(ui->saveQuestions.size(), 1u);
         EXPECT_EQ(ui->saveQuestions[0].first, c.question);
         EXPECT_EQ(ui->saveQuestions[0].second, c.buttons);
     }
+    // Without a file the question is the dialog's own text.
+    ui->saveQuestions.clear();
+    strategy.AskToSave(ioPath(), Invoker::Close);
+    ASSERT_EQ(ui->saveQuestions.size(), 1u);
+    EXPECT_EQ(ui->saveQuestions[0].first, kSaveChanges);
 }
 
 TEST_F(SaveStrategyTest, AskSavePathStartsWhereTheDocumentIs) {
@@ -104,7 +112,7 @@ TEST_F(SaveStrategyTest, ClosingAsksBeforeTheFileDialog) {
         const SaveAsAnswer answer = strategy.AskSavePath(ioPath("/data/report.pdf"), Invoker::Close);
         EXPECT_EQ(answer.decision, c.decision);
         EXPECT_EQ(answer.path.empty(), c.decision != SaveDecision::Save);
-        EXPECT_EQ(ui->saveQuestions, (std::vector<std::pair<QString, int>>{{kSaveChanges, 7}}));
+        EXPECT_EQ(ui->saveQuestions, (std::vector<std::pair<QString, int>>{{kSaveReportChanges, 7}}));
         EXPECT_EQ(ui->fileDialogs.size(), c.fileDialogs);
     }
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractListModel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 namespace Zarvel::PDF::QML::Testing {
 namespace {
@@ -55,6 +58,88 @@ protected:
     QQuickItem* thumbnails = nullptr;
     QQuickItem* grid = nullptr;
 };
+
+// The pages of a long document as the grid reads them: every read counted, no thumbnails drawn.
+class ManyPagesModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit ManyPagesModel(int pages) : pages_(pages) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : pages_; }
+    QVariant data(const QModelIndex&, int) const override {
+        ++reads;
+        return QVariant::fromValue<QObject*>(nullptr);
+    }
+    QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole, "previewData"}}; }
+    Q_INVOKABLE int getDocumentId() const { return 1; }
+    Q_INVOKABLE bool isEditContentProtected() const { return false; }
+    Q_INVOKABLE bool isEditPagesProtected() const { return false; }
+    Q_INVOKABLE bool isExtractingPagesProtected() const { return false; }
+
+    mutable int reads = 0;
+
+private:
+    int pages_;
+};
+
+// Going back from the page grid of a long document to the thumbnail column beside the pages: the
+// column count falls step by step while the width shrinks. Each step may make the cells of one
+// screen again, never the cells between the top and the current page.
+TEST(PageGridTest, GoingBackFromTheGridOfALongDocumentMakesOnlyTheCellsOnScreen) {
+    ManyPagesModel pages(100000);
+    QmlHarness qml;
+    const QSize size(1200, 800);
+    ASSERT_NE(qml.Show("Item {\n"
+                       "    id: contentView\n"
+                       "    objectName: \"contentView\"\n"
+                       "    anchors.fill: parent\n"
+                       "    signal viewModeChanged()\n"
+                       "    PreviewArea {\n"
+                       "        id: thumbnailList\n"
+                       "        height: parent.height\n"
+                       "        layoutWidth: tabPageState.previewMode === 1 ? parent.width : 205\n"
+                       "        width: layoutWidth\n"
+                       "        Behavior on width { NumberAnimation { duration: 300\n"
+                       "            onRunningChanged: if (!running) contentView.viewModeChanged() } }\n"
+                       "    }\n"
+                       "}",
+                       size, {{"thisModel", QVariant::fromValue<QObject*>(&pages)}, {"documentId", 1}}),
+              nullptr);
+    QObject* contentView = qml.Find("contentView");
+    QQuickItem* grid = qml.Find("previewList");
+    QObject* thumbnails = qml.Find("thumbnailList");
+    ASSERT_TRUE(contentView && grid && thumbnails);
+    QObject* state = qml.engine.standIn("tabPageState");
+    const auto switchTo = [&](int previewMode) {
+        QSignalSpy settled(contentView, SIGNAL(viewModeChanged()));
+        state->setProperty("previewMode", previewMode);
+        ASSERT_TRUE(settled.wait(5000)) << previewMode;
+        DocumentHarness::Settle();
+    };
+    switchTo(1);
+    const int gridColumns = grid->property("columns").toInt();
+    ASSERT_GT(gridColumns, 3);
+    const int current = 1251;
+    thumbnails->setProperty("currentIndex", current);
+    DocumentHarness::Settle();
+
+    pages.reads = 0;
+    QSignalSpy columnsChanged(grid, SIGNAL(columnsChanged()));
+    switchTo(0);
+    EXPECT_EQ(grid->property("columns").toInt(), 1);
+    EXPECT_EQ(thumbnails->property("currentIndex").toInt(), current);
+    const int rowsOnScreen = static_cast<int>(std::ceil(size.height() / grid->property("cellHeight").toDouble())) + 1;
+    const int screen = rowsOnScreen * gridColumns;
+    EXPECT_LE(pages.reads, 2 * screen * (columnsChanged.count() + 1))
+        << "cells made for " << columnsChanged.count() << " column changes";
+
+    // The current page stays in view.
+    QQuickItem* cell = nullptr;
+    QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, current));
+    ASSERT_NE(cell, nullptr);
+    const double top = grid->property("contentY").toDouble();
+    EXPECT_GE(cell->y() + cell->height(), top);
+    EXPECT_LE(cell->y(), top + grid->height());
+}
 
 TEST_F(ThumbnailTest, CtrlAndShiftSelection) {
     Show(tab.TextPdf("text.pdf"), true);
@@ -115,7 +200,10 @@ TEST_F(ThumbnailTest, ColumnIndicatorBesideALandscapePageIsOneBar) {
     QObject* beforeLandscape = tab.Object("dropIndicator2");
     QObject* betweenPortraits = tab.Object("dropIndicator1");
     ASSERT_TRUE(beforeLandscape && betweenPortraits);
+    // An indicator looks at its neighbours while a drag points at its gap.
+    grid->setProperty("dropIndex", 2);
     EXPECT_TRUE(beforeLandscape->property("straight").toBool());
+    grid->setProperty("dropIndex", 1);
     EXPECT_FALSE(betweenPortraits->property("straight").toBool());
 }
 
@@ -150,3 +238,5 @@ TEST_F(ThumbnailTest, DraggingNearTheBottomEdgeScrolls) {
 
 }  // namespace
 }  // namespace Zarvel::PDF::QML::Testing
+
+#include "ThumbnailTests.moc"

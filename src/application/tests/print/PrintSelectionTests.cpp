@@ -156,7 +156,13 @@ TEST_F(PageSelectionTest, PreviewScaleAgainstThePaper) {
         dialog->SetPreviewScaleInfo(c.document);
         const QString info = Child<QLabel>(dialog.get(), "scaleInfoLabel")->text();
         EXPECT_TRUE(info.startsWith(QStringLiteral("Scale: %1 %").arg(c.percent))) << c.what << ": " << info.toStdString();
-        EXPECT_TRUE(info.contains(QStringLiteral("Paper: 21.0 x 29.7 cm"))) << c.what << ": " << info.toStdString();
+        // The paper as it lies in the printer, the page as it is.
+        EXPECT_TRUE(info.contains(c.landscapePrinter ? QStringLiteral("Paper: 29.7 x 21.0 cm")
+                                                     : QStringLiteral("Paper: 21.0 x 29.7 cm")))
+            << c.what << ": " << info.toStdString();
+        if (c.document == a4) {
+            EXPECT_TRUE(info.contains(QStringLiteral("Document: 21.0 x 29.7 cm"))) << c.what << ": " << info.toStdString();
+        }
     }
 }
 

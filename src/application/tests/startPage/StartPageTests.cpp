@@ -112,7 +112,7 @@ protected:
     void ClearCalls(const char* name) { StandIn(name)->setProperty("calls", QVariantList()); }
 
     // A page in a wrapper that stands for the tab content: it gives the page its
-    // `rootLayout` with the `startPageOpened` signal. A negative mode or view keeps the
+    // `rootLayout` with the `startPageOpened` and `startPageReturned` signals. A negative mode or view keeps the
     // start-page settings as the earlier pages left them.
     QQuickItem* Load(Account account = LoggedIn, int mode = Recent, int view = List) {
         QObject* settings = StandIn("startPageSettings");
@@ -141,6 +141,7 @@ Item {
     id: rootLayout
     width: 1200; height: 800
     signal startPageOpened()
+    signal startPageReturned()
     property alias page: page
     StartPage { id: page; anchors.fill: parent }
 })";
@@ -662,6 +663,28 @@ TEST_F(StartPageTest, TheModeAndViewAreKeptForTheNextPage) {
     Invoke(root, "startPageOpened");
     EXPECT_FALSE(tabState->property("isAnyPageSelected").toBool());
     EXPECT_FALSE(tabState->property("areAllPagesSelected").toBool());
+}
+
+// A page kept out of sight while its window showed documents comes back in the mode and view
+// another page chose meanwhile, without its old search and selection.
+TEST_F(StartPageTest, AKeptPageComesBackAsANewPageWould) {
+    QQuickItem* kept = Load(LoggedIn, Recent, List);
+    Find("searchField")->setProperty("text", "file1");
+    EXPECT_EQ(AreaInt("shownFilesCount"), 1);
+    ASSERT_TRUE(QMetaObject::invokeMethod(Area(), "selectRow", Q_ARG(QVariant, 0), Q_ARG(QVariant, true)));
+    EXPECT_EQ(AreaInt("selectedFilesCount"), 1);
+
+    Load(LoggedIn, -1, -1);  // the start page of another window
+    Invoke(Find("featureSidebarZarvelCloudButton"), "clicked");
+    Invoke(Find("gridViewButton"), "clicked");
+
+    root = kept;
+    Invoke(kept, "startPageReturned");
+    EXPECT_EQ(Find("featureSidebar")->property("filesModeState").toInt(), Cloud);
+    EXPECT_EQ(AreaInt("filesViewState"), Grid);
+    EXPECT_EQ(Find("searchField")->property("text").toString(), "");
+    EXPECT_EQ(AreaInt("shownFilesCount"), 2);
+    EXPECT_EQ(AreaInt("selectedFilesCount"), 0);
 }
 
 TEST_F(StartPageTest, TheDefaultApplicationDialogReportsEveryTickAndItsAnswer) {

@@ -206,6 +206,80 @@ TEST_F(TabsControllerTest, ABoxOfAReplacedPageKeepsAnsweringAndThePageGoesWithIt
     EXPECT_TRUE(QTest::qWaitFor([&] { return !boxedPage; }, 5000));
 }
 
+// Back in a tab, the kept start page is told so: it then reads the shared start-page settings
+// as a new page would.
+TEST_F(TabsControllerTest, AKeptStartPageIsToldWhenItIsBackInATab) {
+    tabs.AddEmptyTab();
+    auto* start = qobject_cast<QQuickWidget*>(widget().currentWidget());
+    ASSERT_TRUE(start && start->rootObject());
+    QObject* layout = start->rootObject()->findChild<QObject*>("rootLayout");
+    ASSERT_NE(layout, nullptr);
+    QSignalSpy returned(layout, SIGNAL(startPageReturned()));
+    tabs.ReplaceCurrentTab(harness.Open("first.pdf"));
+    EXPECT_EQ(returned.count(), 0);
+    tabs.AddEmptyTab();
+    EXPECT_EQ(widget().currentWidget(), start);
+    EXPECT_EQ(returned.count(), 1);
+    tabs.AddEmptyTab();  // a page of its own
+    EXPECT_EQ(returned.count(), 1);
+}
+
+// A page's QML context lives exactly as long as the page: a window's controller goes before the
+// window's widgets, and the pages (the kept start page too) take their contexts with them.
+TEST_F(TabsControllerTest, APagesContextLivesAsLongAsThePage) {
+    UI::TabPagesModel windowPages;
+    auto window = std::make_unique<TabsController>(&harness.engine, strategy, std::make_shared<Util::ShortcutProvider>(),
+                                                   &windowPages, nullptr);
+    auto host = std::make_unique<QWidget>();
+    window->GetTabWidget()->setParent(host.get());
+    window->AddEmptyTab();
+    const auto contextOf = [](QWidget* page) {
+        auto* quick = qobject_cast<QQuickWidget*>(page);
+        return quick && quick->rootObject() ? QPointer<QQmlContext>(qmlContext(quick->rootObject())->parentContext())
+                                            : QPointer<QQmlContext>();
+    };
+    QPointer<QWidget> kept = window->GetTabWidget()->currentWidget();
+    const QPointer<QQmlContext> keptContext = contextOf(kept);
+    window->ReplaceCurrentTab(harness.Open("first.pdf"));
+    QPointer<QWidget> document = window->GetTabWidget()->currentWidget();
+    const QPointer<QQmlContext> documentContext = contextOf(document);
+    ASSERT_TRUE(keptContext && documentContext);
+    ASSERT_NE(keptContext.data(), harness.engine.rootContext());
+
+    window.reset();
+    Testing::TabsHarness::Settle();
+    EXPECT_TRUE(kept && keptContext);
+    EXPECT_TRUE(document && documentContext);
+    host.reset();
+    EXPECT_FALSE(kept || keptContext || document || documentContext);
+}
+
+// A save question names its document, whose tab is in front and stays there while the question
+// is open: a file handed over meanwhile opens in a tab behind it.
+TEST_F(TabsControllerTest, ASaveQuestionNamesItsDocumentAndKeepsItInFront) {
+    const int changed = AddDocument("changed.pdf", true);
+    const int other = AddDocument("other.pdf");
+    ASSERT_EQ(tabs.getActiveTabId(), other);
+    int inFront = -1;
+    strategy->answers = {{SaveDecision::Cancel, {}, [&] {
+                              tabs.AddTab(harness.Open("handed.pdf"));
+                              inFront = tabs.getActiveTabId();
+                          }}};
+    Close(tabs.GetIndexByTabId(changed));
+    ASSERT_EQ(strategy->questions.size(), 1u);
+    EXPECT_EQ(strategy->questions[0].currentPath, harness.PathOf("changed.pdf").toStdString());
+    EXPECT_EQ(inFront, changed);
+    EXPECT_EQ(tabs.getActiveTabId(), changed);
+    EXPECT_EQ(Titles(), (std::vector<QString>{"changed.pdf", "other.pdf", "handed.pdf"}));
+
+    strategy->answers = {{SaveDecision::Cancel, {}, [&] { tabs.AddTab(harness.Open("second.pdf")); }}};
+    EXPECT_FALSE(tabs.saveCurrentTab(Invoker::Menu));
+    EXPECT_EQ(tabs.getActiveTabId(), changed);
+    // Once the question is answered, new tabs come in front again.
+    tabs.AddTab(harness.Open("after.pdf"));
+    EXPECT_EQ(widget().tabText(widget().currentIndex()), "after.pdf");
+}
+
 TEST_F(TabsControllerTest, ClosableAndMovableFollowTheTabs) {
     tabs.AddEmptyTab();
     EXPECT_FALSE(widget().tabsClosable());
@@ -569,7 +643,7 @@ TEST_F(TabsControllerTest, AMovedTabKeepsItsStateAndFollowsItsNewController) {
     EXPECT_EQ(state->zoomMode(), UI::TabPageState::ZoomMode::ActualSize);
     EXPECT_EQ(otherPages.rowCount(), 3);
     EXPECT_EQ(taken.context->contextProperty("tabsController").value<QObject*>(), &other);
-    EXPECT_EQ(taken.context->parent(), &other);
+    EXPECT_EQ(taken.context->parent(), taken.widget.data()) << "the context goes with its page";
     EXPECT_TRUE(other.TabHasDocument(2));
 }
 

@@ -25,8 +25,8 @@ ScriptedSaveStrategy::Answer ScriptedSaveStrategy::Next() {
     return answer;
 }
 
-SaveDecision ScriptedSaveStrategy::AskToSave(Invoker::Type invoker) {
-    questions.push_back({false, {}, invoker});
+SaveDecision ScriptedSaveStrategy::AskToSave(const ioPath& path, Invoker::Type invoker) {
+    questions.push_back({false, path.utf8string(), invoker});
     return Next().decision;
 }
 

@@ -24,13 +24,13 @@ public:
     };
     struct Question {
         bool saveAs;
-        std::string currentPath;
+        std::string currentPath;  // the file the question names
         Invoker::Type invoker;
         bool overChangedFile = false;  // the question names another program's change
         bool readOnly = false;         // the message says the file is read-only
     };
 
-    SaveDecision AskToSave(Invoker::Type invoker) override;
+    SaveDecision AskToSave(const ioPath& path, Invoker::Type invoker) override;
     SaveDecision AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) override;
     SaveDecision AskToSaveReadOnlyFileAs(const ioPath& path, Invoker::Type invoker) override;
     SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) override;

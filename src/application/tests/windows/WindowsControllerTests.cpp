@@ -14,10 +14,13 @@
 #include <Foliandra/View/ShortcutsWindow.h>
 #include <QmlTestSupport/QmlTestKit.h>
 #include <TestSupport/ModalDialogDriver.h>
+#include <TestSupport/VirtualDisplay.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QQmlContext>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +62,39 @@ TEST_F(WindowsTest, NewWindowsCascadeFromTheWindowMovedLast) {
     Settle();
     EXPECT_EQ(Window(3)->geometry().topLeft(), start + QPoint(130, 40));
     EXPECT_EQ(NewWindowEvents(), QStringList({"MENU 1", "MENU 2", "MENU 3"}));
+}
+
+// Without a window manager nothing hands the keyboard to a window that opens: the program does,
+// so that the keys typed next (Ctrl+T) reach the new window, not the one behind it. Checked on an
+// X server of its own, in a helper run of this program there.
+TEST_F(WindowsTest, ANewWindowTakesTheKeyboardWithoutAWindowManager) {
+    if (qEnvironmentVariableIsEmpty("FOLVANE_X_HELPER")) {
+        Zarvel::Test::VirtualDisplay display;
+        ASSERT_TRUE(display.Start()) << "Xvfb did not start";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display.Name());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("FOLVANE_X_HELPER", "1");
+        const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+        QProcess helper;
+        helper.setProcessEnvironment(environment);
+        helper.start(QCoreApplication::applicationFilePath(),
+                     {QString("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+        ASSERT_TRUE(helper.waitForFinished(120000));
+        const QByteArray output = helper.readAllStandardOutput() + helper.readAllStandardError();
+        EXPECT_EQ(helper.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    MakeWindows();
+    ApplicationWindow* first = Window(0);
+    first->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    emit first->OpenNewWindowRequested();
+    ApplicationWindow* second = Window(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(second));
+    EXPECT_EQ(QApplication::activeWindow(), second);
 }
 
 TEST_F(WindowsTest, MaximizedNewWindowIsNotMoved) {

@@ -25,6 +25,8 @@ SaveDialog::SaveDialog(const QString& message, unsigned buttons, QWidget* parent
       m_message(message) {
     m_centralFrame->setObjectName("m_centralFrame");
     m_textLabel->setObjectName("m_textLabel");
+    // The questions name files, whose names are never markup.
+    m_textLabel->setTextFormat(Qt::PlainText);
     m_buttonsBox->setObjectName("m_buttonsBox");
     m_discardButton->setObjectName("m_discardButton");
 

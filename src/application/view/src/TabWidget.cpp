@@ -28,7 +28,7 @@ TabWidget::TabWidget(QPointer<TabsController> tabsController,
 
 TabWidget::~TabWidget() = default;
 
-void TabWidget::Insert(const TabData& tabData) {
+void TabWidget::Insert(const TabData& tabData, bool makeCurrent) {
     if (tabData.index < 0 || tabData.index > count()) {
         VLOG(10) << "Zarvel::PDF::UI::TabWidget::Insert: Incorrect index for tab insertion!";
         return;
@@ -38,15 +38,18 @@ void TabWidget::Insert(const TabData& tabData) {
     QWidget* pages = count() == 0 ? findChild<QStackedWidget*>() : nullptr;
     if (pages)
         pages->hide();
-    setCurrentIndex(insertTab(tabData.index, tabData.widget.data(), tabData.title));
+    const int index = insertTab(tabData.index, tabData.widget.data(), tabData.title);
+    if (makeCurrent)
+        setCurrentIndex(index);
     if (pages)
         pages->show();
 }
 
-void TabWidget::Replace(const TabData& tabData) {
+void TabWidget::Replace(const TabData& tabData, bool makeCurrent) {
     removeTab(tabData.index);
-    Insert(tabData);
-    setCurrentWidget(tabData.widget.data());
+    Insert(tabData, makeCurrent);
+    if (makeCurrent)
+        setCurrentWidget(tabData.widget.data());
     setTabText(tabData.index, tabData.title);
     emit currentChanged(tabData.index);
 }

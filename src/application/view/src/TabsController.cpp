@@ -132,15 +132,13 @@ void DiscardPage(const TabData& tab) {
     // every node just before the widget takes it down anyway.
     if (auto* page = qobject_cast<QQuickWidget*>(tab.widget))
         page->quickWindow()->setPersistentSceneGraph(true);
-    // Taking a tab's QML down takes a while: the window repaints without the tab first, and the
-    // widget goes before its context. A timer rather than a posted call, so that the event loop
-    // takes input and its other timers between the close and the take-down.
-    const auto takeDown = [widget = tab.widget, context = tab.context] {
-        QTimer::singleShot(1, [widget, context] {
+    // Taking a tab's QML down takes a while: the window repaints without the tab first. The
+    // widget takes its context with it, after its QML. A timer rather than a posted call, so that
+    // the event loop takes input and its other timers between the close and the take-down.
+    const auto takeDown = [widget = tab.widget] {
+        QTimer::singleShot(1, [widget] {
             if (widget)
                 widget->deleteLater();
-            if (context)
-                context->deleteLater();
         });
     };
     // A box the page opened (the default-application question when a file opened meanwhile
@@ -163,6 +161,12 @@ void DiscardPage(const TabData& tab) {
                 closed();
         });
     }
+}
+
+// The page's layout below its root ("rootLayout"); null when its QML did not load.
+QObject* RootLayoutOf(const TabData& tab) {
+    QQuickItem* root = tab.widget ? ToQuickWidget(tab.widget)->rootObject() : nullptr;
+    return root ? root->findChild<QObject*>("rootLayout") : nullptr;
 }
 
 // The root object's documentId; -1 without a root object or a readable value.
@@ -214,7 +218,7 @@ bool SaveTabDocument(const TabData& tab, ISaveStrategy& saveStrategy, bool saveA
     const SaveDecision decision =
         model->File().ChangedSinceSynced()
             ? saveStrategy.AskToSaveOverChangedFile(ioPath(model->GetFilePath().toStdString()), invoker)
-            : saveStrategy.AskToSave(invoker);
+            : saveStrategy.AskToSave(ioPath(model->GetFilePath().toStdString()), invoker);
     if (decision == SaveDecision::DontSave)
         return true;
     return decision == SaveDecision::Save && model && model->SaveDocument();
@@ -255,7 +259,9 @@ TabData TabsController::CreateTab(PagesModel* model) {
     // The page refers to its component for as long as it lives.
     auto* component = new QQmlComponent(m_engine, kTabPageUrl, QQmlComponent::PreferSynchronous, page);
     auto* state = new TabPageState(page);
-    auto* context = new QQmlContext(m_engine->rootContext());
+    // The context lives as long as its page, whichever window holds it; the widget's destructor
+    // takes its QML down before its children.
+    auto* context = new QQmlContext(m_engine->rootContext(), page);
     SetTabContext(context);
     context->setContextProperty("tabPageState", state);
     if (model)
@@ -278,7 +284,6 @@ TabData TabsController::CreateTab(PagesModel* model) {
 }
 
 void TabsController::SetTabContext(QQmlContext* context) {
-    context->setParent(this);
     context->setContextProperty("applicationWindow", static_cast<QObject*>(m_window));
     context->setContextProperty("tabsController", this);
 }
@@ -291,7 +296,8 @@ void TabsController::Place(int tabId, TabData tabData) {
     }
     tabData.index = m_tabWidget->count();
     m_tabs[tabId] = tabData;
-    m_tabWidget->Insert(tabData);
+    // A tab that comes during a question (a file handed over) opens behind the asked document.
+    m_tabWidget->Insert(tabData, !QuestionInFront());
     if (PageDocumentId(tabData) != -1)
         emit OpenedDocumentIdsChanged();
 }
@@ -301,8 +307,16 @@ void TabsController::AddEmptyTab() {
 }
 
 void TabsController::AddTab(PagesModel* model) {
-    TabData tab = !model && m_keptStartPage.widget ? std::exchange(m_keptStartPage, {}) : CreateTab(model);
+    if (model || !m_keptStartPage.widget) {
+        Place(m_nextTabId++, CreateTab(model));
+        return;
+    }
+    const TabData tab = std::exchange(m_keptStartPage, {});
     Place(m_nextTabId++, tab);
+    // Back in a tab, the kept page shows what a new one would: the mode and view last used, no
+    // search.
+    if (QObject* layout = RootLayoutOf(tab))
+        QMetaObject::invokeMethod(layout, "startPageReturned");
 }
 
 bool TabsController::KeepStartPage(const TabData& tab) {
@@ -316,8 +330,7 @@ bool TabsController::KeepStartPage(const TabData& tab) {
     // One never shown (a start with a file) is built out of sight once the window has settled,
     // so the close of the last document shows it at once.
     QTimer::singleShot(kBuildKeptStartPageMs, this, [this] {
-        QQuickItem* root = m_keptStartPage.widget ? ToQuickWidget(m_keptStartPage.widget)->rootObject() : nullptr;
-        if (QObject* layout = root ? root->findChild<QObject*>("rootLayout") : nullptr)
+        if (QObject* layout = RootLayoutOf(m_keptStartPage))
             layout->setProperty("startPageShown", true);
     });
     return true;
@@ -361,7 +374,7 @@ void TabsController::ReplaceTab(int oldId, PagesModel* model) {
         if (m_tabPagesModel)
             m_tabPagesModel->Append(state);
     }
-    m_tabWidget->Replace(tab);
+    m_tabWidget->Replace(tab, !QuestionInFront());
 
     if (!KeepStartPage(m_tabs[oldId]))
         DiscardPage(m_tabs[oldId]);
@@ -399,19 +412,29 @@ void TabsController::CloseTab(int index) {
         emit TabWithDocumentClosed(documentId);
 }
 
-bool TabsController::MayClose(int tabId, bool showFirst) {
+bool TabsController::MayClose(int tabId) {
     const auto it = m_tabs.find(tabId);
     if (it == m_tabs.end())
         return true;
     PagesModel* model = GetPagesModel(it->second);
     if (!model || !model->HasChanges())
         return true;
-    if (showFirst)
-        m_tabWidget->setCurrentIndex(it->second.index);
-    const bool mayClose = SaveTabDocument(it->second, *m_saveStrategy, false, Invoker::Close);
+    const bool mayClose = Ask(tabId, false, Invoker::Close);
     // A tab that went away during the question has nothing left to lose.
     return mayClose || !m_tabs.count(tabId);
 }
+
+bool TabsController::Ask(int tabId, bool saveAs, Invoker::Type invoker) {
+    // The question is about the document in front, and its tab stays there until it is answered.
+    const TabData tab = m_tabs[tabId];
+    m_tabWidget->setCurrentIndex(tab.index);
+    const int outer = std::exchange(m_questionTabId, tabId);
+    const bool answered = SaveTabDocument(tab, *m_saveStrategy, saveAs, invoker);
+    m_questionTabId = outer;
+    return answered;
+}
+
+bool TabsController::QuestionInFront() const { return m_questionTabId != -1 && m_tabs.count(m_questionTabId); }
 
 void TabsController::CloseById(int tabId) {
     const int index = GetIndexByTabId(tabId);
@@ -421,7 +444,7 @@ void TabsController::CloseById(int tabId) {
 
 void TabsController::OnCloseRequested(int index) {
     const int tabId = FindIdAt(index);
-    if (tabId == -1 || !MayClose(tabId, false))
+    if (tabId == -1 || !MayClose(tabId))
         return;
     CloseById(tabId);
     if (m_tabWidget->count() == 0)
@@ -430,7 +453,7 @@ void TabsController::OnCloseRequested(int index) {
 
 bool TabsController::CloseCurrentTab() {
     const int tabId = getActiveTabId();
-    if (tabId == -1 || !MayClose(tabId, false))
+    if (tabId == -1 || !MayClose(tabId))
         return false;
     CloseById(tabId);
     return true;
@@ -454,7 +477,7 @@ bool TabsController::CloseAllTabs() {
         if (index < 0)
             continue;
         m_tabWidget->setCurrentIndex(index);
-        if (!MayClose(tabId, false))
+        if (!MayClose(tabId))
             return false;
         CloseById(tabId);
     }
@@ -468,7 +491,7 @@ void TabsController::CloseOtherTabs(int index) {
     for (const int tabId : IdsFromLast()) {
         if (tabId == keep || !m_tabs.count(tabId))
             continue;
-        if (!MayClose(tabId, true))
+        if (!MayClose(tabId))
             return;
         CloseById(tabId);
     }
@@ -546,18 +569,17 @@ bool TabsController::saveCurrentTab(Invoker::Type invoker) {
     const int tabId = getActiveTabId();
     if (tabId == -1)
         return false;
-    const TabData tab = m_tabs[tabId];
-    PagesModel* model = GetPagesModel(tab);
+    PagesModel* model = GetPagesModel(m_tabs[tabId]);
     if (!model || !model->HasChanges())
         return true;
-    return SaveTabDocument(tab, *m_saveStrategy, false, invoker);
+    return Ask(tabId, false, invoker);
 }
 
 bool TabsController::saveAsCurrentTab(Invoker::Type invoker) {
     const int tabId = getActiveTabId();
     if (tabId == -1)
         return false;
-    return SaveTabDocument(m_tabs[tabId], *m_saveStrategy, true, invoker);
+    return Ask(tabId, true, invoker);
 }
 
 int TabsController::getActiveTabId() const {

@@ -25,6 +25,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace Zarvel::PDF {
@@ -189,6 +190,8 @@ void ImagedFileManager::Impl::load() {
     qint32 count = 0;
     stream >> count;
     records.clear();
+    // Previews of entries past the limit, which go unless a kept record shows them.
+    std::set<QString> droppedPreviews;
     // A damaged value ends at its first unreadable entry; what came before is kept.
     for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
         QString path;
@@ -197,12 +200,22 @@ void ImagedFileManager::Impl::load() {
         if (stream.status() != QDataStream::Ok || path.isEmpty()) {
             continue;
         }
+        // The list is capped as it is read, as when it is written: a longer one (written by
+        // another version, or by hand) costs no look at the files past the limit.
+        if (static_cast<std::uint64_t>(i) >= limit) {
+            droppedPreviews.insert(preview);
+            continue;
+        }
         const ioPath document = toPath(path);
         const ioPath canonical = fileSystem->GetCanonicalPath(document);
         if (canonical.empty()) {
             LOG(INFO) << "Zarvel::PDF::ImagedFileManager::Load: "
                       << "Recent document no longer exists, dropped: " << document;
             removePreview(preview);
+            continue;
+        }
+        // A file is listed once, where it came first.
+        if (findByPath(canonical) != records.end()) {
             continue;
         }
         // Hashed when first asked for: a start does not read every recent file.
@@ -215,6 +228,19 @@ void ImagedFileManager::Impl::load() {
         record->SetPreviewsSet(hasPreview(toQString(previewPath)) ? allSizes(previewPath) : FileInfo::PreviewsSet{});
         record->SetModifyTime(QFileInfo(path).lastModified());
         records.push_back(std::move(record));
+    }
+    if (static_cast<std::uint64_t>(std::max(count, 0)) > limit) {
+        LOG(INFO) << "Zarvel::PDF::ImagedFileManager::Load: " << count << " recent documents stored, "
+                  << records.size() << " kept within the limit of " << limit;
+    }
+    std::set<QString> shown;
+    for (const auto& record : records) {
+        for (const auto& [size, preview] : record->GetPreviewsSet())
+            shown.insert(toQString(preview));
+    }
+    for (const QString& preview : droppedPreviews) {
+        if (!shown.count(preview) && isInPreviewFolder(preview))
+            removePreview(preview);
     }
 }
 

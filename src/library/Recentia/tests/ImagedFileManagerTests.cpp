@@ -304,7 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"Empty",
                  [](auto, auto) { return QByteArray(); }, 0},
         LoadCase{"LongerThanTheLimit",
-                 [](auto a, auto b) { return encode(2, {{a, ""}, {b, ""}}); }, 2, 1}),
+                 [](auto a, auto b) { return encode(2, {{a, ""}, {b, ""}}); }, 1, 1},
+        LoadCase{"ListedTwice",
+                 [](auto a, auto b) { return encode(3, {{a, ""}, {b, ""}, {a, ""}}); }, 2}),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RecentFiles, LoadingReadsNoFileAndEachIsHashedOnceWhenAskedFor) {
@@ -335,12 +337,57 @@ TEST_F(RecentFiles, VanishedFileIsLoggedAndDroppedAtTheNextSave) {
     EXPECT_EQ(entries[0].first, a);
 }
 
-TEST_F(RecentFiles, ListLongerThanTheLimitShrinksOneRecordPerAdd) {
+// The real file system, counting the looks at files.
+class CountingFileSystem : public IFileSystem {
+public:
+    ioPath GetTempDir() override { return real().GetTempDir(); }
+    bool Remove(const ioPath& path) override { return real().Remove(path); }
+    bool Exists(const ioPath& path) override { return real().Exists(path); }
+    bool Copy(const ioPath& from, const ioPath& to) override { return real().Copy(from, to); }
+    bool Rename(const ioPath& from, const ioPath& to) override { return real().Rename(from, to); }
+    bool Move(const ioPath& from, const ioPath& to) override { return real().Move(from, to); }
+    bool Mkdir(const ioPath& path) override { return real().Mkdir(path); }
+    ioPath GetCanonicalPath(const ioPath& path) const override {
+        ++lookups;
+        return real_.GetCanonicalPath(path);
+    }
+    mutable int lookups = 0;
+
+private:
+    IFileSystem& real() { return real_; }
+    FSOnIOTypes concrete_;
+    IFileSystem& real_ = concrete_;
+};
+
+// A list longer than the limit (written by hand or by another version; one file listed a
+// hundred thousand times) is capped as it is read: no file past the limit is looked at, the
+// previews of the dropped entries go unless a kept record shows them, and the next save
+// writes the capped list.
+TEST_F(RecentFiles, AListLongerThanTheLimitIsCappedAsItIsRead) {
     const QString a = document("a.pdf"), b = document("b.pdf"), c = document("c.pdf");
-    store(encode(3, {{a, ""}, {b, ""}, {c, ""}}));
-    auto manager = makeManager(1);
-    manager->Add(record(document("d.pdf")));
-    EXPECT_EQ(documentPaths(*manager), (std::vector<QString>{document("d.pdf"), a, b}));
+    QDir().mkpath(previewFolder());
+    const QString kept = previewFolder() + "/kept.png", dropped = previewFolder() + "/dropped.png";
+    for (const QString& preview : {kept, dropped}) {
+        QImage(2, 2, QImage::Format_RGB32).save(preview, "PNG");
+    }
+    Entries entries{{a, kept}, {b, ""}, {c, dropped}, {b, kept}};
+    for (int i = 0; i < 100000; ++i) {
+        entries.emplace_back(a, "");
+    }
+    store(encode(static_cast<qint32>(entries.size()), entries));
+    auto files = std::make_shared<CountingFileSystem>();
+    {
+        ImagedFileManager manager(settings_.application(), hash_, files, 2);
+        EXPECT_EQ(documentPaths(manager), (std::vector<QString>{a, b}));
+        EXPECT_EQ(files->lookups, 2);
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        EXPECT_FALSE(QFileInfo::exists(dropped));
+        manager.Add(record(c));
+        EXPECT_EQ(documentPaths(manager), (std::vector<QString>{c, a}));
+    }
+    qint32 count = 0;
+    storedEntries(&count);
+    EXPECT_EQ(count, 2);
 }
 
 TEST_F(RecentFiles, OnlyPreviewsInsideTheFolderAreTrusted) {

@@ -369,10 +369,12 @@ int PrintDialog::GetPreviewPageNumber() const {
 
 void PrintDialog::SetPreviewScaleInfo(const QSizeF& documentSize) {
     const QPageSize documentFormat(documentSize.toSize(), QString(), QPageSize::FuzzyMatch);
-    QSizeF document = documentFormat.size(QPageSize::Millimeter) / 10.0;
+    // The page as the worker places it (turned already where the placement turns it) on the paper
+    // as it lies in the printer's orientation: the caption reads both the same way round.
+    const QSizeF document = documentFormat.size(QPageSize::Millimeter) / 10.0;
+    QSizeF paper = printer()->pageLayout().pageSize().size(QPageSize::Millimeter) / 10.0;
     if (printer()->pageLayout().orientation() == QPageLayout::Landscape)
-        document.transpose();
-    const QSizeF paper = printer()->pageLayout().pageSize().size(QPageSize::Millimeter) / 10.0;
+        paper.transpose();
 
     auto fitToPage = [&] {
         if (document.width() <= 0 || document.height() <= 0)

@@ -22,8 +22,8 @@ struct SaveAsAnswer {
 class ISaveStrategy {
 public:
     virtual ~ISaveStrategy() = default;
-    // Before saving in place.
-    virtual SaveDecision AskToSave(Invoker::Type invoker) = 0;
+    // Before saving in place; the question names the document's file.
+    virtual SaveDecision AskToSave(const ioPath& path, Invoker::Type invoker) = 0;
     // Before saving in place over a file that another program has changed since the document
     // read or wrote it: the question says so.
     virtual SaveDecision AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) = 0;

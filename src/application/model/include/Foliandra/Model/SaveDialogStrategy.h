@@ -37,14 +37,14 @@ public:
                        std::shared_ptr<IDocumentInteractions> interactions = nullptr);
     ~SaveDialogStrategy() override;
 
-    SaveDecision AskToSave(Invoker::Type invoker) override;
+    SaveDecision AskToSave(const ioPath& path, Invoker::Type invoker) override;
     SaveDecision AskToSaveOverChangedFile(const ioPath& path, Invoker::Type invoker) override;
     SaveDecision AskToSaveReadOnlyFileAs(const ioPath& path, Invoker::Type invoker) override;
     SaveAsAnswer AskSavePath(const ioPath& currentPath, Invoker::Type invoker) override;
     bool ReportPathInUse(const ioPath& path) override;
 
 private:
-    SaveDecision Ask(Invoker::Type invoker);
+    SaveDecision Ask(const ioPath& path, Invoker::Type invoker);
 
     std::shared_ptr<const IGSHelper> gsHelper;
     QPointer<QWidget> parentWidget;

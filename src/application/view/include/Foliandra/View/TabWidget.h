@@ -25,11 +25,11 @@ public:
               QWidget* parent = nullptr);
     ~TabWidget() override;
 
-    // Places the page at the record's index (0 … count) and makes it current.
-    void Insert(const TabData& tabData);
+    // Places the page at the record's index (0 … count), made current unless told otherwise.
+    void Insert(const TabData& tabData, bool makeCurrent = true);
     // Puts the page in place of the tab at the record's index; announces currentChanged even
     // when the position stays.
-    void Replace(const TabData& tabData);
+    void Replace(const TabData& tabData, bool makeCurrent = true);
     // The controller of this window's tabs; the menu bar reads the active document through it.
     QPointer<TabsController> GetTabsController() const { return m_tabsController; }
 

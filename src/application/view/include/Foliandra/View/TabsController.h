@@ -103,9 +103,13 @@ private:
     void OnTabShuffled(int from, int to);
     // The tab at the position, by id; -1 when none.
     int FindIdAt(int index) const;
-    // Asks before the tab's changed document is lost; true when it may close. showFirst makes
-    // the tab current before the question.
-    bool MayClose(int tabId, bool showFirst);
+    // Asks before the tab's changed document is lost; true when it may close.
+    bool MayClose(int tabId);
+    // Asks the save questions of the tab's document with its tab current; false when cancelled
+    // or the save failed.
+    bool Ask(int tabId, bool saveAs, Invoker::Type invoker);
+    // A question about a document is open, and its tab is still there.
+    bool QuestionInFront() const;
     void CloseById(int tabId);
     // Tab ids from the last position to the first.
     std::vector<int> IdsFromLast() const;
@@ -122,6 +126,8 @@ private:
     std::unordered_map<int, TabData> m_tabs;
     // Building a start page takes long enough to hold the window: one is made per window.
     TabData m_keptStartPage;
+    // The tab whose document a save question is about, -1 when none is open.
+    int m_questionTabId = -1;
     std::shared_ptr<ISaveStrategy> m_saveStrategy;
     QPointer<TabPagesModel> m_tabPagesModel;
     ApplicationWindow* m_window;
