@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 
@@ -23,7 +24,7 @@ int IDocumentRegistry::OpenInBackground(const ioPath& path, const std::string& p
     static int nextTicket = 1;
     const int ticket = nextTicket++;
     Pending().insert(ticket);
-    QTimer::singleShot(0, QCoreApplication::instance(), [this, ticket, path, password, opened = std::move(opened)] {
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, ticket, path, password = password, opened = std::move(opened)]() mutable {
         if (!Pending().erase(ticket))
             return;
         std::pair<long long, bool> result{-1, false};
@@ -32,6 +33,8 @@ int IDocumentRegistry::OpenInBackground(const ioPath& path, const std::string& p
         } catch (const std::exception& e) {
             LOG(ERROR) << "Cannot open " << path << ": the engine failed: " << e.what();
         }
+        // This copy of the password has done its work.
+        std::fill(password.begin(), password.end(), '\0');
         const auto [id, needsPassword] = result;
         opened({id, needsPassword,
                 id < 0 && CheckImageFile(path.utf8string(), GetImageLimits()) == ImageVerdict::TooLarge});
