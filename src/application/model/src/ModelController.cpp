@@ -447,7 +447,10 @@ void ModelController::OpenInBackground(const OpenRequest& request) {
     // The user may go on, and close the window, while the file is read.
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     static const std::string kNoPassword;
-    const auto password = request.infoOpening.value(QStringLiteral("password")).value<Core::Secret::Handle>();
+    const QVariant typed = request.infoOpening.value(QStringLiteral("password"));
+    Core::Secret::Handle password = typed.value<Core::Secret::Handle>();
+    if (!password && !typed.toString().isEmpty())
+        password = Core::Secret::Take(typed.toString().toStdString());
     d->openingTicket = d->documentRegistry->OpenInBackground(
         Util::ToIoPath(localPath), password ? password->Text() : kNoPassword,
         [this, request, localPath, password](const IDocumentRegistry::OpenOutcome& outcome) {
