@@ -398,8 +398,6 @@ int Program::Exec() {
     // run nor waits for its teardown.
     parts_->instancesServer.reset();
     parts_->singleInstance->Release();
-    // Nor is it a peer of the router any more: a long teardown keeps no router alive.
-    parts_->ipc.reset();
     LOG(INFO) << "Zarvel::PDF::Program: the event loop ended; taking everything down";
     return exitCode;
 }
