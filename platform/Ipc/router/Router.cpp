@@ -407,9 +407,10 @@ void Router::Impl::Sweep() {
             Close(connection, "no hello in time");
         }
     }
-    const bool hadConnections = !connections.empty();
     connections.remove_if([](const Connection& connection) { return connection.closing; });
-    if (hadConnections && connections.empty()) {
+    // Only joined peers keep the router: a client that connects now and then without joining
+    // (a refused id trying again, a probe) does not hold it for ever.
+    if (Count(true) > 0) {
         idleSince = now;
     }
 }
@@ -465,6 +466,7 @@ void Router::Run() {
         d.events.Tick(Clock::now());
 
         const auto now = Clock::now();
+        // A client still saying hello may be a peer about to join: it is waited for.
         if (d.connections.empty() && now - d.idleSince >= d.options.idleLimit) {
             LOG(INFO) << "Zarvel::UniqueIPC::Router::Run: no peers for a while; exiting";
             break;

@@ -216,6 +216,36 @@ TEST(RouterTest, TheRouterEndsOnceIdleAfterItsLastPeerLeft) {
     EXPECT_TRUE(router.Router().Members().empty());
 }
 
+// A client that connects now and then and never joins (a refused id trying again, a probe)
+// keeps no router alive once its last peer has left.
+TEST(RouterTest, ConnectionsThatNeverJoinKeepNoIdleRouterAlive) {
+    RouterOptions options;
+    options.idleLimit = 2s;
+    InProcessRouter router(options);
+    ASSERT_TRUE(router.Listening());
+    {
+        TestPeer a("a");
+        ASSERT_TRUE(a.Peer().IsConnected());
+    }
+    const std::string socket = RouterSocketPath(Constants::kMainRouterName);
+    std::atomic<bool> stop{false};
+    std::thread prober([&] {
+        // Shorter apart than the idle limit, as a peer id refused again and again tries.
+        while (!stop && ::access(socket.c_str(), F_OK) == 0) {
+            { RawConnection probe; }
+            std::this_thread::sleep_for(300ms);
+        }
+    });
+    bool ended = false;
+    for (int waited = 0; waited < 200 && !ended; ++waited) {
+        ended = ::access(socket.c_str(), F_OK) != 0;  // the router removes its sockets as it ends
+        std::this_thread::sleep_for(100ms);
+    }
+    stop = true;
+    prober.join();
+    EXPECT_TRUE(ended) << "the router still serves 20 s after its last peer left";
+}
+
 TEST(RouterTest, BadFramesDuplicateIdsAndSilentConnectionsLoseOnlyTheirOwnConnection) {
     RouterOptions options;
     options.helloLimit = 1000ms;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 
@@ -25,7 +26,7 @@ int IDocumentRegistry::OpenInBackground(const ioPath& path, const std::string& p
     static int nextTicket = 1;
     const int ticket = nextTicket++;
     Pending().insert(ticket);
-    QTimer::singleShot(0, QCoreApplication::instance(), [this, ticket, path, password, opened = std::move(opened)] {
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, ticket, path, password = password, opened = std::move(opened)]() mutable {
         if (!Pending().erase(ticket))
             return;
         std::pair<long long, bool> result{-1, false};
@@ -34,6 +35,8 @@ int IDocumentRegistry::OpenInBackground(const ioPath& path, const std::string& p
         } catch (const std::exception& e) {
             LOG(ERROR) << "Cannot open " << path << ": the engine failed: " << e.what();
         }
+        // This copy of the password has done its work.
+        std::fill(password.begin(), password.end(), '\0');
         const auto [id, needsPassword] = result;
         const bool failed = id < 0 && !needsPassword;
         opened({id, needsPassword,

@@ -10,9 +10,17 @@
 #include <Ipc/IpcConstants.h>
 #include <TestSupport/LogCapture.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -162,6 +170,72 @@ TEST_F(IpcCompositionTest, ASecondStartForTheIpcActionHandsNothingOverAndEndsWit
     EXPECT_EQ(opened.count(), 0);
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(errors.count(), 0);
+}
+
+// The parent of a process, from its stat line ("pid (name) state ppid …"); -1 when it is gone.
+pid_t ParentOf(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? static_cast<pid_t>(fields.at(1).toInt()) : -1;
+}
+
+// The router program among this process's children; -1 while there is none.
+pid_t RouterChild() {
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(name.toInt(&number));
+        if (number && ParentOf(pid) == ::getpid() &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(
+                QStringLiteral("/") + Ipc::Constants::kRouterProgramName)) {
+            return pid;
+        }
+    }
+    return -1;
+}
+
+// The router that a run of the program starts beside itself ends once the run has quit and no
+// other peer is left.
+TEST(RouterLifetimeTest, TheRouterEndsOnceTheProgramHasQuit) {
+    // Only the program runs here, in a process of its own: the test needs an event loop alone.
+    int argc = 1;
+    char name[] = "RouterLifetimeTest";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> application;
+    if (!QCoreApplication::instance()) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    // The router is started detached: as the subreaper, this process becomes its parent.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    QProcess doxenta;
+    doxenta.start(DoxentaProgram(), QStringList());
+    ASSERT_TRUE(doxenta.waitForStarted(30000));
+    pid_t router = -1;
+    ASSERT_TRUE(ProgramTest::RunUntil([&] { return (router = RouterChild()) > 0; }, 60000))
+        << doxenta.readAllStandardError().toStdString();
+    {
+        TestPeer linkora(Ipc::Constants::kLinkoraPeerId);
+        const auto customization = std::make_shared<Testing::CloudHostCustomization>();
+        ASSERT_TRUE(Zarvel::Test::WaitForMember(
+            linkora, App::AppManager::GetCurrentConnectId(customization, Ipc::Constants::kTargetAppId).toStdString(),
+            std::chrono::seconds(60)))
+            << "the program joined the router it started";
+    }
+    doxenta.terminate();
+    ASSERT_TRUE(doxenta.waitForFinished(60000));
+    EXPECT_EQ(doxenta.exitCode(), 0);
+    int status = 0;
+    EXPECT_TRUE(ProgramTest::RunUntil([&] { return ::waitpid(router, &status, WNOHANG) == router; }, 120000))
+        << "the router still runs after the program quit";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (::waitpid(router, &status, WNOHANG) == 0) {
+        ::kill(router, SIGKILL);
+        ::waitpid(router, &status, 0);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace Zarvel::UniqueIPC {
 struct RouterOptions {
     // A connection must say hello this soon.
     std::chrono::milliseconds helloLimit{5000};
-    // The router ends this long after its last peer left, or after starting with none.
+    // The router ends this long after its last joined peer left, or after starting with none;
+    // connections that never join do not count.
     std::chrono::milliseconds idleLimit{30000};
     // Joined peers, and apart from them connections that have not joined yet.
     std::size_t maxPeers = 64;

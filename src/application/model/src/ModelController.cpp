@@ -8,6 +8,7 @@
 #include <Foliandra/Statistics/IStatisticProvider.h>
 #include <Foliandra/Statistics/OpeningInfo.h>
 #include <Foliandra/Utils/Conversions.h>
+#include <Foundation/Secret.h>
 #include <Pagiron/ImageLimits.h>
 #include <Pagiron/IDocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
@@ -441,6 +442,10 @@ void ModelController::openDocument(QVariantMap infoOpening) {
 }
 
 void ModelController::openDocumentWithPassword(QVariantMap infoOpening) {
+    // One owner of the password from here on, whoever asked: the request shares it, never copies.
+    const auto password = infoOpening.find(QStringLiteral("password"));
+    if (password != infoOpening.end() && password->userType() != qMetaTypeId<Core::Secret::Handle>())
+        *password = QVariant::fromValue(Core::Secret::Take(password->toString().toStdString()));
     // Before the files that came after it: the retry keeps the file's place in the order.
     d->openQueue.push_front({std::move(infoOpening), false, false});
     TakeOpenQueue();
@@ -479,9 +484,17 @@ void ModelController::OpenInBackground(const OpenRequest& request) {
     }
     // The user may go on, and close the window, while the file is read.
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    static const std::string kNoPassword;
+    const QVariant typed = request.infoOpening.value(QStringLiteral("password"));
+    Core::Secret::Handle password = typed.value<Core::Secret::Handle>();
+    if (!password && !typed.toString().isEmpty())
+        password = Core::Secret::Take(typed.toString().toStdString());
     d->openingTicket = d->documentRegistry->OpenInBackground(
-        Util::ToIoPath(localPath), request.infoOpening.value(QStringLiteral("password")).toString().toStdString(),
-        [this, request, localPath](const IDocumentRegistry::OpenOutcome& outcome) {
+        Util::ToIoPath(localPath), password ? password->Text() : kNoPassword,
+        [this, request, localPath, password](const IDocumentRegistry::OpenOutcome& outcome) {
+            // The read has used it: a wrong one is asked for anew.
+            if (password)
+                password->Wipe();
             d->openingTicket = 0;
             QGuiApplication::restoreOverrideCursor();
             if (outcome.tooLarge) {

@@ -16,6 +16,7 @@
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/TabData.h>
 #include <Customization/ICustomizationManager.h>
+#include <Foundation/Secret.h>
 #include <QtUtils/SpontaneousDialog.h>
 
 #include <QApplication>
@@ -37,17 +38,6 @@ namespace {
 constexpr int kCascadeOffset = 30;
 
 std::string Qualified(const char* function) { return std::string("Zarvel::PDF::UI::WindowsController::") + function; }
-
-// Overwrites a secret in place before its memory is given back.
-void Wipe(std::string& secret) {
-    std::fill(secret.begin(), secret.end(), '\0');
-    secret.clear();
-}
-
-void Wipe(QString& secret) {
-    secret.fill(QChar(0));
-    secret.clear();
-}
 
 }  // namespace
 
@@ -416,12 +406,10 @@ void WindowsController::OnPasswordRequested(const QUrl& filePath) {
     if (dialog.exec() == 0) {
         return;
     }
-    // The file is read with it in the background; a wrong one asks again from there.
-    std::string password = dialog.GetPassword();
-    QString typed = QString::fromStdString(password);
-    Wipe(password);
-    d->modelController->openDocumentWithPassword({{"url", filePath}, {"password", typed}});
-    Wipe(typed);
+    // The file is read with it in the background; a wrong one asks again from there. The request
+    // carries the one owner of the typed text, which the open wipes once its read has used it.
+    d->modelController->openDocumentWithPassword(
+        {{"url", filePath}, {"password", QVariant::fromValue(Core::Secret::Take(dialog.GetPassword()))}});
 }
 
 void WindowsController::SetUpWindowPosition(ApplicationWindow* window) {

@@ -5,7 +5,9 @@ namespace Zarvel::PDF::Statistics {
 QVariantMap ToStatisticsOpeningInfo(QVariantMap infoOpening) {
     infoOpening.remove(QStringLiteral("passwords"));
     const auto password = infoOpening.find(QStringLiteral("password"));
-    if (password != infoOpening.end() && !password->toString().isEmpty())
+    // A typed password travels as its owner's handle, which is no text.
+    if (password != infoOpening.end() &&
+        ((password->isValid() && password->userType() != QMetaType::QString) || !password->toString().isEmpty()))
         *password = QString::fromLatin1(HiddenPasswordMarker);
     return infoOpening;
 }

@@ -12,6 +12,7 @@
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/PasswordDialog.h>
 #include <Foliandra/View/ShortcutsWindow.h>
+#include <Foundation/Secret.h>
 #include <QmlTestSupport/QmlTestKit.h>
 #include <TestSupport/ModalDialogDriver.h>
 #include <TestSupport/VirtualDisplay.h>
@@ -414,6 +415,27 @@ TEST_F(PasswordTest, CancelOpensNothing) {
     Settle();
     EXPECT_EQ(parents.size(), 2u);
     EXPECT_EQ(Opened(), 0);
+}
+
+// The typed password has one owner, which the queued request shares and never copies: once the
+// open has read the file with it, right or wrong, its bytes are zero.
+TEST_F(PasswordTest, TheTypedPasswordIsWipedOnceItsOpenHasReadTheFile) {
+    MakeWindows();
+    const QString path = Encrypted("locked.pdf", "secret", Zarvel::Test::Fixtures::kAllPermissions);
+    for (const char* typed : {"wrong", "secret"}) {
+        std::string text = typed;
+        const Core::Secret::Handle password = Core::Secret::Take(std::move(text));
+        EXPECT_EQ(text.find_first_not_of('\0'), std::string::npos) << "nothing is left where it was typed";
+        if (std::string(typed) == "wrong") {
+            Answer({""});  // it asks again: no
+        }
+        controller->openDocumentWithPassword({{"url", QUrl::fromLocalFile(path)}, {"password", QVariant::fromValue(password)}});
+        EXPECT_EQ(password->Text(), typed) << "kept until the file is read";
+        Settle();
+        EXPECT_TRUE(password->IsWiped()) << typed;
+    }
+    EXPECT_EQ(Opened(), 1);
+    EXPECT_EQ(parents.size(), 1u);
 }
 
 TEST_F(PasswordTest, PromptsWhileNoWindowIsActive) {
