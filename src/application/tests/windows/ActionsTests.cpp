@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -211,8 +212,14 @@ TEST_F(ActionsTest, EveryCommandReachesItsHandler) {
         {"ShowDocumentPropertiesRequested", none,
          [](MenuBar* bar) { emit bar->ShowDocumentPropertiesRequested(true); },
          {"stat METADATA_OPENED HOTKEY", "properties"}, none},
-        {"PrintDocumentRequested", none, [](MenuBar* bar) { emit bar->PrintDocumentRequested(true); }, {"print"},
-         none},
+        {"PrintDocumentRequested", none,
+         [this](MenuBar* bar) {
+             emit bar->PrintDocumentRequested(true);
+             // The print goes on once the print server's first question has its answer.
+             QTest::qWaitFor([this] { return log.count(google::GLOG_INFO, "PrintWorker::Print: Printer name: ") != printsSeen; },
+                             60000);
+         },
+         {"print"}, none},
         {"OpenSearchModeRequested", none, [](MenuBar* bar) { emit bar->OpenSearchModeRequested(true); },
          {"window openSearchMode", "stat SEARCH_SHOWED HOTKEY"}, none},
         {"UndoRequested", change, [](MenuBar* bar) { emit bar->UndoRequested(); }, {},
