@@ -62,25 +62,6 @@ std::string RunTool(const char* program, const QStringList& arguments, int* exit
     return process.readAllStandardOutput().toStdString();
 }
 
-// A PDF file of the given objects, numbered from 1; the first is the catalog.
-std::string Pdf(const std::vector<std::string>& objects) {
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t offset : offsets) {
-        snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
 
 std::string FormStream(const std::string& data) {
     return "<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Length " + std::to_string(data.size()) +
@@ -386,7 +367,7 @@ TEST_F(FormTest, SavedTextShowsEveryLetterInOtherReaders) {
 TEST_F(FormTest, FieldsTheFileAsksToDrawShowTheirValues) {
     const std::string blank = "/Tx BMC\nEMC";
     const std::string path = Path("needs.pdf");
-    ASSERT_TRUE(Fx::WriteBytes(path, Pdf({
+    ASSERT_TRUE(Fx::WriteBytes(path, Fx::RawPdf({
         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /NeedAppearances true "
         "/DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 8 0 R >> >> >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

@@ -25,29 +25,8 @@ namespace {
 
 // ---- Writing PDF files ------------------------------------------------------------------
 
-// Objects numbered from 1 in the order given; object 1 is the catalog.
-std::string AssemblePdf(const std::vector<std::string>& objects) {
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
-
-std::string Stream(const std::string& dictionary, const std::string& data) {
-    return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using Zarvel::Test::Fixtures::RawPdf;
+using Zarvel::Test::Fixtures::RawStream;
 
 std::string Deflated(const std::string& data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -70,11 +49,11 @@ std::string OnePage(const std::string& resources, const std::string& drawing, st
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> " + resources +
             " >> /Contents 4 0 R " + pageExtra + " >>",
-        Stream("", drawing + "\nBT /F1 12 Tf 20 20 Td (" + kWord + ") Tj ET"),
+        RawStream("", drawing + "\nBT /F1 12 Tf 20 20 Td (" + kWord + ") Tj ET"),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
     objects.insert(objects.end(), more.begin(), more.end());
-    return AssemblePdf(objects);
+    return RawPdf(objects);
 }
 
 // A shading whose colours come from a sampled function declaring a table of `size` samples per
@@ -82,7 +61,7 @@ std::string OnePage(const std::string& resources, const std::string& drawing, st
 std::string SampledShadingPdf(bool twoInputs) {
     const std::string shading = twoInputs ? "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Function 7 0 R >>"
                                           : "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function 7 0 R >>";
-    const std::string function = Stream(std::string("/FunctionType 0 ") +
+    const std::string function = RawStream(std::string("/FunctionType 0 ") +
                                             (twoInputs ? "/Domain [0 1 0 1] /Size [65536 65536]"
                                                        : "/Domain [0 1] /Size [100000000]") +
                                             " /Range [0 1 0 1 0 1] /BitsPerSample 32",
@@ -124,7 +103,7 @@ std::string PatchedCodestream(const std::string& folder, uint32_t width, uint32_
 
 std::string JpxPdf(const std::string& codestream) {
     return OnePage("/XObject << /Im1 6 0 R >>", "q 200 0 0 200 0 0 cm /Im1 Do Q",
-                   {Stream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /Filter /JPXDecode", codestream)});
+                   {RawStream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /Filter /JPXDecode", codestream)});
 }
 
 // An outline of `entries` items in one /Next chain.
@@ -167,7 +146,7 @@ std::string FanOutFormsPdf(int levels) {
     const int first = 6;
     for (int i = 0; i < levels; ++i) {
         const bool last = i + 1 == levels;
-        forms.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]" +
+        forms.push_back(RawStream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]" +
                                    (last ? std::string() : " /Resources << /XObject << /F " + std::to_string(first + i + 1) + " 0 R >> >>"),
                                last ? "1 0 0 rg 10 10 5 5 re f" : "/F Do /F Do"));
     }
@@ -181,7 +160,7 @@ std::string LargeRedImagePdf() {
     for (int i = 0; i < 3000 * 3000; ++i)
         pixels.append("\xff\x00\x00", 3);
     return OnePage("/XObject << /Im1 6 0 R >>", "q 200 0 0 200 0 0 cm /Im1 Do Q",
-                   {Stream("/Type /XObject /Subtype /Image /Width 3000 /Height 3000 /ColorSpace /DeviceRGB "
+                   {RawStream("/Type /XObject /Subtype /Image /Width 3000 /Height 3000 /ColorSpace /DeviceRGB "
                            "/BitsPerComponent 8 /Filter /FlateDecode",
                            Deflated(pixels))});
 }

@@ -605,9 +605,6 @@ bool WriteBenchmarkPdf(const std::string& path, int pages) {
     return ok;
 }
 
-namespace {
-
-// A PDF written as text: object n is objects[n - 1]; the cross-reference table is computed.
 std::string RawPdf(const std::vector<std::string>& objects) {
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<size_t> offsets;
@@ -627,9 +624,11 @@ std::string RawPdf(const std::vector<std::string>& objects) {
     return out;
 }
 
-std::string Stream(const std::string& dict, const std::string& data) {
+std::string RawStream(const std::string& dict, const std::string& data) {
     return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
+
+namespace {
 
 std::string RectOf(const FormWidget& w) {
     char text[96];
@@ -707,8 +706,8 @@ bool WriteFormPdf(const std::string& path) {
         "16 0 R 17 0 R 18 0 R 19 0 R 20 0 R 21 0 R] >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [10 0 R] >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 0 rg 4 4 12 12 re f"),
-        Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 0 RG 0.5 0.5 19 19 re S"),
+        RawStream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 0 rg 4 4 12 12 re f"),
+        RawStream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 0 RG 0.5 0.5 19 19 re S"),
     };
     objects.insert(objects.end(), fields.begin(), fields.end());
     return WriteBytes(path, RawPdf(objects));

@@ -147,6 +147,12 @@ std::vector<std::string> WriteBrokenVariants(const std::string& source, const st
 // no C++ object with a destructor across a MuPDF call; false when anything failed.
 bool WithPdf(const std::string& path, const std::function<void(fz_context*, pdf_document*)>& use);
 
+// A PDF written as text: object n is objects[n - 1], object 1 the catalog; the cross-reference
+// table is computed. For files whose every byte a test means.
+std::string RawPdf(const std::vector<std::string>& objects);
+// A stream object of `dictionary`'s entries with its /Length.
+std::string RawStream(const std::string& dictionary, const std::string& data);
+
 bool WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 // One entry of a ZIP file (an office document, an EPUB) through MuPDF's archive reader; empty
