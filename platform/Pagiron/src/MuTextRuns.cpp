@@ -677,17 +677,19 @@ void TagSubset(fz_context* ctx, pdf_obj* font, const std::set<uint32_t>& codes) 
 
 }  // namespace
 
-bool GlyphIndexes(fz_context* ctx, const FontFace& face, const std::vector<uint32_t>& codes,
-                  std::vector<uint32_t>* out) {
-    out->assign(codes.size(), 0);
+namespace {
+
+// Runs `each(font, i)` for every code with the face's font file loaded; false when MuPDF failed.
+template <typename Each>
+bool ForEachCode(fz_context* ctx, const FontFace& face, size_t count, Each each) {
     fz_font* font = nullptr;
     bool ok = false;
     fz_var(font);
     fz_var(ok);
     fz_try(ctx) {
         font = fz_new_font_from_file(ctx, nullptr, face.path.c_str(), face.index, 0);
-        for (size_t i = 0; i < codes.size(); ++i)
-            (*out)[i] = static_cast<uint32_t>(fz_encode_character(ctx, font, static_cast<int>(codes[i])));
+        for (size_t i = 0; i < count; ++i)
+            each(font, i);
         ok = true;
     }
     fz_always(ctx) fz_drop_font(ctx, font);
@@ -695,22 +697,22 @@ bool GlyphIndexes(fz_context* ctx, const FontFace& face, const std::vector<uint3
     return ok;
 }
 
+}  // namespace
+
+bool GlyphIndexes(fz_context* ctx, const FontFace& face, const std::vector<uint32_t>& codes,
+                  std::vector<uint32_t>* out) {
+    out->assign(codes.size(), 0);
+    return ForEachCode(ctx, face, codes.size(), [&](fz_font* font, size_t i) {
+        (*out)[i] = static_cast<uint32_t>(fz_encode_character(ctx, font, static_cast<int>(codes[i])));
+    });
+}
+
 bool GlyphAdvances(fz_context* ctx, const FontFace& face, const std::vector<uint32_t>& codes,
                    std::vector<double>* out) {
     out->assign(codes.size(), 0);
-    fz_font* font = nullptr;
-    bool ok = false;
-    fz_var(font);
-    fz_var(ok);
-    fz_try(ctx) {
-        font = fz_new_font_from_file(ctx, nullptr, face.path.c_str(), face.index, 0);
-        for (size_t i = 0; i < codes.size(); ++i)
-            (*out)[i] = fz_advance_glyph(ctx, font, fz_encode_character(ctx, font, static_cast<int>(codes[i])), 0);
-        ok = true;
-    }
-    fz_always(ctx) fz_drop_font(ctx, font);
-    fz_catch(ctx) ok = false;
-    return ok;
+    return ForEachCode(ctx, face, codes.size(), [&](fz_font* font, size_t i) {
+        (*out)[i] = fz_advance_glyph(ctx, font, fz_encode_character(ctx, font, static_cast<int>(codes[i])), 0);
+    });
 }
 
 bool AddText(fz_context* ctx, pdf_document* doc, int pageObject, const std::vector<FontFace>& faces,
