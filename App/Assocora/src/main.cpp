@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
     linkOptions.displayName = kApplicationName;
     linkOptions.mimeType = kLinkScheme;
     linkOptions.fieldCode = QStringLiteral("%u");
+    linkOptions.timeoutMs = kToolTimeMs;
     const auto linkInstaller = Zarvel::DefaultApp::CreateDefaultAppInstaller(linkOptions);
     if (!linkInstaller->Prepare()) {
         return Fail(QStringLiteral("cannot write the desktop entry in %1").arg(Zarvel::DefaultApp::DesktopEntryFolder()));

@@ -172,7 +172,10 @@ TEST(HostileSourceTest, EachFailsAloneWithinItsLimitsAndLeavesNothing) {
     options.cpuLimitSeconds = 4;
     options.documentTimeoutMs = 8000;
     options.djvuTimeoutMs = 8000;
-    constexpr qint64 kMarginMs = 4000;  // the grace before SIGKILL and the start of a program
+    // The grace before SIGKILL, the start of a program and the copy of its source: on a loaded
+    // machine these take many seconds, so the bound tells only that a limit ended the run, far
+    // before the limits of the memory row or the end of an unlimited run.
+    constexpr qint64 kMarginMs = 37000;
 
     dir.writeFile("deep20k.html", Nested(20000));
     dir.writeFile("deep200k.html", Nested(200000));

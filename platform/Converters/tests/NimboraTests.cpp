@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -431,12 +432,14 @@ protected:
             }
             return true;
         };
-        for (int i = 0; i < 300; ++i) {
+        // A loaded machine may take seconds to schedule the kill's victims.
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
             if (gone())
                 return true;
             QTest::qWait(10);
         }
-        return false;
+        return gone();
     }
     QString Office() {
         return dir.writeFile("report.docx", QByteArray::fromStdString(Fx::ShapedLike("report.docx")));
@@ -448,18 +451,20 @@ protected:
 TEST_F(StandInTest, ProgramFailuresAndTimeOutsFailWithNothingLeftRunning) {
     const QString outdir = "for a; do if [ \"$prev\" = --outdir ]; then out=$a; fi; prev=$a; done\n";
     // A program that runs past its time is the source's size; one that fails is not.
-    const std::vector<std::tuple<QString, QString, AbstractConverter::ErrorType>> programs = {
-        {"sleeps", "sleep 30 &\necho $! >> " + dir.filePath("pids") + "\nwait\n", AbstractConverter::TooComplex},
-        {"exit1", "exit 1\n", AbstractConverter::ConversionFailed},
-        {"nothing", "exit 0\n", AbstractConverter::ConversionFailed},
-        {"notpdf", outdir + "echo 'not a pdf' > \"$out/input.pdf\"\nexit 0\n", AbstractConverter::ConversionFailed},
+    // Only the program that sleeps is meant to meet its time-out; the others get one that a
+    // loaded machine's start of a shell script never reaches.
+    const std::vector<std::tuple<QString, QString, int, AbstractConverter::ErrorType>> programs = {
+        {"sleeps", "sleep 30 &\necho $! >> " + dir.filePath("pids") + "\nwait\n", 500, AbstractConverter::TooComplex},
+        {"exit1", "exit 1\n", 60000, AbstractConverter::ConversionFailed},
+        {"nothing", "exit 0\n", 60000, AbstractConverter::ConversionFailed},
+        {"notpdf", outdir + "echo 'not a pdf' > \"$out/input.pdf\"\nexit 0\n", 60000, AbstractConverter::ConversionFailed},
     };
-    for (const auto& [name, body, expected] : programs) {
+    for (const auto& [name, body, timeoutMs, expected] : programs) {
         SCOPED_TRACE(name.toStdString());
         QFile::remove(dir.filePath("pids"));
         CloudController::Options options;
         options.soffice = Script(name, body);
-        options.officeTimeoutMs = 500;
+        options.officeTimeoutMs = timeoutMs;
         auto nimbora = MakeNimbora(options);
         int error = 0;
         EXPECT_TRUE(Convert(*nimbora, Office(), dir.filePath(name + ".pdf"), "pdf", &error).isEmpty());

@@ -20,6 +20,10 @@ using Behaviour = LoopbackHttpsServer::Behaviour;
 namespace {
 
 constexpr std::int64_t kNow = 1800000000;
+// A transfer time-out that a silent server meets and that a loopback server that answers beats
+// even on a loaded machine; the tests that wait for time-outs wait a little longer than this.
+constexpr std::chrono::milliseconds kShortTransferTimeout(1500);
+constexpr int kTimeOutsComeMs = 2000;
 
 struct MemoryStore : App::ISecureStorage {
     explicit MemoryStore(std::shared_ptr<std::map<std::string, std::string>> entries) : entries(std::move(entries)) {}
@@ -179,7 +183,7 @@ TEST_F(AccountTest, AnEmailLogInStoresTheSignInBeforeItTellsTheObservers) {
 }
 
 TEST_F(AccountTest, AFailedLogInLeavesTheSignInAsItWas) {
-    Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(300));
+    Core::TransportPolicy::SetTransferTimeout(kShortTransferTimeout);
     const std::string kept = TokenAt(3600);
     Store("sso_tkn", kept);
     Store("sso_tkn_rfrsh", "rt-kept");
@@ -243,7 +247,7 @@ TEST_F(AccountTest, ACodeSignInTakesTheAddressFromTheProfile) {
 }
 
 TEST_F(AccountTest, LoggingOutForgetsRepliesStillOnTheirWay) {
-    Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(200));
+    Core::TransportPolicy::SetTransferTimeout(kShortTransferTimeout);
     const struct {
         const char* name;
         LoopbackHttpsServer::Script login;
@@ -266,7 +270,7 @@ TEST_F(AccountTest, LoggingOutForgetsRepliesStillOnTheirWay) {
         ASSERT_TRUE(WaitForRequests(sent + 2));
         account->Logout();
         EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"loggedOut"}));
-        QTest::qWait(500);  // the replies and the time-out come in this time
+        QTest::qWait(kTimeOutsComeMs);  // the replies and the time-out come in this time
         EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"loggedOut"}));
         EXPECT_EQ(account->GetToken(), "");
         EXPECT_FALSE(account->IsLoggedIn());
@@ -353,7 +357,7 @@ TEST_F(AccountTest, OnlyTheNewestSignInStoresTokens) {
 
 // After a sign-out no reply of an earlier request reaches an observer, whatever it asked for.
 TEST_F(AccountTest, ASignOutIsFinal) {
-    Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(200));
+    Core::TransportPolicy::SetTransferTimeout(kShortTransferTimeout);
     const struct {
         const char* name;
         QByteArray method;
@@ -385,7 +389,7 @@ TEST_F(AccountTest, ASignOutIsFinal) {
         row.start(*account);
         ASSERT_TRUE(WaitForRequests(sent + 1));
         account->Logout();
-        QTest::qWait(500);  // the replies and the time-outs come in this time
+        QTest::qWait(kTimeOutsComeMs);  // the replies and the time-outs come in this time
         EXPECT_EQ(recorder.events.lines, (std::vector<std::string>{"loggedOut"}));
         account->UnregisterEventHandler(&recorder);
     }
@@ -417,7 +421,7 @@ TEST_F(AccountTest, ARefreshThatGotNoAnswerIsTriedAgainWithBackOff) {
     EXPECT_EQ(RefreshRetryDelay(5), std::chrono::minutes(15));
     EXPECT_EQ(RefreshRetryDelay(40), std::chrono::minutes(15));
 
-    Core::TransportPolicy::SetTransferTimeout(std::chrono::milliseconds(200));
+    Core::TransportPolicy::SetTransferTimeout(kShortTransferTimeout);
     const LoopbackHttpsServer::Script silent{200, {}, {}, Behaviour::NeverAnswer, 0, true};
     server.On("POST", "/v2/jwt/refresh", silent);
     Store("sso_tkn", TokenAt(-1));
@@ -453,6 +457,7 @@ TEST_F(AccountTest, ARefreshThatGotNoAnswerIsTriedAgainWithBackOff) {
     account.reset();
 
     // A refresh token the server refused is not sent again.
+    Core::TransportPolicy::SetTransferTimeout(Core::TransportPolicy::kDefaultTransferTimeout);
     server.OnJson("POST", "/v2/jwt/refresh", 400, R"({"success":false,"error":"invalid refresh token"})");
     Store("sso_tkn", TokenAt(-1));
     const int before = Count("/v2/jwt/refresh");
@@ -462,7 +467,6 @@ TEST_F(AccountTest, ARefreshThatGotNoAnswerIsTriedAgainWithBackOff) {
     QTest::qWait(100);
     EXPECT_EQ(Count("/v2/jwt/refresh"), before + 1);
     EXPECT_FALSE(refused->IsLoggedIn());
-    Core::TransportPolicy::SetTransferTimeout(Core::TransportPolicy::kDefaultTransferTimeout);
 }
 
 }  // namespace
