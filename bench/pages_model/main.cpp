@@ -8,14 +8,18 @@
 // the rows) and of the deletion. With --file, opens PDF (for example the 200,000 pages of
 // bench/long_document/make_pdf.py), turns a page in its middle and undoes that, N rounds (5),
 // and prints for each edit the time the call held the GUI thread and the time until every
-// report it posted was delivered (the window repaints after that), with their medians.
+// report it posted was delivered (the window repaints after that), with their medians. The page
+// is first found and measured as the window does when it shows it, and that time printed apart.
 #include <AppUtils/CommandLine.h>
 #include <Foliandra/Model/PagesModel.h>
 
 #include <Pagiron/Core/DocumentRegistry.h>
+#include <Pagiron/IDocumentView.h>
+#include <Pagiron/IPageView.h>
 
 #include <TestSupport/PdfFixtures.h>
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -54,8 +58,8 @@ Timing TimeEdit(const std::function<void()>& edit) {
     edit();
     Timing timing;
     timing.callMs = clock.nsecsElapsed() / 1e6;
-    while (QCoreApplication::hasPendingEvents())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+    }
     timing.deliveredMs = clock.nsecsElapsed() / 1e6;
     return timing;
 }
@@ -79,8 +83,11 @@ int TurnAndUndo(const std::string& file, int rounds) {
                      nullptr, nullptr, nullptr);
     const int pages = model.rowCount();
     const int page = pages / 2;
-    std::printf("%s: %d pages, opened with its model in %.0f ms; turning page %d\n", file.c_str(), pages,
-                clock.nsecsElapsed() / 1e6, page + 1);
+    std::printf("%s: %d pages, opened with its model in %.0f ms\n", file.c_str(), pages, clock.nsecsElapsed() / 1e6);
+    // The page is found in the tree as the window finds it when it shows the page.
+    clock.restart();
+    registry->GetView(id)->GetPage(page)->GeneratePageInfo();
+    std::printf("page %d found and measured, as when shown, in %.1f ms\n", page + 1, clock.nsecsElapsed() / 1e6);
     std::vector<double> turnCall, turnDelivered, undoCall, undoDelivered;
     for (int round = 0; round < rounds; ++round) {
         const Timing turn = TimeEdit([&] { model.RotatePagesRequested({page}, true); });
