@@ -157,8 +157,21 @@ bool ReadPageTree(fz_context* ctx, pdf_document* doc, PageTree* out) {
     return ok;
 }
 
-bool FlattenPageTree(fz_context* ctx, pdf_document* doc, const std::vector<int>& pages) {
+void RebuildFlatTree(fz_context* ctx, pdf_document* doc, const std::vector<int>& pages) {
     std::vector<pdf_obj*> leaves;
+    fz_try(ctx) {
+        for (int num : pages)
+            leaves.push_back(pdf_new_indirect(ctx, doc, num, 0));
+        RebuildFlatTree(ctx, doc, leaves);
+    }
+    fz_always(ctx) {
+        for (pdf_obj* leaf : leaves)
+            pdf_drop_obj(ctx, leaf);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+bool FlattenPageTree(fz_context* ctx, pdf_document* doc, const std::vector<int>& pages) {
     bool ok = false;
     bool begun = false;
     fz_var(ok);
@@ -169,14 +182,10 @@ bool FlattenPageTree(fz_context* ctx, pdf_document* doc, const std::vector<int>&
         begun = true;
         if (!pdf_is_dict(ctx, PageTreeRoot(ctx, doc)))
             fz_throw(ctx, FZ_ERROR_GENERIC, "no page tree to rebuild");
-        for (int num : pages)
-            leaves.push_back(pdf_new_indirect(ctx, doc, num, 0));
-        RebuildFlatTree(ctx, doc, leaves);
+        RebuildFlatTree(ctx, doc, pages);
         ok = true;
     }
     fz_catch(ctx) ok = false;
-    for (pdf_obj* leaf : leaves)
-        pdf_drop_obj(ctx, leaf);
     if (begun)
         EndOperation(ctx, doc);
     return ok;

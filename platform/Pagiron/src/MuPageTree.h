@@ -66,5 +66,7 @@ private:
 void OwnInheritedAttributes(fz_context* ctx, pdf_obj* page);
 // Makes the tree one level deep with exactly these leaves.
 void RebuildFlatTree(fz_context* ctx, pdf_document* doc, const std::vector<pdf_obj*>& leaves);
+// The same with the pages by object number.
+void RebuildFlatTree(fz_context* ctx, pdf_document* doc, const std::vector<int>& pages);
 
 }  // namespace Zarvel::PDF::Core::Mu

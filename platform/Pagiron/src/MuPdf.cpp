@@ -1042,18 +1042,13 @@ bool InsertBlankPage(fz_context* ctx, pdf_document* doc, int at, double width, d
 bool ReorderPages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageObjects) {
     if (!StartOperation(ctx, doc, "Move pages"))
         return false;
-    std::vector<pdf_obj*> leaves;
     bool ok = false;
     fz_var(ok);
     fz_try(ctx) {
-        for (int num : pageObjects)
-            leaves.push_back(pdf_new_indirect(ctx, doc, num, 0));
-        RebuildFlatTree(ctx, doc, leaves);
+        RebuildFlatTree(ctx, doc, pageObjects);
         ok = true;
     }
     fz_catch(ctx) ok = false;
-    for (pdf_obj* leaf : leaves)
-        pdf_drop_obj(ctx, leaf);
     EndOperation(ctx, doc);
     return ok;
 }

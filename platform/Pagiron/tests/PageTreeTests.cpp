@@ -373,7 +373,8 @@ std::vector<std::string> RowEvents(const RecordingInformer& informer) {
 
 // Turning a page, and undoing and redoing it, reads no more of a long tree than the page turned:
 // the lie further down stays unmet and the rows stay. The lie met afterwards is repaired as
-// ever, and undoing the turn then leaves the repaired tree.
+// ever, and undoing the turn then leaves the repaired tree, though MuPDF's journal holds the
+// repair as part of the turn.
 TEST_F(PageTreeTest, TurningAPageOfALongTreeReadsNoMoreOfIt) {
     const std::string path = Path("long.pdf");
     ASSERT_TRUE(WriteLongLyingPdf(path));
@@ -403,6 +404,12 @@ TEST_F(PageTreeTest, TurningAPageOfALongTreeReadsNoMoreOfIt) {
     history->Redo();
     EXPECT_EQ(view->GetPage(599)->GeneratePageInfo().rotation, Rotation90);
     EXPECT_EQ(view->GetPageCount(), 600);
+    // MuPDF deletes by the counts: the tree it holds after the undo must be the repaired one.
+    history->Undo();
+    ASSERT_TRUE(controller->DeletePages({599}));
+    const std::string saved = Path("saved.pdf");
+    ASSERT_TRUE(controller->SaveCopy(ioPath(saved)));
+    EXPECT_EQ(SavedOrder(saved), Range(0, 599));
     view->RemoveChangeInformer(&informer);
 }
 
