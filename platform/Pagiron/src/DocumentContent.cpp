@@ -153,11 +153,11 @@ long long DocumentCore::StartSearch(int firstPage, const std::wstring& query) {
         if (auto core = weak.lock(); core && !core->closed && !search->stopped) {
             // A tree not read whole yet is read here, off the GUI thread.
             core->ReadAllPages();
-            std::lock_guard<std::mutex> state(core->stateMutex);
-            const int count = static_cast<int>(core->pages.size());
+            const PageList::Order pages = core->pageList.Pages();
+            const int count = pages ? static_cast<int>(pages->size()) : 0;
             const int first = firstPage >= 0 && firstPage < count ? firstPage : 0;
             for (int i = 0; i < count; ++i)
-                search->pages.push_back(core->pages[static_cast<size_t>((first + i) % count)]);
+                search->pages.push_back((*pages)[static_cast<size_t>((first + i) % count)]);
         }
         for (const int object : search->pages) {
             auto core = weak.lock();

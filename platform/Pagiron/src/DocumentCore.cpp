@@ -78,55 +78,6 @@ void DrawFormOverlay(QImage& image, const FormOverlay& marks) {
     }
 }
 
-// A page tree this short is read whole at open; a longer one by its count.
-constexpr int kTreeReadWholeUpTo = 512;
-
-// Where the rows of a page list read by the counts go in the list read anew: rows whose page
-// was found keep it while it comes in order; the rows between take the pages between in order,
-// and those left over go, while pages left over come.
-struct Realigned {
-    std::vector<int> opened;  // each row's page, 0 for a row that goes
-    std::vector<unsigned> removed;  // rows, last first
-    std::vector<unsigned> added;  // places in the new list, first first
-};
-
-Realigned Realign(const std::vector<int>& before, const std::vector<int>& after) {
-    std::unordered_map<int, size_t> at;
-    for (size_t j = 0; j < after.size(); ++j)
-        at.emplace(after[j], j);
-    Realigned result;
-    result.opened.assign(before.size(), 0);
-    std::vector<size_t> unknown;  // rows since the last kept one whose page was never looked up
-    size_t next = 0;  // the first page of the new list not placed yet
-    auto fill = [&](size_t end) {  // the pages before end take the open rows in order
-        size_t k = 0;
-        for (; k < unknown.size() && next < end; ++k)
-            result.opened[unknown[k]] = after[next++];
-        for (; k < unknown.size(); ++k)
-            result.removed.push_back(static_cast<unsigned>(unknown[k]));
-        for (; next < end; ++next)
-            result.added.push_back(static_cast<unsigned>(next));
-        unknown.clear();
-    };
-    for (size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == 0) {
-            unknown.push_back(i);
-            continue;
-        }
-        const auto found = at.find(before[i]);
-        if (found == at.end() || found->second < next) {
-            result.removed.push_back(static_cast<unsigned>(i));
-            continue;
-        }
-        fill(found->second);
-        result.opened[i] = before[i];
-        next = found->second + 1;
-    }
-    fill(after.size());
-    std::sort(result.removed.begin(), result.removed.end(), std::greater<unsigned>());
-    return result;
-}
-
 // Open documents of every registry: MuPDF's caches are shared by all of them.
 std::atomic<int> openDocuments{0};
 
@@ -148,14 +99,14 @@ int DocumentsBeingFreed() { return documentsBeingFreed; }
 DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPath path_,
                            std::shared_ptr<const SourceFile> source_, Environment environment)
     : id(id_), env(std::move(environment)), owner(owner_), path(std::move(path_)), source(std::move(source_)),
-      fileAtPath(source ? source->Identity() : FileIdentity{}), doc(doc_),
+      fileAtPath(source ? source->Identity() : FileIdentity{}), doc(doc_), pageList(id_),
       forms(std::make_unique<FormEditor>(*this)), lane(std::make_unique<RenderLane>(*env.pool)) {
     ++openDocuments;
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
     std::lock_guard<std::mutex> lock(docMutex);
-    OpenPagesLocked(ctx);
-    opened = true;
+    Mu::DocumentTree tree = TreeLocked(ctx);
+    AfterTreeRead(pageList.Open(tree));
     Mu::PrepareAppearances(ctx, doc);
     Mu::EnableJournal(ctx, doc);
     // Pages drawn side by side go to workers with their own copy of the file where there is one
@@ -183,7 +134,7 @@ void DocumentCore::Close(bool inBackground) {
         workers->Stop(inBackground);
     struct Closed {
         std::unordered_map<int, PageState> states;
-        std::unordered_map<int, int> indexes;
+        std::shared_ptr<void> pages;
         pdf_document* doc = nullptr;
     };
     auto closedPart = std::make_shared<Closed>();
@@ -191,10 +142,9 @@ void DocumentCore::Close(bool inBackground) {
         std::lock_guard<std::mutex> lock(docMutex);
         std::lock_guard<std::mutex> state(stateMutex);
         closedPart->states.swap(states);
-        closedPart->indexes.swap(indexes);
+        closedPart->pages = pageList.Clear();
         listHolders.clear();
         textHolders.clear();
-        pages.clear();
         checkedNodes.clear();
         closedPart->doc = std::exchange(doc, nullptr);
     }
@@ -319,112 +269,40 @@ void DocumentCore::PostToObservers(void (IUndoRedoObserver::*callback)()) {
 
 // ---- Queries ------------------------------------------------------------------------------
 
-bool DocumentCore::RefreshPagesLocked(fz_context* ctx) {
-    Mu::PageTree tree;
-    const bool read = doc && Mu::ReadPageTree(ctx, doc, &tree);
-    bool steered = read && tree.agrees;
-    if (read && !tree.agrees) {
-        // MuPDF finds pages, draws and edits them by the counts: flat, they cannot disagree.
-        steered = Mu::FlattenPageTree(ctx, doc, tree.pages);
+bool DocumentCore::AfterTreeRead(const PageList::Resolved& done) {
+    if (done.rebuilt)
         matchesFile = false;
-        LOG(WARNING) << "Document " << id << ": the page counts of its page tree do not match its " << tree.pages.size()
-                     << " pages; " << (steered ? "the tree was rebuilt" : "it could not be rebuilt and shows no pages");
-    }
-    if (!steered)
-        tree.pages.clear();
-    Realigned moved;
-    {
-        std::lock_guard<std::mutex> state(stateMutex);
-        if (!pagesComplete) {
-            moved = Realign(pages, tree.pages);
-            // Page views taken before name the pages of their rows.
-            openedPages = opened ? std::move(moved.opened) : tree.pages;
-        }
-        pages = std::move(tree.pages);
-        pagesComplete = true;
-        indexes.clear();
-        for (size_t i = 0; i < pages.size(); ++i)
-            indexes[pages[i]] = static_cast<int>(i);
-    }
-    checkedNodes.clear();
-    if (!opened || (moved.removed.empty() && moved.added.empty()))
+    if (!done.Repaired())
         return false;
     std::vector<Report> reports;
-    if (!moved.removed.empty())
-        reports.push_back([removed = std::move(moved.removed)](IDocumentChangeInformer* r) { r->OnPagesDeleted(removed); });
-    for (unsigned at : moved.added)
+    if (!done.removed.empty())
+        reports.push_back([removed = done.removed](IDocumentChangeInformer* r) { r->OnPagesDeleted(removed); });
+    for (unsigned at : done.added)
         reports.push_back([at](IDocumentChangeInformer* r) { r->OnPageAdded(at); });
     PostReports(std::move(reports));
     return true;
 }
 
-void DocumentCore::OpenPagesLocked(fz_context* ctx) {
-    const int count = Mu::CheckedPageCount(ctx, doc, &checkedNodes);
-    if (count < 0 || count <= kTreeReadWholeUpTo) {
-        RefreshPagesLocked(ctx);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> state(stateMutex);
-        pages.assign(static_cast<size_t>(count), 0);
-        pagesComplete = false;
-        indexes.clear();
-    }
-    // The two pages shown first prove the counts on their ways down.
-    ResolvePageLocked(ctx, 0);
-    ResolvePageLocked(ctx, count - 1);
-}
-
-int DocumentCore::KnownPage(int index) const {
-    std::lock_guard<std::mutex> state(stateMutex);
-    return index < 0 || index >= static_cast<int>(pages.size()) ? -1 : pages[static_cast<size_t>(index)];
-}
+int DocumentCore::KnownPage(int index) const { return pageList.Known(index); }
 
 std::optional<int> DocumentCore::ResolvePageLocked(fz_context* ctx, int index) {
-    if (const int known = KnownPage(index); known != 0)
-        return known > 0 ? std::optional<int>(known) : std::nullopt;
-    const int object = doc ? Mu::LookupCheckedPage(ctx, doc, index, &checkedNodes) : 0;
-    {
-        std::lock_guard<std::mutex> state(stateMutex);
-        if (object > 0 && !indexes.count(object)) {
-            pages[static_cast<size_t>(index)] = object;
-            indexes[object] = index;
-            return object;
-        }
-    }
-    // Counts that do not add up on the way, or a page found twice: the tree is read whole and
-    // rebuilt where its counts do not hold. The index was asked for before, so it names the
-    // page of its row then.
-    RefreshPagesLocked(ctx);
-    std::lock_guard<std::mutex> state(stateMutex);
-    const int named = index < static_cast<int>(openedPages.size()) ? openedPages[static_cast<size_t>(index)] : 0;
-    return named > 0 && indexes.count(named) ? std::optional<int>(named) : std::nullopt;
+    Mu::DocumentTree tree = TreeLocked(ctx);
+    const PageList::Resolved done = pageList.Resolve(tree, index);
+    AfterTreeRead(done);
+    return done.page > 0 ? std::optional<int>(done.page) : std::nullopt;
 }
 
 std::optional<int> DocumentCore::IndexOfLocked(fz_context* ctx, int pageObject) {
-    if (const auto known = IndexOf(pageObject))
-        return known;
-    {
-        std::lock_guard<std::mutex> state(stateMutex);
-        if (pagesComplete)
-            return std::nullopt;
-    }
-    // Resolving may rebuild the tree, and the page's place with it.
-    const int index = doc ? Mu::LookupPageIndex(ctx, doc, pageObject) : -1;
-    if (index >= 0)
-        ResolvePageLocked(ctx, index);
-    return IndexOf(pageObject);
+    Mu::DocumentTree tree = TreeLocked(ctx);
+    PageList::Resolved done;
+    const auto index = pageList.Locate(tree, pageObject, &done);
+    AfterTreeRead(done);
+    return index;
 }
 
 std::optional<int> DocumentCore::OpenedPageObject(int index, bool resolve) {
-    {
-        std::lock_guard<std::mutex> state(stateMutex);
-        if (pagesComplete) {
-            if (index < 0 || index >= static_cast<int>(openedPages.size()))
-                return std::nullopt;
-            return openedPages[static_cast<size_t>(index)];
-        }
-    }
+    if (std::optional<int> page; pageList.OpenedPage(index, &page))
+        return page;
     if (!resolve) {
         const int known = KnownPage(index);
         return known >= 0 ? std::optional<int>(known) : std::nullopt;
@@ -433,15 +311,13 @@ std::optional<int> DocumentCore::OpenedPageObject(int index, bool resolve) {
 }
 
 bool DocumentCore::ReadAllPages() {
+    if (pageList.IsComplete())
+        return true;
     fz_context* ctx = Mu::Context();
     Mu::LogScope scope(id);
     std::lock_guard<std::mutex> lock(docMutex);
-    {
-        std::lock_guard<std::mutex> state(stateMutex);
-        if (pagesComplete)
-            return true;
-    }
-    return !RefreshPagesLocked(ctx);
+    Mu::DocumentTree tree = TreeLocked(ctx);
+    return !AfterTreeRead(pageList.Complete(tree));
 }
 
 bool DocumentCore::PagesStayed(const char* call) {
@@ -452,10 +328,7 @@ bool DocumentCore::PagesStayed(const char* call) {
     return false;
 }
 
-int DocumentCore::PageCount() const {
-    std::lock_guard<std::mutex> state(stateMutex);
-    return static_cast<int>(pages.size());
-}
+int DocumentCore::PageCount() const { return pageList.Count(); }
 
 std::optional<int> DocumentCore::PageObject(int index) {
     if (const int known = KnownPage(index); known != 0)
@@ -466,13 +339,7 @@ std::optional<int> DocumentCore::PageObject(int index) {
     return ResolvePageLocked(ctx, index);
 }
 
-std::optional<int> DocumentCore::IndexOf(int pageObject) const {
-    std::lock_guard<std::mutex> state(stateMutex);
-    auto it = indexes.find(pageObject);
-    if (it == indexes.end())
-        return std::nullopt;
-    return it->second;
-}
+std::optional<int> DocumentCore::IndexOf(int pageObject) const { return pageList.IndexOf(pageObject); }
 
 std::map<std::string, std::string> DocumentCore::Metadata() {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -502,7 +369,7 @@ Mu::Geometry DocumentCore::GeometryLocked(fz_context* ctx, int pageObject) {
 
 std::optional<IPageView::PageInfo> DocumentCore::CachedPageInfo(int pageObject) const {
     std::lock_guard<std::mutex> state(stateMutex);
-    if (!indexes.count(pageObject))
+    if (!IndexOf(pageObject))
         return std::nullopt;
     auto it = states.find(pageObject);
     return it == states.end() ? std::nullopt : it->second.info;
@@ -730,10 +597,10 @@ std::optional<QImage> DocumentCore::RenderOnWorker(int pageObject, QSize size, V
     FormOverlay marks;
     {
         std::lock_guard<std::mutex> state(stateMutex);
-        const auto it = indexes.find(pageObject);
-        if (it == indexes.end())
+        const auto at = IndexOf(pageObject);
+        if (!at)
             return std::nullopt;
-        index = it->second;
+        index = *at;
         version = StateLocked(pageObject).version;
         if (type != ViewType::Print && overlay.pageObject == pageObject)
             marks = overlay;
@@ -772,7 +639,7 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
     uint64_t serial = 0;
     {
         std::lock_guard<std::mutex> state(stateMutex);
-        if (!indexes.count(pageObject))
+        if (!IndexOf(pageObject))
             return;
         serial = ++StateLocked(pageObject).imageSerial[static_cast<int>(type)];
     }
@@ -808,10 +675,9 @@ void DocumentCore::SubmitDraw(int pageObject, QSize size, ViewType type, uint64_
                 const PageState& s = d->StateLocked(pageObject);
                 if (s.imageSerial[static_cast<int>(type)] != serial || s.version != version)
                     return;
-                auto it = d->indexes.find(pageObject);
-                if (it == d->indexes.end())
+                index = d->IndexOf(pageObject);
+                if (!index)
                     return;
-                index = it->second;
             }
             const unsigned at = static_cast<unsigned>(*index);
             const auto receivers = d->informers;
@@ -855,7 +721,7 @@ void DocumentCore::RequestPageInfo(int pageObject) {
     uint64_t serial = 0;
     {
         std::lock_guard<std::mutex> state(stateMutex);
-        if (!indexes.count(pageObject))
+        if (!IndexOf(pageObject))
             return;
         serial = ++StateLocked(pageObject).infoSerial;
     }
@@ -869,10 +735,9 @@ void DocumentCore::RequestPageInfo(int pageObject) {
             std::optional<int> index;
             {
                 std::lock_guard<std::mutex> state(d->stateMutex);
-                auto it = d->indexes.find(pageObject);
-                if (d->StateLocked(pageObject).infoSerial != serial || it == d->indexes.end())
+                index = d->IndexOf(pageObject);
+                if (d->StateLocked(pageObject).infoSerial != serial || !index)
                     return;
-                index = it->second;
             }
             const auto receivers = d->informers;
             for (const auto& receiver : receivers)
@@ -899,14 +764,10 @@ void DocumentCore::CancelPageInfo(int pageObject) {
 // ---- Edits --------------------------------------------------------------------------------
 
 DocumentCore::Snapshot DocumentCore::TakeSnapshot(const std::set<int>& rotated) {
-    ReadAllPages();
     Snapshot snapshot;
+    snapshot.pages = pageList.Pages();
     fz_context* ctx = Mu::Context();
     std::lock_guard<std::mutex> lock(docMutex);
-    {
-        std::lock_guard<std::mutex> state(stateMutex);
-        snapshot.pages = pages;
-    }
     for (int object : rotated)
         if (IndexOf(object))
             snapshot.rotations[object] = GeometryLocked(ctx, object).rotation;
@@ -916,54 +777,68 @@ DocumentCore::Snapshot DocumentCore::TakeSnapshot(const std::set<int>& rotated) 
 std::vector<DocumentCore::Report> DocumentCore::Compare(const Snapshot& before, const Snapshot& after,
                                                          const Step& step) const {
     std::vector<Report> reports;
+    // Only a change of the order is compared page by page; otherwise the list says where a page is.
+    const bool moved = before.pages && after.pages && before.pages != after.pages;
     std::unordered_map<int, int> beforeIndex, afterIndex;
-    for (size_t i = 0; i < before.pages.size(); ++i)
-        beforeIndex[before.pages[i]] = static_cast<int>(i);
-    for (size_t i = 0; i < after.pages.size(); ++i)
-        afterIndex[after.pages[i]] = static_cast<int>(i);
+    if (moved) {
+        const std::vector<int>& was = *before.pages;
+        const std::vector<int>& now = *after.pages;
+        for (size_t i = 0; i < was.size(); ++i)
+            beforeIndex[was[i]] = static_cast<int>(i);
+        for (size_t i = 0; i < now.size(); ++i)
+            afterIndex[now[i]] = static_cast<int>(i);
 
-    std::vector<unsigned> removed;
-    for (size_t i = before.pages.size(); i-- > 0;)
-        if (!afterIndex.count(before.pages[i]))
-            removed.push_back(static_cast<unsigned>(i));
-    if (!removed.empty())
-        reports.push_back([removed](IDocumentChangeInformer* r) { r->OnPagesDeleted(removed); });
-    for (size_t i = 0; i < after.pages.size(); ++i)
-        if (!beforeIndex.count(after.pages[i]))
-            reports.push_back([i](IDocumentChangeInformer* r) { r->OnPageAdded(static_cast<unsigned>(i)); });
+        std::vector<unsigned> removed;
+        for (size_t i = was.size(); i-- > 0;)
+            if (!afterIndex.count(was[i]))
+                removed.push_back(static_cast<unsigned>(i));
+        if (!removed.empty())
+            reports.push_back([removed](IDocumentChangeInformer* r) { r->OnPagesDeleted(removed); });
+        for (size_t i = 0; i < now.size(); ++i)
+            if (!beforeIndex.count(now[i]))
+                reports.push_back([i](IDocumentChangeInformer* r) { r->OnPageAdded(static_cast<unsigned>(i)); });
 
-    // Pages kept in both, compared in order: the span whose order changed.
-    std::vector<int> keptBefore, keptAfter;
-    for (int object : before.pages)
-        if (afterIndex.count(object))
-            keptBefore.push_back(object);
-    for (int object : after.pages)
-        if (beforeIndex.count(object))
-            keptAfter.push_back(object);
-    int low = -1, high = -1;
-    for (size_t k = 0; k < keptAfter.size(); ++k)
-        if (keptAfter[k] != keptBefore[k]) {
-            const int at = afterIndex.at(keptAfter[k]);
-            low = low < 0 ? at : std::min(low, at);
-            high = std::max(high, at);
-        }
-    if (low >= 0)
-        reports.push_back([low, high](IDocumentChangeInformer* r) {
-            r->OnPagesContentChanged(static_cast<unsigned>(low), static_cast<unsigned>(high + 1));
-        });
+        // Pages kept in both, compared in order: the span whose order changed.
+        std::vector<int> keptBefore, keptAfter;
+        for (int object : was)
+            if (afterIndex.count(object))
+                keptBefore.push_back(object);
+        for (int object : now)
+            if (beforeIndex.count(object))
+                keptAfter.push_back(object);
+        int low = -1, high = -1;
+        for (size_t k = 0; k < keptAfter.size(); ++k)
+            if (keptAfter[k] != keptBefore[k]) {
+                const int at = afterIndex.at(keptAfter[k]);
+                low = low < 0 ? at : std::min(low, at);
+                high = std::max(high, at);
+            }
+        if (low >= 0)
+            reports.push_back([low, high](IDocumentChangeInformer* r) {
+                r->OnPagesContentChanged(static_cast<unsigned>(low), static_cast<unsigned>(high + 1));
+            });
+    }
+    auto rowAfter = [&](int object) -> std::optional<int> {
+        if (!moved)
+            return IndexOf(object);
+        const auto it = afterIndex.find(object);
+        return it == afterIndex.end() ? std::nullopt : std::optional<int>(it->second);
+    };
+    auto wasThere = [&](int object) { return moved ? beforeIndex.count(object) > 0 : IndexOf(object).has_value(); };
 
     for (const auto& [object, rotation] : after.rotations) {
         auto was = before.rotations.find(object);
-        if (was != before.rotations.end() && was->second != rotation) {
-            const unsigned at = static_cast<unsigned>(afterIndex.at(object));
+        const auto row = rowAfter(object);
+        if (was != before.rotations.end() && was->second != rotation && row) {
+            const unsigned at = static_cast<unsigned>(*row);
             const Rotation now = static_cast<Rotation>(rotation);
             reports.push_back([at, now](IDocumentChangeInformer* r) { r->OnPageRotated(at, now); });
         }
     }
     for (int object : step.content) {
-        auto it = afterIndex.find(object);
-        if (it != afterIndex.end() && beforeIndex.count(object)) {
-            const unsigned at = static_cast<unsigned>(it->second);
+        const auto row = rowAfter(object);
+        if (row && wasThere(object)) {
+            const unsigned at = static_cast<unsigned>(*row);
             reports.push_back([at](IDocumentChangeInformer* r) { r->OnPageContentChanged(at); });
         }
     }
@@ -989,13 +864,18 @@ void DocumentCore::Changed(const Step& step) {
             ComputePageInfo(object);
 }
 
-bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate, Delivery delivery) {
+bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate, Delivery delivery,
+                        const Reorder& reorder) {
     const EditGate gate(*this);
     if (!step.form)
         EndFormEditing();
     const bool couldUndo = CanUndo();
     const bool couldRedo = CanRedo();
     const Snapshot before = TakeSnapshot(step.rotated);
+    if (reorder && !before.pages) {
+        LOG(ERROR) << "An edit that moves pages of document " << id << " came before its page tree was read";
+        return false;
+    }
     bool ok = false;
     int steps = 0;
     {
@@ -1011,12 +891,18 @@ bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_doc
         // A failed edit leaves nothing behind, not even half of it.
         for (; !ok && steps > 0; --steps)
             Mu::Undo(ctx, doc);
-        RefreshPagesLocked(ctx);
+        if (ok && reorder)
+            pageList.Replace(std::make_shared<const std::vector<int>>(reorder(*before.pages)));
     }
     if (!ok) {
         LOG(WARNING) << "An edit of document " << id << " failed";
         return false;
     }
+    if (reorder) {
+        step.before = before.pages;
+        step.after = pageList.Pages();
+    }
+    step.repairs = pageList.Repairs();
     if (steps > 0) {
         step.journalSteps = steps;
         step.serial = ++lastSerial;
@@ -1064,8 +950,20 @@ bool DocumentCore::DeletePages(const std::vector<int>& requested) {
     if (valid.empty())
         return false;
     const std::vector<int> descending(valid.begin(), valid.end());
-    return Edit(Step{}, [&descending](fz_context* ctx, pdf_document* d) { return Mu::DeletePages(ctx, d, descending); },
-         Delivery::Now);
+    return Edit(
+        Step{}, [&descending](fz_context* ctx, pdf_document* d) { return Mu::DeletePages(ctx, d, descending); },
+        Delivery::Now, [&descending](const std::vector<int>& order) {
+            std::vector<int> kept;
+            kept.reserve(order.size());
+            auto gone = descending.rbegin();
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (gone != descending.rend() && static_cast<size_t>(*gone) == i)
+                    ++gone;
+                else
+                    kept.push_back(order[i]);
+            }
+            return kept;
+        });
 }
 
 void DocumentCore::InsertBlankPage(int index, double width, double height) {
@@ -1078,16 +976,21 @@ void DocumentCore::InsertBlankPage(int index, double width, double height) {
     auto clamp = [](double side, double fallback) { return std::isfinite(side) ? std::clamp(side, 1.0, 14400.0) : fallback; };
     const double w = clamp(width, 612);
     const double h = clamp(height, 792);
-    Edit(Step{}, [index, w, h](fz_context* ctx, pdf_document* d) { return Mu::InsertBlankPage(ctx, d, index, w, h); });
+    int added = 0;
+    Edit(
+        Step{},
+        [index, w, h, &added](fz_context* ctx, pdf_document* d) { return Mu::InsertBlankPage(ctx, d, index, w, h, &added); },
+        Delivery::Posted, [index, &added](std::vector<int> order) {
+            order.insert(order.begin() + index, added);
+            return order;
+        });
 }
 
 void DocumentCore::MovePages(const std::vector<unsigned>& moved, int destination) {
     if (!PagesStayed("MovePages"))
         return;
-    const std::vector<int> order = [&] {
-        std::lock_guard<std::mutex> state(stateMutex);
-        return pages;
-    }();
+    const PageList::Order pages = pageList.Pages();
+    const std::vector<int>& order = *pages;
     const size_t count = order.size();
     if (destination < 0 || static_cast<size_t>(destination) > count)
         throw std::invalid_argument("MovePages: destination out of range");
@@ -1114,7 +1017,9 @@ void DocumentCore::MovePages(const std::vector<unsigned>& moved, int destination
     }
     if (result == order)
         return;
-    Edit(Step{}, [&result](fz_context* ctx, pdf_document* d) { return Mu::ReorderPages(ctx, d, result); });
+    Edit(
+        Step{}, [&result](fz_context* ctx, pdf_document* d) { return Mu::ReorderPages(ctx, d, result); },
+        Delivery::Posted, [&result](const std::vector<int>&) { return result; });
 }
 
 bool DocumentCore::ImportPages(const std::shared_ptr<DocumentCore>& source, const std::shared_ptr<DocumentCore>& target,
@@ -1123,12 +1028,21 @@ bool DocumentCore::ImportPages(const std::shared_ptr<DocumentCore>& source, cons
     if (!target->PagesStayed("ImportPages") || !sourceStayed)
         return false;
     DocumentCore* t = target.get();
-    return t->Edit(Step{}, [&](fz_context* ctx, pdf_document* d) {
-        if (source == target)
-            return Mu::ImportPages(ctx, d, d, sourceIndexes, position, mergeTitle);
-        std::lock_guard<std::mutex> lock(source->docMutex);
-        return source->doc && Mu::ImportPages(ctx, d, source->doc, sourceIndexes, position, mergeTitle);
-    }, Delivery::None);  // the pages model inserts the rows itself
+    std::vector<int> added;
+    return t->Edit(
+        Step{},
+        [&](fz_context* ctx, pdf_document* d) {
+            if (source == target)
+                return Mu::ImportPages(ctx, d, d, sourceIndexes, position, &added, mergeTitle);
+            std::lock_guard<std::mutex> lock(source->docMutex);
+            return source->doc && Mu::ImportPages(ctx, d, source->doc, sourceIndexes, position, &added, mergeTitle);
+        },
+        Delivery::None,  // the pages model inserts the rows itself
+        [&](std::vector<int> order) {
+            const size_t at = std::min(static_cast<size_t>(std::max(position, 0)), order.size());
+            order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+            return order;
+        });
 }
 
 // ---- Saving -------------------------------------------------------------------------------
@@ -1191,9 +1105,12 @@ bool DocumentCore::SavePages(const std::vector<unsigned>& requested, const ioPat
     const bool ok = WriteFileAtomically(target, FileMode::KeepOrUmask, [&](const ByteSink& sink) {
         return Mu::WritePages(ctx, doc, selection, SinkWrite, const_cast<ByteSink*>(&sink));
     });
-    if (!ok)
+    if (!ok) {
+        // The pages may be left rearranged: the tree is read again.
         matchesFile = false;
-    RefreshPagesLocked(ctx);
+        Mu::DocumentTree tree = TreeLocked(ctx);
+        AfterTreeRead(pageList.Reread(tree));
+    }
     return ok;
 }
 
@@ -1223,7 +1140,14 @@ bool DocumentCore::Travel(const Step& combined, bool undo) {
         ok = doc && Mu::JournalPosition(ctx, doc) == static_cast<int>(expected);
         for (int i = 0; ok && i < combined.journalSteps; ++i)
             ok = undo ? Mu::Undo(ctx, doc) : Mu::Redo(ctx, doc);
-        RefreshPagesLocked(ctx);
+        // The step's order is known, unless the journal failed, or a rebuild of the tree made
+        // after the step became part of it in MuPDF's journal: the tree is read again then.
+        if (!ok || pageList.Repairs() > combined.repairs) {
+            Mu::DocumentTree tree = TreeLocked(ctx);
+            AfterTreeRead(pageList.Reread(tree));
+        } else {
+            pageList.Replace(undo ? combined.before : combined.after);
+        }
     }
     Changed(combined);
     PostReports(Compare(before, TakeSnapshot(combined.rotated), combined));
@@ -1295,11 +1219,18 @@ void DocumentCore::CollapseHistory(size_t start, bool keep) {
         return;
     Step merged;
     merged.serial = ++lastSerial;
+    merged.repairs = history[start].repairs;
     for (size_t i = start; i < position; ++i) {
-        merged.journalSteps += history[i].journalSteps;
-        merged.rotated.insert(history[i].rotated.begin(), history[i].rotated.end());
-        merged.content.insert(history[i].content.begin(), history[i].content.end());
-        merged.form = merged.form || history[i].form;
+        const Step& s = history[i];
+        merged.journalSteps += s.journalSteps;
+        merged.rotated.insert(s.rotated.begin(), s.rotated.end());
+        merged.content.insert(s.content.begin(), s.content.end());
+        merged.form = merged.form || s.form;
+        if (s.before && !merged.before)
+            merged.before = s.before;
+        if (s.after)
+            merged.after = s.after;
+        merged.repairs = std::min(merged.repairs, s.repairs);
     }
     history.resize(start);
     history.push_back(merged);

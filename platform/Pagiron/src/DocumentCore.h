@@ -3,6 +3,7 @@
 #include "MuContent.h"
 #include "FormEditor.h"
 #include "MuPdf.h"
+#include "PageList.h"
 #include "SourceFile.h"
 
 #include <Pagiron/IDocumentChangeInformer.h>
@@ -79,8 +80,8 @@ public:
     // The page's object, 0 while it is not resolved, -1 out of range.
     int KnownPage(int index) const;
     // The object of the page at index in the document as it was opened, which is where every
-    // page not resolved yet belongs: the tree is read whole before the first edit. With
-    // resolve false, a page not resolved yet stays so and answers 0.
+    // page not resolved yet belongs: the tree is read whole before the first edit that moves
+    // pages. With resolve false, a page not resolved yet stays so and answers 0.
     std::optional<int> OpenedPageObject(int index, bool resolve);
     std::optional<int> IndexOf(int pageObject) const;
     std::map<std::string, std::string> Metadata();
@@ -206,29 +207,30 @@ private:
 
     struct Search;
 
-    // What one undo step changed beyond the page order, which is compared directly.
+    // What one undo step changed.
     struct Step {
         int journalSteps = 0;
         uint64_t serial = 0;    // unique within the document
         std::set<int> rotated;  // page objects
         std::set<int> content;
         bool form = false;
+        // The page order before and after a step that moved pages; null for one that did not.
+        PageList::Order before, after;
+        unsigned repairs = 0;  // tree rebuilds before the step (PageList::Repairs)
     };
 
     struct Snapshot {
-        std::vector<int> pages;
+        PageList::Order pages;  // null while the list is not complete (then no edit moves pages)
         std::map<int, int> rotations;  // of the rotated pages
     };
 
     using Report = std::function<void(IDocumentChangeInformer*)>;
 
     // Run under the document lock.
-    // Reads the whole tree, flattening one whose counts do not hold it exactly. Coming from
-    // the list read by counts, the rows that move are reported; true when any did.
-    bool RefreshPagesLocked(fz_context* ctx);
-    // Only the page count when the counts add up and the file can hold it; the whole tree
-    // for a short one or when they do not.
-    void OpenPagesLocked(fz_context* ctx);
+    Mu::DocumentTree TreeLocked(fz_context* ctx) { return Mu::DocumentTree(ctx, doc, checkedNodes); }
+    // What a read of the page tree did: a rebuilt tree is no longer the file's, and moved rows
+    // are reported. True when rows moved.
+    bool AfterTreeRead(const PageList::Resolved& done);
     // The page found by the counts, each node on the way checked to add up; the tree is read
     // whole (and repaired) when one does not.
     std::optional<int> ResolvePageLocked(fz_context* ctx, int index);
@@ -237,13 +239,17 @@ private:
     bool PagesStayed(const char* call);
     // IndexOf for a page object from the document itself (a link's target), resolving its page.
     std::optional<int> IndexOfLocked(fz_context* ctx, int pageObject);
+    // Reads nothing of the tree: an edit that moves pages made the list complete before.
     Snapshot TakeSnapshot(const std::set<int>& rotated);
     std::vector<Report> Compare(const Snapshot& before, const Snapshot& after, const Step& step) const;
     void Changed(const Step& step);
     enum class Delivery { Posted, Now, None };
+    // The page order an edit that moves pages made of the order before it, known from the edit
+    // itself so that the tree is not read again.
+    using Reorder = std::function<std::vector<int>(const std::vector<int>&)>;
     // Runs one edit as a new undo step and sends its reports.
     bool Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate,
-              Delivery delivery = Delivery::Posted);
+              Delivery delivery = Delivery::Posted, const Reorder& reorder = {});
     // Takes steps back (undo) or forward (redo) through the journal with their reports.
     bool Travel(const Step& combined, bool undo);
     void AfterHistoryChange(bool couldUndo, bool couldRedo);
@@ -303,18 +309,14 @@ private:
     mutable std::mutex docMutex;
     pdf_document* doc;
     // Under docMutex: tree nodes whose counts were found to add up, while pages are looked up
-    // by the counts; set once the constructor read the pages, so later changes are reported.
+    // by the counts.
     Mu::CheckedNodes checkedNodes;
-    bool opened = false;
+    // Long manuals keep their page objects in compressed streams, and reading them all costs
+    // more than drawing a page: pages are found when first asked for.
+    PageList pageList;
 
     // Guards the page bookkeeping below; taken after docMutex when both are needed.
     mutable std::mutex stateMutex;
-    // Page objects by index; 0 for a page not asked for yet. Long manuals keep their page
-    // objects in compressed streams, and reading them all costs more than drawing a page.
-    std::vector<int> pages;
-    bool pagesComplete = false;
-    std::vector<int> openedPages;  // the page of each row as opened, once the tree was read
-    std::unordered_map<int, int> indexes;  // of the pages resolved
     FormOverlay overlay;  // caret and selection of the focused text field
     std::unordered_map<int, PageState> states;
     uint64_t useTick = 0;

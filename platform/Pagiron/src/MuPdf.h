@@ -3,6 +3,8 @@
 // The MuPDF sequences of the engine, each a C-style function that catches every MuPDF error and
 // answers with a status. No MuPDF header comes in here, so C++ code never sees a MuPDF error.
 
+#include "MuPageTree.h"
+
 #include <Pagiron/ImageLimits.h>
 
 #include <atomic>
@@ -80,34 +82,6 @@ bool Unchanged(fz_context* ctx, pdf_document* doc);
 // The most pages the file can hold: each page is an object of its own and takes bytes of it.
 int64_t PageCountLimit(fz_context* ctx, pdf_document* doc);
 
-// The pages reachable in the page tree, by object number, in order, each once (where it first
-// shows), however deep the tree; `agrees` when every node's /Count is exactly the pages under
-// it and no kid is inline, listed twice or loops back up, so MuPDF finds page i by its counts
-// where the walk does.
-struct PageTree {
-    std::vector<int> pages;
-    bool agrees = false;
-};
-bool ReadPageTree(fz_context* ctx, pdf_document* doc, PageTree* out);
-// Rebuilds the tree one level deep with these pages, outside the undo history.
-bool FlattenPageTree(fz_context* ctx, pdf_document* doc, const std::vector<int>& pages);
-
-// Tree nodes found to add up, each with whether its kids are all pages.
-using CheckedNodes = std::unordered_map<int, bool>;
-// The page count of the tree's root when the counts of its kids add up to it within
-// PageCountLimit, read from the root's kids alone; the root then joins `checked`. -1
-// otherwise (the tree must then be read whole).
-int CheckedPageCount(fz_context* ctx, pdf_document* doc, CheckedNodes* checked);
-// The object number of the page at index as MuPDF finds it by the counts, each node on the way
-// checked first to add up (nodes in `checked` were, and the new ones join it); 0 when a node
-// on the way does not add up, loops, or MuPDF finds another page: the tree must then be read
-// whole.
-int LookupCheckedPage(fz_context* ctx, pdf_document* doc, int index, CheckedNodes* checked);
-// The object number of the page at index by MuPDF's walk of the tree; 0 when there is none.
-int LookupPageObject(fz_context* ctx, pdf_document* doc, int index);
-// The index of the page object by MuPDF's walk up the tree; -1 when it is no page of it.
-int LookupPageIndex(fz_context* ctx, pdf_document* doc, int pageObject);
-
 struct Geometry {
     int rotation = 0;
     double left = 0, top = 792, right = 612, bottom = 0;
@@ -166,14 +140,17 @@ bool EnableJournal(fz_context* ctx, pdf_document* doc);
 // Edits, each one journal operation.
 bool RotatePage(fz_context* ctx, pdf_document* doc, int pageObject, int quarterTurns);
 bool DeletePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& descending);
-bool InsertBlankPage(fz_context* ctx, pdf_document* doc, int at, double width, double height);
+// `pageObject` gets the new page's object number.
+bool InsertBlankPage(fz_context* ctx, pdf_document* doc, int at, double width, double height, int* pageObject);
 // Puts the page objects in this order; the set of pages stays the same.
 bool ReorderPages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pageObjects);
 // Named destinations that land on the copied pages come along. For a merge (`mergeTitle`
 // given) the source's outline comes too, as one last top entry of that title, and the first
-// document merged into an empty target gives it its document information.
+// document merged into an empty target gives it its document information. `added` gets the
+// object numbers of the new pages, in order from position on.
 bool ImportPages(fz_context* ctx, pdf_document* target, pdf_document* source,
-                 const std::vector<int>& sourceIndexes, int position, const std::string* mergeTitle = nullptr);
+                 const std::vector<int>& sourceIndexes, int position, std::vector<int>* added,
+                 const std::string* mergeTitle = nullptr);
 
 int JournalPosition(fz_context* ctx, pdf_document* doc);
 bool Undo(fz_context* ctx, pdf_document* doc);

@@ -359,3 +359,59 @@ TEST_F(PageTreeTest, AnEditByPlaceThatMeetsTheLieWaitsForTheRowsToFollow) {
 
 }  // namespace
 }  // namespace Zarvel::PDF::Testing
+
+namespace Zarvel::PDF::Testing {
+namespace {
+
+std::vector<std::string> RowEvents(const RecordingInformer& informer) {
+    std::vector<std::string> rows;
+    for (const std::string& event : informer.events)
+        if (event.rfind("info", 0) != 0 && event.rfind("image", 0) != 0)
+            rows.push_back(event);
+    return rows;
+}
+
+// Turning a page, and undoing and redoing it, reads no more of a long tree than the page turned:
+// the lie further down stays unmet and the rows stay. The lie met afterwards is repaired as
+// ever, and undoing the turn then leaves the repaired tree, though MuPDF's journal holds the
+// repair as part of the turn.
+TEST_F(PageTreeTest, TurningAPageOfALongTreeReadsNoMoreOfIt) {
+    const std::string path = Path("long.pdf");
+    ASSERT_TRUE(WriteLongLyingPdf(path));
+    const long long id = OpenOk(path);
+    auto view = registry->GetView(id);
+    RecordingInformer informer;
+    view->AddChangeInformer(&informer);
+    auto controller = registry->GetController(id);
+    auto history = registry->GetUndoRedoController(id);
+    controller->RotatePage(603, Rotation90);
+    EXPECT_EQ(view->GetPage(603)->GeneratePageInfo().rotation, Rotation90);
+    history->Undo();
+    EXPECT_EQ(view->GetPage(603)->GeneratePageInfo().rotation, Rotation0);
+    history->Redo();
+    Settle();
+    EXPECT_EQ(view->GetPageCount(), 604);
+    EXPECT_EQ(RowEvents(informer), (std::vector<std::string>{"rotated 603 1", "rotated 603 0", "rotated 603 1"}));
+
+    informer.events.clear();
+    EXPECT_EQ(view->GetPage(150)->GeneratePageInfo().width, NumberedPageWidth(150));
+    EXPECT_EQ(view->GetPageCount(), 600);
+    history->Undo();
+    Settle();
+    EXPECT_EQ(RowEvents(informer), (std::vector<std::string>{"deleted 602 601 600 599", "rotated 599 0"}));
+    EXPECT_EQ(view->GetPage(599)->GeneratePageInfo().rotation, Rotation0);
+    EXPECT_EQ(Order(id), Range(0, 600));
+    history->Redo();
+    EXPECT_EQ(view->GetPage(599)->GeneratePageInfo().rotation, Rotation90);
+    EXPECT_EQ(view->GetPageCount(), 600);
+    // MuPDF deletes by the counts: the tree it holds after the undo must be the repaired one.
+    history->Undo();
+    ASSERT_TRUE(controller->DeletePages({599}));
+    const std::string saved = Path("saved.pdf");
+    ASSERT_TRUE(controller->SaveCopy(ioPath(saved)));
+    EXPECT_EQ(SavedOrder(saved), Range(0, 599));
+    view->RemoveChangeInformer(&informer);
+}
+
+}  // namespace
+}  // namespace Zarvel::PDF::Testing

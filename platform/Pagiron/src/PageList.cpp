@@ -1,0 +1,225 @@
+#include "PageList.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace Zarvel::PDF::Core {
+namespace {
+
+// Where the rows of a list read by the counts go in the list read whole: rows whose page was
+// found keep it while it comes in order; the rows between take the pages between in order,
+// and those left over go, while pages left over come.
+struct Realigned {
+    std::vector<int> opened;  // each row's page, 0 for a row that goes
+    std::vector<unsigned> removed;  // rows, last first
+    std::vector<unsigned> added;  // places in the new list, first first
+};
+
+Realigned Realign(const std::vector<int>& before, const std::vector<int>& after) {
+    std::unordered_map<int, size_t> at;
+    for (size_t j = 0; j < after.size(); ++j)
+        at.emplace(after[j], j);
+    Realigned result;
+    result.opened.assign(before.size(), 0);
+    std::vector<size_t> unknown;  // rows since the last kept one whose page was never looked up
+    size_t next = 0;  // the first page of the new list not placed yet
+    auto fill = [&](size_t end) {  // the pages before end take the open rows in order
+        size_t k = 0;
+        for (; k < unknown.size() && next < end; ++k)
+            result.opened[unknown[k]] = after[next++];
+        for (; k < unknown.size(); ++k)
+            result.removed.push_back(static_cast<unsigned>(unknown[k]));
+        for (; next < end; ++next)
+            result.added.push_back(static_cast<unsigned>(next));
+        unknown.clear();
+    };
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == 0) {
+            unknown.push_back(i);
+            continue;
+        }
+        const auto found = at.find(before[i]);
+        if (found == at.end() || found->second < next) {
+            result.removed.push_back(static_cast<unsigned>(i));
+            continue;
+        }
+        fill(found->second);
+        result.opened[i] = before[i];
+        next = found->second + 1;
+    }
+    fill(after.size());
+    std::sort(result.removed.begin(), result.removed.end(), std::greater<unsigned>());
+    return result;
+}
+
+}  // namespace
+
+PageList::PageList(long long documentId) : id(documentId), rows(std::make_unique<Rows>()) {}
+
+void PageList::IndexAll(Rows& r) {
+    r.indexes.clear();
+    r.indexes.reserve(r.pages->size());
+    for (size_t i = 0; i < r.pages->size(); ++i)
+        r.indexes[(*r.pages)[i]] = static_cast<int>(i);
+}
+
+PageList::Resolved PageList::Read(Tree& tree) {
+    std::vector<int> pages;
+    bool agrees = false;
+    const bool read = tree.ReadWhole(&pages, &agrees);
+    Resolved done;
+    bool steered = read && agrees;
+    if (read && !agrees) {
+        // MuPDF finds pages, draws and edits them by the counts: flat, they cannot disagree.
+        steered = tree.Rebuild(pages);
+        done.rebuilt = true;
+        LOG(WARNING) << "Document " << id << ": the page counts of its page tree do not match its " << pages.size()
+                     << " pages; " << (steered ? "the tree was rebuilt" : "it could not be rebuilt and shows no pages");
+    }
+    if (!steered)
+        pages.clear();
+    tree.Forget();
+    std::lock_guard<std::mutex> guard(mutex);
+    if (done.rebuilt)
+        ++repairs;
+    Rows& r = *rows;
+    if (!r.complete) {
+        Realigned moved = Realign(*r.pages, pages);
+        // Page views taken before name the pages of their rows; nobody saw a row before the open.
+        r.opened = opened ? std::move(moved.opened) : pages;
+        if (opened) {
+            done.removed = std::move(moved.removed);
+            done.added = std::move(moved.added);
+        }
+    }
+    r.pages = std::make_shared<std::vector<int>>(std::move(pages));
+    r.complete = true;
+    IndexAll(r);
+    return done;
+}
+
+PageList::Resolved PageList::Open(Tree& tree) {
+    const int count = tree.CheckedCount();
+    Resolved done;
+    if (count < 0 || count <= kReadWholeUpTo) {
+        done = Read(tree);
+    } else {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            rows->pages->assign(static_cast<size_t>(count), 0);
+            rows->complete = false;
+            rows->indexes.clear();
+        }
+        // The two pages shown first prove the counts on their ways down.
+        done.rebuilt = Resolve(tree, 0).rebuilt;
+        done.rebuilt = Resolve(tree, count - 1).rebuilt || done.rebuilt;
+    }
+    opened = true;
+    return done;
+}
+
+PageList::Resolved PageList::Resolve(Tree& tree, int index) {
+    Resolved done;
+    if (const int known = Known(index); known != 0) {
+        done.page = std::max(known, 0);
+        return done;
+    }
+    const int object = tree.Lookup(index);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        Rows& r = *rows;
+        if (object > 0 && !r.indexes.count(object)) {
+            (*r.pages)[static_cast<size_t>(index)] = object;
+            r.indexes[object] = index;
+            done.page = object;
+            return done;
+        }
+    }
+    // Counts that do not add up on the way, or a page found twice: the tree is read whole and
+    // rebuilt where its counts do not hold. The row was there before, so it names the page it
+    // held then.
+    done = Read(tree);
+    std::lock_guard<std::mutex> guard(mutex);
+    const Rows& r = *rows;
+    const int named = index < static_cast<int>(r.opened.size()) ? r.opened[static_cast<size_t>(index)] : 0;
+    done.page = named > 0 && r.indexes.count(named) ? named : 0;
+    return done;
+}
+
+std::optional<int> PageList::Locate(Tree& tree, int pageObject, Resolved* done) {
+    if (const auto known = IndexOf(pageObject))
+        return known;
+    if (IsComplete())
+        return std::nullopt;
+    // Resolving may rebuild the tree, and the page's place with it.
+    if (const int index = tree.Find(pageObject); index >= 0)
+        *done = Resolve(tree, index);
+    return IndexOf(pageObject);
+}
+
+PageList::Resolved PageList::Complete(Tree& tree) { return IsComplete() ? Resolved{} : Read(tree); }
+
+PageList::Resolved PageList::Reread(Tree& tree) { return Read(tree); }
+
+int PageList::Count() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return static_cast<int>(rows->pages->size());
+}
+
+int PageList::Known(int index) const {
+    std::lock_guard<std::mutex> guard(mutex);
+    const std::vector<int>& pages = *rows->pages;
+    return index < 0 || index >= static_cast<int>(pages.size()) ? -1 : pages[static_cast<size_t>(index)];
+}
+
+std::optional<int> PageList::IndexOf(int pageObject) const {
+    std::lock_guard<std::mutex> guard(mutex);
+    const auto it = rows->indexes.find(pageObject);
+    return it == rows->indexes.end() ? std::nullopt : std::optional<int>(it->second);
+}
+
+bool PageList::IsComplete() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return rows->complete;
+}
+
+bool PageList::OpenedPage(int index, std::optional<int>* page) const {
+    std::lock_guard<std::mutex> guard(mutex);
+    const Rows& r = *rows;
+    if (!r.complete)
+        return false;
+    *page = index < 0 || index >= static_cast<int>(r.opened.size()) ? std::nullopt
+                                                                     : std::optional<int>(r.opened[static_cast<size_t>(index)]);
+    return true;
+}
+
+PageList::Order PageList::Pages() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return rows->complete ? rows->pages : nullptr;
+}
+
+void PageList::Replace(Order order) {
+    std::lock_guard<std::mutex> guard(mutex);
+    Rows& r = *rows;
+    if (!order || !r.complete || order == r.pages)
+        return;
+    // Complete lists are never written in place, so the order can be shared with the history.
+    r.pages = std::const_pointer_cast<std::vector<int>>(std::move(order));
+    IndexAll(r);
+}
+
+unsigned PageList::Repairs() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return repairs;
+}
+
+std::shared_ptr<void> PageList::Clear() {
+    std::lock_guard<std::mutex> guard(mutex);
+    std::shared_ptr<Rows> held = std::move(rows);
+    rows = std::make_unique<Rows>();
+    return held;
+}
+
+}  // namespace Zarvel::PDF::Core
