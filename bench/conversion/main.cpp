@@ -15,6 +15,7 @@
 
 #include <Converters/CloudController.h>
 #include <Converters/Pictavo.h>
+#include <Pagiron/Core/DocumentConverter.h>
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <Uniqora/Uniqora.h>
 
@@ -248,7 +249,9 @@ void PrintStructure(const QString& folder) {
         QFile xhtml(mutoolXhtml);
         xhtml.open(QIODevice::ReadOnly);
         std::printf("%-28s | %-20s | %-20s | %-20s | %-20s\n",
-                    qPrintable(producer + " (" + QString::number(Core::DocumentConverter::CountPdfPages(pdf.toStdString())) + " pages)"),
+                    qPrintable(QString("%1 (%2 pages)")
+                                   .arg(producer)
+                                   .arg(Core::DocumentConverter::CountPdfPages(pdf.toStdString()))),
                     Structure(OutputParagraphs(Zarvel::Test::Fixtures::ReadZipEntry(mutoolWord.toStdString(),
                                                                                     "word/document.xml"),
                                                true))

@@ -214,8 +214,9 @@ TEST_F(PictavoTest, EncryptedSourcesFailAndACancelLeavesNoPage) {
     QObject::connect(&pictavo, &AbstractConverter::ConvertationProgress, &run.context,
                      [&pictavo] { pictavo.CancelConvertation(); });
     ASSERT_TRUE(pictavo.ConvertFile({"png", pdf, dir.filePath("cancel/out.png"), {}}));
+    ASSERT_TRUE(QTest::qWaitFor([&run] { return run.events.contains("progress 20.0"); }, 60000));
+    // Nothing is reported after the cancel.
     EXPECT_FALSE(run.Wait(1, 300));
-    EXPECT_TRUE(run.events.contains("progress 20.0"));
     // The pages written before the cancel go with the sandbox's run.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QDir(dir.filePath("cancel")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(); },
