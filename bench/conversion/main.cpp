@@ -5,7 +5,7 @@
 //
 // Then the structure that Word and EPUB keep, against mutool's Word and XHTML writers (the same
 // engine; it has no EPUB writer) on documents of known paragraphs that pdfTeX, LibreOffice and
-// groff with Ghostscript make here: how many of the headings and paragraphs come out as one
+// groff (man macros) with Ghostscript make here: how many of the headings and paragraphs come out as one
 // paragraph each, and how many paragraphs come out in all.
 //
 //   conversion [--pages N | --file PDF]
@@ -122,6 +122,7 @@ QString Produce(const QString& producer, const QString& folder) {
                    : QString();
     }
     if (producer == "groff") {
+        source = ".TH KNOWN 7\n";
         for (const Section& section : sections) {
             source += ".SH\n" + section.heading + "\n";
             for (const QString& paragraph : section.paragraphs)
@@ -130,7 +131,7 @@ QString Produce(const QString& producer, const QString& folder) {
         QProcess groff;
         groff.setWorkingDirectory(folder);
         groff.setStandardOutputFile(folder + "/known.ps");
-        groff.start("groff", {"-ms", "-Tps"});
+        groff.start("groff", {"-man", "-Tps"});
         groff.write(source.toUtf8());
         groff.closeWriteChannel();
         if (!groff.waitForFinished(60000) || groff.exitCode() != 0)
