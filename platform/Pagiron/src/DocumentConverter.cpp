@@ -61,6 +61,33 @@ fz_document* OpenSource(fz_context* ctx, const std::string& input, const std::st
     return doc;
 }
 
+// The source opened, laid out when it has no pages of its own, with its page count; an
+// encrypted or empty one is an invalid source.
+DocumentConverter::Result OpenPaged(fz_context* ctx, const std::string& input, const std::string& format,
+                                    fz_document** opened, int* count) {
+    fz_document* doc = nullptr;
+    int pages = 0;
+    fz_var(doc);
+    fz_try(ctx) {
+        doc = OpenSource(ctx, input, format);
+        if (fz_needs_password(ctx, doc))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "encrypted");
+        if (IsReflowable(format))
+            fz_layout_document(ctx, doc, kLayoutWidth, kLayoutHeight, kLayoutEm);
+        pages = fz_count_pages(ctx, doc);
+        if (pages <= 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
+    }
+    fz_catch(ctx) {
+        const DocumentConverter::Result failed = Caught(ctx, DocumentConverter::Result::InvalidSource);
+        fz_drop_document(ctx, doc);
+        return failed;
+    }
+    *opened = doc;
+    *count = pages;
+    return DocumentConverter::Result::Done;
+}
+
 std::string WriterFormat(const std::string& format) { return format == "txt" ? "text" : format; }
 
 // Runs page `index` of `doc` into the writer as its next page.
@@ -844,22 +871,8 @@ DocumentConverter::Result DocumentConverter::Convert(const std::string& input, c
     }
     fz_document* doc = nullptr;
     int pages = 0;
-    fz_var(doc);
-    fz_try(ctx) {
-        doc = OpenSource(ctx, input, inputFormat);
-        if (fz_needs_password(ctx, doc))
-            fz_throw(ctx, FZ_ERROR_GENERIC, "encrypted");
-        if (IsReflowable(inputFormat))
-            fz_layout_document(ctx, doc, kLayoutWidth, kLayoutHeight, kLayoutEm);
-        pages = fz_count_pages(ctx, doc);
-        if (pages <= 0)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
-    }
-    fz_catch(ctx) {
-        const Result failed = Caught(ctx, Result::InvalidSource);
-        fz_drop_document(ctx, doc);
-        return failed;
-    }
+    if (const Result opened = OpenPaged(ctx, input, inputFormat, &doc, &pages); opened != Result::Done)
+        return opened;
     const Result result = outputFormat == "epub"   ? WriteEpub(ctx, doc, pages, output, title, progress, cancel)
                           : outputFormat == "docx" ? WriteDocx(ctx, doc, pages, output, progress, cancel)
                                                    : WritePages(ctx, doc, pages, output, outputFormat, progress, cancel);
@@ -923,20 +936,8 @@ DocumentConverter::Result DocumentConverter::DrawPages(const std::string& input,
         return Result::Failed;
     fz_document* doc = nullptr;
     int pages = 0;
-    fz_var(doc);
-    fz_try(ctx) {
-        doc = OpenSource(ctx, input, "pdf");
-        if (fz_needs_password(ctx, doc))
-            fz_throw(ctx, FZ_ERROR_GENERIC, "encrypted");
-        pages = fz_count_pages(ctx, doc);
-        if (pages <= 0)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
-    }
-    fz_catch(ctx) {
-        const Result failed = Caught(ctx, Result::InvalidSource);
-        fz_drop_document(ctx, doc);
-        return failed;
-    }
+    if (const Result opened = OpenPaged(ctx, input, "pdf", &doc, &pages); opened != Result::Done)
+        return opened;
     Result result = Result::Done;
     const int end = int(std::min<long long>(pages, std::max(0LL, (long long)first + std::max(0, count))));
     for (int i = std::max(0, first); i < end && result == Result::Done; ++i) {
