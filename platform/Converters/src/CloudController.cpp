@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <condition_variable>
@@ -39,6 +40,8 @@ const QStringList kReflowSources = {"epub", "html", "xhtml", "txt"};
 const QStringList kPdfTargets = {"docx", "odt", "html", "xhtml", "txt", "epub"};
 
 constexpr qint64 kChunk = 1 << 20;
+// Pages drawn to images by one run of the sandbox.
+constexpr int kPagesPerRun = 25;
 
 // Document macros stay off in the private LibreOffice profile, and a document's links to
 // other files or the network (linked images, say) are never followed.
@@ -196,7 +199,7 @@ public:
         if (FindGuard().isEmpty())
             return formats;
         if (!FindSandbox(options.sandbox).isEmpty()) {
-            formats["pdf"] = kPdfTargets;
+            formats["pdf"] = kPdfTargets + options.pageImageTargets;
             for (const QString& source : kReflowSources + options.imageSources)
                 formats[source] = QStringList{"pdf"};
         }
@@ -298,10 +301,18 @@ public:
 
         const QString format = job.task.format.toLower();
         const QString output = folder + "/output." + format;
+        // Text counts KiB read and office files one step; the rest count pages.
+        const bool countsPages = suffix != "txt" && !kOfficeSources.contains(suffix);
         auto progress = [&](int done, int total) {
             const double percent = total > 0 ? 100.0 * done / total : 0;
-            Post(gen, [this, source, percent] { emit self->ConvertationProgress(source, percent); });
+            Post(gen, [this, source, percent, done, total, countsPages] {
+                emit self->ConvertationProgress(source, percent);
+                if (countsPages)
+                    emit self->PagesConverted(source, done, total);
+            });
         };
+        if (suffix == "pdf" && options.pageImageTargets.contains(format))
+            return DrawPageImages(job, folder, input, progress);
         Failure failure;
         bool converted = false;
         QString result = output;
@@ -346,6 +357,107 @@ public:
             return;
         }
         Post(gen, [this, source, destination] { emit self->Finished(source, destination, DestinationName); });
+    }
+
+    // Moves a file, copying it when it lies on another disk; false leaves nothing at `to`.
+    static bool MoveFile(const QString& from, const QString& to) {
+        if (QFile::rename(from, to))
+            return true;
+        bool sourceFailed = false;
+        const bool copied = CopyExclusive(from, to, [](qint64, qint64) {}, &sourceFailed);
+        QFile::remove(from);
+        return copied;
+    }
+
+    // PDF pages to images, a few pages per run of the sandbox; each page is moved beside the
+    // destination and told as soon as it is whole. A failure or cancel takes the pages back.
+    void DrawPageImages(const Job& job, const QString& folder, const QString& input,
+                        const std::function<void(int, int)>& progress) {
+        namespace S = Sandbox;
+        const QString source = job.task.source;
+        const QString format = job.task.format.toLower();
+        const unsigned gen = job.generation;
+        const QString drawn = folder + "/pages";
+        QTemporaryDir placed(QFileInfo(job.task.destination).path() + "/pagesXXXXXX");
+        placed.setAutoRemove(false);
+        if (!QDir().mkdir(drawn) || !placed.isValid()) {
+            Post(gen, [this, source] { emit self->Failed(source, WriteFailed); });
+            return;
+        }
+        const QString base = QFileInfo(source).completeBaseName();
+        QStringList written;
+        qint64 bytes = 0;
+        bool moveFailed = false;
+        int pages = -1;  // known from the first run's progress
+        Failure failure;
+        bool converted = true;
+        for (int first = 0; converted && (pages < 0 || first < pages); first += kPagesPerRun) {
+            const ProgramRun run = RunProgram(
+                FindSandbox(options.sandbox),
+                {input, "pdf", drawn, format, QFileInfo(source).absolutePath(), base,
+                 QString("%1 %2").arg(first).arg(kPagesPerRun)},
+                Limits(options.documentTimeoutMs), folder, cancelCurrent, [&](const QByteArray& line) {
+                    if (line.startsWith(S::kProgressLine)) {
+                        const QList<QByteArray> numbers = line.mid(int(sizeof(S::kProgressLine)) - 1).split(' ');
+                        if (numbers.size() == 2) {
+                            pages = numbers[1].toInt();
+                            progress(numbers[0].toInt(), pages);
+                        }
+                        return;
+                    }
+                    if (!line.startsWith(S::kPageLine) || moveFailed)
+                        return;
+                    bool numeric = false;
+                    const int page = line.mid(int(sizeof(S::kPageLine)) - 1).trimmed().toInt(&numeric);
+                    if (!numeric || page <= first || page > first + kPagesPerRun)
+                        return;
+                    const QString name = base + "_" + QString::number(page) + "." + format;
+                    const QString result = placed.path() + "/" + name;
+                    if (!MoveFile(drawn + "/" + name, result)) {
+                        moveFailed = true;
+                        return;
+                    }
+                    written << result;
+                    bytes += QFileInfo(result).size();
+                    Post(gen, [this, source, result] { emit self->ResultWritten(source, result); });
+                });
+            converted = Outcome(run, &failure) && !moveFailed && pages > 0;
+            if (!converted && run.outcome == ProgramRun::Outcome::Exited) {
+                switch (run.exitCode) {
+                case S::kInvalidSource:
+                    failure.error = InvalidSource;
+                    break;
+                case S::kWriteFailed:
+                    failure.error = WriteFailed;
+                    break;
+                case S::kNotEnoughSpace:
+                    failure.error = NotEnoughSpace;
+                    break;
+                case S::kTooLarge:
+                    failure.tooComplex = true;
+                    break;
+                default:
+                    if (moveFailed)
+                        failure.error = WriteFailed;
+                    break;
+                }
+            }
+        }
+        if (!converted || cancelCurrent.load()) {
+            for (const QString& file : written)
+                QFile::remove(file);
+            QDir().rmdir(placed.path());
+            if (failure.cancelled || cancelCurrent.load())
+                return;
+            const ErrorType error =
+                failure.tooComplex && failure.error == ConversionFailed ? TooComplex : failure.error;
+            Post(gen, [this, source, error] { emit self->Failed(source, error); });
+            return;
+        }
+        Post(gen, [this, source, written, bytes] {
+            emit self->DownloadProgress(source, bytes, bytes);
+            emit self->Finished(source, written, OwnNames);
+        });
     }
 
     ProgramLimits Limits(int wallMs) const { return {options.memoryLimitBytes, options.cpuLimitSeconds, wallMs}; }

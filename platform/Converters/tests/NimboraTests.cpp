@@ -352,6 +352,76 @@ TEST(NimboraTest, AnEpubCarriesWhatReadersRelyOn) {
     EXPECT_NE(text.find("a < b & c"), std::string::npos);
 }
 
+// The paragraphs of an XML document, in order, as "tag|text": the elements named in `kinds`
+// (their text with white space simplified), each tagged with the first of its `style`
+// attributes' values below it (a Word paragraph's style) or its own name.
+QStringList Paragraphs(const std::string& xml, const QStringList& kinds) {
+    QStringList paragraphs;
+    QXmlStreamReader reader(QByteArray::fromStdString(xml));
+    int depth = 0;
+    QString text, tag;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && kinds.contains(reader.qualifiedName().toString())) {
+            if (depth++ == 0) {
+                text.clear();
+                tag = reader.qualifiedName() == "w:p" ? QString("body") : reader.name().toString();
+            }
+        } else if (reader.isStartElement() && depth > 0 && reader.qualifiedName() == "w:pStyle") {
+            tag = reader.attributes().value("w:val").toString();
+        } else if (reader.isCharacters() && depth > 0) {
+            text += reader.text();
+        } else if (reader.isEndElement() && kinds.contains(reader.qualifiedName().toString()) && --depth == 0) {
+            if (!text.simplified().isEmpty())
+                paragraphs << tag + "|" + text.simplified();
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return paragraphs;
+}
+
+// A page of two headings over paragraphs, made by pdfTeX: a paragraph that wraps over three
+// lines, one that starts under it with only an indent, and one alone under the second heading.
+TEST(NimboraTest, WordAndEpubKeepTheHeadingsAndParagraphsThePageShows) {
+    if (QStandardPaths::findExecutable("pdflatex").isEmpty())
+        GTEST_SKIP() << "pdfTeX is not installed";
+    Zarvel::Test::TempDir dir;
+    const char* const alpha = "Alpha paragraph starts here and runs on for a while so that it wraps onto a second "
+                              "line of the page, which it does when the text is long enough to fill the width of "
+                              "the column, and then onto a third one as well.";
+    const char* const bravo = "Bravo paragraph is the second one under the first heading.";
+    const char* const charlie = "Charlie paragraph closes the document.";
+    dir.writeFile("two.tex", QString("\\documentclass{article}\\pagestyle{empty}\\hyphenpenalty=10000\\sloppy\n"
+                                     "\\begin{document}\n\\section{First Heading}\n%1\n\n%2\n"
+                                     "\\section{Second Heading}\n%3\n\\end{document}\n")
+                                 .arg(alpha, bravo, charlie)
+                                 .toUtf8());
+    QProcess tex;
+    tex.setWorkingDirectory(dir.path());
+    tex.start("pdflatex", {"-interaction=batchmode", "-no-shell-escape", "two.tex"});
+    ASSERT_TRUE(tex.waitForFinished(120000));
+    ASSERT_EQ(tex.exitCode(), 0) << tex.readAllStandardOutput().toStdString();
+    const QString pdf = dir.filePath("two.pdf");
+
+    auto nimbora = MakeNimbora();
+    const QString word = Convert(*nimbora, pdf, dir.filePath("two.docx"), "docx");
+    const QString book = Convert(*nimbora, pdf, dir.filePath("two.epub"), "epub");
+    ASSERT_FALSE(word.isEmpty());
+    ASSERT_FALSE(book.isEmpty());
+    // Headings are set larger than the text: a heading style of Word's, an h element of HTML.
+    const QStringList wordParagraphs =
+        Paragraphs(Fx::ReadZipEntry(word.toStdString(), "word/document.xml"), {"w:p"});
+    EXPECT_EQ(wordParagraphs, QStringList({"Heading2|1 First Heading", QString("body|") + alpha,
+                                           QString("body|") + bravo, "Heading2|2 Second Heading",
+                                           QString("body|") + charlie}));
+    EXPECT_NE(Fx::ReadZipEntry(word.toStdString(), "word/styles.xml").find("w:styleId=\"Heading2\""),
+              std::string::npos);
+    const QStringList bookParagraphs =
+        Paragraphs(Fx::ReadZipEntry(book.toStdString(), "OEBPS/page1.xhtml"), {"p", "h1", "h2", "h3"});
+    EXPECT_EQ(bookParagraphs, QStringList({"h2|1 First Heading", QString("p|") + alpha, QString("p|") + bravo,
+                                           "h2|2 Second Heading", QString("p|") + charlie}));
+}
+
 TEST(NimboraTest, ContentThatIsNotOfItsTypeIsAnInvalidSourceAndNeverHandedOn) {
     Zarvel::Test::TempDir dir;
     // A stand-in for soffice that leaves a mark when it is started at all.

@@ -214,9 +214,47 @@ TEST_F(PictavoTest, EncryptedSourcesFailAndACancelLeavesNoPage) {
     QObject::connect(&pictavo, &AbstractConverter::ConvertationProgress, &run.context,
                      [&pictavo] { pictavo.CancelConvertation(); });
     ASSERT_TRUE(pictavo.ConvertFile({"png", pdf, dir.filePath("cancel/out.png"), {}}));
+    ASSERT_TRUE(QTest::qWaitFor([&run] { return run.events.contains("progress 20.0"); }, 60000));
+    // Nothing is reported after the cancel.
     EXPECT_FALSE(run.Wait(1, 300));
-    EXPECT_TRUE(run.events.contains("progress 20.0"));
-    EXPECT_TRUE(QDir(dir.filePath("cancel")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    // The pages written before the cancel go with the sandbox's run.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QDir(dir.filePath("cancel")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(); },
+        30000));
+}
+
+// A long document's pages, drawn a few per run of the sandbox, each on the disk and told as soon
+// as it is drawn, with the pages done of the pages.
+TEST_F(PictavoTest, EachPageIsWrittenAndToldAsSoonAsItIsDrawn) {
+    const QString pdf = dir.filePath("long.pdf");
+    const int count = 60;
+    ASSERT_TRUE(Fx::WriteNumberCodedPdf(pdf.toStdString(), std::vector<Fx::PageSpec>(count, {288, 360, 0})));
+    Converter::Pictavo pictavo(registry);
+    ConverterRun run(pictavo);
+    QStringList written;
+    QStringList counted;
+    QStringList wrong;
+    QObject::connect(&pictavo, &AbstractConverter::ResultWritten, &run.context, [&](const QString&, const QString& file) {
+        written << file;
+        // Whole when told, and told in page order.
+        const QImage image(file);
+        if (image.isNull() || Fx::ReadPageNumber(image) != (written.size() - 1) % 16 || !run.results.isEmpty())
+            wrong << QString("%1 told as page %2").arg(file).arg(written.size());
+    });
+    QObject::connect(&pictavo, &AbstractConverter::PagesConverted, &run.context, [&](const QString&, int done, int total) {
+        counted << QString("%1/%2").arg(done).arg(total);
+        if (written.size() != done)
+            wrong << QString("page %1 counted with %2 pages told").arg(done).arg(written.size());
+    });
+    ASSERT_TRUE(pictavo.ConvertFile({"png", pdf, dir.filePath("long.png"), {}}));
+    ASSERT_TRUE(run.Wait(1, 120000));
+    ASSERT_EQ(run.events.last(), "finished list 1");
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join("; ").toStdString();
+    QStringList expected;
+    for (int page = 1; page <= count; ++page)
+        expected << QString("%1/%2").arg(page).arg(count);
+    EXPECT_EQ(counted, expected);
+    EXPECT_EQ(written, run.results);
 }
 
 using UnifolaTest = EngineTest;

@@ -12,6 +12,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,6 +59,33 @@ fz_document* OpenSource(fz_context* ctx, const std::string& input, const std::st
     fz_always(ctx) fz_drop_stream(ctx, stream);
     fz_catch(ctx) fz_rethrow(ctx);
     return doc;
+}
+
+// The source opened, laid out when it has no pages of its own, with its page count; an
+// encrypted or empty one is an invalid source.
+DocumentConverter::Result OpenPaged(fz_context* ctx, const std::string& input, const std::string& format,
+                                    fz_document** opened, int* count) {
+    fz_document* doc = nullptr;
+    int pages = 0;
+    fz_var(doc);
+    fz_try(ctx) {
+        doc = OpenSource(ctx, input, format);
+        if (fz_needs_password(ctx, doc))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "encrypted");
+        if (IsReflowable(format))
+            fz_layout_document(ctx, doc, kLayoutWidth, kLayoutHeight, kLayoutEm);
+        pages = fz_count_pages(ctx, doc);
+        if (pages <= 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
+    }
+    fz_catch(ctx) {
+        const DocumentConverter::Result failed = Caught(ctx, DocumentConverter::Result::InvalidSource);
+        fz_drop_document(ctx, doc);
+        return failed;
+    }
+    *opened = doc;
+    *count = pages;
+    return DocumentConverter::Result::Done;
 }
 
 std::string WriterFormat(const std::string& format) { return format == "txt" ? "text" : format; }
@@ -287,21 +315,182 @@ std::string XmlText(const std::string& text) {
     return escaped;
 }
 
-// An XHTML5 content document: the page's text blocks as paragraphs, lines joined by spaces.
-std::string PageAsXhtml(fz_stext_page* text, const std::string& title) {
-    std::string body;
-    for (fz_stext_block* block = text->first_block; block; block = block->next) {
+// A stretch of a paragraph's text in one face.
+struct TextRun {
+    std::string text;  // UTF-8
+    bool bold = false;
+    bool italic = false;
+};
+
+// A paragraph as the page shows it; `heading` 1 to 3 for text set larger than the page's body
+// text, 0 for body text.
+struct Paragraph {
+    std::vector<TextRun> runs;
+    float size = 0;
+    int heading = 0;
+};
+
+void AppendCharacter(std::vector<TextRun>& runs, int c, bool bold, bool italic) {
+    if (runs.empty() || runs.back().bold != bold || runs.back().italic != italic)
+        runs.push_back({{}, bold, italic});
+    runs.back().text += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString();
+}
+
+bool EndsWith(const std::vector<TextRun>& runs, char c) {
+    return !runs.empty() && !runs.back().text.empty() && runs.back().text.back() == c;
+}
+
+// One line of a page as drawn: lines that MuPDF read apart but that share a baseline (a
+// heading's number and its title) are one.
+struct DrawnLine {
+    std::vector<TextRun> runs;
+    float x0 = 0, x1 = 0, baseline = 0, size = 0;
+    float firstWord = 0;  // how wide its first word is
+    float right = 0;      // where the lines of its block end at most
+    bool bold = true;     // every letter bold
+    int block = 0;
+};
+
+std::vector<DrawnLine> DrawnLines(fz_context* ctx, const fz_stext_page* page) {
+    std::vector<DrawnLine> lines;
+    int blockIndex = 0;
+    for (const fz_stext_block* block = page->first_block; block; block = block->next, ++blockIndex) {
         if (block->type != FZ_STEXT_BLOCK_TEXT)
             continue;
-        std::string paragraph;
-        for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
-            if (!paragraph.empty() && paragraph.back() != ' ')
-                paragraph += ' ';
-            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next)
-                AppendXmlText(paragraph, ch->c);
+        const size_t blockStart = lines.size();
+        for (const fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+            DrawnLine drawn;
+            drawn.block = blockIndex;
+            drawn.x0 = line->bbox.x0;
+            drawn.x1 = line->bbox.x1;
+            bool seenLetter = false, wordEnded = false;
+            for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+                const bool space = Unmarked(uint(ch->c));
+                const bool bold = ch->font && fz_font_is_bold(ctx, ch->font);
+                const bool italic = ch->font && fz_font_is_italic(ctx, ch->font);
+                if (drawn.runs.empty())
+                    drawn.baseline = ch->origin.y;
+                drawn.size = std::max(drawn.size, ch->size);
+                if (!space)
+                    drawn.bold = drawn.bold && bold;
+                if (space && seenLetter && !wordEnded) {
+                    drawn.firstWord = ch->origin.x - drawn.x0;
+                    wordEnded = true;
+                }
+                seenLetter = seenLetter || !space;
+                AppendCharacter(drawn.runs, space ? ' ' : ch->c, bold, italic);
+            }
+            if (drawn.runs.empty() || !seenLetter)
+                continue;
+            if (!wordEnded)
+                drawn.firstWord = drawn.x1 - drawn.x0;
+            DrawnLine* previous = lines.empty() ? nullptr : &lines.back();
+            if (previous && std::fabs(drawn.baseline - previous->baseline) < 0.3f * std::max(drawn.size, previous->size) &&
+                drawn.x0 >= previous->x1 - 0.5f) {
+                if (!EndsWith(previous->runs, ' '))
+                    AppendCharacter(previous->runs, ' ', previous->runs.back().bold, previous->runs.back().italic);
+                for (const TextRun& run : drawn.runs) {
+                    if (previous->runs.back().bold == run.bold && previous->runs.back().italic == run.italic)
+                        previous->runs.back().text += run.text;
+                    else
+                        previous->runs.push_back(run);
+                }
+                previous->x1 = drawn.x1;
+                previous->size = std::max(previous->size, drawn.size);
+                previous->bold = previous->bold && drawn.bold;
+                continue;
+            }
+            lines.push_back(std::move(drawn));
         }
-        if (!paragraph.empty())
-            body += "<p>" + paragraph + "</p>\n";
+        float right = 0;
+        for (size_t i = blockStart; i < lines.size(); ++i)
+            right = std::max(right, lines[i].x1);
+        for (size_t i = blockStart; i < lines.size(); ++i)
+            lines[i].right = std::max(right, lines[i].right);
+    }
+    return lines;
+}
+
+// Whether `line` starts a paragraph after `previous`: another block, a change of size or
+// weight, a gap wider than the lines' own pitch, or a line before it that ended short of its
+// block's edge by more than this line's first word (which would have fitted there).
+bool StartsParagraph(const DrawnLine& previous, const DrawnLine& line) {
+    const float size = std::max(previous.size, line.size);
+    const float step = line.baseline - previous.baseline;
+    return line.block != previous.block || std::fabs(line.size - previous.size) > 0.15f * size ||
+           line.bold != previous.bold || step < 0 || step > 1.45f * size ||
+           previous.right - previous.x1 > line.firstWord + 0.5f * line.size;
+}
+
+// The size most of the page's letters have.
+float BodySize(const std::vector<DrawnLine>& lines) {
+    std::map<int, size_t> letters;
+    for (const DrawnLine& line : lines) {
+        size_t count = 0;
+        for (const TextRun& run : line.runs)
+            count += run.text.size();
+        letters[int(std::lround(line.size * 2))] += count;
+    }
+    int body = 0;
+    size_t most = 0;
+    for (const auto& [size, count] : letters) {
+        if (count > most) {
+            most = count;
+            body = size;
+        }
+    }
+    return body / 2.0f;
+}
+
+// The page's text as paragraphs: the lines of one paragraph joined by a space (none after a
+// hyphen), in the order MuPDF reads them.
+std::vector<Paragraph> PageParagraphs(fz_context* ctx, const fz_stext_page* page) {
+    const std::vector<DrawnLine> lines = DrawnLines(ctx, page);
+    const float body = BodySize(lines);
+    std::vector<Paragraph> paragraphs;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const DrawnLine& line = lines[i];
+        if (i == 0 || StartsParagraph(lines[i - 1], line)) {
+            paragraphs.push_back({{}, line.size, 0});
+        } else {
+            std::vector<TextRun>& runs = paragraphs.back().runs;
+            while (EndsWith(runs, ' '))
+                runs.back().text.pop_back();
+            if (!EndsWith(runs, '-'))
+                AppendCharacter(runs, ' ', runs.back().bold, runs.back().italic);
+        }
+        Paragraph& paragraph = paragraphs.back();
+        for (const TextRun& run : line.runs) {
+            if (!paragraph.runs.empty() && paragraph.runs.back().bold == run.bold &&
+                paragraph.runs.back().italic == run.italic)
+                paragraph.runs.back().text += run.text;
+            else
+                paragraph.runs.push_back(run);
+        }
+        paragraph.size = std::max(paragraph.size, line.size);
+    }
+    for (Paragraph& paragraph : paragraphs) {
+        while (EndsWith(paragraph.runs, ' '))
+            paragraph.runs.back().text.pop_back();
+        const float ratio = body > 0 ? paragraph.size / body : 1;
+        paragraph.heading = ratio >= 1.6f ? 1 : ratio >= 1.3f ? 2 : ratio >= 1.12f ? 3 : 0;
+    }
+    return paragraphs;
+}
+
+// An XHTML5 content document: the page's paragraphs, headings as h1 to h3.
+std::string PageAsXhtml(fz_context* ctx, fz_stext_page* text, const std::string& title) {
+    std::string body;
+    for (const Paragraph& paragraph : PageParagraphs(ctx, text)) {
+        const std::string tag = paragraph.heading ? "h" + std::to_string(paragraph.heading) : "p";
+        std::string content;
+        for (const TextRun& run : paragraph.runs) {
+            const std::string escaped = XmlText(run.text);
+            content += run.bold && !paragraph.heading ? "<b>" + escaped + "</b>"
+                       : run.italic                    ? "<i>" + escaped + "</i>"
+                                                       : escaped;
+        }
+        body += "<" + tag + ">" + content + "</" + tag + ">\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
            "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\" xml:lang=\"en\"><head><meta charset=\"UTF-8\"/>"
@@ -347,7 +536,7 @@ DocumentConverter::Result WriteEpub(fz_context* ctx, fz_document* doc, int pages
             page = fz_load_page(ctx, doc, i);
             fz_stext_options options{};
             text = fz_new_stext_page_from_page(ctx, page, &options);
-            xhtml = PageAsXhtml(text, title + " \xE2\x80\x93 " + std::to_string(i + 1));
+            xhtml = PageAsXhtml(ctx, text, title + " \xE2\x80\x93 " + std::to_string(i + 1));
         }
         fz_always(ctx) {
             fz_drop_stext_page(ctx, text);
@@ -383,6 +572,147 @@ DocumentConverter::Result WriteEpub(fz_context* ctx, fz_document* doc, int pages
                           "</manifest><spine>" + spine + "</spine></package>\n",
                       true) &&
               zip.Close();
+    return written ? DocumentConverter::Result::Done : DocumentConverter::Result::WriteFailed;
+}
+
+// A page's text as it was read, for the writers that build on paragraphs; throws as MuPDF does.
+std::vector<Paragraph> ReadParagraphs(fz_context* ctx, fz_document* doc, int index) {
+    fz_page* page = nullptr;
+    fz_stext_page* text = nullptr;
+    std::vector<Paragraph>* paragraphs = new std::vector<Paragraph>;
+    fz_var(page);
+    fz_var(text);
+    fz_try(ctx) {
+        page = fz_load_page(ctx, doc, index);
+        fz_stext_options options{};
+        text = fz_new_stext_page_from_page(ctx, page, &options);
+        *paragraphs = PageParagraphs(ctx, text);
+    }
+    fz_always(ctx) {
+        fz_drop_stext_page(ctx, text);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        delete paragraphs;
+        fz_rethrow(ctx);
+    }
+    std::vector<Paragraph> result = std::move(*paragraphs);
+    delete paragraphs;
+    return result;
+}
+
+// WordprocessingML paragraphs of one page; the page's first paragraph starts a new page of the
+// document after the first.
+std::string DocxParagraphs(const std::vector<Paragraph>& paragraphs, bool newPage) {
+    std::string xml;
+    for (const Paragraph& paragraph : paragraphs) {
+        xml += "<w:p><w:pPr>";
+        if (paragraph.heading)
+            xml += "<w:pStyle w:val=\"Heading" + std::to_string(paragraph.heading) + "\"/>";
+        if (newPage)
+            xml += "<w:pageBreakBefore/>";
+        newPage = false;
+        const std::string halfPoints = std::to_string(std::max(2L, std::lround(paragraph.size * 2)));
+        xml += "</w:pPr>";
+        for (const TextRun& run : paragraph.runs) {
+            xml += "<w:r><w:rPr>";
+            if (run.bold)
+                xml += "<w:b/>";
+            if (run.italic)
+                xml += "<w:i/>";
+            xml += "<w:sz w:val=\"" + halfPoints + "\"/></w:rPr><w:t xml:space=\"preserve\">" + XmlText(run.text) +
+                   "</w:t></w:r>";
+        }
+        xml += "</w:p>\n";
+    }
+    if (newPage)  // a page without text still starts a page
+        xml += "<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p>\n";
+    return xml;
+}
+
+const char kDocxContentTypes[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/word/document.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+    "<Override PartName=\"/word/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>\n";
+const char kDocxPackageRelations[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/></Relationships>\n";
+const char kDocxDocumentRelations[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+    "Target=\"styles.xml\"/></Relationships>\n";
+const char kDocxMain[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+
+std::string DocxStyles() {
+    std::string styles = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:styles ") +
+                         kDocxMain +
+                         "><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+                         "<w:pPr><w:spacing w:after=\"120\"/></w:pPr></w:style>";
+    for (int level = 1; level <= 3; ++level) {
+        const std::string n = std::to_string(level);
+        styles += "<w:style w:type=\"paragraph\" w:styleId=\"Heading" + n + "\"><w:name w:val=\"heading " + n +
+                  "\"/><w:basedOn w:val=\"Normal\"/><w:next w:val=\"Normal\"/><w:qFormat/><w:pPr><w:keepNext/>"
+                  "<w:spacing w:before=\"240\" w:after=\"120\"/><w:outlineLvl w:val=\"" + std::to_string(level - 1) +
+                  "\"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>";
+    }
+    return styles + "</w:styles>\n";
+}
+
+// A Word document of the pages' paragraphs, a page of the source to a page, written a page at a
+// time so that a long document never sits in memory whole.
+DocumentConverter::Result WriteDocx(fz_context* ctx, fz_document* doc, int pages, const std::string& output,
+                                    const DocumentConverter::Progress& progress, const std::atomic<bool>* cancel) {
+    ZipWriter zip(output, QDateTime::currentDateTimeUtc());
+    DocumentConverter::Result result = DocumentConverter::Result::Done;
+    bool written = zip.Add("[Content_Types].xml", kDocxContentTypes, true) &&
+                   zip.Add("_rels/.rels", kDocxPackageRelations, true) &&
+                   zip.Add("word/_rels/document.xml.rels", kDocxDocumentRelations, true) &&
+                   zip.Add("word/styles.xml", DocxStyles(), true);
+    int next = -1;  // -1: the document's opening
+    written = written && zip.Add(
+                             "word/document.xml",
+                             [&]() -> std::string {
+                                 if (next == -1) {
+                                     ++next;
+                                     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" "
+                                                        "standalone=\"yes\"?>\n<w:document ") +
+                                            kDocxMain + "><w:body>\n";
+                                 }
+                                 if (next > pages || result != DocumentConverter::Result::Done)
+                                     return {};
+                                 if (next == pages) {
+                                     ++next;
+                                     return "<w:sectPr/></w:body></w:document>\n";
+                                 }
+                                 if (cancel && cancel->load()) {
+                                     result = DocumentConverter::Result::Cancelled;
+                                     return {};
+                                 }
+                                 std::vector<Paragraph> paragraphs;
+                                 fz_try(ctx) paragraphs = ReadParagraphs(ctx, doc, next);
+                                 fz_catch(ctx) result = Caught(ctx, DocumentConverter::Result::Failed);
+                                 if (result != DocumentConverter::Result::Done)
+                                     return {};
+                                 const std::string xml = DocxParagraphs(paragraphs, next > 0);
+                                 ++next;
+                                 if (progress)
+                                     progress(next, pages);
+                                 // An entry's chunk is never empty before its end.
+                                 return xml.empty() ? std::string(" ") : xml;
+                             },
+                             true);
+    written = zip.Close() && written;
+    if (result != DocumentConverter::Result::Done)
+        return result;
     return written ? DocumentConverter::Result::Done : DocumentConverter::Result::WriteFailed;
 }
 
@@ -541,24 +871,11 @@ DocumentConverter::Result DocumentConverter::Convert(const std::string& input, c
     }
     fz_document* doc = nullptr;
     int pages = 0;
-    fz_var(doc);
-    fz_try(ctx) {
-        doc = OpenSource(ctx, input, inputFormat);
-        if (fz_needs_password(ctx, doc))
-            fz_throw(ctx, FZ_ERROR_GENERIC, "encrypted");
-        if (IsReflowable(inputFormat))
-            fz_layout_document(ctx, doc, kLayoutWidth, kLayoutHeight, kLayoutEm);
-        pages = fz_count_pages(ctx, doc);
-        if (pages <= 0)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "no pages");
-    }
-    fz_catch(ctx) {
-        const Result failed = Caught(ctx, Result::InvalidSource);
-        fz_drop_document(ctx, doc);
-        return failed;
-    }
-    const Result result = outputFormat == "epub" ? WriteEpub(ctx, doc, pages, output, title, progress, cancel)
-                                                 : WritePages(ctx, doc, pages, output, outputFormat, progress, cancel);
+    if (const Result opened = OpenPaged(ctx, input, inputFormat, &doc, &pages); opened != Result::Done)
+        return opened;
+    const Result result = outputFormat == "epub"   ? WriteEpub(ctx, doc, pages, output, title, progress, cancel)
+                          : outputFormat == "docx" ? WriteDocx(ctx, doc, pages, output, progress, cancel)
+                                                   : WritePages(ctx, doc, pages, output, outputFormat, progress, cancel);
     fz_drop_document(ctx, doc);
     if (result != Result::Done)
         std::remove(output.c_str());
@@ -587,6 +904,79 @@ int DocumentConverter::CountPdfPages(const std::string& path) {
     fz_always(ctx) fz_drop_document(ctx, doc);
     fz_catch(ctx) pages = -1;
     return pages;
+}
+
+// Draws a page into `image` (RGB888, white), scaled from `bounds` to the image's size. Throws
+// as MuPDF does.
+void DrawPage(fz_context* ctx, fz_page* page, const fz_rect& bounds, QImage& image) {
+    fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), image.width(), image.height(), nullptr, 0,
+                                                int(image.bytesPerLine()), image.bits());
+    fz_device* device = nullptr;
+    fz_var(device);
+    fz_try(ctx) {
+        const fz_matrix ctm =
+            fz_concat(fz_translate(-bounds.x0, -bounds.y0),
+                      fz_scale(image.width() / (bounds.x1 - bounds.x0), image.height() / (bounds.y1 - bounds.y0)));
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        fz_run_page(ctx, page, device, ctm, nullptr);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+DocumentConverter::Result DocumentConverter::DrawPages(const std::string& input, int first, int count,
+                                                       const PageSize& sizeFor, const PageDrawn& drawn,
+                                                       const Progress& progress, const std::atomic<bool>* cancel) {
+    fz_context* ctx = ConverterContext();
+    if (!ctx)
+        return Result::Failed;
+    fz_document* doc = nullptr;
+    int pages = 0;
+    if (const Result opened = OpenPaged(ctx, input, "pdf", &doc, &pages); opened != Result::Done)
+        return opened;
+    Result result = Result::Done;
+    const int end = int(std::min<long long>(pages, std::max(0LL, (long long)first + std::max(0, count))));
+    for (int i = std::max(0, first); i < end && result == Result::Done; ++i) {
+        if (cancel && cancel->load()) {
+            result = Result::Cancelled;
+            break;
+        }
+        fz_page* page = nullptr;
+        fz_rect bounds{};
+        QSize size;
+        fz_var(page);
+        fz_var(bounds);
+        fz_try(ctx) {
+            page = fz_load_page(ctx, doc, i);
+            bounds = fz_bound_page(ctx, page);
+            if (fz_is_empty_rect(bounds))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "empty page");
+        }
+        fz_catch(ctx) result = Caught(ctx, Result::InvalidSource);
+        if (result == Result::Done)
+            size = sizeFor(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+        // Made apart from MuPDF's throws, which would jump over its destructor.
+        QImage image = result == Result::Done && !size.isEmpty() ? QImage(size, QImage::Format_RGB888) : QImage();
+        if (result == Result::Done && image.isNull())
+            result = Result::TooLarge;
+        if (result == Result::Done) {
+            image.fill(Qt::white);
+            fz_try(ctx) DrawPage(ctx, page, bounds, image);
+            fz_catch(ctx) result = Caught(ctx, Result::Failed);
+        }
+        fz_drop_page(ctx, page);
+        if (result == Result::Done && !drawn(i, image.convertToFormat(QImage::Format_RGB32), bounds.x1 - bounds.x0,
+                                                   bounds.y1 - bounds.y0))
+            result = Result::WriteFailed;
+        if (result == Result::Done && progress)
+            progress(i + 1, pages);
+    }
+    fz_drop_document(ctx, doc);
+    return result;
 }
 
 }  // namespace Zarvel::PDF::Core

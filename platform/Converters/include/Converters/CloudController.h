@@ -16,7 +16,7 @@ namespace Zarvel::PDF::Converter {
 // however it ends; it gets only a short list of the environment (its home is its task folder)
 // and no descriptor of this program. One that crashes or reaches a limit fails its task only.
 // Tasks run one after the other on a worker thread; every report arrives on the converter's own
-// thread. A program only ever sees paths inside a private task folder. A task whose program
+// thread. Sources with pages report PagesConverted after each page. A program only ever sees paths inside a private task folder. A task whose program
 // crashed or reached a limit fails with TooComplex; one whose files would not fit on the disk
 // of the working folders fails with NotEnoughSpace before anything is written.
 class CloudController : public AbstractConverter {
@@ -42,6 +42,12 @@ public:
         // Images of these types to PDF as well, in the same sandbox (the image converter's own
         // service); none by default.
         QStringList imageSources;
+        // PDF pages to images of these types as well (the image converter's own service), drawn
+        // in runs of the sandbox of a few pages each, so that each run keeps the limits above
+        // however long the document: each page is moved, as soon as it is whole, into a fresh
+        // subfolder beside the destination as <source base name>_<page>.<extension> and told by
+        // ResultWritten; the task ends with Finished listing them (OwnNames). None by default.
+        QStringList pageImageTargets;
     };
 
     explicit CloudController(std::shared_ptr<IFileNameGenerator> nameGenerator);

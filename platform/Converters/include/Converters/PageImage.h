@@ -15,6 +15,12 @@ namespace Zarvel::PDF::Converter {
 // The image's size for a page of `info`'s size (in points).
 QSize PageImageSize(const IPageView::PageInfo& info);
 
+// The image's size for a page of that size in points.
+QSize PageImageSize(double width, double height);
+
+// Tags an image drawn of a page of that size in points with the resolution it was drawn at.
+void TagPageResolution(QImage& image, double width, double height);
+
 // The page drawn by that rule (RGB32); null when it could not be drawn.
 QImage DrawPageImage(IPageView& page, const IPageView::PageInfo& info);
 

@@ -8,14 +8,15 @@
 
 namespace Zarvel::PDF::Converter {
 
-// PDF pages to images over the engine, on the GUI thread: each page is one posted step, so the
-// user interface stays responsive and a cancel acts between pages. Images to PDF are decoded
-// only in the conversion service's limited sandbox (its options are given here), after their
-// headers have been read against the pixel limit: a hostile image fails its task alone.
-// Page images follow the rule of PageImage.h, written into a fresh subfolder beside the
-// destination as <source base name>_<page>.<extension>; a page that would not fit on the disk
-// of the working folders fails the task with NotEnoughSpace before it is drawn. An image
-// becomes a page of the size its file states (96 dpi when it states none).
+// PDF pages to images and images to PDF, both in the conversion service's limited sandbox (its
+// options are given here), so that a hostile document or image fails its task alone and the GUI
+// thread only hears of the work. Images are decoded only after their headers have been read
+// against the pixel limit. Page images follow the rule of PageImage.h; each is written, as soon
+// as it is drawn, into a fresh subfolder beside the destination as <source base name>_<page>.
+// <extension> and told by ResultWritten, with PagesConverted after each page; a page that would
+// not fit on the disk fails the task with NotEnoughSpace before it is written, and a failed or
+// cancelled task takes its pages back. An image becomes a page of the size its file states
+// (96 dpi when it states none).
 class Pictavo : public AbstractConverter {
     Q_OBJECT
 public:

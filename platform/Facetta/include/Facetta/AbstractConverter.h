@@ -59,6 +59,11 @@ signals:
     void ConvertationStarted(const QString& source);
     void ConvertationFinished(const QString& source);
     void ConvertationProgress(const QString& source, double percent);
+    // Pages done of the source's pages, for the converters that work a page at a time.
+    void PagesConverted(const QString& source, int done, int total);
+    // One result of a task of several is whole at `result`, before the task ends; the task's
+    // Finished lists it again. A task that fails or is cancelled takes its results back.
+    void ResultWritten(const QString& source, const QString& result);
     void UploadProgress(const QString& source, qint64 bytesSent, qint64 bytesTotal);
     void DownloadProgress(const QString& source, qint64 bytesReceived, qint64 bytesTotal);
     void Failed(const QString& source, Zarvel::PDF::Converter::AbstractConverter::ErrorType error);

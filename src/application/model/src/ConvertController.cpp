@@ -168,6 +168,10 @@ public:
                 emit controller->FileConvertationProgress(entry->file, percent);
             }
         });
+        connect(converter, &C::PagesConverted, this, [this](const QString& source, int done, int total) {
+            if (const TaskEntry* entry = Lookup(source))
+                emit controller->FilePagesConverted(entry->file, done, total);
+        });
         connect(converter, &C::Failed, this, [this](const QString& source, C::ErrorType error) {
             if (const std::optional<TaskEntry> entry = Take(source))
                 OnFailed(*entry, error);

@@ -126,6 +126,26 @@ Window {
             color: CommonConstants.blackTextColor
         }
 
+        // Pages done of pages, for conversions that go a page at a time.
+        Text {
+            objectName: "pages"
+            x: 100
+            y: 84
+            width: parent.width - x - 32
+            visible: root.running && text !== ""
+            text: {
+                var c = root.windowController
+                if (!c || c.pagesTotal <= 0)
+                    return ""
+                return qsTr("%1 of %2 pages").arg(Number(c.pagesDone).toLocaleString(Qt.locale(), "f", 0))
+                                             .arg(Number(c.pagesTotal).toLocaleString(Qt.locale(), "f", 0))
+            }
+            textFormat: Text.PlainText
+            font.family: "Verdana"
+            font.pixelSize: 12
+            color: CommonConstants.blackTextColor
+        }
+
         CloseWindowButton {
             objectName: "closeButton"
             onClicked: {

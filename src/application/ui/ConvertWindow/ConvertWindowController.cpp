@@ -105,6 +105,8 @@ public:
     QStringList destComboboxModel;
     std::set<QUrl> filesWithConvertationProgress;
     std::set<QUrl> filesWithDownloadProgress;
+    // Pages done and pages of each file that reports them.
+    std::map<QUrl, std::pair<int, int>> pages;
     QList<QUrl> convertedFiles;
     // Sources of the current request that ended in an error: their rows stay in the list.
     std::set<QUrl> failedFiles;
@@ -440,6 +442,8 @@ void ConvertWindowController::ConvertFiles(bool isMergeNeeded) {
     const QString folder = impl->interactions->GetExistingDirectory(Translate("Convert to directory"), startFolder);
     if (folder.isEmpty())
         return;
+    impl->pages.clear();
+    emit pagesProgressChanged();
     impl->converterController->ConvertFiles(urls, impl->destComboboxText, QUrl::fromLocalFile(folder), isMergeNeeded);
 }
 
@@ -465,6 +469,10 @@ void ConvertWindowController::SetupConvertationController() {
         impl->progressStatus = Translate("FileConvertationProgress");
         emit progressStatusChanged();
         impl->heavyFileTimer.start();
+    });
+    connect(converter, &ConverterController::FilePagesConverted, this, [this](const QUrl& file, int done, int total) {
+        impl->pages[file] = {done, total};
+        emit pagesProgressChanged();
     });
     connect(converter, &ConverterController::FileDownloadProgress, this, [this](const QUrl& file, double) {
         if (!impl->filesWithDownloadProgress.insert(file).second)
@@ -577,6 +585,20 @@ void ConvertWindowController::HandleConvertationFinished() {
 
 bool ConvertWindowController::HasConvertedFiles() const { return !impl->convertedFiles.isEmpty(); }
 
+int ConvertWindowController::GetPagesDone() const {
+    int done = 0;
+    for (const auto& entry : impl->pages)
+        done += entry.second.first;
+    return done;
+}
+
+int ConvertWindowController::GetPagesTotal() const {
+    int total = 0;
+    for (const auto& entry : impl->pages)
+        total += entry.second.second;
+    return total;
+}
+
 void ConvertWindowController::OpenConvertedFiles() {
     if (impl->convertedFiles.isEmpty()) {
         LOG(ERROR) << "Zarvel::PDF::UI::ConvertWindowController::OpenConvertedFiles: List of converted files is empty.";
@@ -617,6 +639,7 @@ void ConvertWindowController::Clear() {
     impl->destComboboxModel.clear();
     impl->filesWithConvertationProgress.clear();
     impl->filesWithDownloadProgress.clear();
+    impl->pages.clear();
     impl->convertedFiles.clear();
     impl->failedFiles.clear();
     impl->convertedSources.clear();

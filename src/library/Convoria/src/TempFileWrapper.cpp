@@ -55,6 +55,8 @@ public:
         QString destination;
         bool leaveInTemp = false;
         QString format;
+        // Results placed as they were written, by the inner converter's path.
+        std::map<QString, QString> placed;
     };
 
     Impl(std::shared_ptr<IFileSystem> fs, std::shared_ptr<IFileNameGenerator> names,
@@ -93,6 +95,20 @@ public:
         return placed;
     }
 
+    // A task that ends without its results takes back those placed meanwhile.
+    void TakeBack(const PendingResult& entry) {
+        for (const auto& result : entry.placed) {
+            if (!entry.leaveInTemp && !result.second.isEmpty())
+                fileSystem->Remove(ToPath(result.second));
+        }
+    }
+
+    // A result placed when it was written keeps its place.
+    QString PlaceOnce(PendingResult& entry, const QString& result, ResultOptions options) {
+        const auto it = entry.placed.find(result);
+        return it != entry.placed.end() ? it->second : Place(entry, result, options);
+    }
+
     QString Place(const PendingResult& pending, const QString& result, ResultOptions options) {
         if (pending.leaveInTemp) {
             Zarvel::Core::MakePrivateFile(result);
@@ -121,7 +137,19 @@ TempFileWrapper::TempFileWrapper(std::shared_ptr<IFileNameGenerator> nameGenerat
     connect(source, &AbstractConverter::ConvertationStarted, this, &AbstractConverter::ConvertationStarted);
     connect(source, &AbstractConverter::ConvertationProgress, this, &AbstractConverter::ConvertationProgress);
     connect(source, &AbstractConverter::ConvertationFinished, this, &AbstractConverter::ConvertationFinished);
+    connect(source, &AbstractConverter::PagesConverted, this, &AbstractConverter::PagesConverted);
+    connect(source, &AbstractConverter::ResultWritten, this, [this](const QString& s, const QString& result) {
+        const auto it = impl->pending.find(s);
+        if (it == impl->pending.end())
+            return;
+        const QString placed = impl->Place(it->second, result, OwnNames);
+        it->second.placed[result] = placed;
+        if (!placed.isEmpty())
+            emit ResultWritten(s, placed);
+    });
     connect(source, &AbstractConverter::Failed, this, [this](const QString& s, ErrorType error) {
+        if (const auto it = impl->pending.find(s); it != impl->pending.end())
+            impl->TakeBack(it->second);
         impl->pending.erase(s);
         emit Failed(s, error);
     });
@@ -146,10 +174,10 @@ TempFileWrapper::TempFileWrapper(std::shared_ptr<IFileNameGenerator> nameGenerat
                                << results.size() << "; Original file: " << s.toStdString();
                     return;
                 }
-                const Impl::PendingResult entry = it->second;
+                Impl::PendingResult entry = it->second;
                 QStringList placed;
                 for (const QString& result : results)
-                    placed << impl->Place(entry, result, options);
+                    placed << impl->PlaceOnce(entry, result, options);
                 impl->pending.erase(s);
                 emit Finished(s, placed, options);
             });
@@ -185,6 +213,8 @@ bool TempFileWrapper::ConvertFile(const Task& task) {
 
 bool TempFileWrapper::CancelConvertation() {
     const bool cancelled = impl->inner->CancelConvertation();
+    for (const auto& entry : impl->pending)
+        impl->TakeBack(entry.second);
     impl->pending.clear();
     return cancelled;
 }

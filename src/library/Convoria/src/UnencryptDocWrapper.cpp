@@ -95,6 +95,10 @@ UnencryptDocWrapper::UnencryptDocWrapper(std::shared_ptr<IFileNameGenerator> nam
             [this](const QString& p, double percent) { emit ConvertationProgress(impl->Reported(p), percent); });
     connect(source, &AbstractConverter::ConvertationFinished, this,
             [this](const QString& p) { emit ConvertationFinished(impl->Reported(p)); });
+    connect(source, &AbstractConverter::PagesConverted, this,
+            [this](const QString& p, int done, int total) { emit PagesConverted(impl->Reported(p), done, total); });
+    connect(source, &AbstractConverter::ResultWritten, this,
+            [this](const QString& p, const QString& result) { emit ResultWritten(impl->Reported(p), result); });
     connect(source, &AbstractConverter::Failed, this, [this](const QString& p, ErrorType error) {
         emit Failed(impl->Reported(p), error);
         impl->Ended(p);

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace Zarvel::PDF::Converter {
@@ -158,6 +160,44 @@ TEST(TempFileWrapperTest, ResultListsKeepOnlyPlainNamesOfTheirOwn) {
     ASSERT_EQ(finished.count(), 2);
     EXPECT_EQ(finished[1][1].toStringList(),
               (QStringList{out.filePath("q.png"), out.filePath("q(1).png"), out.filePath("q(2).png")}));
+}
+
+// Results told as they are written reach the destination's folder at once, keep their place
+// when the task ends, and go again when it fails or is cancelled.
+TEST(TempFileWrapperTest, ResultsWrittenOneByOneArePlacedAtOnceAndTakenBackWithTheTask) {
+    Zarvel::Test::TempDir out;
+    Fixture f;
+    QSignalSpy written(f.wrapper.get(), &AbstractConverter::ResultWritten);
+    QSignalSpy finished(f.wrapper.get(), List::of(&AbstractConverter::Finished));
+    const QString temporary = f.Submit("/in/p.pdf", out.filePath("p.pdf.png"), false, "png");
+    const QString first = f.Beside(temporary, "p_1.png");
+    emit f.inner->ResultWritten("/in/p.pdf", first);
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_EQ(written[0][1].toString(), out.filePath("p_1.png"));
+    EXPECT_TRUE(QFileInfo::exists(out.filePath("p_1.png")));
+    EXPECT_FALSE(QFileInfo::exists(first));
+    const QString second = f.Beside(temporary, "p_2.png");
+    emit f.inner->Finished("/in/p.pdf", QStringList{first, second}, AbstractConverter::OwnNames);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][1].toStringList(), (QStringList{out.filePath("p_1.png"), out.filePath("p_2.png")}));
+
+    const struct {
+        const char* name;
+        std::function<void(Fixture&, const QString&)> end;
+    } endings[] = {
+        {"failed", [](Fixture& g, const QString& source) { emit g.inner->Failed(source, AbstractConverter::WriteFailed); }},
+        {"cancelled", [](Fixture& g, const QString&) { g.wrapper->CancelConvertation(); }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const QString source = QString("/in/%1.pdf").arg(ending.name);
+        const QString pages = f.Submit(source, out.filePath(QString("%1.pdf.png").arg(ending.name)), false, "png");
+        emit f.inner->ResultWritten(source, f.Beside(pages, QString("%1_1.png").arg(ending.name)));
+        ASSERT_TRUE(QFileInfo::exists(out.filePath(QString("%1_1.png").arg(ending.name))));
+        ending.end(f, source);
+        EXPECT_FALSE(QFileInfo::exists(out.filePath(QString("%1_1.png").arg(ending.name))));
+    }
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), (QStringList{"p_1.png", "p_2.png"}));
 }
 
 TEST(TempFileWrapperTest, LeaveInTempReportsTheTemporaryPathUntilTheWrapperGoes) {

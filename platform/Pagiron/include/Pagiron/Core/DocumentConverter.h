@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QImage>
+#include <QSize>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -27,6 +30,17 @@ public:
     static Result Convert(const std::string& input, const std::string& inputFormat, const std::string& output,
                           const std::string& outputFormat, const Progress& progress,
                           const std::atomic<bool>* cancel, const std::string& title = {});
+
+    // The pixel size to draw a page of the given displayed size in points at.
+    using PageSize = std::function<QSize(double width, double height)>;
+    // A page drawn (RGB32 on white), by its index from 0, with its size in points; false stops
+    // the run as WriteFailed.
+    using PageDrawn = std::function<bool(int index, const QImage& image, double width, double height)>;
+    // Draws `count` pages of an unencrypted PDF from page `first` (from 0) one after the other,
+    // each handed on before the next is drawn; progress gives the page just done (from 1) of the
+    // document's pages. A range past the end draws what there is.
+    static Result DrawPages(const std::string& input, int first, int count, const PageSize& sizeFor,
+                            const PageDrawn& drawn, const Progress& progress, const std::atomic<bool>* cancel);
 
     // The image types (lower-case file extensions) that become PDFs.
     static const std::vector<std::string>& ImageFormats();

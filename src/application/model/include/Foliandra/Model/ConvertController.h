@@ -56,6 +56,8 @@ signals:
     void ConvertationStarted(QUrl file);
     void FileUploadProgress(QUrl file, double percent);
     void FileConvertationProgress(QUrl file, double percent);
+    // Pages done of the file's pages, for the converters that work a page at a time.
+    void FilePagesConverted(QUrl file, int done, int total);
     void FileDownloadProgress(QUrl file, double percent);
     void ConvertationFinished(QUrl originalFile, QUrl resultFile);
     void ImageConvertationFinished(QUrl originalFile, QList<QUrl> resultFiles);

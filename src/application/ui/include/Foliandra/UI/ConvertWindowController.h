@@ -44,6 +44,10 @@ class ConvertWindowController : public QObject {
     Q_PROPERTY(QString progressStatus READ GetProgressStatus WRITE SetProgressStatus NOTIFY progressStatusChanged)
     Q_PROPERTY(bool convertationRunning READ IsConvertationRunning WRITE SetConvertationRunning NOTIFY
                    convertationRunningChanged)
+    // Pages done and the pages of the running request's files that are converted a page at a
+    // time, summed over those that have reported; 0 of 0 until one has.
+    Q_PROPERTY(int pagesDone READ GetPagesDone NOTIFY pagesProgressChanged)
+    Q_PROPERTY(int pagesTotal READ GetPagesTotal NOTIFY pagesProgressChanged)
     // The current request made results (the finished status shows them); set with the status.
     Q_PROPERTY(bool hasConvertedFiles READ HasConvertedFiles NOTIFY progressStatusChanged)
 public:
@@ -84,6 +88,8 @@ public:
     void SetProgressStatus(const QString& status);
     bool IsConvertationRunning() const;
     bool HasConvertedFiles() const;
+    int GetPagesDone() const;
+    int GetPagesTotal() const;
     void SetConvertationRunning(bool running);
 
     // What the window's signals reach.
@@ -104,6 +110,7 @@ signals:
     void destComboboxModelChanged();
     void showErrorMessage(QString message);
     void progressStatusChanged();
+    void pagesProgressChanged();
     void convertationRunningChanged(bool isRunning);
     void modelEmpty();
     void FilesAdded();
