@@ -4,17 +4,20 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QMainWindow>
-#include <QPointer>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickRenderControl>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace Zarvel::Util {
 
@@ -108,7 +111,50 @@ void Place(QWindow* dialog) {
         widget->move(CentredOver(owner->frameGeometry(), widget->frameGeometry().size(), owner->screen()));
 }
 
+// A modal window on screen; null when there is none.
+QWindow* ShownModalWindow() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->modality() != Qt::NonModal)
+            return window;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+void DialogPlacement::AfterModalBoxes(QObject* context, std::function<void()> call) {
+    QWindow* const modal = ShownModalWindow();
+    if (!modal) {
+        call();
+        return;
+    }
+    // Looked at again once the box is gone, from the event loop: the box that closes may open
+    // the next one.
+    auto connections = std::make_shared<std::vector<QMetaObject::Connection>>();
+    const auto again = [context, call, connections] {
+        for (const QMetaObject::Connection& connection : *connections)
+            QObject::disconnect(connection);
+        QTimer::singleShot(0, context, [context, call] { AfterModalBoxes(context, call); });
+    };
+    connections->push_back(QObject::connect(modal, &QWindow::visibleChanged, context, [again](bool visible) {
+        if (!visible)
+            again();
+    }));
+    connections->push_back(QObject::connect(modal, &QObject::destroyed, context, again));
+}
+
+void DialogPlacement::WaitForModalBoxes() {
+    if (!ShownModalWindow())
+        return;
+    QEventLoop loop;
+    bool ended = false;
+    AfterModalBoxes(&loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    if (!ended)
+        loop.exec();
+}
 
 void DialogPlacement::Install() {
     auto* application = QCoreApplication::instance();

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QWindow;
 
 namespace Zarvel::Util {
@@ -23,6 +25,14 @@ public:
     // shows the QML scene it was created in, else the window with the focus (or the one it is
     // going back to from a dialog just closed), else the main window; null when none is shown.
     static QWindow* OwnerOf(QWindow* dialog);
+
+    // Runs the call once no modal box is on screen: at once when none is, else after the last one
+    // shown closes (and any that opened meanwhile), as long as the context lives. Two questions
+    // that come together (the default-application question and a sign-in link) are asked one
+    // after the other, not one over the other.
+    static void AfterModalBoxes(QObject* context, std::function<void()> call);
+    // The same for code that must answer at once: waits in a local event loop.
+    static void WaitForModalBoxes();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

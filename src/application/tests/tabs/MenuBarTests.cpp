@@ -203,6 +203,18 @@ TEST_F(MenuBarTest, ShowsSevenMenusWithTheirEnglishTitles) {
     EXPECT_EQ(Menu("tabMenu")->title(), "");
 }
 
+TEST_F(MenuBarTest, TheFileMenuListsEachItemOnce) {
+    OpenDocument("a.pdf");
+    Open("fileMenu");
+    QStringList shown;
+    for (QAction* action : Menu("fileMenu")->actions()) {
+        if (action->isVisible() && !action->isSeparator())
+            shown << action->text();
+    }
+    EXPECT_EQ(shown.count("Save as"), 1) << shown.join(", ").toStdString();
+    EXPECT_EQ(shown.removeDuplicates(), 0) << shown.join(", ").toStdString();
+}
+
 TEST_F(MenuBarTest, RecentSubmenuListsTwelveNamedRowsAndFollowsRenames) {
     recent.SetFiles(15);
     recent.rows[3].first = QVariant();

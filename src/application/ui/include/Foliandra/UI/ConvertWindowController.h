@@ -46,6 +46,8 @@ class ConvertWindowController : public QObject {
                    convertationRunningChanged)
     // The current request made results (the finished status shows them); set with the status.
     Q_PROPERTY(bool hasConvertedFiles READ HasConvertedFiles NOTIFY progressStatusChanged)
+    // Files of the current request did not convert: the finished status names them.
+    Q_PROPERTY(bool hasFailedFiles READ HasFailedFiles NOTIFY progressStatusChanged)
 public:
     // Any collaborator may be null in tests that only record the show calls.
     ConvertWindowController(QQmlApplicationEngine* engine,
@@ -84,6 +86,7 @@ public:
     void SetProgressStatus(const QString& status);
     bool IsConvertationRunning() const;
     bool HasConvertedFiles() const;
+    bool HasFailedFiles() const;
     void SetConvertationRunning(bool running);
 
     // What the window's signals reach.
