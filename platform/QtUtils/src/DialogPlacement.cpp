@@ -2,6 +2,8 @@
 
 #include <QtUtils/SpontaneousDialog.h>
 
+#include "BareDisplayDecor.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -97,6 +99,8 @@ void Place(QWindow* dialog) {
         return;
     if (owner != before)
         dialog->setTransientParent(owner);
+    if (ShowsWithoutWindowManager(owner))
+        DecorateForBareDisplay(dialog, owner);
     QWidget* const widget = WidgetOf(dialog);
     if (!widget) {
         // QML windows are never placed by Qt.
@@ -215,6 +219,21 @@ bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
         if (keyboardWindow == window && !IsPopup(QGuiApplication::focusWindow()))
             keyboardWindow = nullptr;
+        break;
+    // Some window managers (openbox) give every box minimize and maximize buttons whatever its
+    // hints ask: a modal box minimized would leave its window held with nothing on screen to
+    // answer, and a box of a fixed size maximized would only move. It comes back as it was.
+    case QEvent::WindowStateChange:
+        if (window->modality() != Qt::NonModal && !window->parent() &&
+            (window->windowStates() & Qt::WindowMinimized ||
+             (window->windowStates() & Qt::WindowMaximized && window->minimumSize() == window->maximumSize()))) {
+            QMetaObject::invokeMethod(window, [box = QPointer<QWindow>(window)] {
+                if (box && box->isVisible()) {
+                    box->showNormal();
+                    box->requestActivate();
+                }
+            }, Qt::QueuedConnection);
+        }
         break;
     case QEvent::Hide:
         if (keyboardWindow == window && (NeedsPlacement(window) || window->modality() != Qt::NonModal) &&

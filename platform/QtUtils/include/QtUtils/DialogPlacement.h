@@ -14,7 +14,9 @@ namespace Zarvel::Util {
 // that window (no parent widget, or a QML window whose parent is a tab's off-screen scene)
 // opens centred over it, inside its screen. A widget dialog is never smaller than its
 // layout's size hint. A modal window that had the keyboard gives it back to the window it
-// belongs to when it closes (no one else does without a window manager).
+// belongs to when it closes (no one else does without a window manager). Without a window
+// manager a box is framed and the window it holds back is dimmed while it is up. A modal box
+// is never left minimized, nor, when its size is fixed, maximized.
 class DialogPlacement : public QObject {
     Q_OBJECT
 public:

@@ -15,6 +15,8 @@
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QUrl>
+
+#include <utility>
 #include <QtQml/qqml.h>
 
 #include <cfloat>
