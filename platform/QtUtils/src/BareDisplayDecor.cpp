@@ -116,9 +116,7 @@ bool ShowsWithoutWindowManager(const QWindow* owner) {
 
 void DecorateForBareDisplay(QWindow* box, QWindow* owner) {
     // Frameless boxes draw their own edge.
-    if (box->flags() & Qt::FramelessWindowHint)
-        return;
-    const QPointer<QObject> frame = Frame(box);
+    const QPointer<QObject> frame = box->flags() & Qt::FramelessWindowHint ? nullptr : Frame(box);
     // Only a box that holds the window back dims it.
     const QPointer<QObject> cover = box->modality() != Qt::NonModal ? Cover(owner) : nullptr;
     if (!frame && !cover)

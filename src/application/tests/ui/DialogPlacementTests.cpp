@@ -162,9 +162,8 @@ TEST_P(BareDisplayTest, TheBoxIsFramedAndItsWindowDimmedWhileItIsUp) {
         widget->close();
     else
         dialog->hide();
-    QTest::qWaitFor([&] { return !cover && !frame; }, 3000);
-    EXPECT_FALSE(cover) << "the cover goes with the box";
-    EXPECT_FALSE(frame) << "and so does the frame";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cover && !frame; }, 3000))
+        << "the cover and the frame go with the box: " << bool(cover) << " " << bool(frame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, BareDisplayTest, testing::ValuesIn(Dialogs()),
