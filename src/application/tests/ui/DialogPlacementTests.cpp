@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -135,7 +133,7 @@ TEST(ModalBoxTest, IsNotLeftMinimizedNorAFixedOneMaximized) {
 class BareDisplayTest : public testing::TestWithParam<DialogCase> {};
 
 TEST_P(BareDisplayTest, TheBoxIsFramedAndItsWindowDimmedWhileItIsUp) {
-    if (qEnvironmentVariableIsEmpty("FOLVANE_X_HELPER"))
+    if (!Zarvel::Test::VirtualDisplay::InHelper())
         GTEST_SKIP() << "run on an X server without a window manager by WithoutAWindowManager.*";
     DialogStage stage(QRect(100, 80, 900, 640));
     QMainWindow& mainWindow = stage.window();
@@ -170,20 +168,12 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, BareDisplayTest, testing::ValuesIn(Dialogs()),
                          [](const testing::TestParamInfo<DialogCase>& info) { return Slug(info.param); });
 
 TEST(WithoutAWindowManager, BoxesAreFramedAndDimTheirWindow) {
-    if (!qEnvironmentVariableIsEmpty("FOLVANE_X_HELPER"))
+    if (Zarvel::Test::VirtualDisplay::InHelper())
         GTEST_SKIP() << "the helper run itself";
     Zarvel::Test::VirtualDisplay display;
     ASSERT_TRUE(display.Start()) << "Xvfb did not start";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display.Name());
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("FOLVANE_X_HELPER", "1");
-    QProcess helper;
-    helper.setProcessEnvironment(environment);
-    helper.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Dialogs/BareDisplayTest.*"});
-    ASSERT_TRUE(helper.waitForFinished(240000));
-    const QByteArray output = helper.readAllStandardOutput() + helper.readAllStandardError();
-    EXPECT_EQ(helper.exitCode(), 0) << output.toStdString();
+    QByteArray output;
+    EXPECT_EQ(display.RunHelper({"--gtest_filter=Dialogs/BareDisplayTest.*"}, output, 240000), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ]")) << output.toStdString();
     EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.toStdString();
 }
