@@ -212,6 +212,7 @@ TEST_F(MenuBarTest, TheFileMenuListsEachItemOnce) {
             shown << action->text();
     }
     EXPECT_EQ(shown.count("Save as"), 1) << shown.join(", ").toStdString();
+    EXPECT_FALSE(Item("saveAndSaveAsMenuItem")->isVisible()) << "the built-in customization shows one";
     EXPECT_EQ(shown.removeDuplicates(), 0) << shown.join(", ").toStdString();
 }
 
@@ -357,7 +358,8 @@ TEST_F(MenuBarTest, DocumentStates) {
                 {{"saveMenuItem", {false}}, {"saveAsMenuItem", {true}}, {"saveAndSaveAsMenuItem", {false}},
                  {"printMenuItem", {true}}, {"openSearchMenuItem", {true}}, {"sendFileByEmailMenuItem", {true}},
                  {"closeCurrentTabAction", {true}}, {"editTextMenuItem", {true, 0}}, {"undoMenuItem", {false}},
-                 {"copyMenuItem", {false}}, {"withPreviewMenuItem", {true, 1}}, {"fitToWidthMenuItem", {true, 1}},
+                 // The framed current page is chosen, as for Delete.
+                 {"copyMenuItem", {true}}, {"withPreviewMenuItem", {true, 1}}, {"fitToWidthMenuItem", {true, 1}},
                  {"openFileIntoNewWindowFileMenu", {false}}},
                 "unchanged document");
 
@@ -369,7 +371,7 @@ TEST_F(MenuBarTest, DocumentStates) {
     tabs.SelectPreviousTab();
     UpdateAll();
     ExpectFlags(bar,
-                {{"saveMenuItem", {true}}, {"saveAndSaveAsMenuItem", {true}},
+                {{"saveMenuItem", {true}}, {"saveAsMenuItem", {true}},
                  {"copyMenuItem", {true}}, {"deleteMenuItem", {false}}, {"rotateLeftMenuItem", {true}},
                  {"extractMenuItem", {true}}, {"editTextMenuItem", {true, 1}}, {"addTextMenuItem", {true, 1}},
                  {"openFileIntoNewWindowFileMenu", {true}}, {"openFileIntoNewWindowMacMenuItem", {true}}},
