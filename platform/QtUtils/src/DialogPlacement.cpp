@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QMainWindow>
 #include <QPointer>
 #include <QQmlEngine>
@@ -145,19 +144,6 @@ void DialogPlacement::AfterModalBoxes(QObject* context, std::function<void()> ca
             again();
     }));
     connections->push_back(QObject::connect(modal, &QObject::destroyed, context, again));
-}
-
-void DialogPlacement::WaitForModalBoxes() {
-    if (!ShownModalWindow())
-        return;
-    QEventLoop loop;
-    bool ended = false;
-    AfterModalBoxes(&loop, [&] {
-        ended = true;
-        loop.quit();
-    });
-    if (!ended)
-        loop.exec();
 }
 
 void DialogPlacement::Install() {

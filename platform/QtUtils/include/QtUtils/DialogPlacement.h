@@ -33,8 +33,6 @@ public:
     // that come together (the default-application question and a sign-in link) are asked one
     // after the other, not one over the other.
     static void AfterModalBoxes(QObject* context, std::function<void()> call);
-    // The same for code that must answer at once: waits in a local event loop.
-    static void WaitForModalBoxes();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

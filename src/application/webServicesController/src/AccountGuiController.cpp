@@ -8,7 +8,6 @@
 
 #include <Customization/ILinksManager.h>
 #include <QtUtils/AlertBox.h>
-#include <QtUtils/DialogPlacement.h>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -175,8 +174,6 @@ bool AccountGuiController::ConfirmSignInLink(const QString& signedInEmail) {
     QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
-    // Not over another question (the default-application one at a start through the link).
-    Zarvel::Util::DialogPlacement::WaitForModalBoxes();
     box.Exec();
     return box.clickedButton() == signIn;
 }
