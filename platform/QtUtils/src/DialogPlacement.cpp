@@ -2,19 +2,23 @@
 
 #include <QtUtils/SpontaneousDialog.h>
 
+#include "BareDisplayDecor.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
-#include <QPointer>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickRenderControl>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace Zarvel::Util {
 
@@ -94,6 +98,8 @@ void Place(QWindow* dialog) {
         return;
     if (owner != before)
         dialog->setTransientParent(owner);
+    if (ShowsWithoutWindowManager(owner))
+        DecorateForBareDisplay(dialog, owner);
     QWidget* const widget = WidgetOf(dialog);
     if (!widget) {
         // QML windows are never placed by Qt.
@@ -108,7 +114,37 @@ void Place(QWindow* dialog) {
         widget->move(CentredOver(owner->frameGeometry(), widget->frameGeometry().size(), owner->screen()));
 }
 
+// A modal window on screen; null when there is none.
+QWindow* ShownModalWindow() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->modality() != Qt::NonModal)
+            return window;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+void DialogPlacement::AfterModalBoxes(QObject* context, std::function<void()> call) {
+    QWindow* const modal = ShownModalWindow();
+    if (!modal) {
+        call();
+        return;
+    }
+    // Looked at again once the box is gone, from the event loop: the box that closes may open
+    // the next one.
+    auto connections = std::make_shared<std::vector<QMetaObject::Connection>>();
+    const auto again = [context, call, connections] {
+        for (const QMetaObject::Connection& connection : *connections)
+            QObject::disconnect(connection);
+        QTimer::singleShot(0, context, [context, call] { AfterModalBoxes(context, call); });
+    };
+    connections->push_back(QObject::connect(modal, &QWindow::visibleChanged, context, [again](bool visible) {
+        if (!visible)
+            again();
+    }));
+    connections->push_back(QObject::connect(modal, &QObject::destroyed, context, again));
+}
 
 void DialogPlacement::Install() {
     auto* application = QCoreApplication::instance();
@@ -169,6 +205,21 @@ bool DialogPlacement::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
         if (keyboardWindow == window && !IsPopup(QGuiApplication::focusWindow()))
             keyboardWindow = nullptr;
+        break;
+    // Some window managers (openbox) give every box minimize and maximize buttons whatever its
+    // hints ask: a modal box minimized would leave its window held with nothing on screen to
+    // answer, and a box of a fixed size maximized would only move. It comes back as it was.
+    case QEvent::WindowStateChange:
+        if (window->modality() != Qt::NonModal && !window->parent() &&
+            (window->windowStates() & Qt::WindowMinimized ||
+             (window->windowStates() & Qt::WindowMaximized && window->minimumSize() == window->maximumSize()))) {
+            QMetaObject::invokeMethod(window, [box = QPointer<QWindow>(window)] {
+                if (box && box->isVisible()) {
+                    box->showNormal();
+                    box->requestActivate();
+                }
+            }, Qt::QueuedConnection);
+        }
         break;
     case QEvent::Hide:
         if (keyboardWindow == window && (NeedsPlacement(window) || window->modality() != Qt::NonModal) &&

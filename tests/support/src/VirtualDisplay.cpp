@@ -1,7 +1,9 @@
 #include <TestSupport/VirtualDisplay.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcessEnvironment>
 
 namespace Zarvel::Test {
 
@@ -22,6 +24,21 @@ bool VirtualDisplay::Start(Root root) {
     name_ = number.contains('\n') ? ':' + QString::fromLatin1(number.trimmed()) : QString();
     return !name_.isEmpty();
 }
+
+int VirtualDisplay::RunHelper(const QStringList& arguments, QByteArray& output, int timeoutMs) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", name_);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("FOLVANE_X_HELPER", "1");
+    QProcess helper;
+    helper.setProcessEnvironment(environment);
+    helper.start(QCoreApplication::applicationFilePath(), arguments);
+    const bool ended = helper.waitForFinished(timeoutMs);
+    output = helper.readAllStandardOutput() + helper.readAllStandardError();
+    return ended ? helper.exitCode() : -1;
+}
+
+bool VirtualDisplay::InHelper() { return !qEnvironmentVariableIsEmpty("FOLVANE_X_HELPER"); }
 
 VirtualDisplay::~VirtualDisplay() {
     if (process_.state() != QProcess::NotRunning) {

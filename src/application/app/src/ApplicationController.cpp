@@ -10,6 +10,7 @@
 #include <Application/LookAndFeel/ILookAndFeelManager.h>
 #include <Customization/ICustomizationManager.h>
 #include <ProductServices/DefaultApp.h>
+#include <QtUtils/DialogPlacement.h>
 #include <Settings/ISettingsManager.h>
 
 #include <glog/logging.h>
@@ -227,9 +228,15 @@ void ApplicationController::OnCheckDefaultApp() {
     // The desktop's tool may take seconds; the window stays live meanwhile, and a file opened
     // by then still keeps the prompt away.
     installer_->QueryIsDefault(this, [this](bool isDefault) {
-        if (!isDefault && DefaultAppPromptMayShow()) {
-            emit showDefaultAppDialog();
+        if (isDefault) {
+            return;
         }
+        // A question already up (a sign-in link that started the program) is answered first.
+        Zarvel::Util::DialogPlacement::AfterModalBoxes(this, [this] {
+            if (DefaultAppPromptMayShow()) {
+                emit showDefaultAppDialog();
+            }
+        });
     });
 }
 

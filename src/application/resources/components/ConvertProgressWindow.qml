@@ -13,6 +13,7 @@ Window {
     property var windowController: null
     readonly property bool running: windowController ? windowController.convertationRunning : false
     readonly property bool converted: windowController ? windowController.hasConvertedFiles : false
+    readonly property bool failed: windowController ? windowController.hasFailedFiles : false
 
     signal openFilesRequested()
     signal closeWindowRequested()
@@ -104,7 +105,9 @@ Window {
             y: 28
             width: 48
             height: 48
-            source: "qrc:/Icons/circle_checked.png"
+            // A batch that left files behind does not end under the success tick.
+            source: root.failed ? "qrc:/Icons/red_exclamation.png" : "qrc:/Icons/circle_checked.png"
+            fillMode: Image.PreserveAspectFit
             visible: !root.running
         }
 

@@ -13,7 +13,8 @@ Rectangle {
     property bool isMaximized: true
     property bool isClipboardEmpty: true
     readonly property string sender: CommonConstants.pageActionFrom.Sidebar
-    readonly property bool anySelected: thumbnailList.selectedItems.length > 0
+    // Acts, as the main menu does, on the pages the grid draws as chosen.
+    readonly property bool anySelected: tabPageState.isAnyPageSelected
     readonly property bool pagesEditable: !thisModel.isEditPagesProtected()
     readonly property bool extractable: !thisModel.isExtractingPagesProtected()
 
@@ -28,7 +29,7 @@ Rectangle {
         return " (%1)".arg(guiController.getShortcutText(key))
     }
     function lastSelected() {
-        return anySelected ? Math.max.apply(null, thumbnailList.selectedItems) : -1
+        return thumbnailList.lastSelected()
     }
 
     TwoStateStyledButton {
@@ -77,7 +78,7 @@ Rectangle {
             toolTipText: qsTr("Copy pages") + fspSideBar.shortcut(StandardKey.Copy)
             resSource: "fspIcons_copy"
             enabled: fspSideBar.anySelected && fspSideBar.extractable
-            onClicked: ModelHelper.copyPages(documentId, thumbnailList.selectedItems, fspSideBar.sender)
+            onClicked: ModelHelper.copyPages(documentId, ModelHelper.chosenPages(), fspSideBar.sender)
         }
         FspSideBarElement {
             objectName: "fspPaste"
@@ -95,7 +96,7 @@ Rectangle {
             toolTipText: qsTr("Rotate pages")
             resSource: "fspIcons_rotate"
             enabled: fspSideBar.anySelected && fspSideBar.pagesEditable
-            onClicked: ModelHelper.rotatePagesRight(documentId, thumbnailList.selectedItems, fspSideBar.sender)
+            onClicked: ModelHelper.rotatePagesRight(documentId, ModelHelper.chosenPages(), fspSideBar.sender)
         }
         FspSideBarElement {
             objectName: "fspDelete"
@@ -113,7 +114,7 @@ Rectangle {
             toolTipText: qsTr("Extract pages")
             resSource: "fspIcons_extract"
             enabled: fspSideBar.anySelected && fspSideBar.extractable
-            onClicked: SaveHelper.onExtractPages(documentId, thumbnailList.selectedItems, fspSideBar.sender)
+            onClicked: SaveHelper.onExtractPages(documentId, ModelHelper.chosenPages(), fspSideBar.sender)
         }
         FspSideBarElement {
             objectName: "fspSaveAsImage"
@@ -122,7 +123,7 @@ Rectangle {
             toolTipText: qsTr("Save pages as images")
             resSource: "fspIcons_saveAsImage"
             enabled: fspSideBar.anySelected && fspSideBar.extractable
-            onClicked: ModelHelper.savePagesToImages(documentId, thumbnailList.selectedItems, fspSideBar.sender)
+            onClicked: ModelHelper.savePagesToImages(documentId, ModelHelper.chosenPages(), fspSideBar.sender)
         }
     }
 }

@@ -45,12 +45,16 @@ FocusScope {
     function selectAllPages() {
         MultiselectHelper.selectAll()
     }
+    // The main window's page actions act on the pages drawn as chosen (the strong frame and the
+    // selection holding it, else the current page alone), and its menu is grey only without any.
     function updatePageState() {
-        tabPageState.isAnyPageSelected = MultiselectHelper.isAnyPageSelected()
-        tabPageState.areAllPagesSelected = MultiselectHelper.areAllPagesSelected()
+        var chosen = ModelHelper.chosenPages()
+        tabPageState.isAnyPageSelected = chosen.length > 0
+        tabPageState.areAllPagesSelected = chosen.length === count
     }
     function lastSelected() {
-        return selectedItems.length > 0 ? Math.max.apply(null, selectedItems) : -1
+        var chosen = ModelHelper.chosenPages()
+        return chosen.length > 0 ? chosen[chosen.length - 1] : -1
     }
     // Page operations of the main window: refused while the document's pages are protected.
     function pagesEditable() {
@@ -69,7 +73,11 @@ FocusScope {
     }
 
     onSelectedItemsChanged: updatePageState()
-    onCurrentIndexChanged: previewList.currentIndex = currentIndex
+    onCountChanged: updatePageState()
+    onCurrentIndexChanged: {
+        previewList.currentIndex = currentIndex
+        updatePageState()
+    }
     onItemClicked: {
         MultiselectHelper.onNewIndex(index, currentIndex, mouse)
         setFocus()
@@ -144,27 +152,27 @@ FocusScope {
         }
         function onCopyPage() {
             if (tabPageState.isActiveView && thumbnailList.pagesExtractable())
-                ModelHelper.copyPages(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+                ModelHelper.copyPages(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
         }
         function onExtractPage() {
             if (tabPageState.isActiveView && thumbnailList.pagesExtractable())
-                SaveHelper.onExtractPages(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+                SaveHelper.onExtractPages(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
         }
         function onRotatePage180() {
             if (tabPageState.isActiveView && thumbnailList.pagesEditable())
-                ModelHelper.rotatePages180(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+                ModelHelper.rotatePages180(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
         }
         function onRotatePageLeft() {
             if (tabPageState.isActiveView && thumbnailList.pagesEditable())
-                ModelHelper.rotatePagesLeft(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+                ModelHelper.rotatePagesLeft(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
         }
         function onRotatePageRight() {
             if (tabPageState.isActiveView && thumbnailList.pagesEditable())
-                ModelHelper.rotatePagesRight(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+                ModelHelper.rotatePagesRight(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
         }
         function onSavePageAsImage() {
             if (tabPageState.isActiveView && thumbnailList.pagesExtractable())
-                ModelHelper.savePagesToImages(documentId, thumbnailList.selectedItems, CommonConstants.pageActionFrom.MainMenu)
+                ModelHelper.savePagesToImages(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
         }
         function onPastePage() {
             if (tabPageState.isActiveView && thumbnailList.pagesEditable())

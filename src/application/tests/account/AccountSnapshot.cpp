@@ -163,7 +163,14 @@ int Run(const QString& folder) {
         ok &= scene.Shoot(logout, "logout", [] {});
     }
 
-    ok &= scene.Modal("notice-offline", [&] { scene.gui->ShowInternetConnectionErrorDialog(); });
+    ok &= scene.Modal("notice-offline", [&] {
+        scene.gui->SetNetworkCheck([] { return false; });
+        scene.gui->ShowInternetConnectionErrorDialog();
+    });
+    ok &= scene.Modal("notice-server-silent", [&] {
+        scene.gui->SetNetworkCheck([] { return true; });
+        scene.gui->ShowInternetConnectionErrorDialog();
+    });
     ok &= scene.Modal("question-sign-in-link", [&] { scene.controller->HandleMagicLink("magiclink/?code=ABC"); });
 
     ok &= scene.Popup("popup-logged-out", "LoggedOutAccountForm");

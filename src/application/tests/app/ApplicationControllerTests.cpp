@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +106,29 @@ TEST_F(ApplicationControllerTest, TheDefaultApplicationPromptComesOnlyWhenItCanH
             << "hidden " << c.hidden << ", opened with " << c.openWith << ", available " << c.available
             << ", default " << c.isDefault;
     }
+}
+
+// A question already on screen (the sign-in link that started the program) is answered first:
+// the two boxes are not put one over the other.
+TEST_F(ApplicationControllerTest, TheDefaultApplicationPromptWaitsForAnOpenQuestion) {
+    settings->getGeneralApplicationSettings()->setHideSetDefaultAppDialog(false);
+    application->openWithUsed = false;
+    installer->holdQuery = true;
+    installer->heldAnswer = nullptr;
+    QSignalSpy prompt(controller.get(), &ApplicationController::showDefaultAppDialog);
+    QDialog question;
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
+
+    controller->OnCheckDefaultApp();
+    ASSERT_TRUE(installer->heldAnswer);
+    installer->heldAnswer(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompt.count(), 0) << "asked over the open question";
+    question.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prompt.count() == 1; }));
+    installer->holdQuery = false;
 }
 
 // The desktop's tool answers after the check returned; what happened meanwhile still counts.

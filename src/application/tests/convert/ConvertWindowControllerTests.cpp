@@ -9,6 +9,8 @@
 
 #include <QImage>
 
+#include <unistd.h>
+
 namespace Zarvel::PDF::Convertation::Testing {
 namespace {
 
@@ -138,6 +140,18 @@ TEST_F(ConvertWindowControllerTest, AdmissionSkipsReportsAndRecordsTheAddingMeth
         EXPECT_EQ(window->model()->rowCount(), 1) << name;
         EXPECT_EQ(window->GetSourceComboboxText(), family) << name;
     }
+}
+
+TEST_F(ConvertWindowControllerTest, AFileItsUserMayNotReadIsNotCalledBroken) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every file";
+    const QUrl good = Input("good.png"), unreadable = Input("private.png");
+    ASSERT_TRUE(QFile::setPermissions(unreadable.toLocalFile(), QFileDevice::WriteOwner));
+    QSignalSpy errors(window.get(), &ConvertWindowController::showErrorMessage);
+    window->AppendFiles({unreadable, good});
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(), "Cannot add file: private.png.\nYou have no permission to read it.");
+    EXPECT_EQ(window->model()->GetUrls(), QList<QUrl>{good});
 }
 
 TEST_F(ConvertWindowControllerTest, ADamagedFileIsNamedAndTheOthersConvert) {

@@ -96,6 +96,7 @@ TEST_F(ConvertWindowQmlTest, RunsFromEmptyThroughProgressToTheResults) {
         EXPECT_FALSE(windowController->IsConvertationRunning());
         EXPECT_FALSE(Visible(progress, "busyMark"));
         EXPECT_TRUE(Visible(progress, "finishedMark"));
+        EXPECT_EQ(Find(progress, "finishedMark")->property("source").toUrl(), QUrl("qrc:/Icons/circle_checked.png"));
         EXPECT_TRUE(Visible(progress, "openButton"));
         EXPECT_EQ(Find(progress, "openButton")->property("text").toString(), c.openText);
         EXPECT_EQ(Find(progress, "status")->property("text").toString(), "FileConverted");
@@ -229,6 +230,8 @@ TEST_F(ConvertWindowQmlTest, AnErrorBesideResultsKeepsTheResultsOnShow) {
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->property("text").toString(), "1 of 2 files converted.\nNot converted: b.png");
     EXPECT_EQ(status->property("lineCount").toInt(), 2);
+    EXPECT_EQ(Find(progress, "finishedMark")->property("source").toUrl(), QUrl("qrc:/Icons/red_exclamation.png"))
+        << "no success tick over files that failed";
     Grab(progress->contentItem(), "convert_partly_converted_progress.png");
     // Many files that failed are cut short rather than run into the button below.
     windowController->SetProgressStatus("1 of 9 files converted.\nNot converted: " +

@@ -73,6 +73,26 @@ TEST_F(MenuTest, WithEveryPageSelectedDeletingIsOff) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 2; }, 3000)) << model->rowCount();
 }
 
+// The strong frame of the current page marks a page the page actions act on: with no other
+// selection, the main menu's page items are live and act on it, as Delete does.
+TEST_F(MenuTest, ThePageMenusActOnThePageDrawnAsChosen) {
+    Show(tab.TextPdf("text.pdf", 3));
+    ASSERT_EQ(Plain(thumbnails->property("selectedItems")).toList(), QVariantList{});
+    EXPECT_TRUE(tab.State("isAnyPageSelected").toBool()) << "page 1 is framed at the start";
+    EXPECT_FALSE(tab.State("areAllPagesSelected").toBool());
+    QMetaObject::invokeMethod(tab.standIn("applicationWindow"), "rotatePageLeft");
+    DocumentHarness::Settle();
+    EXPECT_TRUE(tab.model()->HasChanges()) << "the framed page turned";
+
+    // A selection without the framed page: the frame wins, as for Delete.
+    thumbnails->setProperty("currentIndex", 2);
+    thumbnails->setProperty("selectedItems", QVariantList{0, 1});
+    EXPECT_TRUE(tab.State("isAnyPageSelected").toBool());
+    EXPECT_FALSE(tab.State("areAllPagesSelected").toBool());
+    thumbnails->setProperty("selectedItems", QVariantList{0, 1, 2});
+    EXPECT_TRUE(tab.State("areAllPagesSelected").toBool());
+}
+
 TEST_F(MenuTest, ThePageAreaMenuPastesOnlyWithAnObject) {
     Show(tab.TextPdf("text.pdf", 3));
     QPointer<QObject> menu = Menu("PageViewContextMenu.qml");

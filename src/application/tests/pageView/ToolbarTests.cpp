@@ -148,6 +148,23 @@ TEST_F(ToolbarTest, PageNavigator) {
     EXPECT_EQ(tab.Calls("statisticsController", "trackChangePage").size(), 1);
 }
 
+// The count beside the number is part of the field: a first click there puts the cursor in it,
+// so that Ctrl+A selects the number and not the page's text.
+TEST_F(ToolbarTest, AClickOnThePageCountFocusesThePageNumber) {
+    QQuickItem* input = tab.Find("pageInput");
+    QQuickItem* count = tab.Find("pageCounter");
+    ASSERT_TRUE(input && count);
+    pages->forceActiveFocus();
+    ASSERT_FALSE(input->hasActiveFocus());
+    QTest::mouseClick(tab.window(), Qt::LeftButton, Qt::NoModifier,
+                      count->mapToScene(QPointF(count->width() / 2, count->height() / 2)).toPoint());
+    EXPECT_TRUE(input->hasActiveFocus());
+    QTest::keyClick(tab.window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(tab.window(), '2');
+    QTest::keyClick(tab.window(), Qt::Key_Return);
+    EXPECT_EQ(pages->property("currentIndex").toInt(), 1);
+}
+
 // Return searches for a new text; for the text of the standing search it goes on to the next hit.
 TEST_F(ToolbarTest, ReturnInTheSearchFieldSearchesOnceAndThenGoesToTheNextHit) {
     DocumentHarness::Call(tab.Object("contentView"), "setSideBarState", {2});

@@ -203,6 +203,19 @@ TEST_F(MenuBarTest, ShowsSevenMenusWithTheirEnglishTitles) {
     EXPECT_EQ(Menu("tabMenu")->title(), "");
 }
 
+TEST_F(MenuBarTest, TheFileMenuListsEachItemOnce) {
+    OpenDocument("a.pdf");
+    Open("fileMenu");
+    QStringList shown;
+    for (QAction* action : Menu("fileMenu")->actions()) {
+        if (action->isVisible() && !action->isSeparator())
+            shown << action->text();
+    }
+    EXPECT_EQ(shown.count("Save as"), 1) << shown.join(", ").toStdString();
+    EXPECT_FALSE(Item("saveAndSaveAsMenuItem")->isVisible()) << "the built-in customization shows one";
+    EXPECT_EQ(shown.removeDuplicates(), 0) << shown.join(", ").toStdString();
+}
+
 TEST_F(MenuBarTest, RecentSubmenuListsTwelveNamedRowsAndFollowsRenames) {
     recent.SetFiles(15);
     recent.rows[3].first = QVariant();
@@ -345,7 +358,8 @@ TEST_F(MenuBarTest, DocumentStates) {
                 {{"saveMenuItem", {false}}, {"saveAsMenuItem", {true}}, {"saveAndSaveAsMenuItem", {false}},
                  {"printMenuItem", {true}}, {"openSearchMenuItem", {true}}, {"sendFileByEmailMenuItem", {true}},
                  {"closeCurrentTabAction", {true}}, {"editTextMenuItem", {true, 0}}, {"undoMenuItem", {false}},
-                 {"copyMenuItem", {false}}, {"withPreviewMenuItem", {true, 1}}, {"fitToWidthMenuItem", {true, 1}},
+                 // The framed current page is chosen, as for Delete.
+                 {"copyMenuItem", {true}}, {"withPreviewMenuItem", {true, 1}}, {"fitToWidthMenuItem", {true, 1}},
                  {"openFileIntoNewWindowFileMenu", {false}}},
                 "unchanged document");
 
@@ -357,7 +371,7 @@ TEST_F(MenuBarTest, DocumentStates) {
     tabs.SelectPreviousTab();
     UpdateAll();
     ExpectFlags(bar,
-                {{"saveMenuItem", {true}}, {"saveAndSaveAsMenuItem", {true}},
+                {{"saveMenuItem", {true}}, {"saveAsMenuItem", {true}},
                  {"copyMenuItem", {true}}, {"deleteMenuItem", {false}}, {"rotateLeftMenuItem", {true}},
                  {"extractMenuItem", {true}}, {"editTextMenuItem", {true, 1}}, {"addTextMenuItem", {true, 1}},
                  {"openFileIntoNewWindowFileMenu", {true}}, {"openFileIntoNewWindowMacMenuItem", {true}}},

@@ -224,9 +224,10 @@ TEST_F(TabsControllerTest, AKeptStartPageIsToldWhenItIsBackInATab) {
     EXPECT_EQ(returned.count(), 1);
 }
 
-// A page's QML context lives exactly as long as the page: a window's controller goes before the
-// window's widgets, and the pages (the kept start page too) take their contexts with them.
-TEST_F(TabsControllerTest, APagesContextLivesAsLongAsThePage) {
+// A page's QML context lives exactly as long as the page, and a window's pages (the kept start
+// page too) go with its controller, which goes before the window's widgets: the window's close
+// takes the road a tab's does.
+TEST_F(TabsControllerTest, APagesContextLivesAsLongAsThePageAndThePagesGoWithTheirWindow) {
     UI::TabPagesModel windowPages;
     auto window = std::make_unique<TabsController>(&harness.engine, strategy, std::make_shared<Util::ShortcutProvider>(),
                                                    &windowPages, nullptr);
@@ -247,11 +248,34 @@ TEST_F(TabsControllerTest, APagesContextLivesAsLongAsThePage) {
     ASSERT_NE(keptContext.data(), harness.engine.rootContext());
 
     window.reset();
-    Testing::TabsHarness::Settle();
-    EXPECT_TRUE(kept && keptContext);
-    EXPECT_TRUE(document && documentContext);
+    EXPECT_FALSE(kept || keptContext) << "the kept start page goes with its window";
+    EXPECT_FALSE(document || documentContext);
     host.reset();
-    EXPECT_FALSE(kept || keptContext || document || documentContext);
+}
+
+// A closed tab whose box is still up waits for it; its window closing meanwhile takes the page
+// down, and the box with it, on the same road.
+TEST_F(TabsControllerTest, AClosingWindowTakesARetiringPageAndItsBoxDown) {
+    UI::TabPagesModel windowPages;
+    auto window = std::make_unique<TabsController>(&harness.engine, strategy, std::make_shared<Util::ShortcutProvider>(),
+                                                   &windowPages, nullptr);
+    window->AddTab(harness.Open("boxed.pdf"));
+    window->AddTab(harness.Open("other.pdf"));
+    auto* page = qobject_cast<QQuickWidget*>(window->GetTabWidget()->widget(0));
+    ASSERT_TRUE(page && page->rootObject());
+    QQmlComponent component(&harness.engine);
+    component.setData("import QtQuick 2.12\nimport QtQuick.Window 2.12\nWindow { visible: true }", QUrl());
+    std::unique_ptr<QObject> box(component.create(qmlContext(page->rootObject())));
+    ASSERT_TRUE(box) << component.errorString().toStdString();
+    auto* boxWindow = static_cast<QWindow*>(box.get());
+    const QPointer<QWidget> retiring = page;
+
+    window->CloseTab(0);
+    Testing::TabsHarness::Settle();
+    ASSERT_TRUE(retiring) << "waits for its box";
+    window.reset();
+    EXPECT_FALSE(retiring);
+    EXPECT_FALSE(boxWindow->isVisible());
 }
 
 // A save question names its document, whose tab is in front and stays there while the question

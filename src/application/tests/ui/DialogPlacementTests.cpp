@@ -2,12 +2,19 @@
 // transient for it, inside its geometry, and never smaller than its layout asks.
 #include "DialogCatalogue.h"
 
+#include <QtUtils/DialogPlacement.h>
+#include <TestSupport/VirtualDisplay.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QPushButton>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QWindow>
 
@@ -96,6 +103,79 @@ TEST_P(DialogPlacementTest, ClosingGivesTheKeyboardBackToItsWindow) {
         dialog->destroy();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == mainWindow.windowHandle(); }, 3000))
         << "the keyboard stayed with " << (QGuiApplication::focusWindow() ? "the closed dialog" : "no window");
+}
+
+// A window manager may offer a modal box minimize and maximize whatever its hints say (openbox
+// does): minimized, it would leave its window held with nothing on screen to answer. It comes
+// back at once; a box of a fixed size comes back from maximized too.
+TEST(ModalBoxTest, IsNotLeftMinimizedNorAFixedOneMaximized) {
+    Zarvel::Util::DialogPlacement::Install();
+    QMainWindow window;
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QDialog box(&window);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setFixedSize(300, 120);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QWindow* handle = box.windowHandle();
+    for (const Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized}) {
+        handle->setWindowState(state);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return handle->windowStates() == Qt::WindowNoState; }, 3000)) << state;
+        EXPECT_TRUE(box.isVisible());
+    }
+}
+
+// Without a window manager a white box over the white page would have no edge, and the window
+// behind it would look as live as ever: the box is framed and the window it holds back dimmed,
+// until the box closes. Run on an X server of its own by the test below.
+class BareDisplayTest : public testing::TestWithParam<DialogCase> {};
+
+TEST_P(BareDisplayTest, TheBoxIsFramedAndItsWindowDimmedWhileItIsUp) {
+    if (!Zarvel::Test::VirtualDisplay::InHelper())
+        GTEST_SKIP() << "run on an X server without a window manager by WithoutAWindowManager.*";
+    DialogStage stage(QRect(100, 80, 900, 640));
+    QMainWindow& mainWindow = stage.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    const QPoint corner(4, mainWindow.height() - 4);
+    const int before = mainWindow.grab().toImage().pixelColor(corner).lightness();
+    QWindow* dialog = stage.Open(GetParam());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+
+    QPointer<QObject> frame;
+    if (QWidget* widget = stage.widget())
+        frame = widget->findChild<QWidget*>("bareDisplayFrame");
+    else if (auto* quick = qobject_cast<QQuickWindow*>(dialog))
+        frame = quick->contentItem()->findChild<QQuickItem*>("bareDisplayFrame");
+    EXPECT_EQ(!frame, bool(dialog->flags() & Qt::FramelessWindowHint)) << "framed unless it draws its own edge";
+    const QPointer<QWidget> cover = mainWindow.findChild<QWidget*>("bareDisplayCover");
+    if (dialog->modality() != Qt::NonModal) {
+        ASSERT_TRUE(cover);
+        EXPECT_LT(mainWindow.grab().toImage().pixelColor(corner).lightness(), before) << "the window is dimmed";
+    }
+
+    if (QWidget* widget = stage.widget())
+        widget->close();
+    else
+        dialog->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cover && !frame; }, 3000))
+        << "the cover and the frame go with the box: " << bool(cover) << " " << bool(frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, BareDisplayTest, testing::ValuesIn(Dialogs()),
+                         [](const testing::TestParamInfo<DialogCase>& info) { return Slug(info.param); });
+
+TEST(WithoutAWindowManager, BoxesAreFramedAndDimTheirWindow) {
+    if (Zarvel::Test::VirtualDisplay::InHelper())
+        GTEST_SKIP() << "the helper run itself";
+    Zarvel::Test::VirtualDisplay display;
+    ASSERT_TRUE(display.Start()) << "Xvfb did not start";
+    QByteArray output;
+    EXPECT_EQ(display.RunHelper({"--gtest_filter=Dialogs/BareDisplayTest.*"}, output, 240000), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ]")) << output.toStdString();
+    EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPlacementTest, testing::ValuesIn(Dialogs()),

@@ -83,6 +83,13 @@ TEST(CloseAllTabsDialogTest, ButtonsAndResults) {
         });
         EXPECT_EQ(dialog.exec(), c.result);
     }
+    {
+        // Enter answers what the user asked for: everything closes.
+        CloseAllTabsDialog dialog;
+        Zarvel::Test::ModalDialogDriver driver;
+        driver.onNext([](QWidget* modal) { QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Return); });
+        EXPECT_EQ(dialog.exec(), 2);
+    }
     CloseAllTabsDialog dialog;
     Zarvel::Test::ModalDialogDriver driver;
     driver.onNext([](QWidget* modal) {

@@ -99,11 +99,22 @@ TEST_F(AccountGuiTest, TheAutosyncNoticeNeedsTheSignInAndAutoSync) {
     gui->ShowAutosyncInfoDialogIfNeed();
 }
 
-TEST_F(AccountGuiTest, EveryConnectionErrorShowsTheOfflineNotice) {
-    for (int i = 0; i < 2; ++i) {
-        const auto texts = Notice([&] { Send([](auto& o) { o.OnConnectionError(); }); });
-        EXPECT_EQ(texts.first, "It seems you're offline.");
-        EXPECT_EQ(texts.second, "Check your Internet connection and try again.");
+TEST_F(AccountGuiTest, AConnectionErrorSaysOfflineOnlyWithoutANetwork) {
+    struct Row {
+        bool network;
+        const char* title;
+        const char* message;
+    };
+    for (const Row& row : {Row{false, "It seems you're offline.", "Check your Internet connection and try again."},
+                           Row{true, "The account server does not answer.",
+                               "Check that an account server is set up for this program, or try again later."}}) {
+        gui->SetNetworkCheck([&row] { return row.network; });
+        // Every error has its notice.
+        for (int i = 0; i < 2; ++i) {
+            const auto texts = Notice([&] { Send([](auto& o) { o.OnConnectionError(); }); });
+            EXPECT_EQ(texts.first, row.title);
+            EXPECT_EQ(texts.second, row.message);
+        }
     }
 }
 

@@ -17,6 +17,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 
+#include <unistd.h>
+
 namespace Zarvel::PDF::UI {
 namespace {
 
@@ -141,6 +143,17 @@ TEST_F(MergeWindowTest, AFileNameStaysTextInTheErrorDialog) {
     merge->ShowWindowAndAppendFiles({File("<img src=x>.pdf")}, nullptr);
     ASSERT_EQ(Errors().size(), 1);
     EXPECT_EQ(Errors()[0], "Cannot add file: &lt;img src=x&gt;.pdf.<br>File possibly may be broken.");
+}
+
+TEST_F(MergeWindowTest, AFileItsUserMayNotReadIsNotCalledBroken) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every file";
+    const QString path = Pdf("private.pdf");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    merge->ShowWindowAndAppendFiles({QUrl::fromLocalFile(path)}, nullptr);
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_EQ(Errors()[0], "Cannot add file: private.pdf.<br>You have no permission to read it.");
+    EXPECT_EQ(merge->Files().rowCount(), 0);
 }
 
 TEST_F(MergeWindowTest, AProtectedFileIsAskedForUntilThePasswordOpensIt) {

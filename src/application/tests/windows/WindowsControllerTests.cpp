@@ -69,21 +69,15 @@ TEST_F(WindowsTest, NewWindowsCascadeFromTheWindowMovedLast) {
 // so that the keys typed next (Ctrl+T) reach the new window, not the one behind it. Checked on an
 // X server of its own, in a helper run of this program there.
 TEST_F(WindowsTest, ANewWindowTakesTheKeyboardWithoutAWindowManager) {
-    if (qEnvironmentVariableIsEmpty("FOLVANE_X_HELPER")) {
+    if (!Zarvel::Test::VirtualDisplay::InHelper()) {
         Zarvel::Test::VirtualDisplay display;
         ASSERT_TRUE(display.Start()) << "Xvfb did not start";
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", display.Name());
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("FOLVANE_X_HELPER", "1");
         const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-        QProcess helper;
-        helper.setProcessEnvironment(environment);
-        helper.start(QCoreApplication::applicationFilePath(),
-                     {QString("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
-        ASSERT_TRUE(helper.waitForFinished(120000));
-        const QByteArray output = helper.readAllStandardOutput() + helper.readAllStandardError();
-        EXPECT_EQ(helper.exitCode(), 0) << output.toStdString();
+        QByteArray output;
+        EXPECT_EQ(display.RunHelper({QString("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())},
+                                    output, 120000),
+                  0)
+            << output.toStdString();
         EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
         return;
     }

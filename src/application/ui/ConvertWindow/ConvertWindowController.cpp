@@ -382,8 +382,12 @@ void ConvertWindowController::AppendFiles(const QList<QUrl>& urls) {
         }
         const int result = impl->converterController ? impl->converterController->CheckFile(url) : 0;
         if (result == 2) {
-            QString message =
-                Translate("Cannot add file: %1.\nFile possibly may be broken.").arg(ShortenFileName(file.fileName()));
+            const QString name = ShortenFileName(file.fileName());
+            if (!CanBeRead(file.filePath())) {
+                emit showErrorMessage(Translate("Cannot add file: %1.\nYou have no permission to read it.").arg(name));
+                continue;
+            }
+            QString message = Translate("Cannot add file: %1.\nFile possibly may be broken.").arg(name);
             if (const QString problem = Converter::CheckContent(file.filePath()).problem; !problem.isEmpty())
                 message += "\n" + problem;
             emit showErrorMessage(message);
@@ -598,6 +602,8 @@ int ConvertWindowController::GetPagesTotal() const {
         total += entry.second.second;
     return total;
 }
+
+bool ConvertWindowController::HasFailedFiles() const { return !impl->failedFiles.empty(); }
 
 void ConvertWindowController::OpenConvertedFiles() {
     if (impl->convertedFiles.isEmpty()) {

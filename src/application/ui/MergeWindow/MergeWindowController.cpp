@@ -170,7 +170,7 @@ void MergeWindowController::AppendFiles(const QList<QUrl>& urls, Statistics::Mer
             impl->filesModel.AppendFile({url, {}});
             break;
         case FileOpenStatus::Invalid:
-            ShowInvalidFileMessage(file.fileName());
+            ShowInvalidFileMessage(file);
             break;
         case FileOpenStatus::PasswordRequired:
             // Asked again until the password opens the file or the user cancels.
@@ -268,8 +268,11 @@ void MergeWindowController::Reset() {
     impl->filesModel.clear();
 }
 
-void MergeWindowController::ShowInvalidFileMessage(const QString& fileName) {
-    ShowErrorDialog(Translate("Cannot add file: %1.\nFile possibly may be broken.").arg(ShortenFileName(fileName)));
+void MergeWindowController::ShowInvalidFileMessage(const QFileInfo& file) {
+    const QString name = ShortenFileName(file.fileName());
+    ShowErrorDialog(CanBeRead(file.filePath())
+                        ? Translate("Cannot add file: %1.\nFile possibly may be broken.").arg(name)
+                        : Translate("Cannot add file: %1.\nYou have no permission to read it.").arg(name));
 }
 
 void MergeWindowController::ShowErrorDialog(const QString& text) {

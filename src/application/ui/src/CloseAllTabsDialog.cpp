@@ -45,6 +45,12 @@ CloseAllTabsDialog::CloseAllTabsDialog(QWidget* parent) : QDialog(parent) {
     Zarvel::Util::applyStyleHint(m_cancelButton, "cancelButton");
     Zarvel::Util::applyStyleHint(m_discardButton, "cancelButton");
 
+    // Enter closes what the user asked to close (the window, or the program from Exit); keeping
+    // the other tabs is the choice to make on purpose. The check box takes the first focus, so
+    // no focused button stands in for the default.
+    m_okButton->setAutoDefault(false);
+    m_discardButton->setDefault(true);
+
     connect(m_okButton, &QPushButton::clicked, this, [this] { done(CloseCurrent); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { done(Cancel); });
     connect(m_discardButton, &QPushButton::clicked, this, [this] { done(CloseAll); });

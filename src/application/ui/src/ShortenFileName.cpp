@@ -1,5 +1,7 @@
 #include "ShortenFileName.h"
 
+#include <QFile>
+
 namespace Zarvel::PDF::UI {
 
 QString ShortenFileName(const QString& fileName) {
@@ -10,6 +12,11 @@ QString ShortenFileName(const QString& fileName) {
     const int dot = fileName.lastIndexOf('.');
     const QString suffix = dot < 0 ? fileName : fileName.mid(dot + 1);
     return fileName.left(KeptLength) + "..." + suffix;
+}
+
+bool CanBeRead(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
 }
 
 }  // namespace Zarvel::PDF::UI

@@ -8,4 +8,8 @@ namespace Zarvel::PDF::UI {
 // text after the last dot.
 QString ShortenFileName(const QString& fileName);
 
+// Whether this process may open the file for reading: a file that does not open for want of a
+// permission is named as such, not as broken.
+bool CanBeRead(const QString& path);
+
 }  // namespace Zarvel::PDF::UI

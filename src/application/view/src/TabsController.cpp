@@ -10,19 +10,15 @@
 #include <Foliandra/View/TabPagesModel.h>
 #include <Foliandra/View/TabWidget.h>
 
+#include "TabPage.h"
+
 #include <QCoreApplication>
-#include <QEvent>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickWidget>
 #include <QTextDocument>
-#include <QTimer>
 #include <QUrl>
-#include <QWindow>
 
 #define BOOST_STACKTRACE_GNU_SOURCE_NOT_REQUIRED
 #include <boost/stacktrace.hpp>
@@ -39,8 +35,6 @@ namespace Zarvel::PDF::UI {
 
 namespace {
 
-const QUrl kTabPageUrl("qrc:/components/TabPageContent.qml");
-
 QQuickWidget* ToQuickWidget(QWidget* page) {
     auto* quickWidget = qobject_cast<QQuickWidget*>(page);
     if (!quickWidget) {
@@ -52,131 +46,36 @@ QQuickWidget* ToQuickWidget(QWidget* page) {
     return quickWidget;
 }
 
-// How long a tab stays out of sight before its document gives back its page images: switching
-// back at once shows them as they were, a tab left behind costs no more than its objects.
-constexpr int kBackgroundTabReleaseMs = 10000;
-
 // How long after a start page was put aside it is built if it never was.
 constexpr int kBuildKeptStartPageMs = 2000;
 
-// Watches a tab's page: hidden (another tab is current) for a while, its document drops its
-// page images; shown again, each page in view asks for its image anew.
-class BackgroundTabImages : public QObject {
-public:
-    BackgroundTabImages(QWidget* page, PagesModel* model) : QObject(page), model_(model) {
-        timer_.setSingleShot(true);
-        timer_.setInterval(kBackgroundTabReleaseMs);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (model_)
-                model_->ReleasePageImages();
-        });
-        page->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide)
-            timer_.start();
-        else if (event->type() == QEvent::Show)
-            timer_.stop();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<PagesModel> model_;
-    QTimer timer_;
-};
-
-// The tab's own context holds the properties whether or not its QML loaded.
-template <typename T>
-T* ContextObject(const TabData& tab, const char* name) {
+// The page of a record this controller made; the record must show a QML page.
+TabPage* PageOf(const TabData& tab) {
     ToQuickWidget(tab.widget);
-    return tab.context ? qobject_cast<T*>(tab.context->contextProperty(name).value<QObject*>()) : nullptr;
+    return TabPage::Of(tab);
 }
 
 // A page whose QML did not load shows no document, whatever its context holds.
 PagesModel* GetPagesModel(const TabData& tab) {
-    if (!ToQuickWidget(tab.widget)->rootObject())
-        return nullptr;
-    return ContextObject<PagesModel>(tab, "pagesModel");
+    TabPage* page = PageOf(tab);
+    return page ? page->Model() : nullptr;
 }
 
 TabPageState* GetTabPageState(const TabData& tab) {
-    return ContextObject<TabPageState>(tab, "tabPageState");
+    TabPage* page = PageOf(tab);
+    return page ? page->State() : nullptr;
 }
 
-// The shown windows (boxes) that the page's QML made: they run in its context.
-std::vector<QPointer<QWindow>> BoxesOf(const TabData& tab) {
-    std::vector<QPointer<QWindow>> boxes;
-    if (!tab.context)
-        return boxes;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (!window->isVisible())
-            continue;
-        for (QQmlContext* context = qmlContext(window); context; context = context->parentContext()) {
-            if (context == tab.context) {
-                boxes.emplace_back(window);
-                break;
-            }
-        }
-    }
-    return boxes;
-}
-
-// Deletes a closed or replaced page. Its QML still answers the controllers' signals until the
-// deferred delete, so it stops being an active view at once: else a report arriving meanwhile
-// opened a second box in a context about to go, a box that then took no click or key.
+// A closed or replaced page goes its one way out.
 void DiscardPage(const TabData& tab) {
-    if (TabPageState* state = tab.widget ? GetTabPageState(tab) : nullptr)
-        state->setIsActiveView(false);
-    // A page that goes keeps its scene when it is hidden: giving it back would cost a walk over
-    // every node just before the widget takes it down anyway.
-    if (auto* page = qobject_cast<QQuickWidget*>(tab.widget))
-        page->quickWindow()->setPersistentSceneGraph(true);
-    // Taking a tab's QML down takes a while: the window repaints without the tab first. The
-    // widget takes its context with it, after its QML. A timer rather than a posted call, so that
-    // the event loop takes input and its other timers between the close and the take-down.
-    const auto takeDown = [widget = tab.widget] {
-        QTimer::singleShot(1, [widget] {
-            if (widget)
-                widget->deleteLater();
-        });
-    };
-    // A box the page opened (the default-application question when a file opened meanwhile
-    // replaced the start page) answers only while the page's QML lives: the page waits for it.
-    const std::vector<QPointer<QWindow>> boxes = BoxesOf(tab);
-    if (boxes.empty() || !tab.widget) {
-        takeDown();
-        return;
-    }
-    auto open = std::make_shared<size_t>(boxes.size());
-    for (const QPointer<QWindow>& box : boxes) {
-        auto ended = std::make_shared<bool>(false);
-        const auto closed = [open, ended, takeDown] {
-            if (!std::exchange(*ended, true) && --*open == 0)
-                takeDown();
-        };
-        QObject::connect(box, &QObject::destroyed, tab.widget, closed);
-        QObject::connect(box, &QWindow::visibleChanged, tab.widget, [closed](bool visible) {
-            if (!visible)
-                closed();
-        });
-    }
-}
-
-// The page's layout below its root ("rootLayout"); null when its QML did not load.
-QObject* RootLayoutOf(const TabData& tab) {
-    QQuickItem* root = tab.widget ? ToQuickWidget(tab.widget)->rootObject() : nullptr;
-    return root ? root->findChild<QObject*>("rootLayout") : nullptr;
+    if (TabPage* page = tab.widget ? TabPage::Of(tab) : nullptr)
+        page->Retire();
 }
 
 // The root object's documentId; -1 without a root object or a readable value.
 int PageDocumentId(const TabData& tab) {
-    QQuickItem* root = ToQuickWidget(tab.widget)->rootObject();
-    if (!root)
-        return -1;
-    bool ok = false;
-    const int id = root->property("documentId").toInt(&ok);
-    return ok ? id : -1;
+    TabPage* page = PageOf(tab);
+    return page ? page->DocumentId() : -1;
 }
 
 // The text of a document's tab: its file name.
@@ -244,43 +143,17 @@ TabsController::TabsController(QQmlEngine* engine, const std::shared_ptr<ISaveSt
     connect(m_tabWidget, &TabWidget::ContextMenuRequested, this, &TabsController::ShowTabContextMenu);
 }
 
+// The pages, its children, retire as they go: a window's close takes the road a tab's does.
 TabsController::~TabsController() {
     if (m_tabWidget && !m_tabWidget->parent())
         m_tabWidget->deleteLater();
 }
 
 TabData TabsController::CreateTab(PagesModel* model) {
-    auto* page = new QQuickWidget(m_engine, nullptr);
-    // A tab out of sight gives back its scene at once (the drawn pixmaps of its page and
-    // thumbnail items), and its page images after a while.
-    page->quickWindow()->setPersistentSceneGraph(false);
-    if (model)
-        new BackgroundTabImages(page, model);
-    // The page refers to its component for as long as it lives.
-    auto* component = new QQmlComponent(m_engine, kTabPageUrl, QQmlComponent::PreferSynchronous, page);
-    auto* state = new TabPageState(page);
-    // The context lives as long as its page, whichever window holds it; the widget's destructor
-    // takes its QML down before its children.
-    auto* context = new QQmlContext(m_engine->rootContext(), page);
-    SetTabContext(context);
-    context->setContextProperty("tabPageState", state);
-    if (model)
-        context->setContextProperty("pagesModel", model);
-
-    // A page whose QML does not load stays empty; Qt has written the component's errors.
-    if (component->isReady()) {
-        QObject* root = component->beginCreate(context);
-        page->setContent(component->url(), component, root);
-        component->completeCreate();
-    } else {
-        LOG(WARNING) << "Zarvel::PDF::UI::TabsController::CreateTab: the tab page did not load: "
-                     << component->errorString().toStdString();
-    }
-    page->setResizeMode(QQuickWidget::SizeRootObjectToView);
-
+    auto* page = new TabPage(m_engine, model, [this](QQmlContext* context) { SetTabContext(context); }, this);
     const QString title =
         model ? TitleOf(model->GetFilePath()) : QCoreApplication::translate("ApplicationWindow", "New tab");
-    return TabData(page, title, context, -1);
+    return TabData(page->Widget(), title, page->Context(), -1);
 }
 
 void TabsController::SetTabContext(QQmlContext* context) {
@@ -313,26 +186,17 @@ void TabsController::AddTab(PagesModel* model) {
     }
     const TabData tab = std::exchange(m_keptStartPage, {});
     Place(m_nextTabId++, tab);
-    // Back in a tab, the kept page shows what a new one would: the mode and view last used, no
-    // search.
-    if (QObject* layout = RootLayoutOf(tab))
-        QMetaObject::invokeMethod(layout, "startPageReturned");
+    if (TabPage* page = TabPage::Of(tab))
+        page->Revive();
 }
 
 bool TabsController::KeepStartPage(const TabData& tab) {
     // A page whose QML did not load shows nothing worth keeping, whatever its context holds.
-    if (m_keptStartPage.widget || !tab.widget || !ToQuickWidget(tab.widget)->rootObject() ||
-        PageDocumentId(tab) != -1)
+    TabPage* page = m_keptStartPage.widget || !tab.widget ? nullptr : PageOf(tab);
+    if (!page || !page->Loaded() || page->DocumentId() != -1)
         return false;
-    if (TabPageState* state = GetTabPageState(tab))
-        state->setIsActiveView(false);
+    page->Keep(kBuildKeptStartPageMs);
     m_keptStartPage = tab;
-    // One never shown (a start with a file) is built out of sight once the window has settled,
-    // so the close of the last document shows it at once.
-    QTimer::singleShot(kBuildKeptStartPageMs, this, [this] {
-        if (QObject* layout = RootLayoutOf(m_keptStartPage))
-            layout->setProperty("startPageShown", true);
-    });
     return true;
 }
 
@@ -343,6 +207,8 @@ void TabsController::AppendWidget(TabData tabData) {
     }
     // Hand the page's QML to this window; its state and model stay.
     SetTabContext(tabData.context);
+    if (TabPage* page = TabPage::Of(tabData))
+        page->setParent(this);
     Place(m_nextTabId++, tabData);
 }
 
@@ -530,6 +396,9 @@ TabData TabsController::TakeTab(int tabId) {
             --record.index;
     }
     m_tabWidget->removeTab(tab.index);
+    // In flight to another window, which adopts it; this one may close meanwhile.
+    if (TabPage* page = TabPage::Of(tab))
+        page->setParent(nullptr);
     if (PageDocumentId(tab) != -1)
         emit OpenedDocumentIdsChanged();
     return tab;

@@ -11,8 +11,11 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QUrl>
+
+#include <utility>
 #include <QtQml/qqml.h>
 
 #include <cfloat>
@@ -36,12 +39,23 @@ bool NonZero(double value) { return std::fabs(value) > DBL_EPSILON; }
 
 QString InfoText(const char* text) { return QCoreApplication::translate("InfoDialog", text); }
 
+// An interface other than loopback that is up and has an address.
+bool HasNetworkLink() {
+    for (const QNetworkInterface& link : QNetworkInterface::allInterfaces()) {
+        const QNetworkInterface::InterfaceFlags flags = link.flags();
+        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
+            !flags.testFlag(QNetworkInterface::IsLoopBack) && !link.addressEntries().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 AccountGuiController::AccountGuiController(const std::shared_ptr<ZarvelWebServicesController>& webServices,
                                            const std::shared_ptr<Settings::ICloudAccountSettings>& settings,
                                            const std::shared_ptr<App::ILinksManager>& links, QObject* parent)
-    : QObject(parent), m_webServices(webServices), m_settings(settings), m_links(links) {
+    : QObject(parent), m_hasNetwork(HasNetworkLink), m_webServices(webServices), m_settings(settings), m_links(links) {
     RegisterOnce();
     ZarvelWebServicesController* services = m_webServices.get();
     connect(services, &ZarvelWebServicesController::AuthorizationCompleted, this,
@@ -114,9 +128,18 @@ void AccountGuiController::ShowAutosyncInfoDialogIfNeed() {
 }
 
 void AccountGuiController::ShowInternetConnectionErrorDialog() {
-    UI::InfoDialog dialog(InfoText("It seems you're offline."), InfoText("Check your Internet connection and try again."));
+    if (!m_hasNetwork()) {
+        UI::InfoDialog dialog(InfoText("It seems you're offline."),
+                              InfoText("Check your Internet connection and try again."));
+        dialog.exec();
+        return;
+    }
+    UI::InfoDialog dialog(InfoText("The account server does not answer."),
+                          InfoText("Check that an account server is set up for this program, or try again later."));
     dialog.exec();
 }
+
+void AccountGuiController::SetNetworkCheck(std::function<bool()> hasNetwork) { m_hasNetwork = std::move(hasNetwork); }
 
 void AccountGuiController::SetAutoSynchronization(bool on) {
     m_settings->SetCloudAutoSync(on);

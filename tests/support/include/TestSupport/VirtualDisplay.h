@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace Zarvel::Test {
 
@@ -20,6 +21,13 @@ public:
     bool Start(Root root = Root::White);
     // ":N" once started.
     QString Name() const { return name_; }
+
+    // Runs this test program again on the display (the xcb platform, FOLVANE_X_HELPER=1), with
+    // the arguments (a --gtest_filter); its exit code, -1 when it did not end in time, and what
+    // it wrote.
+    int RunHelper(const QStringList& arguments, QByteArray& output, int timeoutMs) const;
+    // This program is such a helper run.
+    static bool InHelper();
 
 private:
     QProcess process_;

@@ -63,11 +63,19 @@ Item {
     }
     Text {
         id: counter
+        objectName: "pageCounter"
         x: 34
         anchors.verticalCenter: parent.verticalCenter
         text: " / " + navigator.pagesCount
         font.family: CommonConstants.defaultFont
         font.pixelSize: 12
         color: CommonConstants.blackTextColor
+
+        // The field reads as one: a click on the count puts the cursor into the number.
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.IBeamCursor
+            onPressed: pageInput.forceActiveFocus()
+        }
     }
 }

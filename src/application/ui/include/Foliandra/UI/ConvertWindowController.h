@@ -50,6 +50,8 @@ class ConvertWindowController : public QObject {
     Q_PROPERTY(int pagesTotal READ GetPagesTotal NOTIFY pagesProgressChanged)
     // The current request made results (the finished status shows them); set with the status.
     Q_PROPERTY(bool hasConvertedFiles READ HasConvertedFiles NOTIFY progressStatusChanged)
+    // Files of the current request did not convert: the finished status names them.
+    Q_PROPERTY(bool hasFailedFiles READ HasFailedFiles NOTIFY progressStatusChanged)
 public:
     // Any collaborator may be null in tests that only record the show calls.
     ConvertWindowController(QQmlApplicationEngine* engine,
@@ -90,6 +92,7 @@ public:
     bool HasConvertedFiles() const;
     int GetPagesDone() const;
     int GetPagesTotal() const;
+    bool HasFailedFiles() const;
     void SetConvertationRunning(bool running);
 
     // What the window's signals reach.

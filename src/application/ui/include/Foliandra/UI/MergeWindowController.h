@@ -4,6 +4,7 @@
 
 #include <Foundation/ioPath.h>
 
+#include <QFileInfo>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -71,7 +72,7 @@ protected:
     void RemoveTempDoc();
     void Reset();
     void SetTempDoc(const QUrl& url);
-    void ShowInvalidFileMessage(const QString& fileName);
+    void ShowInvalidFileMessage(const QFileInfo& file);
     QML::FilesListModel& Files();
 
 private:

@@ -29,9 +29,11 @@ class ApplicationWindow;
 class TabPagesModel;
 class TabWidget;
 
-// The tabs of one main window: one record per tab, each page a QQuickWidget showing
-// "qrc:/components/TabPageContent.qml" in a QML context of its own. It opens, closes (asking
-// before changed documents are lost), saves, hands tabs to other windows and adopts theirs.
+// The tabs of one main window: one record per tab, each showing a tab page (its QQuickWidget,
+// QML context and state), which the controller owns and moves between the tab widget and the
+// one slot where a start page waits for the next tab. It opens, closes (asking before changed
+// documents are lost), saves, hands tabs to other windows and adopts theirs. Its pages go with
+// it, by the road a closed tab takes.
 class TabsController : public QObject {
     Q_OBJECT
 public:

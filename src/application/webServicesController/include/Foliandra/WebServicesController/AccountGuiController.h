@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Zarvel::App {
@@ -56,7 +57,11 @@ public:
     Q_INVOKABLE void showStorageLimitCapacityInfoDialogIfNeed();
 
     void ShowAutosyncInfoDialogIfNeed();
+    // A request that got no answer: the offline notice while the machine has no network link,
+    // else that the account server does not answer (none set up, or it is down).
     void ShowInternetConnectionErrorDialog();
+    // Whether the machine has a network link up; by default asked of its interfaces.
+    void SetNetworkCheck(std::function<bool()> hasNetwork);
     // Stores the value and always tells, also when it did not change.
     void SetAutoSynchronization(bool on);
 
@@ -76,6 +81,7 @@ private:
     double IsStorageFullValue() const { return IsStorageFull() ? 1 : 0; }
     bool ConfirmSignInLink(const QString& signedInEmail);
 
+    std::function<bool()> m_hasNetwork;
     std::shared_ptr<ZarvelWebServicesController> m_webServices;
     std::shared_ptr<Settings::ICloudAccountSettings> m_settings;
     std::shared_ptr<App::ILinksManager> m_links;
