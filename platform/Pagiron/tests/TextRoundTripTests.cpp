@@ -2,6 +2,7 @@
 // every line an edit did not touch reads as before, the touched line as typed, the file checks
 // clean and keeps its fonts.
 #include "EngineTestSupport.h"
+#include "TextRunSupport.h"
 
 #include <Pagiron/Core/TextModel.h>
 
@@ -272,28 +273,9 @@ public:
         }
     }
 
-    // A new run as the Text tool makes it: each glyph in the family, at its advance.
+    // A new run as the Text tool makes it, in its own undo step.
     bool Add(const std::wstring& chars, const std::string& family, double size, double x, double y) {
-        auto font = Fonts::LazySystemFontProviderFactory().CreateFontProvider()->GetFont(family, "Regular");
-        if (!font)
-            return false;
-        font->SetSize(size);
-        Core::TextModel model;
-        model.SetTransform({1, 0, 0, 1, x, y});
-        double pen = 0;
-        for (wchar_t c : chars) {
-            Core::GlyphModel glyph;
-            glyph.SetFontFamily(family);
-            glyph.SetFontStyle("Regular");
-            glyph.SetFontSize(size);
-            glyph.SetColor({0, 0, 0, 255});
-            glyph.SetCharacter(c);
-            TransformMatrix position;
-            position.dx = pen;
-            glyph.SetTransform(position);
-            pen += font->GetGlyphMetrics(c).advance;
-            model.AddGlyph(model.GetGlyphCount(), std::move(glyph));
-        }
+        const Core::TextModel model = LaidOutRun(chars, family, size, x, y);
         undo->BeginBlock();
         return Leave(model);
     }
