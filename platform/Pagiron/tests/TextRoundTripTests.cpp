@@ -2,6 +2,7 @@
 // every line an edit did not touch reads as before, the touched line as typed, the file checks
 // clean and keeps its fonts.
 #include "EngineTestSupport.h"
+#include "TextRunSupport.h"
 
 #include <Pagiron/Core/TextModel.h>
 
@@ -272,6 +273,13 @@ public:
         }
     }
 
+    // A new run as the Text tool makes it, in its own undo step.
+    bool Add(const std::wstring& chars, const std::string& family, double size, double x, double y) {
+        const Core::TextModel model = LaidOutRun(chars, family, size, x, y);
+        undo->BeginBlock();
+        return Leave(model);
+    }
+
     // Leaving the line writes the run back and ends the edit's undo step.
     bool Leave(const Core::TextModel& model) {
         const bool written = controller->AddText(0, model) != 0;
@@ -299,6 +307,7 @@ enum class Road {
     EditUndoEditAnother,  // the same letters again once the first edit is undone
     EditUndoRedoEditAnother,
     EditUndoSaveRedo,  // a save between the undo and the redo
+    AddText,        // the Text tool's new run, in an added font, on a free place of the page
 };
 
 struct Row {
@@ -394,12 +403,23 @@ TEST_P(TextRoundTripTest, SavedFileHoldsTheOriginalAndTheEdit) {
         newFont = true;
         break;
     }
+    case Road::AddText:
+        ASSERT_TRUE(editor.Add(row.first.typed, "DejaVu Sans", 10, 20, 20));
+        newFont = true;
+        break;
     }
     ASSERT_TRUE(editor.controller->SaveAs(saved));
 
     std::string report;
     EXPECT_TRUE(QpdfChecks(saved, &report)) << report;
-    EXPECT_EQ(Lines(saved), Expected(before, edits));
+    std::vector<std::string> after = Lines(saved);
+    if (row.road == Road::AddText) {
+        // The added line once, wherever the reader orders it, and the page's own lines as they were.
+        const auto added = std::find(after.begin(), after.end(), row.first.expect);
+        ASSERT_NE(added, after.end()) << "the added text is not read";
+        after.erase(added);
+    }
+    EXPECT_EQ(after, Expected(before, edits));
     // The fonts of the page stay; one added for letters the page's fonts lack is a subset.
     const std::vector<FontRow> fontsAfter = Fonts(saved);
     for (const FontRow& f : fontsBefore)
@@ -463,6 +483,10 @@ const Row kRows[] = {
      {"Cairo line one", L" Ωx", "Cairo line one here. Ωx"}, {"Third line", L" Ωx", "Third line in serif. Ωx"}},
     {"CairoEditUndoEditAnother", Producer::Cairo, Road::EditUndoEditAnother,
      {"Cairo line one", L" Ωx", "Cairo line one here. Ωx"}, {"Third line", L" Ωx", "Third line in serif. Ωx"}},
+    {"LibreOfficeAddText", Producer::LibreOffice, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
+    {"GroffAddText", Producer::Groff, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
+    {"PdfTexAddText", Producer::PdfTex, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
+    {"CairoAddText", Producer::Cairo, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Producers, TextRoundTripTest, ::testing::ValuesIn(kRows),

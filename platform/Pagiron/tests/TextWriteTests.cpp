@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "TextRunSupport.h"
 
 #include <Pagiron/Core/TextModel.h>
 
@@ -31,27 +32,8 @@ protected:
     }
 
     // A run of characters in one font, laid out with its advances at 72 dpi.
-    Core::TextModel Run(const std::wstring& chars, const std::string& family, double size, double x, double y) {
-        auto font = Fonts::LazySystemFontProviderFactory().CreateFontProvider()->GetFont(family, "Regular");
-        EXPECT_TRUE(font);
-        font->SetSize(size);
-        Core::TextModel model;
-        model.SetTransform({1, 0, 0, 1, x, y});
-        double pen = 0;
-        for (wchar_t c : chars) {
-            Core::GlyphModel glyph;
-            glyph.SetFontFamily(family);
-            glyph.SetFontStyle("Regular");
-            glyph.SetFontSize(size);
-            glyph.SetColor({0, 0, 255, 255});
-            glyph.SetCharacter(c);
-            TransformMatrix position;
-            position.dx = pen;
-            glyph.SetTransform(position);
-            pen += font->GetGlyphMetrics(c).advance;
-            model.AddGlyph(model.GetGlyphCount(), std::move(glyph));
-        }
-        return model;
+    static Core::TextModel Run(const std::wstring& chars, const std::string& family, double size, double x, double y) {
+        return LaidOutRun(chars, family, size, x, y, {0, 0, 255, 255});
     }
 
     long long id = -1;
