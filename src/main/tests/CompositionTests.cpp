@@ -211,7 +211,7 @@ TEST_F(CompositionTest, MergingTwoFilesOpensTheMergedDocumentInATab) {
 class ChosenFolder : public IDocumentInteractions {
 public:
     explicit ChosenFolder(QString folder) : folder_(std::move(folder)) {}
-    std::optional<std::string> AskPassword(const QString&) override { return std::nullopt; }
+    std::optional<std::string> AskPassword(const QString&, bool) override { return std::nullopt; }
     int AskSave(const QString&, int, QWidget*) override { return Cancelled; }
     void ShowProperties(const DocumentProperties&) override {}
     QString GetSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }

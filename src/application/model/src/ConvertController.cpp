@@ -580,8 +580,8 @@ int ConverterController::CheckFile(const QUrl& file) {
         if (id >= 0)
             engine.Close(id);
         std::string password;
-        for (;;) {
-            const std::optional<std::string> answer = impl->interactions->AskPassword(QFileInfo(path).fileName());
+        for (bool wrong = false;; wrong = true) {
+            const std::optional<std::string> answer = impl->interactions->AskPassword(QFileInfo(path).fileName(), wrong);
             if (!answer)
                 return 3;
             id = engine.Open(ToPath(path), *answer).first;

@@ -12,8 +12,9 @@
 
 namespace Zarvel::PDF {
 
-std::optional<std::string> DefaultDocumentInteractions::AskPassword(const QString& fileName) {
-    UI::PasswordDialog dialog(fileName);
+std::optional<std::string> DefaultDocumentInteractions::AskPassword(const QString& fileName,
+                                                                    bool afterWrongPassword) {
+    UI::PasswordDialog dialog(fileName, afterWrongPassword);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.GetPassword();

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <tuple>
 
 namespace Zarvel::PDF {
 
@@ -72,7 +71,7 @@ ModelController::ModelController(
     }
     connect(&d->pagesClipboard, &PagesClipboard::EmptyChanged, this, &ModelController::isPagesClipboardEmptyChanged);
     d->openFailures = std::make_unique<OpenFailures>(
-        [this] { return d->openingTicket != 0 || d->askingPassword || !d->openQueue.empty(); },
+        [this] { return d->openingTicket != 0 || d->awaitingPassword || !d->openQueue.empty(); },
         [this](const QStringList& lines) { emit openFailuresReported(lines); });
 }
 
@@ -133,15 +132,6 @@ void ModelController::CloseDocument(const QString& path) {
 
 namespace {
 
-std::pair<long long, bool> OpenSafely(IDocumentRegistry& registry, const ioPath& path, const std::string& password) {
-    try {
-        return registry.Open(path, password);
-    } catch (const std::exception& e) {
-        LOG(ERROR) << "Zarvel::PDF::ModelController::reloadDocument: the engine failed: " << e.what();
-        return {-1, false};
-    }
-}
-
 // What the system says of a file that cannot be read, in the user's words.
 QString ReasonOf(FileProblem problem) {
     switch (problem) {
@@ -177,17 +167,34 @@ QString ModelController::FileToOpen(const QVariantMap& infoOpening) {
     return localPath;
 }
 
-QVariantMap ModelController::Opened(QVariantMap infoOpening, const QString& localPath, long long id,
-                                    bool needsPassword, FileProblem problem) {
-    const QUrl url = infoOpening.value(QStringLiteral("url")).toUrl();
-    const QFileInfo file(localPath);
+void ModelController::Answered(OpenRequest request, const QString& localPath, long long id, bool needsPassword,
+                               bool tooLarge, FileProblem problem, bool triedPassword) {
     if (needsPassword) {
-        // The files after it wait for the answer: a retry with a password takes its place.
-        d->askingPassword = true;
-        emit passwordRequested(url);
-        d->askingPassword = false;
-        return infoOpening;
+        AskForPassword(std::move(request), triedPassword);
+    } else if (request.reloadOf) {
+        Reloaded(*request.reloadOf, localPath, id, problem);
+    } else if (request.appendTo) {
+        Appended(request, localPath, id);
+    } else if (tooLarge) {
+        ReportTooLarge(localPath);
+        TrackOpened(request, request.infoOpening);
+    } else {
+        TrackOpened(request, Opened(request.infoOpening, localPath, id, problem));
     }
+}
+
+void ModelController::AskForPassword(OpenRequest request, bool afterWrongPassword) {
+    // Counted as a request that stopped for its password; its retry is counted again.
+    TrackOpened(request, request.infoOpening);
+    request.infoOpening.remove(QStringLiteral("password"));
+    const QUrl url = request.Url();
+    d->awaitingPassword = std::move(request);
+    emit passwordRequested(url, afterWrongPassword);
+}
+
+QVariantMap ModelController::Opened(QVariantMap infoOpening, const QString& localPath, long long id,
+                                    FileProblem problem) {
+    const QFileInfo file(localPath);
     if (id < 0 && problem != FileProblem::None) {
         ReportOpenFailure(localPath, ReasonOf(problem));
         emit TrackError(Statistics::ErrorType::AddUnsupportedFile);
@@ -429,9 +436,11 @@ void ModelController::openDocuments(QVariantMap infoOpening) {
     const QList<QUrl> urls = Util::VariantToUrlList(infoOpening.take(QStringLiteral("urls")));
     for (const QUrl& url : urls) {
         infoOpening.insert(QStringLiteral("url"), url);
-        d->openQueue.push_back({infoOpening, false, true});
+        d->openQueue.push_back(OpenRequest(infoOpening, true));
     }
-    d->openQueue.push_back({{}, true, false});
+    OpenRequest end;
+    end.endOfList = true;
+    d->openQueue.push_back(std::move(end));
     TakeOpenQueue();
 }
 
@@ -446,20 +455,40 @@ void ModelController::openDocumentWithPassword(QVariantMap infoOpening) {
     const auto password = infoOpening.find(QStringLiteral("password"));
     if (password != infoOpening.end() && password->userType() != qMetaTypeId<Core::Secret::Handle>())
         *password = QVariant::fromValue(Core::Secret::Take(password->toString().toStdString()));
+    OpenRequest request(std::move(infoOpening));
+    // The answer to the prompt goes on with the request that asked (a new tab or a reload).
+    if (d->awaitingPassword && d->awaitingPassword->Url() == request.Url()) {
+        OpenRequest waiting = std::move(*d->awaitingPassword);
+        d->awaitingPassword.reset();
+        waiting.infoOpening.insert(QStringLiteral("password"), request.infoOpening.value(QStringLiteral("password")));
+        request = std::move(waiting);
+    }
     // Before the files that came after it: the retry keeps the file's place in the order.
-    d->openQueue.push_front({std::move(infoOpening), false, false});
+    d->openQueue.push_front(std::move(request));
+    TakeOpenQueue();
+}
+
+void ModelController::cancelPassword(QUrl filePath) {
+    if (!d->awaitingPassword || d->awaitingPassword->Url() != filePath)
+        return;
+    LOG(INFO) << Qualified("cancelPassword") << ": no password given for " << filePath.toLocalFile().toStdString();
+    if (d->awaitingPassword->appendTo)
+        NotAppended(filePath.toLocalFile());
+    d->awaitingPassword.reset();
     TakeOpenQueue();
 }
 
 void ModelController::TakeOpenQueue() {
     // A request that a report of this loop starts joins the queue and is taken here.
-    if (d->takingQueue || d->askingPassword)
+    if (d->takingQueue || d->awaitingPassword)
         return;
     d->takingQueue = true;
     while (!d->openingTicket && !d->openQueue.empty()) {
         const OpenRequest request = std::move(d->openQueue.front());
         d->openQueue.pop_front();
-        if (request.endOfList)
+        if (request.endOfList && request.appendTo)
+            AppendEnded(*request.appendTo);
+        else if (request.endOfList)
             emit allDocumentsOpened();
         else
             OpenInBackground(request);
@@ -470,7 +499,13 @@ void ModelController::TakeOpenQueue() {
 }
 
 void ModelController::OpenInBackground(const OpenRequest& request) {
-    const QString localPath = FileToOpen(request.infoOpening);
+    const QString localPath =
+        request.appendTo ? request.Url().toLocalFile() : FileToOpen(request.infoOpening);
+    if (request.appendTo &&
+        (localPath.isEmpty() || ProblemOpening(QFile::encodeName(localPath).toStdString()) != FileProblem::None)) {
+        NotAppended(localPath);
+        return;
+    }
     if (localPath.isEmpty()) {
         TrackOpened(request, request.infoOpening);
         return;
@@ -497,18 +532,16 @@ void ModelController::OpenInBackground(const OpenRequest& request) {
                 password->Wipe();
             d->openingTicket = 0;
             QGuiApplication::restoreOverrideCursor();
-            if (outcome.tooLarge) {
-                ReportTooLarge(localPath);
-                TrackOpened(request, request.infoOpening);
-            } else {
-                TrackOpened(request,
-                            Opened(request.infoOpening, localPath, outcome.id, outcome.needsPassword, outcome.problem));
-            }
+            Answered(request, localPath, outcome.id, outcome.needsPassword, outcome.tooLarge, outcome.problem,
+                     static_cast<bool>(password));
             TakeOpenQueue();
         });
 }
 
 void ModelController::TrackOpened(const OpenRequest& request, const QVariantMap& result) {
+    // Reading a document again is no opening of a file; an appended file counts once it is in.
+    if (request.reloadOf || request.appendTo)
+        return;
     if (d->fileOpenedTrackable)
         d->fileOpenedTrackable->TrackFileOpened(Statistics::ToStatisticsOpeningInfo(result));
     if (request.fromList && IsGettingStarted(request.infoOpening.value(QStringLiteral("url")).toUrl().toLocalFile()))
@@ -516,36 +549,40 @@ void ModelController::TrackOpened(const OpenRequest& request, const QVariantMap&
 }
 
 void ModelController::reloadDocument(int documentId) {
-    // The tab's QML that asks goes with the old model: the call it is in returns first.
-    QMetaObject::invokeMethod(this, [this, documentId] { Reload(documentId); }, Qt::QueuedConnection);
-}
-
-void ModelController::Reload(int documentId) {
     PagesModel* old = Find(documentId, "reloadDocument");
     if (!old || old->containsTempDoc())
         return;
-    const QString path = old->GetFilePath();
-    LOG(INFO) << Qualified("reloadDocument") << ": reading " << path.toStdString() << " again";
-    auto [id, needsPassword] = OpenSafely(*d->documentRegistry, Util::ToIoPath(path), {});
-    while (needsPassword) {
-        // Refused: the document stays as it is, its notice with it.
-        std::optional<std::string> password = d->interactions->AskPassword(QFileInfo(path).fileName());
-        if (!password)
-            return;
-        std::tie(id, needsPassword) = OpenSafely(*d->documentRegistry, Util::ToIoPath(path), *password);
-        std::fill(password->begin(), password->end(), '\0');
+    LOG(INFO) << Qualified("reloadDocument") << ": reading " << old->GetFilePath().toStdString() << " again";
+    // In turn after the requests before it, and its password asked for as any open's.
+    OpenRequest request({{QStringLiteral("url"), QUrl::fromLocalFile(old->GetFilePath())}});
+    request.reloadOf = documentId;
+    d->openQueue.push_back(std::move(request));
+    // The tab's QML that asks goes with the old model: the call it is in returns first.
+    QMetaObject::invokeMethod(this, &ModelController::TakeOpenQueue, Qt::QueuedConnection);
+}
+
+void ModelController::Reloaded(int documentId, const QString& path, long long id, FileProblem problem) {
+    const auto oldEntry = d->models.find(Key(documentId));
+    if (oldEntry == d->models.end()) {
+        // Its tab was closed while the file was read or its password asked for.
+        LOG(INFO) << Qualified("reloadDocument") << ": the document was closed meanwhile: " << path.toStdString();
+        if (id >= 0)
+            d->documentRegistry->Close(id);
+        return;
     }
     if (id >= 0 && d->documentRegistry->GetView(id)->GetPageCount() <= 0) {
         d->documentRegistry->Close(id);
         id = -1;
     }
     if (id < 0) {
-        ReportOpenFailure(path, ReasonOf(ProblemOpening(QFile::encodeName(path).toStdString())));
+        // The document stays as it was, its notice with it.
+        ReportOpenFailure(path, ReasonOf(problem));
         return;
     }
+    PagesModel* old = oldEntry->second.model.get();
     old->saveDocState();
     const uint64_t oldKey = Key(documentId);
-    const auto model = AddNewModel(static_cast<uint64_t>(id), path, d->models[oldKey].sourcePath);
+    const auto model = AddNewModel(static_cast<uint64_t>(id), path, oldEntry->second.sourcePath);
     if (!model) {
         ReportModelNotMade("reloadDocument", id, path);
         return;

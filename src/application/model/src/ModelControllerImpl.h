@@ -20,6 +20,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -34,11 +35,31 @@ struct ModelEntry {
     QString publishedPath;
 };
 
-// A file to open, or the end of a list of them (`allDocumentsOpened`).
+// Where the files of one append go: the open document, and the place of each file's pages.
+struct AppendBatch {
+    int documentId = -1;
+    int start = 0;  // the first file's pages
+    int next = 0;   // the next file's pages
+    bool reportPending = false;  // a report of files not appended was on its way before
+};
+
+// One way into a document: a file to open in a new tab, to read again into the tab of an open
+// document or to append to one, or the end of a list of them. It waits in the open queue, is
+// read in the background, may stop to ask for a password and then waits in its place for the
+// answer; it ends placed (a tab, or pages of a document) or failed with its reason.
 struct OpenRequest {
+    OpenRequest() = default;
+    explicit OpenRequest(QVariantMap info, bool fromList = false) : infoOpening(std::move(info)), fromList(fromList) {}
+
     QVariantMap infoOpening;
-    bool endOfList = false;
+    bool endOfList = false;  // of a list of tabs (`allDocumentsOpened`), or of an append
     bool fromList = false;  // a getting-started document is counted only from a list
+    // The open document whose tab takes what is read, in place of it (Reload).
+    std::optional<int> reloadOf;
+    // The append whose pages the file's are (shared by its files and its end).
+    std::shared_ptr<AppendBatch> appendTo;
+
+    QUrl Url() const { return infoOpening.value(QStringLiteral("url")).toUrl(); }
 };
 
 // Members in this order: the models die while the registry is still held.
@@ -66,8 +87,9 @@ struct ModelController::Impl {
     std::deque<OpenRequest> openQueue;
     int openingTicket = 0;  // the registry's ticket of the file being read; 0 when none
     bool takingQueue = false;
-    // A file's password is being asked for: the files after it wait, so it keeps its place.
-    bool askingPassword = false;
+    // The request whose password is being asked for: the files after it wait for the answer
+    // (openDocumentWithPassword or cancelPassword), so it keeps its place.
+    std::optional<OpenRequest> awaitingPassword;
     std::unique_ptr<OpenFailures> openFailures;
     // Turns a merge's images into PDFs in the conversion sandbox; made on first use.
     std::shared_ptr<Converter::AbstractConverter> mergeImages;

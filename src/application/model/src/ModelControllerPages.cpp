@@ -1,7 +1,8 @@
 #include "ModelControllerImpl.h"
 
 #include <Foliandra/Model/ClipboardWrapper.h>
-#include <Foliandra/Model/IDocumentInteractions.h>
+#include <Foliandra/Statistics/IStatisticProvider.h>
+#include <Foliandra/Statistics/OpeningInfo.h>
 #include <Foliandra/Utils/Conversions.h>
 #include <Pagiron/ImageLimits.h>
 #include <Pagiron/IDocumentRegistry.h>
@@ -34,61 +35,61 @@ void ModelController::appendFiles(int documentId, QVariantMap infoOpening, int i
         LOG(WARNING) << Qualified("appendFiles") << ": the document does not allow editing its pages";
         return;
     }
-    IDocumentRegistry& registry = *d->documentRegistry;
-    // Every probe only reads whether a password is needed; what it opened is closed at once.
-    const auto probe = [&registry](const ioPath& path, const std::string* password) {
-        std::pair<long long, bool> result{-1, false};
-        try {
-            result = password ? registry.Open(path, *password) : registry.Open(path);
-        } catch (const std::exception& e) {
-            LOG(ERROR) << Qualified("appendFiles") << ": the engine failed: " << e.what();
-        }
-        if (result.first >= 0)
-            registry.Close(result.first);
-        return result;
-    };
-
-    // An image beyond the limits every road shares is refused before the engine reads it; one
-    // within them needs no password, so it is read once, by the pages model.
-    QList<QUrl> urls;
-    QList<bool> images;
-    for (const QUrl& url : Util::VariantToUrlList(infoOpening.value(QStringLiteral("urls")))) {
-        const ImageVerdict verdict =
-            CheckImageFile(Util::ToIoPath(url.toLocalFile()).utf8string(), registry.GetImageLimits());
-        if (verdict == ImageVerdict::TooLarge) {
+    // Each file is read as any open is, in turn, its password asked for by the same prompt;
+    // its pages go in once it is read, and the end of the append selects them all.
+    const auto batch = std::make_shared<AppendBatch>();
+    batch->documentId = documentId;
+    batch->start = batch->next = index;
+    batch->reportPending = HasUnopenedFileUrls();
+    const QList<QUrl> urls = Util::VariantToUrlList(infoOpening.take(QStringLiteral("urls")));
+    infoOpening.remove(QStringLiteral("passwords"));
+    for (const QUrl& url : urls) {
+        // An image beyond the limits every road shares is refused before the engine reads it.
+        if (CheckImageFile(Util::ToIoPath(url.toLocalFile()).utf8string(), d->documentRegistry->GetImageLimits()) ==
+            ImageVerdict::TooLarge) {
             // Posted like the other append reports: the dialog that chose the file closes first.
             QMetaObject::invokeMethod(this, [this, file = url.toLocalFile()] { ReportTooLarge(file); },
                                       Qt::QueuedConnection);
             continue;
         }
-        urls.append(url);
-        images.append(verdict == ImageVerdict::Fits);
+        OpenRequest file(infoOpening);
+        file.infoOpening.insert(QStringLiteral("url"), url);
+        file.appendTo = batch;
+        d->openQueue.push_back(std::move(file));
     }
-    infoOpening.insert(QStringLiteral("urls"), QVariant::fromValue(urls));
-    QStringList passwords;
-    const auto interactions = d->interactions;
-    for (int k = 0; k < urls.size(); ++k) {
-        const QUrl& url = urls[k];
-        const ioPath path = Util::ToIoPath(url.toLocalFile());
-        QString accepted;
-        for (bool needsPassword = !images[k] && probe(path, nullptr).second; needsPassword;
-             needsPassword = probe(path, nullptr).second) {
-            const std::optional<std::string> password = interactions->AskPassword(url.fileName(QUrl::FullyDecoded));
-            if (!password)
-                break;
-            if (probe(path, &*password).first >= 0) {
-                accepted = QString::fromStdString(*password);
-                break;
-            }
-        }
-        passwords.append(accepted);
-    }
-    infoOpening.insert(QStringLiteral("passwords"), passwords);
+    OpenRequest end;
+    end.endOfList = true;
+    end.appendTo = batch;
+    d->openQueue.push_back(std::move(end));
+    TakeOpenQueue();
+}
 
-    // The prompts ran event loops: the document may have been closed meanwhile.
-    if (!(model = Find(documentId, "appendFiles")))
-        return;
-    AppendToModel(model, infoOpening, index);
+void ModelController::Appended(const OpenRequest& request, const QString& path, long long id) {
+    AppendBatch& batch = *request.appendTo;
+    // The document may have been closed while its files were read or a password asked for.
+    PagesModel* model = Find(batch.documentId, "appendFiles");
+    const std::optional<int> inserted = model && id >= 0 ? model->AppendDocument(id, batch.next) : std::nullopt;
+    if (inserted) {
+        batch.next += *inserted;
+        QVariantMap opened = request.infoOpening;
+        opened.insert(QStringLiteral("documentId"), static_cast<qlonglong>(id));
+        if (d->fileOpenedTrackable)
+            d->fileOpenedTrackable->TrackFileOpened(Statistics::ToStatisticsOpeningInfo(opened));
+    } else if (model) {
+        NotAppended(path);
+    }
+    if (id >= 0)
+        d->documentRegistry->Close(id);
+}
+
+void ModelController::NotAppended(const QString& path) { d->unopenedFileUrls.append(QUrl(path)); }
+
+void ModelController::AppendEnded(const AppendBatch& batch) {
+    if (d->models.count(Key(batch.documentId)))
+        emit selectChanged(batch.documentId, batch.start, batch.next - batch.start);
+    // Posted, as the reports of a merge are; a report still waiting takes in these files too.
+    if (!batch.reportPending && HasUnopenedFileUrls())
+        QMetaObject::invokeMethod(this, &ModelController::processUnopenedFiles, Qt::QueuedConnection);
 }
 
 void ModelController::AppendToModel(PagesModel* model, const QVariantMap& request, int index) {

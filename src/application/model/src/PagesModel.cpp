@@ -740,21 +740,14 @@ void PagesModel::appendFiles(QVariantMap infoOpening, int index) {
                                 ? registry->Open(path)
                                 : registry->Open(path, k < passwords.size() ? passwords[k].toStdString() : std::string());
         const long long id = opened.first;
-        if (id < 0) {
+        const std::optional<int> inserted = id < 0 ? std::nullopt : AppendDocument(id, next);
+        if (!inserted) {
+            if (id >= 0)
+                registry->Close(id);
             emit appendError(localFile);
             continue;
         }
-        const auto view = registry->GetView(id);
-        // A file the engine repaired down to no pages is as unreadable as one it cannot open.
-        if (view->GetPageCount() <= 0 || view->IsExtractingPagesProtected()) {
-            LOG(WARNING) << "Zarvel::PDF::PagesModel::appendFiles: "
-                         << "the appended document has no pages or does not allow extracting them";
-            registry->Close(id);
-            emit appendError(localFile);
-            continue;
-        }
-        VLOG(30) << "Zarvel::PDF::PagesModel::appendFiles: import after: " << next;
-        next += ImportDocumentPages(static_cast<uint64_t>(id), static_cast<unsigned>(next));
+        next += *inserted;
         infoOpening.insert("url", urls[k]);
         infoOpening.insert("documentId", static_cast<qlonglong>(id));
         if (d->fileOpenedTrackable)
@@ -762,6 +755,22 @@ void PagesModel::appendFiles(QVariantMap infoOpening, int index) {
         registry->Close(id);
     }
     emit pagesInserted(static_cast<int>(d->documentId), startIndex, next - startIndex);
+}
+
+std::optional<int> PagesModel::AppendDocument(long long sourceDocumentId, int index) {
+    const auto registry = d->registry.lock();
+    if (!registry || !d->Allows(Impl::Right::EditPages, "appendFiles"))
+        return std::nullopt;
+    const auto view = registry->GetView(sourceDocumentId);
+    // A file the engine repaired down to no pages is as unreadable as one it cannot open.
+    if (view->GetPageCount() <= 0 || view->IsExtractingPagesProtected()) {
+        LOG(WARNING) << "Zarvel::PDF::PagesModel::appendFiles: "
+                     << "the appended document has no pages or does not allow extracting them";
+        return std::nullopt;
+    }
+    VLOG(30) << "Zarvel::PDF::PagesModel::appendFiles: import after: " << index;
+    resetSearchResults();
+    return ImportDocumentPages(static_cast<uint64_t>(sourceDocumentId), static_cast<unsigned>(index));
 }
 
 // Document state

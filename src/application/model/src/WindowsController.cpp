@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QSharedPointer>
@@ -401,15 +402,33 @@ void WindowsController::OnWindowReleased(ApplicationWindow* window) {
     window->close();
 }
 
-void WindowsController::OnPasswordRequested(const QUrl& filePath) {
-    PasswordDialog dialog(filePath.toLocalFile(), GetLastActiveWindow());
-    if (dialog.exec() == 0) {
-        return;
-    }
-    // The file is read with it in the background; a wrong one asks again from there. The request
-    // carries the one owner of the typed text, which the open wipes once its read has used it.
-    d->modelController->openDocumentWithPassword(
-        {{"url", filePath}, {"password", QVariant::fromValue(Core::Secret::Take(dialog.GetPassword()))}});
+void WindowsController::OnPasswordRequested(const QUrl& filePath, bool afterWrongPassword) {
+    // The prompt is a state of the request, not a loop of its own: the open queue waits for its
+    // answer while the event loop goes on, and a new dialog comes for each attempt.
+    auto* dialog = new PasswordDialog(filePath.toLocalFile(), afterWrongPassword, GetLastActiveWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<ModelController> model(d->modelController.get());
+    const auto answered = std::make_shared<bool>(false);
+    connect(dialog, &QDialog::finished, dialog, [dialog, model, filePath, answered](int result) {
+        *answered = true;
+        if (!model)
+            return;
+        if (result != QDialog::Accepted) {
+            model->cancelPassword(filePath);
+            return;
+        }
+        // The file is read with it in the background; a wrong one asks again from there. The
+        // request carries the one owner of the typed text, which the open wipes once its read
+        // has used it.
+        model->openDocumentWithPassword(
+            {{"url", filePath}, {"password", QVariant::fromValue(Core::Secret::Take(dialog->GetPassword()))}});
+    });
+    // A dialog that goes with its window unanswered refuses, so the files after it go on.
+    connect(dialog, &QObject::destroyed, [model, filePath, answered] {
+        if (!*answered && model)
+            model->cancelPassword(filePath);
+    });
+    dialog->open();
 }
 
 void WindowsController::SetUpWindowPosition(ApplicationWindow* window) {

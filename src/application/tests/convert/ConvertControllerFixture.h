@@ -31,7 +31,7 @@ using Tracking::IApplicationTracker;
 // Passwords answered in turn; an empty deque cancels.
 class ScriptedInteractions : public IDocumentInteractions {
 public:
-    std::optional<std::string> AskPassword(const QString& fileName) override {
+    std::optional<std::string> AskPassword(const QString& fileName, bool) override {
         prompts << fileName;
         if (answers.empty())
             return std::nullopt;

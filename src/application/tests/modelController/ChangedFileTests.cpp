@@ -206,5 +206,50 @@ TEST_F(ChangedFileTest, AMovedOrRemovedFileIsNoticedBeforeSave) {
     }
 }
 
+// Reload takes the one road into a document: in turn after the requests before it, read off the
+// GUI thread, its password asked for through the prompt that waits for its answer, a wrong one
+// said to be wrong; a closed prompt leaves the document as it was.
+TEST_F(ChangedFileTest, ALockedFileIsReadAgainThroughTheOpenRoad) {
+    const QString locked = Encrypted("locked.pdf", "user-secret", Zarvel::Test::Fixtures::kAllPermissions);
+    const int id = OpenIdOf(Open(locked, "user-secret"));
+    ASSERT_GE(id, 0);
+    const QString other = Encrypted("other.pdf", "other-secret", Zarvel::Test::Fixtures::kAllPermissions);
+    std::atomic<int> reads{0}, onGuiThread{0};
+    Core::Testing::OnRead([&] {
+        ++reads;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onGuiThread;
+    });
+    QSignalSpy reloaded(controller.get(), &ModelController::documentReloaded);
+    events.clear();
+    ui->passwords = {std::string("other-secret"), std::string("wrong"), std::string("user-secret")};
+    controller->openDocuments({{"urls", Urls({other})}});
+    controller->reloadDocument(id);
+    Settle();
+    EXPECT_EQ(Events("passwordRequested"),
+              QStringList({"passwordRequested " + other, "passwordRequested " + locked,
+                           "passwordRequested " + locked + " after a wrong password"}));
+    EXPECT_EQ(ui->promptsAfterWrongPassword, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(reads, 5) << "each file once without its password, then once per password typed";
+    EXPECT_EQ(onGuiThread, 0) << "a file was read on the GUI thread";
+    ASSERT_EQ(reloaded.count(), 1);
+    EXPECT_EQ(reloaded[0][0].toInt(), id);
+    const int again = reloaded[0][1].toInt();
+    EXPECT_FALSE(controller->GetModel(id)) << "the old document stayed open";
+    ASSERT_NE(Model(again), nullptr);
+    EXPECT_EQ(Model(again)->GetPageCount(), 2);
+    EXPECT_EQ(Published(locked).value<QObject*>(), Model(again));
+
+    events.clear();
+    ui->passwords = {std::nullopt};
+    controller->reloadDocument(again);
+    Settle();
+    EXPECT_EQ(Events("passwordRequested"), QStringList{"passwordRequested " + locked});
+    EXPECT_EQ(reloaded.count(), 1);
+    EXPECT_NE(Model(again), nullptr);
+    EXPECT_TRUE(Events("documentOpenFailed").isEmpty());
+    EXPECT_EQ(registry->open.size(), 2u) << "the documents shown, and nothing read for the refused reload";
+}
+
 }  // namespace
 }  // namespace Zarvel::PDF::Testing

@@ -18,8 +18,9 @@
 
 namespace Zarvel::PDF::Testing {
 
-std::optional<std::string> ScriptedInteractions::AskPassword(const QString& fileName) {
+std::optional<std::string> ScriptedInteractions::AskPassword(const QString& fileName, bool afterWrongPassword) {
     passwordPrompts.push_back(fileName);
+    promptsAfterWrongPassword.push_back(afterWrongPassword);
     if (whilePrompting)
         whilePrompting();
     if (passwords.empty())
@@ -149,7 +150,22 @@ void ControllerTest::MakeController(bool withPresentation, bool attach) {
     QObject::connect(c, &ModelController::documentOpenFailed, [=](QUrl url, QString text) {
         record(QString("documentOpenFailed %1 %2").arg(path(url), text));
     });
-    QObject::connect(c, &ModelController::passwordRequested, [=](QUrl url) { record("passwordRequested " + path(url)); });
+    QObject::connect(c, &ModelController::passwordRequested, [=](QUrl url, bool afterWrongPassword) {
+        record("passwordRequested " + path(url) + (afterWrongPassword ? " after a wrong password" : ""));
+        if (!answerPasswordPrompts)
+            return;
+        // As the windows' prompt does: answered later, from the event loop, by the script.
+        QMetaObject::invokeMethod(
+            c,
+            [=] {
+                const std::optional<std::string> typed = ui->AskPassword(url.fileName(QUrl::FullyDecoded), afterWrongPassword);
+                if (typed)
+                    c->openDocumentWithPassword({{"url", url}, {"password", QString::fromStdString(*typed)}});
+                else
+                    c->cancelPassword(url);
+            },
+            Qt::QueuedConnection);
+    });
     QObject::connect(c, &ModelController::tabSwitchRequested, [=](QUrl url) { record("tabSwitchRequested " + path(url)); });
     QObject::connect(c, &ModelController::addToRecent, [=](QString file) { record("addToRecent " + file); });
     QObject::connect(c, &ModelController::removeRecent, [=](QUrl url) { record("removeRecent " + path(url)); });

@@ -42,7 +42,7 @@ int OpenIdOf(const QVariantMap& map);
 // Answers the controller's dialogs from a script and records every question.
 class ScriptedInteractions : public IDocumentInteractions {
 public:
-    std::optional<std::string> AskPassword(const QString& fileName) override;
+    std::optional<std::string> AskPassword(const QString& fileName, bool afterWrongPassword) override;
     int AskSave(const QString& question, int buttons, QWidget* parent) override;
     void ShowProperties(const DocumentProperties& properties) override;
     QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& startPath,
@@ -58,6 +58,8 @@ public:
     // Runs inside the password prompt, as the event loop of a modal dialog would.
     std::function<void()> whilePrompting;
     std::vector<QString> passwordPrompts;
+    // Whether each prompt said that the password before was wrong.
+    std::vector<bool> promptsAfterWrongPassword;
 
     int saveAnswer = Cancelled;
     std::vector<std::pair<QString, int>> saveQuestions;
@@ -161,6 +163,9 @@ protected:
     QVariant Published(const QString& path);
     QStringList Events(const QString& prefix = {}) const;
     static void Settle();
+    // A password prompt is answered from ui's script (none: closed), later, from the event
+    // loop; tests that answer themselves, and the windows' own prompt, turn it off.
+    bool answerPasswordPrompts = true;
     // Merges and waits for the end: whether the merged document was made and shown.
     bool Merge(const QList<OpeningFileInfo>& files, const QString& basePath);
     QString DocumentsFolder() const;

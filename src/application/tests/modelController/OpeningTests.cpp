@@ -54,6 +54,7 @@ TEST_F(OpeningTest, FailuresEndInTheirSignalsInOrder) {
     for (const auto& c : cases) {
         events.clear();
         const QVariantMap map = Open(c.path);
+        Settle();  // a prompt is answered from the event loop
         EXPECT_EQ(events, c.expected) << c.path.toStdString();
         EXPECT_FALSE(map.contains("documentId"));
     }
@@ -298,6 +299,7 @@ TEST_F(OpeningTest, FilesOpenedTogetherAnswerLaterInTheirOrder) {
 TEST_F(OpeningTest, ALockedFileKeepsItsPlaceInTheOrder) {
     const QString locked = Encrypted("a-locked.pdf", "user-secret", kAllPermissions);
     const QString after = Pdf("b.pdf");
+    answerPasswordPrompts = false;
     QObject::connect(controller.get(), &ModelController::passwordRequested, controller.get(), [&](const QUrl& url) {
         // As the password window does: the event loop turns while it is open, then the retry.
         QCoreApplication::processEvents();
@@ -361,6 +363,7 @@ TEST_F(OpeningTest, OpenErrorsThatComeTogetherAreToldTogetherWithTheirReasons) {
 TEST_F(OpeningTest, PasswordOpensAndTheModelIsPublished) {
     const QString locked = Encrypted("locked.pdf", "user-secret", kAllPermissions);
     EXPECT_FALSE(Open(locked).contains("documentId"));
+    Settle();
     events.clear();
     const QVariantMap map = Open(locked, "user-secret");
     ASSERT_TRUE(map.contains("documentId"));

@@ -90,18 +90,27 @@ TEST_F(PageOperationsTest, RotationsAreAnnounced) {
     EXPECT_EQ(events, QStringList({"pageRotationChanged", "pageRotationChanged"}));
 }
 
+// Appended files take the open road: read in the background in turn, a password asked for by
+// the prompt that waits for its answer (saying when the last one was wrong), each file read once
+// per try.
 TEST_F(PageOperationsTest, AppendAsksForPasswordsUntilRightOrRejected) {
     const QString locked = Encrypted("locked.pdf", "right", kAllPermissions);
     const QString plain = Pdf("plain.pdf", 3);
     const int id = OpenId(Pdf("target.pdf", 1));
     tap->ClearCalls();
+    events.clear();
     ui->passwords = {std::string("wrong"), std::string("right")};
     controller->appendFiles(id, {{"urls", Urls({locked, plain})}}, 1);
+    EXPECT_TRUE(ui->passwordPrompts.empty()) << "asked inside the call";
     Settle();
     EXPECT_EQ(ui->passwordPrompts, std::vector<QString>({"locked.pdf", "locked.pdf"}));
-    // Two probes and two password checks, then the model's own open.
-    EXPECT_EQ(tap->Count("Open " + locked.toStdString()), 5);
+    EXPECT_EQ(ui->promptsAfterWrongPassword, (std::vector<bool>{false, true}));
+    EXPECT_EQ(Events("passwordRequested"), QStringList({"passwordRequested " + locked,
+                                                        "passwordRequested " + locked + " after a wrong password"}));
+    // Without a password, with the wrong one, with the right one.
+    EXPECT_EQ(tap->Count("Open " + locked.toStdString()), 3);
     EXPECT_EQ(Model(id)->rowCount(), 1 + 2 + 3);
+    EXPECT_EQ(Events("selectChanged"), QStringList{QString("selectChanged %1 1 5").arg(id)});
     EXPECT_EQ(registry->open, std::set<long long>{id});
     EXPECT_TRUE(Events("appendError").isEmpty());
 
@@ -124,6 +133,7 @@ TEST_F(PageOperationsTest, DocumentClosedDuringThePromptIsLeftAlone) {
     ui->whilePrompting = [&] { controller->closeModel(id); };
     log.clear();
     controller->appendFiles(id, {{"urls", Urls({locked})}}, 0);
+    Settle();
     EXPECT_EQ(Model(id), nullptr);
     EXPECT_TRUE(log.contains(google::GLOG_ERROR, "appendFiles: called for non-existent file with documentId " +
                                                      std::to_string(id)));

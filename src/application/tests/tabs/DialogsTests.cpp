@@ -193,10 +193,15 @@ TEST(DefaultDocumentInteractions, AskPasswordRunsThePasswordDialog) {
         QTest::keyClicks(Find<QLineEdit>(dialog, "passwordLine"), "secret");
         Standard(dialog, "dialogButtons", QDialogButtonBox::Ok)->click();
     });
-    EXPECT_EQ(interactions.AskPassword("a.pdf"), std::optional<std::string>("secret"));
+    EXPECT_EQ(interactions.AskPassword("a.pdf", false), std::optional<std::string>("secret"));
 
-    driver.onNext([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-    EXPECT_EQ(interactions.AskPassword("a.pdf"), std::nullopt);
+    QString message;
+    driver.onNext([&message](QWidget* dialog) {
+        message = Find<QLabel>(dialog, "messageLabel")->text();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(interactions.AskPassword("a.pdf", true), std::nullopt);
+    EXPECT_EQ(message, "Wrong password. Enter the password again");
 }
 
 TEST(DefaultDocumentInteractions, AskSaveAnswersWithTheButtonCode) {

@@ -12,6 +12,7 @@
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/PasswordDialog.h>
 #include <Foliandra/View/ShortcutsWindow.h>
+#include <Foliandra/View/TabWidget.h>
 #include <Foundation/Secret.h>
 #include <QmlTestSupport/QmlTestKit.h>
 #include <TestSupport/ModalDialogDriver.h>
@@ -365,13 +366,17 @@ class PasswordTest : public WindowsTest {
 protected:
     // Answers the next password dialogs with these texts in order; an empty one cancels.
     void Answer(QStringList answers) {
+        pending += answers.size();
         driver.onNext([this, answers](QWidget* modal) mutable {
+            --pending;
             auto* dialog = qobject_cast<PasswordDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             parents.push_back(dialog->parentWidget());
+            messages << dialog->findChild<QLabel*>("messageLabel")->text();
             const QString answer = answers.takeFirst();
             if (!answers.isEmpty()) {
                 Answer(answers);
+                pending -= answers.size();
             }
             if (answer.isEmpty()) {
                 dialog->reject();
@@ -381,10 +386,22 @@ protected:
             dialog->accept();
         });
     }
+    // The prompt waits for its answer while the event loop runs: until every answer was given,
+    // and what they started has ended.
+    void SettlePrompts() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return pending == 0; }, 10000)) << pending << " prompts never came";
+        Settle();
+    }
     int Opened() const { return Events("documentOpened").size(); }
+    int OpenedId(const QString& path) const {
+        const QStringList opened = Events("documentOpened " + path + " ");
+        return opened.isEmpty() ? -1 : opened.last().section(' ', 2).toInt();
+    }
 
     ModalDialogDriver driver;
     std::vector<QWidget*> parents;
+    QStringList messages;
+    int pending = 0;
 };
 
 TEST_F(PasswordTest, WrongThenRightOpensOnce) {
@@ -392,8 +409,10 @@ TEST_F(PasswordTest, WrongThenRightOpensOnce) {
     const QString path = Encrypted("locked.pdf", "secret", Zarvel::Test::Fixtures::kAllPermissions);
     Answer({"wrong", "secret"});
     controller->openDocument({{"url", QUrl::fromLocalFile(path)}});
-    Settle();
+    SettlePrompts();
     EXPECT_EQ(parents.size(), 2u);
+    EXPECT_EQ(messages, QStringList({"Enter a password to open document", "Wrong password. Enter the password again"}))
+        << "the second prompt says the first password was wrong";
     EXPECT_EQ(Opened(), 1);
     EXPECT_EQ(Window(0)->GetOpenedDocumentIds().size(), 1);
     // The file is read once per try, by the model controller: a prompt reads nothing itself.
@@ -401,14 +420,65 @@ TEST_F(PasswordTest, WrongThenRightOpensOnce) {
     EXPECT_FALSE(log.contains("secret"));
 }
 
-TEST_F(PasswordTest, CancelOpensNothing) {
+TEST_F(PasswordTest, CancelOpensNothingAndTheFilesAfterItGoOn) {
     MakeWindows();
     const QString path = Encrypted("locked.pdf", "secret", Zarvel::Test::Fixtures::kAllPermissions);
+    const QString after = Pdf("after.pdf");
     Answer({"wrong", ""});
-    controller->openDocument({{"url", QUrl::fromLocalFile(path)}});
-    Settle();
+    controller->openDocuments({{"urls", Testing::Urls({path, after})}});
+    SettlePrompts();
     EXPECT_EQ(parents.size(), 2u);
-    EXPECT_EQ(Opened(), 0);
+    EXPECT_EQ(Events("documentOpened"), QStringList{QString("documentOpened %1 %2").arg(after).arg(OpenedId(after))});
+    EXPECT_EQ(Events("allDocumentsOpened").size(), 1);
+}
+
+// Reading a locked file again (Reload) asks through the same prompt as opening it, in its turn
+// after the files before it, and the document read again takes its tab's place.
+TEST_F(PasswordTest, AReloadedLockedFileIsAskedForInTurnAndKeepsItsTab) {
+    MakeWindows();
+    const QString locked = Encrypted("locked.pdf", "secret", Zarvel::Test::Fixtures::kAllPermissions);
+    Answer({"secret"});
+    controller->openDocuments({{"urls", Testing::Urls({Pdf("first.pdf"), locked, Pdf("last.pdf")})}});
+    SettlePrompts();
+    auto* tabs = Window(0)->findChild<TabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    const auto titles = [tabs] {
+        QStringList names;
+        for (int i = 0; i < tabs->count(); ++i)
+            names << tabs->tabText(i);
+        return names;
+    };
+    ASSERT_EQ(titles(), QStringList({"first.pdf", "locked.pdf", "last.pdf"}));
+    const int id = OpenedId(locked);
+    ASSERT_GE(id, 0);
+
+    QSignalSpy reloaded(controller.get(), &ModelController::documentReloaded);
+    messages.clear();
+    const QString other = Encrypted("other.pdf", "other", Zarvel::Test::Fixtures::kAllPermissions);
+    Answer({"other", "wrong", "secret"});
+    controller->openDocuments({{"urls", Testing::Urls({other})}});
+    controller->reloadDocument(id);
+    SettlePrompts();
+    EXPECT_EQ(messages, QStringList({"Enter a password to open document", "Enter a password to open document",
+                                     "Wrong password. Enter the password again"}));
+    EXPECT_EQ(parents.back(), Window(0));
+    ASSERT_EQ(reloaded.count(), 1);
+    const int again = reloaded[0][1].toInt();
+    EXPECT_FALSE(controller->GetModel(id)) << "the old document stayed open";
+    ASSERT_TRUE(controller->GetModel(again));
+    EXPECT_EQ(titles(), QStringList({"first.pdf", "locked.pdf", "last.pdf", "other.pdf"}));
+    EXPECT_FALSE(Window(0)->GetOpenedDocumentIds().contains(id));
+    EXPECT_TRUE(Window(0)->GetOpenedDocumentIds().contains(again));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(Window(0)->GetActiveDocumentId(), again);
+
+    // Cancelled: the document stays as it was, and nothing is told as failed.
+    Answer({""});
+    controller->reloadDocument(again);
+    SettlePrompts();
+    EXPECT_EQ(reloaded.count(), 1);
+    EXPECT_TRUE(controller->GetModel(again));
+    EXPECT_TRUE(Events("documentOpenFailed").isEmpty());
 }
 
 // The typed password has one owner, which the queued request shares and never copies: once the
@@ -425,7 +495,7 @@ TEST_F(PasswordTest, TheTypedPasswordIsWipedOnceItsOpenHasReadTheFile) {
         }
         controller->openDocumentWithPassword({{"url", QUrl::fromLocalFile(path)}, {"password", QVariant::fromValue(password)}});
         EXPECT_EQ(password->Text(), typed) << "kept until the file is read";
-        Settle();
+        SettlePrompts();
         EXPECT_TRUE(password->IsWiped()) << typed;
     }
     EXPECT_EQ(Opened(), 1);
@@ -442,7 +512,7 @@ TEST_F(PasswordTest, PromptsWhileNoWindowIsActive) {
     const QString path = Encrypted("locked.pdf", "secret", Zarvel::Test::Fixtures::kAllPermissions);
     Answer({"secret"});
     controller->openDocument({{"url", QUrl::fromLocalFile(path)}});
-    Settle();
+    SettlePrompts();
     ASSERT_EQ(parents.size(), 1u);
     EXPECT_EQ(parents[0], Window(1));
     EXPECT_EQ(Opened(), 1);

@@ -78,6 +78,7 @@ TabPageState* WindowsTest::ActiveState(ApplicationWindow* window) {
 }
 
 WindowsTest::WindowsTest(bool realPages) {
+    answerPasswordPrompts = false;  // the windows controller's own prompt answers
     auto testEngine = std::make_unique<Zarvel::Test::QmlTestEngine>();
     if (!realPages) {
         testEngine->redirect("TabPageContent.qml", QUrl("qrc:/windowsTests/TabPageStandIn.qml"));

@@ -174,7 +174,10 @@ void MergeWindowController::AppendFiles(const QList<QUrl>& urls, Statistics::Mer
             break;
         case FileOpenStatus::PasswordRequired:
             // Asked again until the password opens the file or the user cancels.
-            while (std::optional<std::string> password = impl->interactions->AskPassword(file.fileName())) {
+            for (bool wrong = false;; wrong = true) {
+                std::optional<std::string> password = impl->interactions->AskPassword(file.fileName(), wrong);
+                if (!password)
+                    break;
                 const long long id = impl->documentRegistry->Open(path, *password).first;
                 if (id >= 0) {
                     impl->documentRegistry->Close(id);

@@ -64,23 +64,30 @@ struct Form {
 class PasswordDialog::Impl {
 public:
     // Callers may hand a whole path: the label names the file alone.
-    Impl(QDialog* dialog, const QString& fileName) : form(dialog), fileName(QFileInfo(fileName).fileName()) {}
+    Impl(QDialog* dialog, const QString& fileName, bool afterWrongPassword)
+        : form(dialog), fileName(QFileInfo(fileName).fileName()), afterWrongPassword(afterWrongPassword) {}
 
     void Retranslate() {
         const QString text = fileName + QCoreApplication::translate("PasswordDialog", " is protected.");
         QLabel* label = form.fileNameLabel;
         label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
-        form.messageLabel->setText(QCoreApplication::translate("PasswordDialog", "Enter a password to open document"));
+        form.messageLabel->setText(
+            afterWrongPassword
+                ? QCoreApplication::translate("PasswordDialog", "Wrong password. Enter the password again")
+                : QCoreApplication::translate("PasswordDialog", "Enter a password to open document"));
         form.activeButton->setText(QCoreApplication::translate("PasswordDialog", "OK"));
         form.rejectButton->setText(QCoreApplication::translate("PasswordDialog", "Cancel"));
     }
 
     Form form;
     QString fileName;
+    bool afterWrongPassword;
 };
 
-PasswordDialog::PasswordDialog(const QString& fileName, QWidget* parent)
-    : QDialog(parent), d(new Impl(this, fileName)) {
+PasswordDialog::PasswordDialog(const QString& fileName, QWidget* parent) : PasswordDialog(fileName, false, parent) {}
+
+PasswordDialog::PasswordDialog(const QString& fileName, bool afterWrongPassword, QWidget* parent)
+    : QDialog(parent), d(new Impl(this, fileName, afterWrongPassword)) {
     d->form.passwordLine->setEchoMode(QLineEdit::Password);
     d->form.passwordLine->setTextMargins(5, 0, 0, 0);
     Zarvel::Util::applyStyleHint(d->form.activeButton, "activeButton");

@@ -4,6 +4,7 @@
 #include <Docfila/IHashCalculator.h>
 #include <Foundation/OwnFolder.h>
 #include <Foundation/PrivateFiles.h>
+#include <Pagiron/FileIdentity.h>
 #include <Settings/ByteArrayConverter.h>
 #include <Settings/ISettingsManager.h>
 
@@ -27,6 +28,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace Zarvel::PDF {
 namespace {
@@ -91,6 +93,27 @@ struct ImagedFileManager::Impl {
     // Previews being encoded, by preview path: only the latest one of a path is written.
     std::map<QString, std::uint64_t> pendingPreviews;
     std::uint64_t lastPreview = 0;
+    // Which file each record's name led to when it was listed: a file listed under one name
+    // and opened under another (a second link to it, or the name it was moved to) is one entry.
+    std::unordered_map<const FileInfo*, FileIdentity> identities;
+
+    static FileIdentity identityAt(const ioPath& path) { return FileIdentity::Of(path.utf8string()); }
+
+    // Whether the record stands for the file of `identity`: its name leads to that file now, or
+    // to nothing while the file it led to when listed is that one (the file was moved).
+    bool isSameFile(const std::shared_ptr<FileInfo>& record, const FileIdentity& identity) const {
+        const auto listed = identities.find(record.get());
+        if (!identity.exists || listed == identities.end() || !listed->second.IsSameFile(identity)) {
+            return false;
+        }
+        const FileIdentity now = identityAt(record->GetPath());
+        return !now.exists || now.IsSameFile(identity);
+    }
+
+    void list(Records::iterator where, const std::shared_ptr<FileInfo>& record, const FileIdentity& identity) {
+        identities[record.get()] = identity;
+        records.insert(where, record);
+    }
 
     QString previewPathFor(const ioPath& document) const {
         return previewFolder.absolutePath() + "/" +
@@ -147,8 +170,8 @@ struct ImagedFileManager::Impl {
                             [&path](const auto& record) { return record->GetPath() == path; });
     }
 
-    // Deletes the record's preview file and drops the record.
-    void removeAt(Records::iterator record) {
+    // Deletes the record's preview file and drops the record; the record after it.
+    Records::iterator removeAt(Records::iterator record) {
         for (const auto& [size, preview] : (*record)->GetPreviewsSet()) {
             const QString path = toQString(preview);
             if (isInPreviewFolder(path) && !removePreview(path)) {
@@ -156,7 +179,8 @@ struct ImagedFileManager::Impl {
                            << "Can't remove recent file preview" << path.toStdString();
             }
         }
-        records.erase(record);
+        identities.erase(record->get());
+        return records.erase(record);
     }
 
     bool removeById(const std::string& id) {
@@ -190,6 +214,7 @@ void ImagedFileManager::Impl::load() {
     qint32 count = 0;
     stream >> count;
     records.clear();
+    identities.clear();
     // Previews of entries past the limit, which go unless a kept record shows them.
     std::set<QString> droppedPreviews;
     // A damaged value ends at its first unreadable entry; what came before is kept.
@@ -214,8 +239,11 @@ void ImagedFileManager::Impl::load() {
             removePreview(preview);
             continue;
         }
-        // A file is listed once, where it came first.
-        if (findByPath(canonical) != records.end()) {
+        // A file is listed once, where it came first, under whichever name.
+        const FileIdentity identity = identityAt(canonical);
+        if (findByPath(canonical) != records.end() ||
+            std::any_of(records.begin(), records.end(),
+                        [this, &identity](const auto& record) { return isSameFile(record, identity); })) {
             continue;
         }
         // Hashed when first asked for: a start does not read every recent file.
@@ -227,7 +255,7 @@ void ImagedFileManager::Impl::load() {
         // opened; until then the lists show their placeholder.
         record->SetPreviewsSet(hasPreview(toQString(previewPath)) ? allSizes(previewPath) : FileInfo::PreviewsSet{});
         record->SetModifyTime(QFileInfo(path).lastModified());
-        records.push_back(std::move(record));
+        list(records.end(), record, identity);
     }
     if (static_cast<std::uint64_t>(std::max(count, 0)) > limit) {
         LOG(INFO) << "Zarvel::PDF::ImagedFileManager::Load: " << count << " recent documents stored, "
@@ -313,22 +341,26 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
     }
     const QString documentPath = toQString(file->GetPath());
     const QString previewPath = impl_->previewPathFor(file->GetPath());
-    // The earlier record goes, but a preview at the new one's place stays until it is
-    // replaced: the start page may be showing it meanwhile.
-    const auto earlier = impl_->findById(file->GetId());
-    if (earlier != impl_->records.end()) {
+    const FileIdentity identity = Impl::identityAt(file->GetPath());
+    // The earlier records of the file go, by its name or under another one, but a preview at
+    // the new one's place stays until it is replaced: the start page may be showing it meanwhile.
+    for (auto earlier = impl_->records.begin(); earlier != impl_->records.end();) {
+        if ((*earlier)->GetId() != file->GetId() && !impl_->isSameFile(*earlier, identity)) {
+            ++earlier;
+            continue;
+        }
         auto previews = (*earlier)->GetPreviewsSet();
         for (auto it = previews.begin(); it != previews.end();) {
             it = toQString(it->second) == previewPath ? previews.erase(it) : std::next(it);
         }
         (*earlier)->SetPreviewsSet(previews);
-        impl_->removeAt(earlier);
+        earlier = impl_->removeAt(earlier);
     }
     // Until its preview is written the record names the earlier one, or none: the lists show
     // their placeholder meanwhile, not a missing image.
     file->SetPreviewsSet(impl_->hasPreview(previewPath) ? allSizes(toPath(previewPath)) : FileInfo::PreviewsSet{});
 
-    impl_->records.push_front(file);
+    impl_->list(impl_->records.begin(), file, identity);
     if (impl_->records.size() > impl_->limit) {
         impl_->removeAt(std::prev(impl_->records.end()));
     }

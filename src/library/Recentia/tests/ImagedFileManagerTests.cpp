@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace Zarvel::PDF {
 namespace {
 
@@ -184,6 +186,36 @@ TEST_F(RecentFiles, AddingAgainMovesToTheFrontAndReplacesThePreview) {
     EXPECT_EQ(previewOf(*manager, 0), preview);
     settlePreviews();
     EXPECT_EQ(QImage(preview).pixelColor(0, 0).red(), 3);
+}
+
+// The list knows a file by what it is, not by its name: a second link to it, or the name it was
+// moved to, takes the place of its entry; a new file under a listed name is another file.
+TEST_F(RecentFiles, AFileIsListedOnceUnderWhicheverNameItWasOpened) {
+    const QString a = document("a.pdf"), other = document("other.pdf");
+    const QString link = docs_.filePath("link.pdf"), moved = docs_.filePath("moved.pdf");
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(link).constData()), 0);
+    {
+        auto manager = makeManager();
+        manager->Add(record(a));
+        manager->Add(record(other));
+        manager->Add(record(link));
+        EXPECT_EQ(documentPaths(*manager), (std::vector<QString>{link, other}));
+
+        ASSERT_TRUE(QFile::rename(link, moved));
+        manager->Add(record(moved));
+        EXPECT_EQ(documentPaths(*manager), (std::vector<QString>{moved, other}));
+
+        // Once another file took the name the listed one left, the entry is that other file's.
+        const QString elsewhere = docs_.filePath("elsewhere.pdf");
+        ASSERT_TRUE(QFile::rename(moved, elsewhere));
+        document("moved.pdf");
+        manager->Add(record(elsewhere));
+        EXPECT_EQ(documentPaths(*manager), (std::vector<QString>{elsewhere, moved, other}));
+    }
+    // Stored under two names of one file (by an earlier version): read back once.
+    ASSERT_EQ(::link(QFile::encodeName(other).constData(), QFile::encodeName(link).constData()), 0);
+    store(encode(2, {{other, ""}, {link, ""}}));
+    EXPECT_EQ(documentPaths(*makeManager()), (std::vector<QString>{other}));
 }
 
 TEST_F(RecentFiles, AddingPastTheLimitDropsTheOldestAndItsPreview) {

@@ -26,8 +26,9 @@ public:
     enum Answer { Cancelled = 0, Accepted = 1, Discarded = 2 };
 
     virtual ~IDocumentInteractions() = default;
-    // The password typed for the file; empty when the prompt was rejected.
-    virtual std::optional<std::string> AskPassword(const QString& fileName) = 0;
+    // The password typed for the file; empty when the prompt was rejected. After a password
+    // that did not open the file, the prompt says so.
+    virtual std::optional<std::string> AskPassword(const QString& fileName, bool afterWrongPassword) = 0;
     // The question is translated by the dialog; closing it answers Cancelled.
     virtual int AskSave(const QString& question, int buttons, QWidget* parent) = 0;
     virtual void ShowProperties(const DocumentProperties& properties) = 0;
@@ -49,7 +50,7 @@ public:
 // The real password, save, properties and file dialogs and the mail launcher.
 class DefaultDocumentInteractions : public IDocumentInteractions {
 public:
-    std::optional<std::string> AskPassword(const QString& fileName) override;
+    std::optional<std::string> AskPassword(const QString& fileName, bool afterWrongPassword) override;
     int AskSave(const QString& question, int buttons, QWidget* parent) override;
     void ShowProperties(const DocumentProperties& properties) override;
     QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& startPath,

@@ -50,6 +50,7 @@ class IImageOperationTrackable;
 // and closes documents through the engine, keeps one pages model per open document and
 // publishes each to QML as "pagesModel_<file path>". Document ids travel as int and are
 // widened back with sign extension. GUI thread only; no exception leaves it.
+struct AppendBatch;
 struct OpenRequest;
 
 class ModelController : public QObject {
@@ -102,7 +103,9 @@ signals:
     void openFailuresReported(QStringList lines);
     // The document was read again from its file under a new id; its tab shows the new one.
     void documentReloaded(int documentId, int reloadedId);
-    void passwordRequested(QUrl filePath);
+    // The file needs a password (another one, when the last one typed did not open it). Its
+    // request and those after it wait until openDocumentWithPassword or cancelPassword answers.
+    void passwordRequested(QUrl filePath, bool afterWrongPassword);
     void tabSwitchRequested(QUrl filePath);
     void addToRecent(QString filePath);
     void removeRecent(QUrl filePath);
@@ -170,10 +173,15 @@ public:
     Q_INVOKABLE void createNewDocument();
     Q_INVOKABLE void openDocuments(QVariantMap infoOpening);
     Q_INVOKABLE void openDocument(QVariantMap infoOpening);
+    // The answer to passwordRequested of the map's "url", or a new request with its "password".
     Q_INVOKABLE void openDocumentWithPassword(QVariantMap infoOpening);
+    // The password prompt of the file was closed: its request ends with nothing opened (a
+    // document being read again stays as it is) and the queue goes on.
+    Q_INVOKABLE void cancelPassword(QUrl filePath);
     Q_INVOKABLE void openFailuresSeen();
-    // Reads the document's file again (another program changed it), in the same tab; the
-    // document's unsaved changes are dropped. Runs from the event loop.
+    // Reads the document's file again (another program changed it), in the same tab, through
+    // the open queue like any open; the document's unsaved changes are dropped once the file
+    // is read. Runs from the event loop.
     Q_INVOKABLE void reloadDocument(int documentId);
     Q_INVOKABLE bool onSaveAs(int documentId, QUrl path);
     // A copy of the document's current state in a private folder of this run, under the
@@ -203,9 +211,22 @@ private:
     // The local file of the request after the checks before the engine: empty (and reported)
     // when there is no file.
     QString FileToOpen(const QVariantMap& infoOpening);
-    // What follows the engine's answer for the request's file.
-    QVariantMap Opened(QVariantMap infoOpening, const QString& localPath, long long id, bool needsPassword,
-                       FileProblem problem);
+    // What follows the engine's answer for the request's file: a password asked for, a new
+    // tab, the document read again, or the failure told.
+    void Answered(OpenRequest request, const QString& localPath, long long id, bool needsPassword, bool tooLarge,
+                  FileProblem problem, bool triedPassword);
+    // The request waits for its password in its place; passwordRequested asks for it.
+    void AskForPassword(OpenRequest request, bool afterWrongPassword);
+    // A new tab for the document the engine read, or the failure told.
+    QVariantMap Opened(QVariantMap infoOpening, const QString& localPath, long long id, FileProblem problem);
+    // The document read again takes the tab of the open one, which goes.
+    void Reloaded(int documentId, const QString& path, long long id, FileProblem problem);
+    // The pages of the document read go into the document of the append, in their place.
+    void Appended(const OpenRequest& request, const QString& path, long long id);
+    // The file is told with the others not appended, once the append has ended.
+    void NotAppended(const QString& path);
+    // The appended pages are selected, and the files not appended told.
+    void AppendEnded(const AppendBatch& batch);
     // Tells of a file that could not be opened: documentOpenFailed with the description, and
     // the reason in the next box of open errors.
     void ReportOpenFailure(const QString& path, const QString& description, const QString& reason);
@@ -228,7 +249,6 @@ private:
     void CopyPagesFromDocument(int documentId, const QVariantList& pageIndexes);
     void PastePagesToDocument(int documentId, int pageIndex);
     void AddSignature(int documentId, int pageIndex, double x, double y);
-    void Reload(int documentId);
     void OnPresentationLeft(int documentId, int pageIndex, bool closeWindow);
     // The merged document of the inputs' PDFs (with their passwords), shown once it has pages.
     bool MergePages(const QString& path, const QVariantList& urls, const QStringList& passwords,
@@ -236,7 +256,8 @@ private:
 
     // The model of an open document, or null after the common ERROR line naming the operation.
     PagesModel* Find(int documentId, const char* operation) const;
-    // Hands the request to the model and starts reporting the files it could not take.
+    // Hands a merge's inputs, with their passwords, to the model and starts reporting the files
+    // it could not take.
     void AppendToModel(PagesModel* model, const QVariantMap& request, int index);
     // Takes the model out of the map and out of QML; this destroys it.
     void RemoveModel(uint64_t documentId);

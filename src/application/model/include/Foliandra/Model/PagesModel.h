@@ -98,6 +98,10 @@ public:
     void DeletePagesRequested(const QVariantList& indexes);
     // The number of pages inserted: 0 when the import was refused or failed.
     int ImportDocumentPages(uint64_t sourceDocumentId, unsigned index);
+    // Inserts the pages of an engine document read from a file to append at index; the number
+    // of pages inserted, or nullopt when the file cannot be appended (this document's pages may
+    // not be edited, or it has no pages or does not allow extracting them). Closes nothing.
+    std::optional<int> AppendDocument(long long sourceDocumentId, int index);
     void ReversePagesRequested(const QVariantList& indexes);
     void RotatePagesRequested(const QVariantList& indexes, bool clockwise);
     // Whether the pages were moved.

@@ -91,7 +91,7 @@ private:
     void OnWindowClosed(ApplicationWindow* window);
     void OnWindowMoved(ApplicationWindow* window) const;
     void OnWindowReleased(ApplicationWindow* window);
-    void OnPasswordRequested(const QUrl& filePath);
+    void OnPasswordRequested(const QUrl& filePath, bool afterWrongPassword);
     void SetUpWindowPosition(ApplicationWindow* window);
     void TryShowConvertWindow(const QList<QUrl>& urls);
     void TryShowMergeWindow();
