@@ -27,10 +27,6 @@ Rectangle {
     function shortcut(key) {
         return " (%1)".arg(guiController.getShortcutText(key))
     }
-    function lastSelected() {
-        return anySelected ? Math.max.apply(null, thumbnailList.selectedItems) : -1
-    }
-
     TwoStateStyledButton {
         id: toggle
         objectName: "fspSideBarToggle"
@@ -77,7 +73,7 @@ Rectangle {
             toolTipText: qsTr("Copy pages") + fspSideBar.shortcut(StandardKey.Copy)
             resSource: "fspIcons_copy"
             enabled: fspSideBar.anySelected && fspSideBar.extractable
-            onClicked: ModelHelper.copyPages(documentId, thumbnailList.selectedItems, fspSideBar.sender)
+            onClicked: ModelHelper.copyPages(documentId, fspSideBar.sender)
         }
         FspSideBarElement {
             objectName: "fspPaste"
@@ -86,7 +82,7 @@ Rectangle {
             toolTipText: qsTr("Paste pages") + fspSideBar.shortcut(StandardKey.Paste)
             resSource: "fspIcons_paste"
             enabled: !fspSideBar.isClipboardEmpty && fspSideBar.anySelected && fspSideBar.pagesEditable
-            onClicked: ModelHelper.pastePages(documentId, fspSideBar.lastSelected(), fspSideBar.sender)
+            onClicked: ModelHelper.pastePages(documentId, ModelHelper.lastChosenPage(), fspSideBar.sender)
         }
         FspSideBarElement {
             objectName: "fspRotate"
@@ -95,7 +91,7 @@ Rectangle {
             toolTipText: qsTr("Rotate pages")
             resSource: "fspIcons_rotate"
             enabled: fspSideBar.anySelected && fspSideBar.pagesEditable
-            onClicked: ModelHelper.rotatePagesRight(documentId, thumbnailList.selectedItems, fspSideBar.sender)
+            onClicked: ModelHelper.rotatePagesRight(documentId, fspSideBar.sender)
         }
         FspSideBarElement {
             objectName: "fspDelete"
@@ -113,7 +109,7 @@ Rectangle {
             toolTipText: qsTr("Extract pages")
             resSource: "fspIcons_extract"
             enabled: fspSideBar.anySelected && fspSideBar.extractable
-            onClicked: SaveHelper.onExtractPages(documentId, thumbnailList.selectedItems, fspSideBar.sender)
+            onClicked: SaveHelper.onExtractPages(documentId, fspSideBar.sender)
         }
         FspSideBarElement {
             objectName: "fspSaveAsImage"
@@ -122,7 +118,7 @@ Rectangle {
             toolTipText: qsTr("Save pages as images")
             resSource: "fspIcons_saveAsImage"
             enabled: fspSideBar.anySelected && fspSideBar.extractable
-            onClicked: ModelHelper.savePagesToImages(documentId, thumbnailList.selectedItems, fspSideBar.sender)
+            onClicked: ModelHelper.savePagesToImages(documentId, fspSideBar.sender)
         }
     }
 }
