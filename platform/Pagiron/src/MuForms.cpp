@@ -429,6 +429,7 @@ bool PageWidgets(fz_context* ctx, pdf_document* doc, int pageIndex, std::vector<
             w.multiline = (in.flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
             w.password = (in.flags & PDF_TX_FIELD_IS_PASSWORD) != 0;
             w.editable = (in.flags & PDF_CH_FIELD_IS_EDIT) != 0;
+            w.multiSelect = w.kind == ListBox && (in.flags & PDF_CH_FIELD_IS_MULTI_SELECT) != 0;
             w.maxLen = in.maxLen;
             w.hidden = (pdf_dict_get_int(ctx, a, PDF_NAME(F)) & PDF_ANNOT_IS_HIDDEN) != 0;
             const fz_rect r = pdf_dict_get_rect(ctx, a, PDF_NAME(Rect));
@@ -463,6 +464,14 @@ bool ReadField(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, Fi
                 out->options.emplace_back(pdf_choice_field_option(ctx, in.field, 0, i));
                 out->exports.emplace_back(pdf_choice_field_option(ctx, in.field, 1, i));
             }
+            pdf_obj* value = pdf_dict_get_inheritable(ctx, in.field, PDF_NAME(V));
+            if (pdf_is_array(ctx, value)) {
+                const int chosen = std::min(kMaxOptions, pdf_array_len(ctx, value));
+                for (int i = 0; i < chosen; ++i)
+                    out->chosen.emplace_back(pdf_array_get_text_string(ctx, value, i));
+            } else if (!out->value.empty()) {
+                out->chosen.push_back(out->value);
+            }
         }
         CollectPages(ctx, in.field, 0, &seen, &out->pages);
         return true;
@@ -489,6 +498,35 @@ bool SetFieldText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
 bool ToggleWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages) {
     return ChangeWidget(ctx, doc, pageIndex, widget, pages, "Toggle field",
                         [&](pdf_annot* annot) { return pdf_toggle_widget(ctx, annot) != 0; });
+}
+
+bool SetFieldChoices(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
+                     const std::vector<std::string>& exports, const std::vector<int>& pages) {
+    return ChangeWidget(ctx, doc, pageIndex, widget, pages, "Choose options", [&](pdf_annot* annot) {
+        const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, annot));
+        if (!IsListBox(ctx, in))
+            return false;
+        // MuPDF marks the field's widgets for new appearances when its value changes from none.
+        pdf_dict_del(ctx, in.field, PDF_NAME(V));
+        pdf_dict_del(ctx, in.field, PDF_NAME(I));
+        pdf_set_annot_field_value(ctx, doc, annot, exports.empty() ? "" : exports.front().c_str(), 1);
+        if (exports.empty()) {
+            pdf_dict_del(ctx, in.field, PDF_NAME(V));
+        } else if (exports.size() > 1) {
+            pdf_obj* values = pdf_dict_put_array(ctx, in.field, PDF_NAME(V), static_cast<int>(exports.size()));
+            pdf_obj* indexes = pdf_dict_put_array(ctx, in.field, PDF_NAME(I), static_cast<int>(exports.size()));
+            const int n = std::min(kMaxOptions, pdf_choice_field_option_count(ctx, in.field));
+            for (const std::string& chosen : exports) {
+                pdf_array_push_text_string(ctx, values, chosen.c_str());
+                for (int i = 0; i < n; ++i)
+                    if (chosen == pdf_choice_field_option(ctx, in.field, 1, i)) {
+                        pdf_array_push_int(ctx, indexes, i);
+                        break;
+                    }
+            }
+        }
+        return true;
+    });
 }
 
 namespace {

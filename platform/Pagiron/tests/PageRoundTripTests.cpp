@@ -72,15 +72,16 @@ TEST_F(PageRoundTripTest, DeletingAndMovingPagesKeepsOutlineAndLinksSound) {
          },
          {4, 1, 3}},
     };
-    for (const Fx::Producer producer : {Fx::Producer::LibreOffice, Fx::Producer::PdfTeX}) {
+    for (const Fx::Producer producer : Fx::kProducers) {
         SCOPED_TRACE(Fx::NameOf(producer));
         const std::string made = Fx::ProducedPdf(producer);
         ASSERT_FALSE(made.empty()) << "the producer made no document";
         const Fx::Reading original = Fx::Read(made);
         ASSERT_TRUE(original.checked && original.outlineRead) << original.check << original.outlineText;
         ASSERT_EQ(original.marks, (std::vector<int>{1, 2, 3, 4}));
-        ASSERT_EQ(original.outline.size(), 6u) << original.outlineText;
-        ASSERT_GE(original.links.size(), 4u);
+        const bool linked = producer != Fx::Producer::Cairo;  // cairo writes neither outline nor links
+        ASSERT_EQ(original.outline.size(), linked ? 6u : 0u) << original.outlineText;
+        ASSERT_GE(original.links.size(), linked ? 4u : 0u);
         for (const auto& road : roads) {
             SCOPED_TRACE(road.name);
             const std::string source = Path(std::string(Fx::NameOf(producer)) + ".pdf");

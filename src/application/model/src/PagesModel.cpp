@@ -409,7 +409,7 @@ void PagesModel::DeletePagesRequested(const QVariantList& list) {
     SetHasChanges(true);
 }
 
-int PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index) {
+int PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index, const std::string* mergeTitle) {
     if (!d->Allows(Impl::Right::EditPages, "ImportDocumentPages"))
         return 0;
     resetSearchResults();
@@ -422,8 +422,12 @@ int PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index) {
     const auto source = static_cast<long long>(sourceDocumentId);
     const int count = registry->GetView(source)->GetPageCount();
     index = std::min<unsigned>(index, static_cast<unsigned>(d->techData->PageCount()));
+    if (mergeTitle)
+        index = static_cast<unsigned>(d->techData->PageCount());
+    const auto target = static_cast<long long>(d->documentId);
     try {
-        if (!registry->ImportAllPages(source, static_cast<long long>(d->documentId), index)) {
+        if (!(mergeTitle ? registry->AppendToMerge(source, target, *mergeTitle)
+                         : registry->ImportAllPages(source, target, index))) {
             // A copy the engine could not make leaves the document as it was.
             LOG(ERROR) << "Zarvel::PDF::PagesModel::ImportDocumentPages: the engine could not copy the pages";
             emit unknownError();
@@ -717,6 +721,7 @@ void PagesModel::appendFiles(QVariantMap infoOpening, int index) {
     resetSearchResults();
     const QList<QUrl> urls = Util::VariantToUrlList(infoOpening.take("urls"));
     const QStringList passwords = Util::VariantToStringList(infoOpening.take("passwords"));
+    const QStringList titles = Util::VariantToStringList(infoOpening.take("titles"));
     if (urls.size() != passwords.size() && !passwords.isEmpty())
         LOG(ERROR) << "Zarvel::PDF::PagesModel::appendFiles: Different number of URLs and passwords.";
     const auto registry = d->registry.lock();
@@ -754,7 +759,9 @@ void PagesModel::appendFiles(QVariantMap infoOpening, int index) {
             continue;
         }
         VLOG(30) << "Zarvel::PDF::PagesModel::appendFiles: import after: " << next;
-        next += ImportDocumentPages(static_cast<uint64_t>(id), static_cast<unsigned>(next));
+        const std::string title = titles.value(k).toStdString();
+        next += ImportDocumentPages(static_cast<uint64_t>(id), static_cast<unsigned>(next),
+                                    k < titles.size() ? &title : nullptr);
         infoOpening.insert("url", urls[k]);
         infoOpening.insert("documentId", static_cast<qlonglong>(id));
         if (d->fileOpenedTrackable)
@@ -881,14 +888,16 @@ int PagesModel::typeInsideFormField(int index, double x, double y) {
     return d->documentView->GetPage(index)->GetFormFieldType(d->ToPage(index, x, y));
 }
 
-bool PagesModel::focusFormField(int index, double x, double y) {
+bool PagesModel::focusFormField(int index, double x, double y, int mouseModifiers) {
     if (!d->IsPage(index)) {
         emit unknownError();
         return false;
     }
     const QPointF point = d->ToPage(index, x, y);
+    const KeyModifiers modifiers = ((mouseModifiers & Qt::ShiftModifier) ? Shift : 0) |
+                                   ((mouseModifiers & Qt::ControlModifier) ? Ctrl : 0);
     EditedPagesRefresh refresh(*this);
-    return GetDocumentController()->FocusFormField(index, point);
+    return GetDocumentController()->FocusFormField(index, point, modifiers);
 }
 
 QVariantMap PagesModel::formFieldChoices() {
