@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -468,7 +469,6 @@ TEST_F(FormTest, FormsOfRealProducersAreFilledOnEveryRoad) {
             }
         }));
         ASSERT_EQ(boxes.size(), 4u);
-        const std::string before = RunTool("pdftotext", {QString::fromStdString(made), "-"});
         for (const auto& road : roads) {
             SCOPED_TRACE(road.field);
             const std::string source = Path("produced.pdf");
@@ -498,20 +498,31 @@ TEST_F(FormTest, FormsOfRealProducersAreFilledOnEveryRoad) {
             int exit = -1;
             const std::string check = RunTool("qpdf", {"--check", QString::fromStdString(saved)}, &exit);
             EXPECT_EQ(exit, 0) << check;
-            EXPECT_EQ(RunTool("pdftotext", {QString::fromStdString(saved), "-"}), before);
-            // Poppler draws the new value: more ink in the field's box than before.
-            const auto ink = [&](const std::string& file) {
+            // Every word of the page reads as before; poppler reads the field's new value besides.
+            const auto words = [&](const std::string& file) {
+                std::vector<std::string> kept;
+                for (const QString& word : QString::fromStdString(RunTool("pdftotext", {QString::fromStdString(file), "-"}))
+                                               .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                    if (word.toStdString() != road.value)
+                        kept.push_back(word.toStdString());
+                return kept;
+            };
+            EXPECT_EQ(words(saved), words(made));
+            // Poppler draws the new value: the field's box looks otherwise than before.
+            const auto drawn = [&](const std::string& file) {
                 RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(file),
                                      QString::fromStdString(Path("drawn"))});
-                const QImage image(QString::fromStdString(Path("drawn.png")));
-                const QRectF box = boxes.at(road.field);
-                int dark = 0;
-                for (int y = static_cast<int>(image.height() - box.bottom()) + 2; y < image.height() - box.top() - 2; ++y)
-                    for (int x = static_cast<int>(box.left()) + 2; x < box.right() - 2; ++x)
-                        dark += x >= 0 && y >= 0 && x < image.width() && qGray(image.pixel(x, y)) < 160;
-                return dark;
+                return QImage(QString::fromStdString(Path("drawn.png")));
             };
-            EXPECT_GT(ink(saved), ink(made) + 10);
+            const QImage after = drawn(saved), before = drawn(made);
+            ASSERT_FALSE(after.isNull() || before.isNull());
+            const QRectF box = boxes.at(road.field);
+            int changed = 0;
+            for (int y = static_cast<int>(after.height() - box.bottom()) + 1; y < after.height() - box.top() - 1; ++y)
+                for (int x = static_cast<int>(box.left()) + 1; x < box.right() - 1; ++x)
+                    changed += x >= 0 && y >= 0 && x < after.width() && y < after.height() &&
+                               std::abs(qGray(after.pixel(x, y)) - qGray(before.pixel(x, y))) > 40;
+            EXPECT_GT(changed, 10);
         }
     }
     EXPECT_GE(filled, 2) << "pdfTeX and groff make forms here";

@@ -169,11 +169,13 @@ QString Make(Producer producer, const std::vector<std::string>& sources, const Q
         const bool latex = sources[0].find("\\documentclass") != std::string::npos;
         if (!Installed(latex ? "pdflatex" : "pdftex") || !WriteFile(folder + "/tex.tex", source(0)))
             return {};
-        // The second run knows where the labels are.
+        // The second run knows where the labels are. A font TeX cannot make (the check mark
+        // of a form without texlive-fonts-recommended) fails the run, yet the document is whole.
         for (int pass = 0; pass < 2; ++pass) {
-            Run(QStandardPaths::findExecutable(latex ? "pdflatex" : "pdftex"),
-                {"-interaction=batchmode", "-halt-on-error", "tex.tex"}, folder, &code);
-            if (code != 0)
+            QFile::remove(folder + "/tex.pdf");
+            Run(QStandardPaths::findExecutable(latex ? "pdflatex" : "pdftex"), {"-interaction=batchmode", "tex.tex"},
+                folder, &code);
+            if (code < 0 || !QFileInfo::exists(folder + "/tex.pdf"))
                 return {};
         }
         return folder + "/tex.pdf";
