@@ -71,6 +71,18 @@ std::string RunTool(const char* program, const QStringList& arguments, int* exit
 }
 
 
+// The first page as poppler draws it at 72 dpi, through a PNG at stem.
+QImage DrawnByPoppler(const std::string& pdf, const std::string& stem) {
+    RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(stem)});
+    return QImage(QString::fromStdString(stem + ".png"));
+}
+
+// Whether a list box option's line at (x, y) of a 792 pt high page has the band of a chosen one.
+bool Band(const QImage& image, double x, double y) {
+    const QRgb pixel = image.pixel(static_cast<int>(x), static_cast<int>(792 - y));
+    return qBlue(pixel) > qRed(pixel) + 20;
+}
+
 std::string FormStream(const std::string& data) {
     return "<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Length " + std::to_string(data.size()) +
            " >>\nstream\n" + data + "\nendstream";
@@ -314,18 +326,12 @@ TEST_F(FormTest, ChoiceFieldsByPointer) {
     // reopening; the other lines stay white.
     const std::string saved = Path("chosen.pdf");
     ASSERT_TRUE(controller->SaveAs(saved));
-    RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(saved),
-                     QString::fromStdString(Path("poppler"))});
-    const QImage poppler(QString::fromStdString(Path("poppler.png")));
+    const QImage poppler = DrawnByPoppler(saved, Path("poppler"));
     ASSERT_FALSE(poppler.isNull());
     const long long reopened = OpenOk(saved);
     const QImage ours = registry->GetView(reopened)->GetPage(0)->RenderImage(QSizeF(612, 792));
     for (const QImage* image : {&poppler, &ours}) {
-        const auto band = [&](int option) {
-            const QPointF p = optionCentre(option);
-            const QRgb pixel = image->pixel(static_cast<int>(size.right - 10), static_cast<int>(792 - p.y()));
-            return qBlue(pixel) > qRed(pixel) + 20;
-        };
+        const auto band = [&](int option) { return Band(*image, size.right - 10, optionCentre(option).y()); };
         EXPECT_FALSE(band(0));
         EXPECT_TRUE(band(1));
         EXPECT_FALSE(band(2));
@@ -393,17 +399,12 @@ TEST_F(FormTest, AListBoxThatTakesSeveralChoicesTakesThemByPointer) {
     int exit = -1;
     RunTool("qpdf", {"--check", QString::fromStdString(chosen)}, &exit);
     EXPECT_EQ(exit, 0);
-    RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(chosen),
-                         QString::fromStdString(Path("poppler"))});
-    const QImage poppler(QString::fromStdString(Path("poppler.png")));
+    const QImage poppler = DrawnByPoppler(chosen, Path("poppler"));
     ASSERT_FALSE(poppler.isNull());
     const long long reopened = OpenOk(chosen);
     const QImage ours = registry->GetView(reopened)->GetPage(0)->RenderImage(QSizeF(612, 792));
     for (const QImage* image : {&poppler, &ours}) {
-        const auto band = [&](int i) {
-            const QRgb pixel = image->pixel(static_cast<int>(right - 10), static_cast<int>(792 - option(i).y()));
-            return qBlue(pixel) > qRed(pixel) + 20;
-        };
+        const auto band = [&](int i) { return Band(*image, right - 10, option(i).y()); };
         EXPECT_TRUE(band(0));
         EXPECT_FALSE(band(1));
         EXPECT_TRUE(band(2));
@@ -509,12 +510,7 @@ TEST_F(FormTest, FormsOfRealProducersAreFilledOnEveryRoad) {
             };
             EXPECT_EQ(words(saved), words(made));
             // Poppler draws the new value: the field's box looks otherwise than before.
-            const auto drawn = [&](const std::string& file) {
-                RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(file),
-                                     QString::fromStdString(Path("drawn"))});
-                return QImage(QString::fromStdString(Path("drawn.png")));
-            };
-            const QImage after = drawn(saved), before = drawn(made);
+            const QImage after = DrawnByPoppler(saved, Path("after")), before = DrawnByPoppler(made, Path("before"));
             ASSERT_FALSE(after.isNull() || before.isNull());
             const QRectF box = boxes.at(road.field);
             int changed = 0;
