@@ -119,7 +119,7 @@ bool FormEditor::Multiline() const {
     return session && session->widget.kind == Mu::TextField && session->widget.multiline;
 }
 
-bool FormEditor::Focus(int pageObject, const QPointF& point) {
+bool FormEditor::Focus(int pageObject, const QPointF& point, int modifiers) {
     pending.reset();
     const Mu::Widget* hit = WidgetAt(pageObject, point);
     if (session && hit && hit->object == session->widget.object && session->pageObject == pageObject &&
@@ -132,10 +132,10 @@ bool FormEditor::Focus(int pageObject, const QPointF& point) {
     End(true);
     if (!target || target->kind < Mu::CheckBox || !Fillable())
         return false;
-    return Start(pageObject, *target, &point, true);
+    return Start(pageObject, *target, &point, true, modifiers);
 }
 
-bool FormEditor::Start(int pageObject, const Mu::Widget& widget, const QPointF* point, bool toggle) {
+bool FormEditor::Start(int pageObject, const Mu::Widget& widget, const QPointF* point, bool toggle, int modifiers) {
     // Every page that shows the field must have its index when the value is written.
     core.ReadAllPages();
     Mu::FieldState state;
@@ -152,6 +152,7 @@ bool FormEditor::Start(int pageObject, const Mu::Widget& widget, const QPointF* 
         s.pages.push_back(pageObject);
     s.options = std::move(state.options);
     s.exports = std::move(state.exports);
+    s.chosen = std::move(state.chosen);
     s.text = s.written = FromUtf8(state.value);
     s.caret = s.anchor = s.text.size();
     s.historyStart = core.HistoryPosition();
@@ -171,9 +172,42 @@ bool FormEditor::Start(int pageObject, const Mu::Widget& widget, const QPointF* 
             option = Mu::ListOptionAt(ctx, doc, index, widget.object, point->x(), point->y());
             return true;
         });
-        if (option >= 0)
+        if (option >= 0 && widget.multiSelect)
+            ChooseInList(option, modifiers);
+        else if (option >= 0)
             Choose(option);
+        if (option >= 0 && !(modifiers & Shift))
+            listAnchor = {widget.object, option};
     }
+    return true;
+}
+
+bool FormEditor::ChooseInList(int option, int modifiers) {
+    Session& s = *session;
+    const int n = static_cast<int>(s.exports.size());
+    std::vector<bool> chosen(static_cast<size_t>(n), false);
+    if (modifiers & Shift) {
+        const int from = listAnchor.first == s.widget.object && listAnchor.second < n ? listAnchor.second : option;
+        for (int i = std::min(from, option); i <= std::max(from, option); ++i)
+            chosen[static_cast<size_t>(i)] = i >= 0;
+    } else if (modifiers & Ctrl) {
+        for (int i = 0; i < n; ++i)
+            chosen[static_cast<size_t>(i)] = std::count(s.chosen.begin(), s.chosen.end(), s.exports[static_cast<size_t>(i)]) > 0;
+        chosen[static_cast<size_t>(option)] = !chosen[static_cast<size_t>(option)];
+    } else {
+        chosen[static_cast<size_t>(option)] = true;
+    }
+    std::vector<std::string> exports;
+    for (int i = 0; i < n; ++i)
+        if (chosen[static_cast<size_t>(i)])
+            exports.push_back(s.exports[static_cast<size_t>(i)]);
+    if (!Write([&](fz_context* ctx, pdf_document* doc, int page, int widget, const std::vector<int>& pages) {
+            return Mu::SetFieldChoices(ctx, doc, page, widget, exports, pages);
+        }))
+        return false;
+    s.chosen = exports;
+    s.text = s.written = exports.size() == 1 ? FromUtf8(exports.front()) : std::u32string();
+    s.caret = s.anchor = s.text.size();
     return true;
 }
 
@@ -236,12 +270,19 @@ void FormEditor::Apply() {
     if (s.text == s.written)
         return;
     const std::string utf8 = ToUtf8(s.text);
+    // A list box's choice replaces all it held, also several.
+    const bool list = s.widget.kind == Mu::ListBox;
+    const std::vector<std::string> chosen = utf8.empty() ? std::vector<std::string>() : std::vector<std::string>{utf8};
     if (Write([&](fz_context* ctx, pdf_document* doc, int page, int widget, const std::vector<int>& pages) {
-            return Mu::SetFieldText(ctx, doc, page, widget, utf8, pages);
-        }))
+            return list ? Mu::SetFieldChoices(ctx, doc, page, widget, chosen, pages)
+                        : Mu::SetFieldText(ctx, doc, page, widget, utf8, pages);
+        })) {
         s.written = s.text;
-    else
+        if (list)
+            s.chosen = chosen;
+    } else {
         s.text = s.written;
+    }
     s.caret = std::min(s.caret, s.text.size());
     s.anchor = std::min(s.anchor, s.text.size());
     if (s.widget.kind == Mu::TextField)

@@ -32,7 +32,10 @@ public:
 
     int FieldType(int pageObject, const QPointF& point);
     std::wstring SelectedText(int pageObject) const;
-    bool Focus(int pageObject, const QPointF& point);
+    // A click. On a list box that takes several choices, Ctrl adds or removes the option under
+    // the point and Shift chooses the options from the last one clicked to it; a plain click
+    // chooses that option alone.
+    bool Focus(int pageObject, const QPointF& point, int modifiers);
     bool Key(int key, int modifiers, bool pressed);
     bool Char(char16_t character, int modifiers);
     void Paste(const std::wstring& text);
@@ -59,6 +62,7 @@ private:
         Mu::Widget widget;
         std::vector<int> pages;  // page objects that show the field
         std::vector<std::string> options, exports;
+        std::vector<std::string> chosen;  // export values, of a list box that takes several
         std::u32string text, written;
         size_t caret = 0, anchor = 0;
         size_t historyStart = 0;
@@ -74,7 +78,9 @@ private:
 
     const std::vector<Mu::Widget>& Widgets(int pageObject);
     const Mu::Widget* WidgetAt(int pageObject, const QPointF& point);
-    bool Start(int pageObject, const Mu::Widget& widget, const QPointF* point, bool toggle);
+    bool Start(int pageObject, const Mu::Widget& widget, const QPointF* point, bool toggle, int modifiers = 0);
+    // A click on an option of a list box that takes several choices; see Focus.
+    bool ChooseInList(int option, int modifiers);
     // The document lets the user fill in its fields.
     bool Fillable() const;
     bool Editable() const;  // keeps a text: text fields and editable combo boxes
@@ -103,6 +109,8 @@ private:
     std::optional<Session> session;
     std::optional<Pending> pending;
     std::unordered_map<int, std::pair<uint64_t, std::vector<Mu::Widget>>> widgets;
+    // Where a Shift click on a list box chooses from: the widget and option last clicked.
+    std::pair<int, int> listAnchor{0, -1};
 };
 
 }  // namespace Zarvel::PDF::Core

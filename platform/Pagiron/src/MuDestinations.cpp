@@ -216,9 +216,23 @@ std::vector<int> OutlineCounts(fz_context* ctx, const std::vector<OutlineNode>& 
 
 // ---- Pages that are gone ------------------------------------------------------------------
 
+// Pages kept under /Names/Templates are outside the page tree by design (a form makes pages
+// from them) and stay with everything that names them.
+std::unordered_set<int> KeptPages(fz_context* ctx, pdf_document* doc, const std::vector<int>& livePages) {
+    std::unordered_set<int> kept(livePages.begin(), livePages.end());
+    ForEachNameTreePair(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Names/Templates"),
+                        [&](pdf_obj* names, int i) {
+                            pdf_obj* page = pdf_array_get(ctx, names, i + 1);
+                            if (pdf_is_indirect(ctx, page))
+                                kept.insert(pdf_to_num(ctx, page));
+                        });
+    return kept;
+}
+
 class DeadPages {
 public:
-    DeadPages(fz_context* c, const std::vector<int>& livePages) : ctx(c), live(livePages.begin(), livePages.end()) {}
+    DeadPages(fz_context* c, pdf_document* doc, const std::vector<int>& livePages)
+        : ctx(c), live(KeptPages(c, doc, livePages)) {}
 
     // A page object of the file that the page tree no longer holds.
     bool Is(pdf_obj* ref) {
@@ -324,19 +338,26 @@ void CutLinks(fz_context* ctx, pdf_document* doc, const std::vector<int>& livePa
     }
 }
 
-// Named destinations on a page that is gone, in the catalog's /Dests and in the name tree.
+// Named destinations on a page that is gone, in the catalog's /Dests and in the name tree, and
+// names of such a page under /Names/Pages: each name leaves with its value, so the pairs stay
+// pairs.
 void CutNamedDestinations(fz_context* ctx, pdf_document* doc, DeadPages& dead, ScratchEdits& edits) {
     pdf_obj* dests = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Dests");
     for (int i = pdf_dict_len(ctx, dests) - 1; i >= 0; --i)
         if (dead.Lands(doc, pdf_dict_get_val(ctx, dests, i)))
             edits.Delete(dests, pdf_dict_get_key(ctx, dests, i));
     // A leaf's /Limits may then be wider than its keys, which still finds every key.
-    ForEachNameTreePair(ctx, NamedDestinationTree(ctx, doc), [&](pdf_obj* names, int i) {
-        if (!dead.Lands(doc, pdf_array_get(ctx, names, i + 1)))
-            return;
-        edits.RemoveAt(names, i + 1);
-        edits.RemoveAt(names, i);
-    });
+    const auto cutPairs = [&](pdf_obj* tree, auto gone) {
+        ForEachNameTreePair(ctx, tree, [&](pdf_obj* names, int i) {
+            if (!gone(pdf_array_get(ctx, names, i + 1)))
+                return;
+            edits.RemoveAt(names, i + 1);
+            edits.RemoveAt(names, i);
+        });
+    };
+    cutPairs(NamedDestinationTree(ctx, doc), [&](pdf_obj* value) { return dead.Lands(doc, value); });
+    cutPairs(pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Names/Pages"),
+             [&](pdf_obj* value) { return dead.Is(value); });
 }
 
 // Any other reference to a page that is gone, or to an annotation of one (form fields, the
@@ -390,7 +411,7 @@ void CutStrayReferences(fz_context* ctx, pdf_document* doc, DeadPages& dead,
 }  // namespace
 
 void CutDeadPages(fz_context* ctx, pdf_document* doc, const std::vector<int>& livePages, ScratchEdits& edits) {
-    DeadPages dead(ctx, livePages);
+    DeadPages dead(ctx, doc, livePages);
     std::unordered_set<int> liveAnnotations;
     // Entries and links are judged while the names they use still resolve.
     CutOutline(ctx, doc, dead, edits);

@@ -429,6 +429,7 @@ bool PageWidgets(fz_context* ctx, pdf_document* doc, int pageIndex, std::vector<
             w.multiline = (in.flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
             w.password = (in.flags & PDF_TX_FIELD_IS_PASSWORD) != 0;
             w.editable = (in.flags & PDF_CH_FIELD_IS_EDIT) != 0;
+            w.multiSelect = w.kind == ListBox && (in.flags & PDF_CH_FIELD_IS_MULTI_SELECT) != 0;
             w.maxLen = in.maxLen;
             w.hidden = (pdf_dict_get_int(ctx, a, PDF_NAME(F)) & PDF_ANNOT_IS_HIDDEN) != 0;
             const fz_rect r = pdf_dict_get_rect(ctx, a, PDF_NAME(Rect));
@@ -463,6 +464,14 @@ bool ReadField(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, Fi
                 out->options.emplace_back(pdf_choice_field_option(ctx, in.field, 0, i));
                 out->exports.emplace_back(pdf_choice_field_option(ctx, in.field, 1, i));
             }
+            pdf_obj* value = pdf_dict_get_inheritable(ctx, in.field, PDF_NAME(V));
+            if (pdf_is_array(ctx, value)) {
+                const int chosen = std::min(kMaxOptions, pdf_array_len(ctx, value));
+                for (int i = 0; i < chosen; ++i)
+                    out->chosen.emplace_back(pdf_array_get_text_string(ctx, value, i));
+            } else if (!out->value.empty()) {
+                out->chosen.push_back(out->value);
+            }
         }
         CollectPages(ctx, in.field, 0, &seen, &out->pages);
         return true;
@@ -486,9 +495,87 @@ bool SetFieldText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
     });
 }
 
+namespace {
+
+// A check box whose file gives no drawing of its on state (Ghostscript's pdfmarks write none,
+// pdfTeX an empty one) would still show its off state once MuPDF set its value: it gets a check
+// mark drawn as a path, needing no font, and its /AS follows the value.
+void DrawMissingCheck(fz_context* ctx, pdf_document* doc, pdf_annot* annot) {
+    pdf_obj* obj = pdf_annot_obj(ctx, annot);
+    const Inherited in = Inherit(ctx, obj);
+    if (in.loop || !in.field || !pdf_name_eq(ctx, in.type, PDF_NAME(Btn)) ||
+        (in.flags & (PDF_BTN_FIELD_IS_RADIO | PDF_BTN_FIELD_IS_PUSHBUTTON)))
+        return;
+    pdf_obj* value = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(V));
+    pdf_obj* normal = pdf_dict_getp(ctx, obj, "AP/N");
+    if (!pdf_is_name(ctx, value) || pdf_name_eq(ctx, value, PDF_NAME(Off)) ||
+        pdf_is_stream(ctx, pdf_dict_get(ctx, normal, value)))
+        return;
+    const fz_rect r = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
+    const float w = r.x1 - r.x0, h = r.y1 - r.y0;
+    if (!Finite(r) || w <= 0 || h <= 0)
+        return;
+    char content[200];
+    snprintf(content, sizeof content, "q 0 g 0 G %g w 1 J 1 j %g %g m %g %g l %g %g l S Q\n", std::max(1.0f, h / 10),
+             0.2f * w, 0.55f * h, 0.42f * w, 0.25f * h, 0.8f * w, 0.8f * h);
+    fz_buffer* buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content), strlen(content));
+    pdf_obj* check = nullptr;
+    fz_var(check);
+    fz_try(ctx) {
+        check = pdf_new_xobject(ctx, doc, fz_make_rect(0, 0, w, h), fz_identity, nullptr, buffer);
+        pdf_obj* ap = pdf_dict_get(ctx, obj, PDF_NAME(AP));
+        if (!pdf_is_dict(ctx, ap))
+            ap = pdf_dict_put_dict(ctx, obj, PDF_NAME(AP), 1);
+        if (!pdf_is_dict(ctx, normal) || pdf_is_stream(ctx, normal))
+            normal = pdf_dict_put_dict(ctx, ap, PDF_NAME(N), 2);
+        pdf_dict_put(ctx, normal, value, check);
+        pdf_dict_put(ctx, obj, PDF_NAME(AS), value);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, check);
+        fz_drop_buffer(ctx, buffer);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+}  // namespace
+
 bool ToggleWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages) {
-    return ChangeWidget(ctx, doc, pageIndex, widget, pages, "Toggle field",
-                        [&](pdf_annot* annot) { return pdf_toggle_widget(ctx, annot) != 0; });
+    return ChangeWidget(ctx, doc, pageIndex, widget, pages, "Toggle field", [&](pdf_annot* annot) {
+        if (!pdf_toggle_widget(ctx, annot))
+            return false;
+        DrawMissingCheck(ctx, doc, annot);
+        return true;
+    });
+}
+
+bool SetFieldChoices(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
+                     const std::vector<std::string>& exports, const std::vector<int>& pages) {
+    return ChangeWidget(ctx, doc, pageIndex, widget, pages, "Choose options", [&](pdf_annot* annot) {
+        const Inherited in = Inherit(ctx, pdf_annot_obj(ctx, annot));
+        if (!IsListBox(ctx, in))
+            return false;
+        // MuPDF marks the field's widgets for new appearances when its value changes from none.
+        pdf_dict_del(ctx, in.field, PDF_NAME(V));
+        pdf_dict_del(ctx, in.field, PDF_NAME(I));
+        pdf_set_annot_field_value(ctx, doc, annot, exports.empty() ? "" : exports.front().c_str(), 1);
+        if (exports.empty()) {
+            pdf_dict_del(ctx, in.field, PDF_NAME(V));
+        } else if (exports.size() > 1) {
+            pdf_obj* values = pdf_dict_put_array(ctx, in.field, PDF_NAME(V), static_cast<int>(exports.size()));
+            pdf_obj* indexes = pdf_dict_put_array(ctx, in.field, PDF_NAME(I), static_cast<int>(exports.size()));
+            const int n = std::min(kMaxOptions, pdf_choice_field_option_count(ctx, in.field));
+            for (const std::string& chosen : exports) {
+                pdf_array_push_text_string(ctx, values, chosen.c_str());
+                for (int i = 0; i < n; ++i)
+                    if (chosen == pdf_choice_field_option(ctx, in.field, 1, i)) {
+                        pdf_array_push_int(ctx, indexes, i);
+                        break;
+                    }
+            }
+        }
+        return true;
+    });
 }
 
 namespace {

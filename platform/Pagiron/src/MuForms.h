@@ -37,6 +37,7 @@ struct Widget {
     bool multiline = false;  // text fields
     bool password = false;
     bool editable = false;   // a combo box that takes typed text
+    bool multiSelect = false;  // a list box that takes several choices
     int maxLen = 0;          // 0 for none
 };
 
@@ -44,7 +45,8 @@ struct Widget {
 bool PageWidgets(fz_context* ctx, pdf_document* doc, int pageIndex, std::vector<Widget>* out);
 
 struct FieldState {
-    std::string value;                   // UTF-8
+    std::string value;                   // UTF-8; empty while a list box holds several choices
+    std::vector<std::string> chosen;     // the export values a choice field holds
     std::vector<std::string> options;    // shown texts of a choice field
     std::vector<std::string> exports;    // their export values
     std::vector<int> pages;              // page objects that show a widget of the field or group
@@ -55,6 +57,10 @@ bool ReadField(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, Fi
 bool SetFieldText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::string& utf8,
                   const std::vector<int>& pages);
 bool ToggleWidget(fz_context* ctx, pdf_document* doc, int pageIndex, int widget, const std::vector<int>& pages);
+// The choices of a list box, as export values in option order: one is kept as a string, several
+// as an array with their option indexes in /I, none removes the value.
+bool SetFieldChoices(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
+                     const std::vector<std::string>& exports, const std::vector<int>& pages);
 
 // Makes star appearances for password fields that have none, which MuPDF would otherwise draw
 // in clear, and, in a form that asks the viewer to draw its fields (/NeedAppearances), the

@@ -322,7 +322,7 @@ public:
         return d && Content::AddAnnotation(*d, page, type, properties);
     }
 
-    bool FocusFormField(int page, const QPointF& point) override {
+    bool FocusFormField(int page, const QPointF& point, KeyModifiers modifiers) override {
         auto d = Live(core, "FocusFormField");
         if (!d)
             return false;
@@ -331,7 +331,7 @@ public:
             d->Forms().End();
             return false;
         }
-        return d->Forms().Focus(*object, point);
+        return d->Forms().Focus(*object, point, modifiers);
     }
     bool FormFieldKey(int key, KeyModifiers modifiers, bool pressed) override {
         auto d = Live(core, "FormFieldKey");

@@ -1,12 +1,20 @@
 #include "EngineTestSupport.h"
 
 #include <TestSupport/PdfFixtures.h>
+#include <TestSupport/ProducedPdfs.h>
 
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +70,18 @@ std::string RunTool(const char* program, const QStringList& arguments, int* exit
     return process.readAllStandardOutput().toStdString();
 }
 
+
+// The first page as poppler draws it at 72 dpi, through a PNG at stem.
+QImage DrawnByPoppler(const std::string& pdf, const std::string& stem) {
+    RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(stem)});
+    return QImage(QString::fromStdString(stem + ".png"));
+}
+
+// Whether a list box option's line at (x, y) of a 792 pt high page has the band of a chosen one.
+bool Band(const QImage& image, double x, double y) {
+    const QRgb pixel = image.pixel(static_cast<int>(x), static_cast<int>(792 - y));
+    return qBlue(pixel) > qRed(pixel) + 20;
+}
 
 std::string FormStream(const std::string& data) {
     return "<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Length " + std::to_string(data.size()) +
@@ -306,23 +326,202 @@ TEST_F(FormTest, ChoiceFieldsByPointer) {
     // reopening; the other lines stay white.
     const std::string saved = Path("chosen.pdf");
     ASSERT_TRUE(controller->SaveAs(saved));
-    RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(saved),
-                     QString::fromStdString(Path("poppler"))});
-    const QImage poppler(QString::fromStdString(Path("poppler.png")));
+    const QImage poppler = DrawnByPoppler(saved, Path("poppler"));
     ASSERT_FALSE(poppler.isNull());
     const long long reopened = OpenOk(saved);
     const QImage ours = registry->GetView(reopened)->GetPage(0)->RenderImage(QSizeF(612, 792));
     for (const QImage* image : {&poppler, &ours}) {
-        const auto band = [&](int option) {
-            const QPointF p = optionCentre(option);
-            const QRgb pixel = image->pixel(static_cast<int>(size.right - 10), static_cast<int>(792 - p.y()));
-            return qBlue(pixel) > qRed(pixel) + 20;
-        };
+        const auto band = [&](int option) { return Band(*image, size.right - 10, optionCentre(option).y()); };
         EXPECT_FALSE(band(0));
         EXPECT_TRUE(band(1));
         EXPECT_FALSE(band(2));
     }
     registry->Close(reopened);
+}
+
+// A list box that takes several choices: Ctrl+click adds or removes an option, Shift+click
+// chooses the options from the last one clicked, a plain click chooses one alone. Several are
+// saved as an array /V with their indexes in /I, and the appearance shows each, in poppler too.
+TEST_F(FormTest, AListBoxThatTakesSeveralChoicesTakesThemByPointer) {
+    const std::string path = Path("multi.pdf");
+    ASSERT_TRUE(Fx::WriteBytes(path, Fx::RawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 12 Tf 0 g) "
+        "/DR << /Font << /Helv 5 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /FT /Ch /Ff 2097152 /T (fruit) "
+        "/DA (0 0 0 rg /Helv 12 Tf) /Opt [(Apple) (Banana) (Cherry) (Date)] /V (Apple) /Rect [50 600 250 700] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    })));
+    const double top = 700, left = 50, right = 250;
+    const double lineHeight = 12 * 1.116;  // Helvetica 12 as MuPDF lays out the options
+    const auto option = [&](int i) { return QPointF(left + 40, top - 2 - (i + 0.75) * lineHeight); };
+    // The value as the file holds it: the chosen exports, then their indexes.
+    const auto saved = [&](const std::shared_ptr<IDocumentController>& edit, const std::string& file) {
+        EXPECT_TRUE(edit->SaveCopy(file));
+        std::string held;
+        EXPECT_TRUE(Fx::WithPdf(file, [&](fz_context* ctx, pdf_document* doc) {
+            pdf_obj* field = pdf_array_get(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields"), 0);
+            pdf_obj* value = pdf_dict_get(ctx, field, PDF_NAME(V));
+            if (pdf_is_string(ctx, value))
+                held = pdf_to_text_string(ctx, value);
+            for (int i = 0; i < pdf_array_len(ctx, value); ++i)
+                held += std::string(i ? " " : "") + pdf_array_get_text_string(ctx, value, i);
+            pdf_obj* indexes = pdf_dict_get(ctx, field, PDF_NAME(I));
+            for (int i = 0; i < pdf_array_len(ctx, indexes); ++i)
+                held += (i ? " " : " / ") + std::to_string(pdf_array_get_int(ctx, indexes, i));
+        }));
+        return held;
+    };
+    const long long multi = OpenOk(path);
+    auto edit = registry->GetController(multi);
+    const struct {
+        int option;
+        KeyModifiers modifiers;
+        const char* held;
+    } clicks[] = {
+        {1, Ctrl, "Apple Banana / 0 1"},
+        {3, Shift, "Banana Cherry Date / 1 2 3"},
+        {2, Ctrl, "Banana Date / 1 3"},
+        {0, 0, "Apple"},
+        {2, Ctrl, "Apple Cherry / 0 2"},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.held);
+        ASSERT_TRUE(edit->FocusFormField(0, option(click.option), click.modifiers));
+        EXPECT_EQ(saved(edit, Path("copy.pdf")), click.held);
+    }
+    edit->CommitFormField();
+    const std::string chosen = Path("chosen.pdf");
+    ASSERT_TRUE(edit->SaveAs(chosen));
+    registry->Close(multi);
+
+    int exit = -1;
+    RunTool("qpdf", {"--check", QString::fromStdString(chosen)}, &exit);
+    EXPECT_EQ(exit, 0);
+    const QImage poppler = DrawnByPoppler(chosen, Path("poppler"));
+    ASSERT_FALSE(poppler.isNull());
+    const long long reopened = OpenOk(chosen);
+    const QImage ours = registry->GetView(reopened)->GetPage(0)->RenderImage(QSizeF(612, 792));
+    for (const QImage* image : {&poppler, &ours}) {
+        const auto band = [&](int i) { return Band(*image, right - 10, option(i).y()); };
+        EXPECT_TRUE(band(0));
+        EXPECT_FALSE(band(1));
+        EXPECT_TRUE(band(2));
+        EXPECT_FALSE(band(3));
+    }
+    // Reopened, the list goes on from the choices the file holds.
+    auto again = registry->GetController(reopened);
+    ASSERT_TRUE(again->FocusFormField(0, option(1), Ctrl));
+    EXPECT_EQ(saved(again, Path("again.pdf")), "Apple Banana Cherry / 0 1 2");
+    registry->Close(reopened);
+}
+
+// Forms as real producers write them, each filled on every road (a text field typed in, a
+// check box clicked, a combo and a list chosen from), saved and read back by other readers.
+TEST_F(FormTest, FormsOfRealProducersAreFilledOnEveryRoad) {
+    using Controller = std::shared_ptr<IDocumentController>;
+    const auto at = [](const std::map<std::string, QRectF>& boxes, const std::string& name) {
+        const auto found = boxes.find(name);
+        return found == boxes.end() ? QPointF(-1, -1) : found->second.center();
+    };
+    const struct {
+        const char* field;
+        std::function<bool(const Controller&, const std::map<std::string, QRectF>&)> fill;
+        std::string value;  // as the saved file holds it; empty: any but "Off"
+    } roads[] = {
+        {"city",
+         [&](const Controller& c, const std::map<std::string, QRectF>& boxes) {
+             return c->FocusFormField(0, at(boxes, "city"));
+         },
+         "Paris"},
+        {"agree",
+         [&](const Controller& c, const std::map<std::string, QRectF>& boxes) {
+             return c->FocusFormField(0, at(boxes, "agree"));
+         },
+         ""},
+        {"country",
+         [&](const Controller& c, const std::map<std::string, QRectF>& boxes) {
+             return c->FocusFormField(0, at(boxes, "country")) && c->ChooseFormFieldOption(1);
+         },
+         "France"},
+        {"size",
+         [&](const Controller& c, const std::map<std::string, QRectF>& boxes) {
+             return c->FocusFormField(0, at(boxes, "size")) && c->ChooseFormFieldOption(2);
+         },
+         "Large"},
+    };
+    int filled = 0;
+    for (const Fx::Producer producer : Fx::kProducers) {
+        const std::string made = Fx::ProducedForm(producer);
+        if (made.empty())
+            continue;  // a producer this fixture makes no form with
+        SCOPED_TRACE(Fx::NameOf(producer));
+        ++filled;
+        // The widgets' boxes in PDF user space, by field name.
+        std::map<std::string, QRectF> boxes;
+        ASSERT_TRUE(Fx::WithPdf(made, [&](fz_context* ctx, pdf_document* doc) {
+            pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Annots));
+            for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+                pdf_obj* widget = pdf_array_get(ctx, annots, i);
+                const fz_rect r = pdf_dict_get_rect(ctx, widget, PDF_NAME(Rect));
+                boxes[pdf_dict_get_text_string(ctx, widget, PDF_NAME(T))] =
+                    QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)).normalized();
+            }
+        }));
+        ASSERT_EQ(boxes.size(), 4u);
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.field);
+            const std::string source = Path("produced.pdf");
+            QFile::remove(QString::fromStdString(source));
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(made), QString::fromStdString(source)));
+            const long long form = OpenOk(source);
+            const Controller edit = registry->GetController(form);
+            ASSERT_TRUE(road.fill(edit, boxes));
+            if (std::string(road.field) == "city")
+                Type("Paris", edit);
+            edit->CommitFormField();
+            const std::string saved = Path("filled.pdf");
+            ASSERT_TRUE(edit->SaveAs(saved));
+            registry->Close(form);
+
+            const std::string value = Fx::ReadFieldValue(saved, road.field);
+            if (road.value.empty()) {
+                EXPECT_TRUE(!value.empty() && value != "Off") << value;
+            } else {
+                EXPECT_EQ(value, road.value);
+            }
+            for (const auto& [other, box] : boxes) {
+                if (other != road.field) {
+                    EXPECT_EQ(Fx::ReadFieldValue(saved, other), Fx::ReadFieldValue(made, other)) << other;
+                }
+            }
+            int exit = -1;
+            const std::string check = RunTool("qpdf", {"--check", QString::fromStdString(saved)}, &exit);
+            EXPECT_EQ(exit, 0) << check;
+            // Every word of the page reads as before; poppler reads the field's new value besides.
+            const auto words = [&](const std::string& file) {
+                std::vector<std::string> kept;
+                for (const QString& word : QString::fromStdString(RunTool("pdftotext", {QString::fromStdString(file), "-"}))
+                                               .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                    if (word.toStdString() != road.value)
+                        kept.push_back(word.toStdString());
+                return kept;
+            };
+            EXPECT_EQ(words(saved), words(made));
+            // Poppler draws the new value: the field's box looks otherwise than before.
+            const QImage after = DrawnByPoppler(saved, Path("after")), before = DrawnByPoppler(made, Path("before"));
+            ASSERT_FALSE(after.isNull() || before.isNull());
+            const QRectF box = boxes.at(road.field);
+            int changed = 0;
+            for (int y = static_cast<int>(after.height() - box.bottom()) + 1; y < after.height() - box.top() - 1; ++y)
+                for (int x = static_cast<int>(box.left()) + 1; x < box.right() - 1; ++x)
+                    changed += x >= 0 && y >= 0 && x < after.width() && y < after.height() &&
+                               std::abs(qGray(after.pixel(x, y)) - qGray(before.pixel(x, y))) > 40;
+            EXPECT_GT(changed, 10);
+        }
+    }
+    EXPECT_GE(filled, 2) << "pdfTeX and groff make forms here";
 }
 
 // Letters the appearance's standard font has no glyphs for in other readers (Greek here) come

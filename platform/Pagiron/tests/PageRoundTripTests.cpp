@@ -1,6 +1,10 @@
 #include "EngineTestSupport.h"
 
+#include <TestSupport/PdfFixtures.h>
 #include <TestSupport/ProducedPdfs.h>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,15 +72,16 @@ TEST_F(PageRoundTripTest, DeletingAndMovingPagesKeepsOutlineAndLinksSound) {
          },
          {4, 1, 3}},
     };
-    for (const Fx::Producer producer : {Fx::Producer::LibreOffice, Fx::Producer::PdfTeX}) {
+    for (const Fx::Producer producer : Fx::kProducers) {
         SCOPED_TRACE(Fx::NameOf(producer));
         const std::string made = Fx::ProducedPdf(producer);
         ASSERT_FALSE(made.empty()) << "the producer made no document";
         const Fx::Reading original = Fx::Read(made);
         ASSERT_TRUE(original.checked && original.outlineRead) << original.check << original.outlineText;
         ASSERT_EQ(original.marks, (std::vector<int>{1, 2, 3, 4}));
-        ASSERT_EQ(original.outline.size(), 6u) << original.outlineText;
-        ASSERT_GE(original.links.size(), 4u);
+        const bool linked = producer != Fx::Producer::Cairo;  // cairo writes neither outline nor links
+        ASSERT_EQ(original.outline.size(), linked ? 6u : 0u) << original.outlineText;
+        ASSERT_GE(original.links.size(), linked ? 4u : 0u);
         for (const auto& road : roads) {
             SCOPED_TRACE(road.name);
             const std::string source = Path(std::string(Fx::NameOf(producer)) + ".pdf");
@@ -105,6 +110,55 @@ TEST_F(PageRoundTripTest, DeletingAndMovingPagesKeepsOutlineAndLinksSound) {
             registry->Close(id);
         }
     }
+}
+
+// A page kept under /Names/Templates is outside the page tree by design, as are the annotations
+// on it: a deletion of another page leaves them whole. A name that /Names/Pages gives the deleted
+// page leaves with it, and the other names keep their pages.
+TEST_F(PageRoundTripTest, PagesKeptAsTemplatesStayAndTheDeletedPagesNameGoes) {
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>";
+    const std::string source = Path("templates.pdf");
+    ASSERT_TRUE(Fx::WriteBytes(source, Fx::RawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /Names << /Templates << /Names [(stamp) 6 0 R] >> "
+        "/Pages << /Names [(one) 3 0 R (two) 4 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        page,
+        page,
+        Fx::RawStream("", "0 0 100 100 re f"),
+        "<< /Type /Page /MediaBox [0 0 200 200] /Contents 7 0 R /Annots [8 0 R] >>",
+        Fx::RawStream("", "0 0 10 10 re f"),
+        "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /P 6 0 R >>",
+    })));
+    const long long id = OpenOk(source);
+    const auto controller = registry->GetController(id);
+    controller->DeletePages({1});
+    const std::string saved = Path("saved.pdf");
+    ASSERT_TRUE(controller->SaveCopy(saved));
+    registry->Close(id);
+    EXPECT_TRUE(Fx::Read(saved).checked) << Fx::Read(saved).check;
+
+    std::string templates, pages;
+    int templateAnnotations = -1;
+    bool annotationOnTemplate = false, templateDrawn = false;
+    ASSERT_TRUE(Fx::WithPdf(saved, [&](fz_context* ctx, pdf_document* doc) {
+        pdf_obj* names = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Names");
+        pdf_obj* kept = pdf_dict_getp(ctx, names, "Templates/Names");
+        templates = std::to_string(pdf_array_len(ctx, kept)) + " " + pdf_array_get_text_string(ctx, kept, 0);
+        pdf_obj* stamp = pdf_array_get(ctx, kept, 1);
+        templateDrawn = pdf_is_stream(ctx, pdf_dict_get(ctx, stamp, PDF_NAME(Contents)));
+        pdf_obj* annots = pdf_dict_get(ctx, stamp, PDF_NAME(Annots));
+        templateAnnotations = pdf_array_len(ctx, annots);
+        annotationOnTemplate = pdf_objcmp(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, annots, 0), PDF_NAME(P)), stamp) == 0;
+        pdf_obj* named = pdf_dict_getp(ctx, names, "Pages/Names");
+        pages = std::to_string(pdf_array_len(ctx, named)) + " " + pdf_array_get_text_string(ctx, named, 0);
+        if (pdf_to_num(ctx, pdf_array_get(ctx, named, 1)) != pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, 0)))
+            pages += " on another page";
+    }));
+    EXPECT_EQ(templates, "2 stamp");
+    EXPECT_TRUE(templateDrawn);
+    EXPECT_EQ(templateAnnotations, 1);
+    EXPECT_TRUE(annotationOnTemplate);
+    EXPECT_EQ(pages, "2 one");
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 
 #include <FontsProvider/SystemFonts.h>
 
-#include <QDir>
+#include <TestSupport/ProducedPdfs.h>
+
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -24,11 +24,8 @@ namespace {
 
 using namespace Zarvel::Test::Fixtures;
 
-QString Run(const QString& program, const QStringList& arguments, int* status = nullptr,
-            const QString& workDir = {}) {
+QString Run(const QString& program, const QStringList& arguments, int* status = nullptr) {
     QProcess process;
-    if (!workDir.isEmpty())
-        process.setWorkingDirectory(workDir);
     process.start(program, arguments);
     process.waitForFinished(120000);
     if (status)
@@ -36,15 +33,7 @@ QString Run(const QString& program, const QStringList& arguments, int* status = 
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// ---- Fixtures made by the producers, once per test run -------------------------------------
-
-// The folder shared by the cases of one run (ctest runs each in a process of its own); a
-// producer's file is made under a lock, so the first case that needs it makes it.
-QString FixtureFolder() {
-    const QString dir = QDir::tempPath() + "/pagiron-text-producers";
-    QDir().mkpath(dir);
-    return dir;
-}
+// ---- What the producers are given ----------------------------------------------------------
 
 const char kLibreOffice[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -100,71 +89,15 @@ const char kSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" heigh
 </svg>
 )";
 
-enum class Producer { LibreOffice, Groff, PdfTex, Cairo };
-
-const char* NameOf(Producer p) {
-    switch (p) {
-    case Producer::LibreOffice: return "LibreOffice";
-    case Producer::Groff: return "Groff";
-    case Producer::PdfTex: return "PdfTex";
-    case Producer::Cairo: return "Cairo";
-    }
-    return "";
-}
-
-// The producer's PDF, made when first asked for; empty when its program is not installed.
+// The producer's PDF of this test's page.
 std::string Produced(Producer producer) {
-    const QString dir = FixtureFolder();
-    const QString name = NameOf(producer);
-    const QString pdf = dir + "/" + name + ".pdf";
-    QLockFile lock(dir + "/" + name + ".lock");
-    lock.setStaleLockTime(0);
-    if (!lock.lock())
-        return {};
-    if (QFileInfo::exists(pdf))
-        return pdf.toStdString();
-    const QString work = dir + "/" + name + ".work";
-    QDir(work).removeRecursively();
-    QDir().mkpath(work);
-    auto write = [&](const QString& file, const char* text) {
-        QFile out(work + "/" + file);
-        return out.open(QIODevice::WriteOnly) && out.write(text) >= 0;
-    };
-    QString made;
-    int status = -1;
     switch (producer) {
-    case Producer::LibreOffice:
-        if (QStandardPaths::findExecutable("soffice").isEmpty() || !write("lo.fodt", kLibreOffice))
-            return {};
-        Run("soffice", {"-env:UserInstallation=file://" + work + "/profile", "--headless", "--convert-to", "pdf",
-                        "--outdir", work, work + "/lo.fodt"},
-            &status);
-        made = work + "/lo.pdf";
-        break;
-    case Producer::Groff:
-        if (QStandardPaths::findExecutable("groff").isEmpty() || QStandardPaths::findExecutable("ps2pdf").isEmpty() ||
-            !write("demo.1", kManPage))
-            return {};
-        Run("sh", {"-c", "groff -man -Tps demo.1 | ps2pdf - groff.pdf"}, &status, work);
-        made = work + "/groff.pdf";
-        break;
-    case Producer::PdfTex:
-        if (QStandardPaths::findExecutable("pdftex").isEmpty() || !write("page.tex", kTex))
-            return {};
-        Run("pdftex", {"-interaction=batchmode", "page.tex"}, &status, work);
-        made = work + "/page.pdf";
-        break;
-    case Producer::Cairo:
-        if (QStandardPaths::findExecutable("rsvg-convert").isEmpty() || !write("page.svg", kSvg))
-            return {};
-        Run("rsvg-convert", {"-f", "pdf", "-o", work + "/cairo.pdf", work + "/page.svg"}, &status);
-        made = work + "/cairo.pdf";
-        break;
+    case Producer::LibreOffice: return ProducedPdf(producer, {kLibreOffice});
+    case Producer::Groff: return ProducedPdf(producer, {kManPage});
+    case Producer::PdfTeX: return ProducedPdf(producer, {kTex});
+    case Producer::Cairo: return ProducedPdf(producer, {kSvg});
     }
-    if (status != 0 || !QFileInfo::exists(made) || !QFile::rename(made, pdf))
-        return {};
-    QDir(work).removeRecursively();
-    return pdf.toStdString();
+    return {};
 }
 
 // ---- What other readers see ----------------------------------------------------------------
@@ -461,16 +394,16 @@ const Row kRows[] = {
      {"Commands are", L" Ωx", "Commands are read from the first argument. Ωx"}},
     {"GroffEditUndoSaveRedo", Producer::Groff, Road::EditUndoSaveRedo,
      {"Copyright", L" Ωx", "Demo is Copyright (C) by the makers of this page. Ωx"}, {}},
-    {"PdfTexClickAndLeave", Producer::PdfTex, Road::ClickAndLeave, {"different", L"", ""}, {}},
-    {"PdfTexClickHighAndLeave", Producer::PdfTex, Road::ClickHighAndLeave, {"Third line", L"", ""}, {}},
-    {"PdfTexEditAndLeave", Producer::PdfTex, Road::EditAndLeave,
+    {"PdfTexClickAndLeave", Producer::PdfTeX, Road::ClickAndLeave, {"different", L"", ""}, {}},
+    {"PdfTexClickHighAndLeave", Producer::PdfTeX, Road::ClickHighAndLeave, {"Third line", L"", ""}, {}},
+    {"PdfTexEditAndLeave", Producer::PdfTeX, Road::EditAndLeave,
      {"different", L" line", "Second line with different words. line"}, {}},
-    {"PdfTexEditNewLetters", Producer::PdfTex, Road::EditNewLetters,
+    {"PdfTexEditNewLetters", Producer::PdfTeX, Road::EditNewLetters,
      {"different", L" Ωx", "Second line with different words. Ωx"}, {}},
-    {"PdfTexEditUndoRedoEditAnother", Producer::PdfTex, Road::EditUndoRedoEditAnother,
+    {"PdfTexEditUndoRedoEditAnother", Producer::PdfTeX, Road::EditUndoRedoEditAnother,
      {"First line", L" Ωx", "First line of the plain TeX page. Ωx"},
      {"Third line", L" Ωx", "Third line, the last one. Ωx"}},
-    {"PdfTexEditUndoEditAnother", Producer::PdfTex, Road::EditUndoEditAnother,
+    {"PdfTexEditUndoEditAnother", Producer::PdfTeX, Road::EditUndoEditAnother,
      {"First line", L" Ωx", "First line of the plain TeX page. Ωx"},
      {"Third line", L" Ωx", "Third line, the last one. Ωx"}},
     {"CairoClickAndLeave", Producer::Cairo, Road::ClickAndLeave, {"Second cairo", L"", ""}, {}},

@@ -112,8 +112,8 @@ public:
         return Call("AddAnnotation", std::to_string(page) + " " + std::to_string(type)) &&
                real->AddAnnotation(page, type, properties);
     }
-    bool FocusFormField(int page, const QPointF& point) override {
-        return Call("FocusFormField", std::to_string(page)), real->FocusFormField(page, point);
+    bool FocusFormField(int page, const QPointF& point, KeyModifiers modifiers) override {
+        return Call("FocusFormField", std::to_string(page)), real->FocusFormField(page, point, modifiers);
     }
     bool FormFieldKey(int key, KeyModifiers modifiers, bool pressed) override {
         return Call("FormFieldKey"), real->FormFieldKey(key, modifiers, pressed);

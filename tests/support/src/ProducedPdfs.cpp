@@ -5,16 +5,16 @@ extern "C" {
 }
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <map>
-#include <mutex>
 
 namespace Zarvel::Test::Fixtures {
 namespace {
@@ -89,30 +89,118 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-std::string Make(Producer producer, const QString& folder) {
+// Groff's page document: pdfmarks, which Ghostscript turns into the outline, named destinations
+// and links.
+const char kManDocument[] = R"(.TH PAGES 1 "2024" "demo" "Round Trip"
+.SH ALPHA
+\X'ps: exec [/Dest /first /View [/XYZ null null null] /DEST pdfmark'\
+\X'ps: exec [/Count 1 /Title (Alpha) /Page 1 /View [/XYZ null null null] /OUT pdfmark'\
+\X'ps: exec [/Title (Alpha one) /Page 1 /View [/XYZ null null null] /OUT pdfmark'\
+\X'ps: exec [/Rect [0 0 300 20] /Dest /third /Border [0 0 0] /Subtype /Link /ANN pdfmark'\
+Pagemark 1. See the third part.
+.bp
+.SH BRAVO
+\X'ps: exec [/Title (Bravo) /Page 2 /View [/XYZ null null null] /OUT pdfmark'\
+\X'ps: exec [/Rect [0 0 300 20] /Dest /first /Border [0 0 0] /Subtype /Link /ANN pdfmark'\
+Pagemark 2. Back to the first.
+.bp
+.SH CHARLIE
+\X'ps: exec [/Dest /third /View [/XYZ null null null] /DEST pdfmark'\
+\X'ps: exec [/Count 1 /Title (Charlie) /Page 3 /View [/XYZ null null null] /OUT pdfmark'\
+\X'ps: exec [/Title (Charlie one) /Page 3 /View [/XYZ null null null] /OUT pdfmark'\
+\X'ps: exec [/Rect [0 0 300 20] /Dest /last /Border [0 0 0] /Subtype /Link /ANN pdfmark'\
+Pagemark 3. On to the last.
+.bp
+.SH DELTA
+\X'ps: exec [/Dest /last /View [/XYZ null null null] /DEST pdfmark'\
+\X'ps: exec [/Title (Delta) /Page 4 /View [/XYZ null null null] /OUT pdfmark'\
+\X'ps: exec [/Rect [0 0 300 20] /Dest /third /Border [0 0 0] /Subtype /Link /ANN pdfmark'\
+Pagemark 4. Back to the third.
+)";
+
+std::string CairoPage(int mark) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"200\"><text x=\"20\" y=\"40\" "
+           "font-family=\"DejaVu Sans\" font-size=\"16\">Pagemark " +
+           std::to_string(mark) + ".</text></svg>\n";
+}
+
+const char kTexForm[] = R"(\documentclass{article}
+\usepackage{hyperref}
+\begin{document}
+\begin{Form}
+\TextField[name=city,width=5cm]{City}\par
+\CheckBox[name=agree]{Agree}\par
+\ChoiceMenu[name=country,combo,width=5cm]{Country}{Germany,France,Italy}\par
+\ChoiceMenu[name=size,width=5cm,height=2cm]{Size}{Small,Medium,Large}\par
+\end{Form}
+\end{document}
+)";
+
+// Ghostscript writes the widgets and the form that groff's page asks for in pdfmarks.
+const char kManForm[] = R"(.TH FORM 1 "2024" "demo" "Form"
+.SH FIELDS
+\X'ps: exec [/_objdef {city} /Subtype /Widget /FT /Tx /T (city) /Rect [150 700 350 720] /F 4 /DA (/Helv 10 Tf 0 g) /MK << /BC [0 0 0] >> /ANN pdfmark'\
+\X'ps: exec [/_objdef {agree} /Subtype /Widget /FT /Btn /T (agree) /Rect [150 670 165 685] /F 4 /V /Off /AS /Off /DA (/ZaDb 10 Tf 0 g) /MK << /CA (4) /BC [0 0 0] >> /ANN pdfmark'\
+\X'ps: exec [/_objdef {country} /Subtype /Widget /FT /Ch /Ff 131072 /T (country) /Opt [(Germany) (France) (Italy)] /Rect [150 640 350 660] /F 4 /DA (/Helv 10 Tf 0 g) /MK << /BC [0 0 0] >> /ANN pdfmark'\
+\X'ps: exec [/_objdef {size} /Subtype /Widget /FT /Ch /T (size) /Opt [(Small) (Medium) (Large)] /Rect [150 560 350 620] /F 4 /DA (/Helv 10 Tf 0 g) /MK << /BC [0 0 0] >> /ANN pdfmark'\
+\X'ps: exec [{Catalog} << /AcroForm << /Fields [{city} {agree} {country} {size}] /DA (/Helv 0 Tf 0 g) >> >> /PUT pdfmark'\
+City, Agree, Country, Size.
+)";
+
+bool Installed(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+
+// The producer's PDF of the sources, made in folder; empty when it failed.
+QString Make(Producer producer, const std::vector<std::string>& sources, const QString& folder) {
+    const auto source = [&](size_t i) { return QByteArray::fromStdString(sources[i]); };
+    if (sources.empty())
+        return {};
     int code = -1;
-    if (producer == Producer::LibreOffice) {
-        const QString soffice = QStandardPaths::findExecutable("soffice");
-        if (soffice.isEmpty() || !WriteFile(folder + "/writer.fodt", kWriterDocument))
+    switch (producer) {
+    case Producer::LibreOffice:
+        if (!Installed("soffice") || !WriteFile(folder + "/writer.fodt", source(0)))
             return {};
-        Run(soffice,
+        Run(QStandardPaths::findExecutable("soffice"),
             {"-env:UserInstallation=file://" + folder + "/profile", "--headless", "--convert-to",
              R"(pdf:writer_pdf_Export:{"ExportBookmarks":{"type":"boolean","value":"true"}})", "--outdir", folder,
              folder + "/writer.fodt"},
             folder, &code);
-        const QString pdf = folder + "/writer.pdf";
-        return QFileInfo::exists(pdf) ? pdf.toStdString() : std::string();
-    }
-    const QString pdflatex = QStandardPaths::findExecutable("pdflatex");
-    if (pdflatex.isEmpty() || !WriteFile(folder + "/tex.tex", kTexDocument))
-        return {};
-    // The second run knows where the labels are.
-    for (int pass = 0; pass < 2; ++pass) {
-        Run(pdflatex, {"-interaction=batchmode", "-halt-on-error", "tex.tex"}, folder, &code);
-        if (code != 0)
+        return folder + "/writer.pdf";
+    case Producer::PdfTeX: {
+        const bool latex = sources[0].find("\\documentclass") != std::string::npos;
+        if (!Installed(latex ? "pdflatex" : "pdftex") || !WriteFile(folder + "/tex.tex", source(0)))
             return {};
+        // The second run knows where the labels are. A font TeX cannot make (the check mark
+        // of a form without texlive-fonts-recommended) fails the run, yet the document is whole.
+        for (int pass = 0; pass < 2; ++pass) {
+            QFile::remove(folder + "/tex.pdf");
+            Run(QStandardPaths::findExecutable(latex ? "pdflatex" : "pdftex"), {"-interaction=batchmode", "tex.tex"},
+                folder, &code);
+            if (code < 0 || !QFileInfo::exists(folder + "/tex.pdf"))
+                return {};
+        }
+        return folder + "/tex.pdf";
     }
-    return (folder + "/tex.pdf").toStdString();
+    case Producer::Groff:
+        if (!Installed("groff") || !Installed("ps2pdf") || !WriteFile(folder + "/page.1", source(0)))
+            return {};
+        // Fixed names in the fixture's own folder: nothing of the caller's reaches the shell.
+        Run("sh", {"-c", "groff -man -Tps page.1 > page.ps && ps2pdf page.ps groff.pdf"}, folder, &code);
+        return code == 0 ? folder + "/groff.pdf" : QString();
+    case Producer::Cairo: {
+        if (!Installed("rsvg-convert"))
+            return {};
+        QStringList arguments{"-f", "pdf", "-o", folder + "/cairo.pdf"};
+        for (size_t i = 0; i < sources.size(); ++i) {
+            const QString page = folder + "/page" + QString::number(i) + ".svg";
+            if (!WriteFile(page, source(i)))
+                return {};
+            arguments << page;
+        }
+        Run("rsvg-convert", arguments, folder, &code);
+        return code == 0 ? folder + "/cairo.pdf" : QString();
+    }
+    }
+    return {};
 }
 
 // Each internal link's page and the page it lands on, by MuPDF; -1 for none.
@@ -153,19 +241,58 @@ std::vector<std::pair<int, int>> LinkPages(const std::string& path) {
 
 }  // namespace
 
-const char* NameOf(Producer producer) { return producer == Producer::LibreOffice ? "LibreOffice" : "pdfTeX"; }
+const char* NameOf(Producer producer) {
+    switch (producer) {
+    case Producer::LibreOffice: return "LibreOffice";
+    case Producer::PdfTeX: return "pdfTeX";
+    case Producer::Groff: return "Groff";
+    case Producer::Cairo: return "Cairo";
+    }
+    return "";
+}
+
+std::string ProducedPdf(Producer producer, const std::vector<std::string>& sources) {
+    // One folder for the run's test programs (ctest runs each case in a process of its own), a
+    // file for each producer and sources, so a changed source makes a new file.
+    const QString folder = QDir::tempPath() + "/folvane-produced-pdfs";
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const std::string& source : sources)
+        hash.addData(QByteArray::number(static_cast<qulonglong>(source.size())) + ":" + QByteArray::fromStdString(source));
+    const QString name = QString(NameOf(producer)) + "-" + QString::fromLatin1(hash.result().toHex().left(16));
+    const QString pdf = folder + "/" + name + ".pdf";
+    if (!QDir().mkpath(folder))
+        return {};
+    QLockFile lock(folder + "/" + name + ".lock");
+    lock.setStaleLockTime(0);
+    if (!lock.lock())
+        return {};
+    if (QFileInfo::exists(pdf))
+        return pdf.toStdString();
+    QTemporaryDir work(folder + "/" + name + "-XXXXXX");
+    if (!work.isValid())
+        return {};
+    const QString made = Make(producer, sources, work.path());
+    if (made.isEmpty() || !QFileInfo::exists(made) || !QFile::rename(made, pdf))
+        return {};
+    return pdf.toStdString();
+}
 
 std::string ProducedPdf(Producer producer) {
-    static std::mutex mutex;
-    static QTemporaryDir folder(QDir::tempPath() + "/produced-pdfs-XXXXXX");
-    static std::map<Producer, std::string> made;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = made.find(producer);
-    if (it == made.end()) {
-        const QString own = folder.path() + "/" + NameOf(producer);
-        it = made.emplace(producer, QDir().mkpath(own) ? Make(producer, own) : std::string()).first;
+    switch (producer) {
+    case Producer::LibreOffice: return ProducedPdf(producer, {kWriterDocument});
+    case Producer::PdfTeX: return ProducedPdf(producer, {kTexDocument});
+    case Producer::Groff: return ProducedPdf(producer, {kManDocument});
+    case Producer::Cairo: return ProducedPdf(producer, {CairoPage(1), CairoPage(2), CairoPage(3), CairoPage(4)});
     }
-    return it->second;
+    return {};
+}
+
+std::string ProducedForm(Producer producer) {
+    switch (producer) {
+    case Producer::PdfTeX: return ProducedPdf(producer, {kTexForm});
+    case Producer::Groff: return ProducedPdf(producer, {kManForm});
+    default: return {};
+    }
 }
 
 Reading Read(const std::string& path) {

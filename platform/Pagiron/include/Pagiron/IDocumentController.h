@@ -58,7 +58,10 @@ public:
     virtual bool AddAnnotation(int page, uint32_t type, const AnnotationProperties& properties) = 0;
 
     // Form fields.
-    virtual bool FocusFormField(int page, const QPointF& point) = 0;
+    // A click on a field. With Ctrl held, a list box that takes several choices adds or removes
+    // the option under the point; with Shift, it chooses the options from the last one clicked.
+    virtual bool FocusFormField(int page, const QPointF& point, KeyModifiers modifiers) = 0;
+    bool FocusFormField(int page, const QPointF& point) { return FocusFormField(page, point, 0); }
     virtual bool FormFieldKey(int key, KeyModifiers modifiers, bool pressed) = 0;
     virtual bool FormFieldChar(char16_t character, KeyModifiers modifiers) = 0;
     virtual void FormFieldPaste(const std::wstring& text) = 0;

@@ -110,7 +110,7 @@ bool ModelController::MergeFiles(const QList<OpeningFileInfo>& files, const QStr
             // An image that cannot be used is reported with the inputs that could not be read;
             // one too large or too complex says so.
             QVariantList urls;
-            QStringList passwords;
+            QStringList passwords, titles;
             QList<QUrl> unusable;
             for (int i = 0; i < files.size(); ++i) {
                 const Service::ImageInputs::Prepared& input = prepared[static_cast<size_t>(i)];
@@ -123,9 +123,11 @@ bool ModelController::MergeFiles(const QList<OpeningFileInfo>& files, const QStr
                 } else {
                     urls.append(Service::ImageInputs::IsImage(url.toLocalFile()) ? QUrl::fromLocalFile(input.path) : url);
                     passwords.append(files[i].password);
+                    // Each input's outline comes along under an entry named by its file.
+                    titles.append(url.fileName(QUrl::FullyDecoded));
                 }
             }
-            const bool merged = MergePages(path, urls, passwords, unusable);
+            const bool merged = MergePages(path, urls, passwords, titles, unusable);
             d->mergeInputs.reset();
             emit MergeFinished(merged);
         });
@@ -135,7 +137,7 @@ bool ModelController::MergeFiles(const QList<OpeningFileInfo>& files, const QStr
 void ModelController::CancelMerge() { d->mergeInputs.reset(); }
 
 bool ModelController::MergePages(const QString& path, const QVariantList& urls, const QStringList& passwords,
-                                 const QList<QUrl>& unusable) {
+                                 const QStringList& titles, const QList<QUrl>& unusable) {
     const long long id = CreateSafely(*d->documentRegistry, "MergeFiles");
     if (id < 0)
         return false;
@@ -146,7 +148,10 @@ bool ModelController::MergePages(const QString& path, const QVariantList& urls, 
     }
     const bool reportPending = HasUnopenedFileUrls();
     d->unopenedFileUrls << unusable;
-    AppendToModel(*model, {{QStringLiteral("urls"), urls}, {QStringLiteral("passwords"), passwords}},
+    AppendToModel(*model,
+                  {{QStringLiteral("urls"), urls},
+                   {QStringLiteral("passwords"), passwords},
+                   {QStringLiteral("titles"), titles}},
                   (*model)->rowCount());
     if (!reportPending && !unusable.isEmpty())
         QMetaObject::invokeMethod(this, &ModelController::processUnopenedFiles, Qt::QueuedConnection);

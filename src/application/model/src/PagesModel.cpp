@@ -409,7 +409,7 @@ void PagesModel::DeletePagesRequested(const QVariantList& list) {
     SetHasChanges(true);
 }
 
-int PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index) {
+int PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index, const std::string* mergeTitle) {
     if (!d->Allows(Impl::Right::EditPages, "ImportDocumentPages"))
         return 0;
     resetSearchResults();
@@ -422,8 +422,12 @@ int PagesModel::ImportDocumentPages(uint64_t sourceDocumentId, unsigned index) {
     const auto source = static_cast<long long>(sourceDocumentId);
     const int count = registry->GetView(source)->GetPageCount();
     index = std::min<unsigned>(index, static_cast<unsigned>(d->techData->PageCount()));
+    if (mergeTitle)
+        index = static_cast<unsigned>(d->techData->PageCount());
+    const auto target = static_cast<long long>(d->documentId);
     try {
-        if (!registry->ImportAllPages(source, static_cast<long long>(d->documentId), index)) {
+        if (!(mergeTitle ? registry->AppendToMerge(source, target, *mergeTitle)
+                         : registry->ImportAllPages(source, target, index))) {
             // A copy the engine could not make leaves the document as it was.
             LOG(ERROR) << "Zarvel::PDF::PagesModel::ImportDocumentPages: the engine could not copy the pages";
             emit unknownError();
@@ -717,6 +721,7 @@ void PagesModel::appendFiles(QVariantMap infoOpening, int index) {
     resetSearchResults();
     const QList<QUrl> urls = Util::VariantToUrlList(infoOpening.take("urls"));
     const QStringList passwords = Util::VariantToStringList(infoOpening.take("passwords"));
+    const QStringList titles = Util::VariantToStringList(infoOpening.take("titles"));
     if (urls.size() != passwords.size() && !passwords.isEmpty())
         LOG(ERROR) << "Zarvel::PDF::PagesModel::appendFiles: Different number of URLs and passwords.";
     const auto registry = d->registry.lock();
@@ -740,7 +745,9 @@ void PagesModel::appendFiles(QVariantMap infoOpening, int index) {
                                 ? registry->Open(path)
                                 : registry->Open(path, k < passwords.size() ? passwords[k].toStdString() : std::string());
         const long long id = opened.first;
-        const std::optional<int> inserted = id < 0 ? std::nullopt : AppendDocument(id, next);
+        const std::string title = titles.value(k).toStdString();
+        const std::optional<int> inserted =
+            id < 0 ? std::nullopt : AppendDocument(id, next, k < titles.size() ? &title : nullptr);
         if (!inserted) {
             if (id >= 0)
                 registry->Close(id);
@@ -757,7 +764,7 @@ void PagesModel::appendFiles(QVariantMap infoOpening, int index) {
     emit pagesInserted(static_cast<int>(d->documentId), startIndex, next - startIndex);
 }
 
-std::optional<int> PagesModel::AppendDocument(long long sourceDocumentId, int index) {
+std::optional<int> PagesModel::AppendDocument(long long sourceDocumentId, int index, const std::string* mergeTitle) {
     const auto registry = d->registry.lock();
     if (!registry || !d->Allows(Impl::Right::EditPages, "appendFiles"))
         return std::nullopt;
@@ -770,7 +777,7 @@ std::optional<int> PagesModel::AppendDocument(long long sourceDocumentId, int in
     }
     VLOG(30) << "Zarvel::PDF::PagesModel::appendFiles: import after: " << index;
     resetSearchResults();
-    return ImportDocumentPages(static_cast<uint64_t>(sourceDocumentId), static_cast<unsigned>(index));
+    return ImportDocumentPages(static_cast<uint64_t>(sourceDocumentId), static_cast<unsigned>(index), mergeTitle);
 }
 
 // Document state
@@ -890,14 +897,16 @@ int PagesModel::typeInsideFormField(int index, double x, double y) {
     return d->documentView->GetPage(index)->GetFormFieldType(d->ToPage(index, x, y));
 }
 
-bool PagesModel::focusFormField(int index, double x, double y) {
+bool PagesModel::focusFormField(int index, double x, double y, int mouseModifiers) {
     if (!d->IsPage(index)) {
         emit unknownError();
         return false;
     }
     const QPointF point = d->ToPage(index, x, y);
+    const KeyModifiers modifiers = ((mouseModifiers & Qt::ShiftModifier) ? Shift : 0) |
+                                   ((mouseModifiers & Qt::ControlModifier) ? Ctrl : 0);
     EditedPagesRefresh refresh(*this);
-    return GetDocumentController()->FocusFormField(index, point);
+    return GetDocumentController()->FocusFormField(index, point, modifiers);
 }
 
 QVariantMap PagesModel::formFieldChoices() {

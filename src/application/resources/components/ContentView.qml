@@ -88,13 +88,11 @@ Item {
         // tab's page it would belong to the page's hidden render window and never show.
         statisticsController.trackOperationWithProtectedFileNotification(source)
     }
-    // Turns the selected pages, or the current page when none is selected.
     function rotateSelection(clockwise) {
-        var pages = thumbnailList.selectedItems.length > 0 ? thumbnailList.selectedItems : [pagesView.currentIndex]
         if (clockwise)
-            ModelHelper.rotatePagesRight(documentId, pages, CommonConstants.pageActionFrom.MainMenu)
+            ModelHelper.rotatePagesRight(documentId, CommonConstants.pageActionFrom.MainMenu)
         else
-            ModelHelper.rotatePagesLeft(documentId, pages, CommonConstants.pageActionFrom.MainMenu)
+            ModelHelper.rotatePagesLeft(documentId, CommonConstants.pageActionFrom.MainMenu)
     }
     function toggleFsp() {
         setPreviewState(previewMode === TabPageState.PreviewMode.FSP ? tabPageState.previousPreviewMode

@@ -28,10 +28,6 @@ Rectangle {
     function shortcut(key) {
         return " (%1)".arg(guiController.getShortcutText(key))
     }
-    function lastSelected() {
-        return thumbnailList.lastSelected()
-    }
-
     TwoStateStyledButton {
         id: toggle
         objectName: "fspSideBarToggle"
@@ -78,7 +74,7 @@ Rectangle {
             toolTipText: qsTr("Copy pages") + fspSideBar.shortcut(StandardKey.Copy)
             resSource: "fspIcons_copy"
             enabled: fspSideBar.anySelected && fspSideBar.extractable
-            onClicked: ModelHelper.copyPages(documentId, ModelHelper.chosenPages(), fspSideBar.sender)
+            onClicked: ModelHelper.copyPages(documentId, fspSideBar.sender)
         }
         FspSideBarElement {
             objectName: "fspPaste"
@@ -87,7 +83,7 @@ Rectangle {
             toolTipText: qsTr("Paste pages") + fspSideBar.shortcut(StandardKey.Paste)
             resSource: "fspIcons_paste"
             enabled: !fspSideBar.isClipboardEmpty && fspSideBar.anySelected && fspSideBar.pagesEditable
-            onClicked: ModelHelper.pastePages(documentId, fspSideBar.lastSelected(), fspSideBar.sender)
+            onClicked: ModelHelper.pastePages(documentId, ModelHelper.lastChosenPage(), fspSideBar.sender)
         }
         FspSideBarElement {
             objectName: "fspRotate"
@@ -96,7 +92,7 @@ Rectangle {
             toolTipText: qsTr("Rotate pages")
             resSource: "fspIcons_rotate"
             enabled: fspSideBar.anySelected && fspSideBar.pagesEditable
-            onClicked: ModelHelper.rotatePagesRight(documentId, ModelHelper.chosenPages(), fspSideBar.sender)
+            onClicked: ModelHelper.rotatePagesRight(documentId, fspSideBar.sender)
         }
         FspSideBarElement {
             objectName: "fspDelete"
@@ -114,7 +110,7 @@ Rectangle {
             toolTipText: qsTr("Extract pages")
             resSource: "fspIcons_extract"
             enabled: fspSideBar.anySelected && fspSideBar.extractable
-            onClicked: SaveHelper.onExtractPages(documentId, ModelHelper.chosenPages(), fspSideBar.sender)
+            onClicked: SaveHelper.onExtractPages(documentId, fspSideBar.sender)
         }
         FspSideBarElement {
             objectName: "fspSaveAsImage"
@@ -123,7 +119,7 @@ Rectangle {
             toolTipText: qsTr("Save pages as images")
             resSource: "fspIcons_saveAsImage"
             enabled: fspSideBar.anySelected && fspSideBar.extractable
-            onClicked: ModelHelper.savePagesToImages(documentId, ModelHelper.chosenPages(), fspSideBar.sender)
+            onClicked: ModelHelper.savePagesToImages(documentId, fspSideBar.sender)
         }
     }
 }

@@ -28,13 +28,6 @@ Menu {
     function available(objectName, type) {
         return customizationManager.getAvailable(objectName, type)
     }
-    function selection() {
-        return thumbnailList.selectedItems
-    }
-    function lastSelected() {
-        var rows = selection()
-        return rows.length > 0 ? Math.max.apply(null, rows) : -1
-    }
     function deleteSelectedPages() {
         if (deleteEnabled)
             ModelHelper.deletePages(documentId, actionMode)
@@ -48,7 +41,7 @@ Menu {
         visible: root.available("copyPageContextMenu", CommonConstants.controlAvailableTypes.visible)
         enabled: root.available("copyPageContextMenu", CommonConstants.controlAvailableTypes.enabled) && root.extractionAllowed
                  && root.hasSelection && tabPageState.isActiveView
-        onTriggered: ModelHelper.copyPages(documentId, root.selection(), root.actionMode)
+        onTriggered: ModelHelper.copyPages(documentId, root.actionMode)
     }
     MenuItem {
         id: pasteItem
@@ -58,7 +51,7 @@ Menu {
         visible: root.available("pastePageContextMenu", CommonConstants.controlAvailableTypes.visible)
         enabled: root.available("pastePageContextMenu", CommonConstants.controlAvailableTypes.enabled) && !root.isClipboardEmpty
                  && root.pageEditAllowed && root.hasSelection && tabPageState.isActiveView
-        onTriggered: ModelHelper.pastePages(documentId, root.lastSelected(), root.actionMode)
+        onTriggered: ModelHelper.pastePages(documentId, ModelHelper.lastChosenPage(), root.actionMode)
     }
     MenuItem {
         id: deleteItem
@@ -75,19 +68,19 @@ Menu {
         objectName: "rotateLeftPageContextMenu"
         text: qsTr("Anticlockwise Rotation")
         enabled: root.pageEditAllowed
-        onTriggered: ModelHelper.rotatePagesLeft(documentId, root.selection(), root.actionMode)
+        onTriggered: ModelHelper.rotatePagesLeft(documentId, root.actionMode)
     }
     MenuItem {
         objectName: "rotateRightPageContextMenu"
         text: qsTr("Rotate Clockwise")
         enabled: root.pageEditAllowed
-        onTriggered: ModelHelper.rotatePagesRight(documentId, root.selection(), root.actionMode)
+        onTriggered: ModelHelper.rotatePagesRight(documentId, root.actionMode)
     }
     MenuItem {
         objectName: "rotate180PageContextMenu"
         text: qsTr("180 Degree Rotation")
         enabled: root.pageEditAllowed
-        onTriggered: ModelHelper.rotatePages180(documentId, root.selection(), root.actionMode)
+        onTriggered: ModelHelper.rotatePages180(documentId, root.actionMode)
     }
     MenuSeparator {
         visible: extractItem.visible || saveItem.visible
@@ -98,7 +91,7 @@ Menu {
         text: qsTr("Extract")
         visible: root.available("extractPageContextMenu", CommonConstants.controlAvailableTypes.visible)
         enabled: root.extractionAllowed
-        onTriggered: SaveHelper.onExtractPages(documentId, root.selection(), root.actionMode)
+        onTriggered: SaveHelper.onExtractPages(documentId, root.actionMode)
     }
     MenuItem {
         id: saveItem
@@ -106,7 +99,7 @@ Menu {
         text: qsTr("Save page as image...")
         visible: root.available("savePageContextMenu", CommonConstants.controlAvailableTypes.visible)
         enabled: root.extractionAllowed
-        onTriggered: ModelHelper.savePagesToImages(documentId, root.selection(), root.actionMode)
+        onTriggered: ModelHelper.savePagesToImages(documentId, root.actionMode)
     }
 
     // Works in the whole window while pages of the active tab are selected.

@@ -719,7 +719,7 @@ FocusScope {
             if (!hit.inside)
                 return
             var fieldType = thisModel.typeInsideFormField(hit.row, hit.x, hit.y)
-            if (thisModel.focusFormField(hit.row, hit.x, hit.y)) {
+            if (thisModel.focusFormField(hit.row, hit.x, hit.y, mouse.modifiers)) {
                 root.formFieldFocused = true
                 scrollView.forceActiveFocus()
                 if (fieldType === FormHelper.formFieldType.comboBoxType)

@@ -52,10 +52,6 @@ FocusScope {
         tabPageState.isAnyPageSelected = chosen.length > 0
         tabPageState.areAllPagesSelected = chosen.length === count
     }
-    function lastSelected() {
-        var chosen = ModelHelper.chosenPages()
-        return chosen.length > 0 ? chosen[chosen.length - 1] : -1
-    }
     // Page operations of the main window: refused while the document's pages are protected.
     function pagesEditable() {
         if (thisModel.isEditPagesProtected()) {
@@ -152,31 +148,31 @@ FocusScope {
         }
         function onCopyPage() {
             if (tabPageState.isActiveView && thumbnailList.pagesExtractable())
-                ModelHelper.copyPages(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
+                ModelHelper.copyPages(documentId, CommonConstants.pageActionFrom.MainMenu)
         }
         function onExtractPage() {
             if (tabPageState.isActiveView && thumbnailList.pagesExtractable())
-                SaveHelper.onExtractPages(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
+                SaveHelper.onExtractPages(documentId, CommonConstants.pageActionFrom.MainMenu)
         }
         function onRotatePage180() {
             if (tabPageState.isActiveView && thumbnailList.pagesEditable())
-                ModelHelper.rotatePages180(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
+                ModelHelper.rotatePages180(documentId, CommonConstants.pageActionFrom.MainMenu)
         }
         function onRotatePageLeft() {
             if (tabPageState.isActiveView && thumbnailList.pagesEditable())
-                ModelHelper.rotatePagesLeft(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
+                ModelHelper.rotatePagesLeft(documentId, CommonConstants.pageActionFrom.MainMenu)
         }
         function onRotatePageRight() {
             if (tabPageState.isActiveView && thumbnailList.pagesEditable())
-                ModelHelper.rotatePagesRight(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
+                ModelHelper.rotatePagesRight(documentId, CommonConstants.pageActionFrom.MainMenu)
         }
         function onSavePageAsImage() {
             if (tabPageState.isActiveView && thumbnailList.pagesExtractable())
-                ModelHelper.savePagesToImages(documentId, ModelHelper.chosenPages(), CommonConstants.pageActionFrom.MainMenu)
+                ModelHelper.savePagesToImages(documentId, CommonConstants.pageActionFrom.MainMenu)
         }
         function onPastePage() {
             if (tabPageState.isActiveView && thumbnailList.pagesEditable())
-                ModelHelper.pastePages(documentId, thumbnailList.lastSelected(), CommonConstants.pageActionFrom.MainMenu)
+                ModelHelper.pastePages(documentId, ModelHelper.lastChosenPage(), CommonConstants.pageActionFrom.MainMenu)
         }
     }
     Connections {

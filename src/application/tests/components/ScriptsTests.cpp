@@ -190,8 +190,65 @@ TEST_F(ScriptsTest, DeletingAllOrNothing) {
     EXPECT_TRUE(Tracked().isEmpty());
 }
 
+// Every other page action follows the one rule of the delete table above: it acts on the
+// selection while that holds the current page, else on the current page; pasted and blank pages
+// go after the last of those.
+TEST_F(ScriptsTest, EveryPageActionActsOnThePagesTheViewShowsAsChosen) {
+    const struct {
+        QVariantList selection;
+        int current;
+        QVariantList chosen;
+    } choices[] = {
+        {{5, 3, 4}, 4, {3, 4, 5}},
+        // Page 1 clicked, then page 3 typed in the page box: page 3 has the strong frame.
+        {{0}, 2, {2}},
+        {{}, 6, {6}},
+    };
+    const struct {
+        const char* helper;
+        const char* action;
+        const char* call;
+        bool asksForAFile;
+    } actions[] = {
+        {"ModelHelper", "rotatePagesLeft", "rotatePages", false},
+        {"ModelHelper", "rotatePagesRight", "rotatePages", false},
+        {"ModelHelper", "rotatePages180", "reversePages", false},
+        {"ModelHelper", "copyPages", "copyPages", false},
+        {"SaveHelper", "onExtractPages", "savePages", true},
+        {"ModelHelper", "savePagesToImages", "savePagesToImages", true},
+    };
+    engine.setStandInProperty("thisModel", "pagesCount", 10);
+    for (const auto& choice : choices) {
+        for (const auto& action : actions) {
+            SCOPED_TRACE(std::string(action.action) + " from page " + std::to_string(choice.current + 1));
+            tab->setProperty("selection", choice.selection);
+            tab->setProperty("currentIndex", choice.current);
+            const int before = ModelCalls(action.call).size();
+            Call(action.helper, action.action, {7, "MENU"});
+            if (action.asksForAFile) {
+                QObject* dialog = Dialog("FileDialogCustom");
+                Accept(dialog, "file:///docs/part.pdf");
+                delete dialog;
+            }
+            const QVariantList calls = ModelCalls(action.call);
+            ASSERT_EQ(calls.size(), before + 1);
+            const QVariantList call = calls.last().toList();
+            EXPECT_EQ(call.value(0).toInt(), 7);
+            EXPECT_EQ(call.value(1).toList(), choice.chosen);
+        }
+        EXPECT_EQ(Call("ModelHelper", "lastChosenPage").toInt(), choice.chosen.last().toInt());
+        tab->setProperty("selection", choice.selection);
+        tab->setProperty("currentIndex", choice.current);
+        Call("ModelHelper", "addBlankPage", {7, "MENU"});
+        EXPECT_EQ(ModelCalls("addBlankPage").last().toList().value(1).toInt(), choice.chosen.last().toInt() + 1);
+    }
+}
+
 TEST_F(ScriptsTest, ExtractAndSaveAsImagesCompleteTheFileName) {
-    Call("SaveHelper", "onExtractPages", {7, QVariantList{1}, "MENU"});
+    engine.setStandInProperty("thisModel", "pagesCount", 10);
+    tab->setProperty("selection", QVariantList{1});
+    tab->setProperty("currentIndex", 1);
+    Call("SaveHelper", "onExtractPages", {7, "MENU"});
     QObject* dialog = Dialog("FileDialogCustom");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->property("mode").toString(), "save");
@@ -200,12 +257,13 @@ TEST_F(ScriptsTest, ExtractAndSaveAsImagesCompleteTheFileName) {
     Accept(dialog, "file:///docs/part");
     delete dialog;
 
-    Call("ModelHelper", "extractPages", {7, QVariantList{1}, "MENU"});
+    Call("ModelHelper", "extractPages", {7, "MENU"});
     dialog = Dialog("FileDialogCustom");
     Accept(dialog, "file:///docs/part.pdf");
     delete dialog;
 
-    Call("ModelHelper", "savePagesToImages", {7, QVariantList{0, 1}, "MENU"});
+    tab->setProperty("selection", QVariantList{0, 1});
+    Call("ModelHelper", "savePagesToImages", {7, "MENU"});
     dialog = Dialog("FileDialogCustom");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->property("settings").toString(), "images");
@@ -226,8 +284,10 @@ TEST_F(ScriptsTest, ExtractAndSaveAsImagesCompleteTheFileName) {
 
 TEST_F(ScriptsTest, NewPagesBecomeCurrentAndSelected) {
     tab->setProperty("selection", QVariantList{2, 4});
+    tab->setProperty("currentIndex", 4);
     Call("ModelHelper", "addBlankPage", {7, "SIDEBAR"});
     tab->setProperty("selection", QVariantList{});
+    tab->setProperty("currentIndex", 9);
     Call("ModelHelper", "addBlankPage", {7, "SIDEBAR"});
     EXPECT_EQ(ModelCalls("addBlankPage"), (QVariantList{QVariantList{7, 5}, QVariantList{7, 10}}));
     EXPECT_EQ(tab->property("currentIndex").toInt(), 10);

@@ -10,6 +10,7 @@
 #include <Slidara/PresentationController.h>
 #include <Slidara/PresentationWindow.h>
 #include <TestSupport/PdfFixtures.h>
+#include <TestSupport/ProducedPdfs.h>
 
 #include <QApplication>
 #include <QDataStream>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 #include <dlfcn.h>
@@ -169,6 +171,50 @@ TEST_F(OpeningTest, AMergeRunsOnTheEventLoopReportsItsImagesAndCanBeCancelled) {
     Settle();
     EXPECT_EQ(finished.size(), 1);
     EXPECT_TRUE(Events("documentOpened").isEmpty());
+}
+
+// The merge of the File menu keeps each input's outline under one entry named by its file, the
+// named destinations its links use, so every link lands on its page, and the first input's
+// document information.
+TEST_F(OpeningTest, AMergeKeepsEachInputsOutlineAndLinksAndTheFirstInputsInformation) {
+    namespace Fx = Zarvel::Test::Fixtures;
+    const auto info = [](const QString& path) { return OpeningFileInfo{QUrl::fromLocalFile(path), {}}; };
+    const std::string tex = Fx::ProducedPdf(Fx::Producer::PdfTeX);
+    const std::string writer = Fx::ProducedPdf(Fx::Producer::LibreOffice);
+    ASSERT_FALSE(tex.empty() || writer.empty()) << "the producers made no documents";
+    const QString manual = dir.filePath("manual.pdf"), letter = dir.filePath("letter.pdf");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(tex), manual));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(writer), letter));
+    const QString photo = dir.filePath("photo.png");
+    ASSERT_TRUE(Fx::WritePng(photo.toStdString(), 40, 20));
+    QSignalSpy finished(controller.get(), &ModelController::MergeFinished);
+    events.clear();
+    ASSERT_TRUE(controller->MergeFiles({info(manual), info(letter), info(photo)}, dir.path()));
+    ASSERT_TRUE(finished.wait(60000));
+    const QStringList opened = Events("documentOpened");
+    ASSERT_EQ(opened.size(), 1);
+    const QString saved = dir.filePath("merged.pdf");
+    ASSERT_TRUE(controller->onSaveAs(opened.front().section(' ', 2).toInt(), QUrl::fromLocalFile(saved)));
+
+    const Fx::Reading first = Fx::Read(tex), second = Fx::Read(writer), merged = Fx::Read(saved.toStdString());
+    EXPECT_TRUE(merged.checked) << merged.check;
+    EXPECT_TRUE(merged.outlineRead) << merged.outlineText;
+    std::vector<Fx::OutlineEntry> outline{{"manual.pdf", 1, 0}};
+    for (Fx::OutlineEntry entry : first.outline)
+        outline.push_back({entry.title, entry.depth + 1, entry.page});
+    outline.push_back({"letter.pdf", 1, 4});
+    for (Fx::OutlineEntry entry : second.outline)
+        outline.push_back({entry.title, entry.depth + 1, entry.page + 4});
+    EXPECT_EQ(merged.outline, outline) << merged.outlineText;
+    std::vector<std::pair<int, int>> links = first.links;
+    for (const auto& [page, target] : second.links)
+        links.emplace_back(page + 4, target + 4);
+    std::sort(links.begin(), links.end());
+    std::vector<std::pair<int, int>> mergedLinks = merged.links;
+    std::sort(mergedLinks.begin(), mergedLinks.end());
+    EXPECT_EQ(mergedLinks, links);
+    EXPECT_EQ(merged.destinations.size(), first.destinations.size() + second.destinations.size());
+    EXPECT_EQ(merged.info, first.info);
 }
 
 // Images beyond the limits every road shares, in small (frames sharing one strip, many or large

@@ -362,6 +362,12 @@ TEST_F(MenuBarTest, DocumentStates) {
                  {"copyMenuItem", {true}}, {"withPreviewMenuItem", {true, 1}}, {"fitToWidthMenuItem", {true, 1}},
                  {"openFileIntoNewWindowFileMenu", {false}}},
                 "unchanged document");
+    // Nothing selected, the page actions act on the current page.
+    ExpectFlags(bar,
+                {{"rotateLeftMenuItem", {true}}, {"rotateRightMenuItem", {true}}, {"rotate180MenuItem", {true}},
+                 {"extractMenuItem", {true}}, {"saveAsImageMenuItem", {true}},
+                 {"deleteMenuItem", {model->rowCount() > 1}}},
+                "unchanged document, no page selected");
 
     Testing::TabsHarness::Change(*model);
     State()->setIsAnyPageSelected(true);

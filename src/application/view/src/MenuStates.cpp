@@ -110,15 +110,19 @@ void MenuBar::Impl::UpdateSignatureMenu(const MenuInputs& in) {
 void MenuBar::Impl::UpdateManagePagesMenu(const MenuInputs& in) {
     PagesModel* p = in.model;
     const bool s = in.anyPageSelected;
+    // The pages acted on are the selection or, without one, the current page: a document's
+    // page is always chosen. Copy keeps to a selection, as its key copies text without one.
+    const int pages = p ? p->rowCount() : 0;
+    const bool chosen = pages > 0;
     const bool ep = p && p->isEditPagesProtected();
     const bool xp = p && p->isExtractingPagesProtected();
     SetEnabled("copyMenuItem", s && !xp);
     SetEnabled("pasteMenuItem", !in.pagesClipboardEmpty && !ep);
-    SetEnabled("deleteMenuItem", s && !in.allPagesSelected && !ep);
+    SetEnabled("deleteMenuItem", chosen && pages > 1 && !in.allPagesSelected && !ep);
     for (const char* rotate : {"rotateLeftMenuItem", "rotateRightMenuItem", "rotate180MenuItem"})
-        SetEnabled(rotate, s && !ep);
-    SetEnabled("extractMenuItem", p && s && !xp);
-    SetEnabled("saveAsImageMenuItem", p && s && !xp);
+        SetEnabled(rotate, chosen && !ep);
+    SetEnabled("extractMenuItem", chosen && !xp);
+    SetEnabled("saveAsImageMenuItem", chosen && !xp);
 }
 
 void MenuBar::Impl::UpdateViewMenu(const MenuInputs& in) {

@@ -8,15 +8,29 @@
 // of a file.
 namespace Zarvel::Test::Fixtures {
 
-enum class Producer { LibreOffice, PdfTeX };
+enum class Producer { LibreOffice, PdfTeX, Groff, Cairo };
 const char* NameOf(Producer producer);
+inline constexpr Producer kProducers[] = {Producer::LibreOffice, Producer::PdfTeX, Producer::Groff, Producer::Cairo};
 
-// A four-page document of that producer, made once per test program (the first call waits for
-// the producer). Page N (from 1) says "Pagemark N"; pdfTeX's is titled "Round trip manual"; its outline is Alpha (page 1) holding
-// "Alpha one" (1), Bravo (2), Charlie (3) holding "Charlie one" (3), Delta (4); its links go
-// 1 → 3, 2 → 1, 3 → 4, 4 → 3 (pdfTeX's through named destinations, with 1 → 2 besides). Empty
-// when the producer is not installed or failed. Callers copy the file before changing it.
+// The PDF a producer makes of its source: a flat ODF text document (LibreOffice, bookmarks
+// exported), a LaTeX or plain TeX file (pdfTeX, run twice so that references resolve), a man page
+// (`groff -man -Tps | ps2pdf`) or SVG pages, one file each (`rsvg-convert -f pdf`). Made once
+// for all test programs of a run (the first caller makes it under a lock, the others wait);
+// empty when the producer is not installed or failed. Callers copy the file before changing it.
+std::string ProducedPdf(Producer producer, const std::vector<std::string>& sources);
+
+// A four-page document of that producer. Page N (from 1) says "Pagemark N"; pdfTeX's is titled
+// "Round trip manual". Cairo's has no outline and no links. The others' outline is Alpha (page 1)
+// holding "Alpha one" (1), Bravo (2), Charlie (3) holding "Charlie one" (3), Delta (4); their
+// links go 1 → 3, 2 → 1, 3 → 4, 4 → 3 (pdfTeX's and groff's through named destinations,
+// pdfTeX's with 1 → 2 besides).
 std::string ProducedPdf(Producer producer);
+
+// A one-page form of that producer, where this fixture makes one (pdfTeX through hyperref, groff
+// through Ghostscript's pdfmarks; empty for the others): text field "city", check box "agree",
+// combo box "country" (Germany, France, Italy) and list box "size" (Small, Medium, Large), all
+// empty.
+std::string ProducedForm(Producer producer);
 
 // A file as other readers see it; pages are counted from 0.
 struct OutlineEntry {

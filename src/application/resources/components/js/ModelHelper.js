@@ -46,21 +46,6 @@ function selectPages(first, count) {
     thumbnailList.selectedItems = pages
 }
 
-function rotatePagesLeft(documentId, pages, sender) {
-    modelController.rotatePages(documentId, pages, false)
-    track("ROTATE", sender)
-}
-
-function rotatePagesRight(documentId, pages, sender) {
-    modelController.rotatePages(documentId, pages, true)
-    track("ROTATE", sender)
-}
-
-function rotatePages180(documentId, pages, sender) {
-    modelController.reversePages(documentId, pages)
-    track("ROTATE", sender)
-}
-
 // The pages the view shows as chosen: the selection while it holds the current page (the
 // strong frame), else the current page alone, as after moving to another page by its number.
 function chosenPages() {
@@ -81,6 +66,41 @@ function pageNumbers(pages) {
         parts.push(first === pages[i] ? String(first + 1) : (first + 1) + "\u2013" + (pages[i] + 1))
     }
     return parts.join(", ")
+}
+
+// Every page action of Manage pages, the thumbnails' menu and the side bar acts on
+// chosenPages(); a caller never hands its own list of pages.
+function withChosenPages(act) {
+    var pages = chosenPages()
+    if (pages.length > 0)
+        act(pages)
+}
+
+function rotatePagesLeft(documentId, sender) {
+    withChosenPages(function(pages) {
+        modelController.rotatePages(documentId, pages, false)
+        track("ROTATE", sender)
+    })
+}
+
+function rotatePagesRight(documentId, sender) {
+    withChosenPages(function(pages) {
+        modelController.rotatePages(documentId, pages, true)
+        track("ROTATE", sender)
+    })
+}
+
+function rotatePages180(documentId, sender) {
+    withChosenPages(function(pages) {
+        modelController.reversePages(documentId, pages)
+        track("ROTATE", sender)
+    })
+}
+
+// Where pasted pages go: after the last chosen page (-1 when none is chosen).
+function lastChosenPage() {
+    var pages = chosenPages()
+    return pages.length > 0 ? pages[pages.length - 1] : -1
 }
 
 function deletePages(documentId, sender) {
@@ -118,10 +138,12 @@ function deletePages(documentId, sender) {
     }
 }
 
-function copyPages(documentId, pages, sender) {
-    modelController.copyPages(documentId, pages)
-    tabPageContent.isPageClipboardEmpty = false
-    track("COPY", sender)
+function copyPages(documentId, sender) {
+    withChosenPages(function(pages) {
+        modelController.copyPages(documentId, pages)
+        tabPageContent.isPageClipboardEmpty = false
+        track("COPY", sender)
+    })
 }
 
 function pastePages(documentId, index, sender) {
@@ -129,42 +151,46 @@ function pastePages(documentId, index, sender) {
     track("PASTE", sender)
 }
 
-function extractPages(documentId, pages, sender) {
-    openFileDialog(function(dialog) {
-        dialog.setModeSaveFile()
-        dialog.setPdfDocumentsSettings()
-    }, function(dialog, url) {
-        settingsController.getFoldersSettings().setDocumentsFolder(url)
-        var target = String(url)
-        if (fileUtils.fileExtension(url) !== "pdf")
-            target += ".pdf"
-        modelController.savePages(documentId, pages, target)
-        track("EXTRACT", sender)
+function extractPages(documentId, sender) {
+    withChosenPages(function(pages) {
+        openFileDialog(function(dialog) {
+            dialog.setModeSaveFile()
+            dialog.setPdfDocumentsSettings()
+        }, function(dialog, url) {
+            settingsController.getFoldersSettings().setDocumentsFolder(url)
+            var target = String(url)
+            if (fileUtils.fileExtension(url) !== "pdf")
+                target += ".pdf"
+            modelController.savePages(documentId, pages, target)
+            track("EXTRACT", sender)
+        })
     })
 }
 
-function savePagesToImages(documentId, pages, sender) {
-    openFileDialog(function(dialog) {
-        dialog.setModeSaveFile()
-        dialog.setSaveAsImageFilesSettings()
-    }, function(dialog, url) {
-        settingsController.getFoldersSettings().setImagesFolder(url)
-        var target = String(url)
-        var extension = fileUtils.fileExtension(url)
-        var filterExtension = dialog.getSelectedFilterExtension()
-        if (filterExtension && extension !== filterExtension) {
-            target += "." + filterExtension
-            extension = filterExtension
-        }
-        modelController.savePagesToImages(documentId, pages, target)
-        track("SAVE_AS_IMAGE", sender)
-        track("CONVERT_TO", sender, extension)
+function savePagesToImages(documentId, sender) {
+    withChosenPages(function(pages) {
+        openFileDialog(function(dialog) {
+            dialog.setModeSaveFile()
+            dialog.setSaveAsImageFilesSettings()
+        }, function(dialog, url) {
+            settingsController.getFoldersSettings().setImagesFolder(url)
+            var target = String(url)
+            var extension = fileUtils.fileExtension(url)
+            var filterExtension = dialog.getSelectedFilterExtension()
+            if (filterExtension && extension !== filterExtension) {
+                target += "." + filterExtension
+                extension = filterExtension
+            }
+            modelController.savePagesToImages(documentId, pages, target)
+            track("SAVE_AS_IMAGE", sender)
+            track("CONVERT_TO", sender, extension)
+        })
     })
 }
 
 function addBlankPage(documentId, sender) {
-    var selection = sortedSelection()
-    var index = selection.length > 0 ? selection[selection.length - 1] + 1 : thisModel.rowCount()
+    var last = lastChosenPage()
+    var index = last >= 0 ? last + 1 : thisModel.rowCount()
     modelController.addBlankPage(documentId, index)
     selectPages(index, 1)
     track("BLANK_PAGE", sender)

@@ -1,5 +1,5 @@
 .import "ModelHelper.js" as ModelHelper
 
-function onExtractPages(documentId, pages, sender) {
-    ModelHelper.extractPages(documentId, pages, sender)
+function onExtractPages(documentId, sender) {
+    ModelHelper.extractPages(documentId, sender)
 }

@@ -250,9 +250,10 @@ private:
     void PastePagesToDocument(int documentId, int pageIndex);
     void AddSignature(int documentId, int pageIndex, double x, double y);
     void OnPresentationLeft(int documentId, int pageIndex, bool closeWindow);
-    // The merged document of the inputs' PDFs (with their passwords), shown once it has pages.
+    // The merged document of the inputs' PDFs (with their passwords), shown once it has pages;
+    // each input's outline goes under an entry of its title.
     bool MergePages(const QString& path, const QVariantList& urls, const QStringList& passwords,
-                    const QList<QUrl>& unusable);
+                    const QStringList& titles, const QList<QUrl>& unusable);
 
     // The model of an open document, or null after the common ERROR line naming the operation.
     PagesModel* Find(int documentId, const char* operation) const;

@@ -96,12 +96,15 @@ public:
     // Page list.
     void AddBlankPage(int index);
     void DeletePagesRequested(const QVariantList& indexes);
-    // The number of pages inserted: 0 when the import was refused or failed.
-    int ImportDocumentPages(uint64_t sourceDocumentId, unsigned index);
-    // Inserts the pages of an engine document read from a file to append at index; the number
-    // of pages inserted, or nullopt when the file cannot be appended (this document's pages may
-    // not be edited, or it has no pages or does not allow extracting them). Closes nothing.
-    std::optional<int> AppendDocument(long long sourceDocumentId, int index);
+    // The number of pages inserted: 0 when the import was refused or failed. With mergeTitle, the
+    // pages go at the end as a merge's: the source's outline under one entry of that title, and
+    // the first source's document information.
+    int ImportDocumentPages(uint64_t sourceDocumentId, unsigned index, const std::string* mergeTitle = nullptr);
+    // Inserts the pages of an engine document read from a file to append at index (as a merge's
+    // with mergeTitle); the number of pages inserted, or nullopt when the file cannot be appended
+    // (this document's pages may not be edited, or it has no pages or does not allow extracting
+    // them). Closes nothing.
+    std::optional<int> AppendDocument(long long sourceDocumentId, int index, const std::string* mergeTitle = nullptr);
     void ReversePagesRequested(const QVariantList& indexes);
     void RotatePagesRequested(const QVariantList& indexes, bool clockwise);
     // Whether the pages were moved.
@@ -141,6 +144,7 @@ public:
                             double dx, double dy);
     Q_INVOKABLE int addAnnotation(int annotationType, QVariantMap annotationData);
     Q_INVOKABLE int addAnnotation(int annotationType);
+    // infoOpening: "urls" and "passwords"; "titles", for a merge, names each file's outline entry.
     Q_INVOKABLE void appendFiles(QVariantMap infoOpening, int index);
     Q_INVOKABLE int parseImageObject(int index, double x, double y);
     Q_INVOKABLE int parseTextObject(int index, double x, double y);
@@ -149,7 +153,9 @@ public:
     Q_INVOKABLE void redo();
     Q_INVOKABLE QVariantMap getObjectFrameInfo(int pageIndex, double x, double y, int objectType);
     Q_INVOKABLE int typeInsideFormField(int index, double x, double y);
-    Q_INVOKABLE bool focusFormField(int index, double x, double y);
+    // mouseModifiers: the Qt keyboard modifiers of the click (Ctrl and Shift choose several
+    // options of a list box that takes them).
+    Q_INVOKABLE bool focusFormField(int index, double x, double y, int mouseModifiers = 0);
     Q_INVOKABLE bool formFieldOnKeyUp(int key, bool isAutoRepeat, bool shiftMod, bool ctrlMod, bool altMod,
                                       bool metaMod, bool keypadMod);
     Q_INVOKABLE bool formFieldOnKeyDown(int key, bool isAutoRepeat, bool shiftMod, bool ctrlMod, bool altMod,
