@@ -56,7 +56,7 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
     QSignalSpy defaultAppAsked(controller, &ApplicationController::showDefaultAppDialog);
     ASSERT_TRUE(RunUntil([&] { return RecentCount() > 0; })) << "the first start adds Getting Started";
     const int recentAtStart = RecentCount();
-    std::future<bool> handOver;
+    std::future<App::HandOverResult> handOver;
 
     ExpectEveryEffect({
         {"1 aboutToQuit -> TrackAppExit",
