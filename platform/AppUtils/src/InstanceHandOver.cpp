@@ -216,8 +216,12 @@ void HandOverReceiver::Read(QLocalSocket* socket) {
         if (state->ended) {
             return;
         }
-        // Never more than the limit and the byte after it are held.
-        state->bytes += socket->read(maxBytes + 1 - state->bytes.size());
+        // Never more than the limit and the byte after it are held; a socket that has ended
+        // and holds nothing more is not read.
+        const qint64 wanted = std::min<qint64>(socket->bytesAvailable(), maxBytes + 1 - state->bytes.size());
+        if (wanted > 0) {
+            state->bytes += socket->read(wanted);
+        }
         const int end = state->bytes.indexOf('\0');
         if (end < 0) {
             if (state->bytes.size() > maxBytes) {
