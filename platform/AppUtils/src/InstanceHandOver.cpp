@@ -160,15 +160,26 @@ void HandOverReceiver::SetLimits(int maxBytes, int timeoutMs) {
 void HandOverReceiver::SetPeerCheck(PeerCheck check) { peerCheck_ = std::move(check); }
 
 void HandOverReceiver::TakeConnections(QLocalServer& server) {
-    while (QLocalSocket* socket = server.nextPendingConnection()) {
-        if (!peerCheck_ || !peerCheck_(socket->socketDescriptor())) {
-            LOG(WARNING) << "Zarvel::App::HandOverReceiver: refused a connection from another user";
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        Read(socket);
+    // Taking one below announces the next one again: this call takes it.
+    if (taking_) {
+        return;
     }
+    taking_ = true;
+    // The server takes one connection each time the event loop comes round, and a loop busy
+    // with opening documents comes round seldom: every connection waiting is taken now, so a
+    // burst of starts is not answered one per pass and left to run out of time.
+    do {
+        while (QLocalSocket* socket = server.nextPendingConnection()) {
+            if (!peerCheck_ || !peerCheck_(socket->socketDescriptor())) {
+                LOG(WARNING) << "Zarvel::App::HandOverReceiver: refused a connection from another user";
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            Read(socket);
+        }
+    } while (server.isListening() && server.waitForNewConnection(0));
+    taking_ = false;
 }
 
 void HandOverReceiver::Read(QLocalSocket* socket) {

@@ -59,7 +59,7 @@ public:
     void SetLimits(int maxBytes, int timeoutMs);
     void SetPeerCheck(PeerCheck check);
 
-    // Takes the connections waiting on `server`, as its new-connection signal asks.
+    // Takes every connection waiting on `server`, as its new-connection signal asks.
     void TakeConnections(QLocalServer& server);
 
 private:
@@ -71,6 +71,7 @@ private:
     // As long as a second start waits for each of its steps: a start slowed by a loaded machine
     // still gets its file through.
     int timeoutMs_ = 30000;
+    bool taking_ = false;
 };
 
 }  // namespace Zarvel::App

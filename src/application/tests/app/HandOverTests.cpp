@@ -162,6 +162,17 @@ TEST_F(HandOverTest, ABurstOfHandOversAllOpenAfterABusySpell) {
     EXPECT_FALSE(log.contains("dropped")) << log.dump();
 }
 
+// A loop busy with opening documents comes round seldom: one pass takes every connection that
+// waits, not one of them.
+TEST_F(HandOverTest, OnePassOfTheLoopTakesEveryWaitingConnection) {
+    std::vector<std::unique_ptr<QLocalSocket>> senders;
+    for (int i = 0; i < 20; ++i) {
+        senders.push_back(Connect());  // into the listen queue: nothing here runs the loop
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.findChildren<QLocalSocket*>().size(), 20);
+}
+
 // Two hundred senders that send half a path and stall hold up nobody: a whole hand-over that
 // comes after them opens at once, long before their time runs out.
 TEST_F(HandOverTest, StalledSendersHoldUpNoOtherHandOver) {
