@@ -159,15 +159,17 @@ void HandOverReceiver::SetLimits(int maxBytes, int timeoutMs) {
 
 void HandOverReceiver::SetPeerCheck(PeerCheck check) { peerCheck_ = std::move(check); }
 
-void HandOverReceiver::TakeConnections(QLocalServer& server) {
+void HandOverReceiver::Serve(QLocalServer& server) {
+    connect(&server, &QLocalServer::newConnection, this, [this, &server] { TakeConnections(server, true); });
+    TakeConnections(server, false);
+}
+
+void HandOverReceiver::TakeConnections(QLocalServer& server, bool acceptWaiting) {
     // Taking one below announces the next one again: this call takes it.
     if (taking_) {
         return;
     }
     taking_ = true;
-    // The server takes one connection each time the event loop comes round, and a loop busy
-    // with opening documents comes round seldom: every connection waiting is taken now, so a
-    // burst of starts is not answered one per pass and left to run out of time.
     do {
         while (QLocalSocket* socket = server.nextPendingConnection()) {
             if (!peerCheck_ || !peerCheck_(socket->socketDescriptor())) {
@@ -178,7 +180,13 @@ void HandOverReceiver::TakeConnections(QLocalServer& server) {
             }
             Read(socket);
         }
-    } while (server.isListening() && server.waitForNewConnection(0));
+        // The server accepts one connection each time the event loop comes round, and a loop
+        // busy opening documents comes round seldom: within the server's own announcement every
+        // connection waiting is taken, so a burst of starts is not answered one per pass. Only
+        // there: the server accepts on a blocking socket whenever the loop has seen it ready, so
+        // a connection taken ahead of that, from a timer of the same pass, would leave it an
+        // accept() that holds the thread until some other start connects.
+    } while (acceptWaiting && server.isListening() && server.waitForNewConnection(0));
     taking_ = false;
 }
 

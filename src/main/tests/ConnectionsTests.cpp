@@ -137,7 +137,7 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
          [&] { return RecentCount() == recentAtStart + 2; }},
         {"17 ClearRecentClicked -> ClearRecentFiles", [&] { emit gui->ClearRecentClicked(); },
          [&] { return RecentCount() == 0; }},
-        {"31 newConnection -> HandleOtherInstances",
+        {"31 newConnection -> ServeOtherInstances",
          // A second start is another process: sending from this thread would hold the receiver.
          [&] { handOver = std::async(std::launch::async, [&] { return App::SendToRunningInstance(p.pipeName, third, 5000); }); },
          [&] { return openRequests.count() == 2 && openRequests.last().at(0).toString() == third; }},

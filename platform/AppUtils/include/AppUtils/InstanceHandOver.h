@@ -59,10 +59,12 @@ public:
     void SetLimits(int maxBytes, int timeoutMs);
     void SetPeerCheck(PeerCheck check);
 
-    // Takes every connection waiting on `server`, as its new-connection signal asks.
-    void TakeConnections(QLocalServer& server);
+    // Takes the connections `server` holds now and, each time it announces one, every
+    // connection waiting.
+    void Serve(QLocalServer& server);
 
 private:
+    void TakeConnections(QLocalServer& server, bool acceptWaiting);
     void Read(QLocalSocket* socket);
 
     Take take_;

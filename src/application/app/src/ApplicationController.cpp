@@ -57,9 +57,9 @@ void ApplicationController::SetHandOverLimits(int maxBytes, int timeoutMs) {
     handOvers_.SetLimits(maxBytes, timeoutMs);
 }
 
-void ApplicationController::HandleOtherInstances(QLocalServer* server) {
+void ApplicationController::ServeOtherInstances(QLocalServer* server) {
     if (server) {
-        handOvers_.TakeConnections(*server);
+        handOvers_.Serve(*server);
     }
 }
 

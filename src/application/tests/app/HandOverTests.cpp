@@ -17,7 +17,11 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,8 +33,7 @@ protected:
     HandOverTest() {
         server.setSocketOptions(QLocalServer::UserAccessOption);
         EXPECT_TRUE(server.listen("FolvaneHandOver-" + QUuid::createUuid().toString(QUuid::WithoutBraces)));
-        QObject::connect(&server, &QLocalServer::newConnection, &controller,
-                         [this] { controller.HandleOtherInstances(&server); });
+        controller.ServeOtherInstances(&server);
     }
 
     std::unique_ptr<QLocalSocket> Connect() {
@@ -171,6 +174,46 @@ TEST_F(HandOverTest, OnePassOfTheLoopTakesEveryWaitingConnection) {
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(controller.findChildren<QLocalSocket*>().size(), 20);
+}
+
+// The start serves hand-overs from a timer, once its start-up files are on their way, while a
+// second start's connection already waits: that start is answered and the loop goes on. Taking
+// the waiting connection ahead of the server's own notice once left the server blocked in
+// accept() until yet another start connected; here a watchdog is that other start.
+TEST_F(HandOverTest, AStartWaitingWhenServingBeginsIsAnsweredAndTheLoopGoesOn) {
+    QLocalServer starting;
+    starting.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(starting.listen("FolvaneHandOver-" + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    QLocalSocket waiting;
+    waiting.connectToServer(starting.serverName());
+    ASSERT_TRUE(waiting.waitForConnected(5000));
+    Send(waiting, "/docs/early.pdf" + QByteArray(1, '\0'));
+
+    std::mutex mutex;
+    std::condition_variable answeredChanged;
+    bool answered = false;
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&, name = starting.fullServerName()] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!answeredChanged.wait_for(lock, std::chrono::seconds(20), [&] { return answered; })) {
+            rescued = true;
+            QLocalSocket other;
+            other.connectToServer(name);
+            other.waitForConnected(5000);
+        }
+    });
+    QTimer::singleShot(0, &controller, [&] { controller.ServeOtherInstances(&starting); });
+    const QByteArray answer = AnswerOf(waiting);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        answered = true;
+    }
+    answeredChanged.notify_one();
+    watchdog.join();
+    EXPECT_EQ(answer, QByteArray(Zarvel::App::kHandOverTaken));
+    EXPECT_FALSE(rescued) << "the loop stood still until another start connected";
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), "/docs/early.pdf");
 }
 
 // Two hundred senders that send half a path and stall hold up nobody: a whole hand-over that

@@ -48,9 +48,9 @@ public:
                           std::unique_ptr<DefaultApp::IAppAsDefaultInstaller> installer = nullptr);
     ~ApplicationController() override;
 
-    // Takes every pending connection of the single-instance server. Each is read on its own;
-    // a whole path joins the open queue at once and its sender hears so.
-    void HandleOtherInstances(QLocalServer* server);
+    // Serves the single-instance server from now on, the connections it holds first. Each is
+    // read on its own; a whole path joins the open queue at once and its sender hears so.
+    void ServeOtherInstances(QLocalServer* server);
     void OpenFileFromContextMenu(const QString& path);
     void HandleFirstStart();
     void OnApplicationStarted();
