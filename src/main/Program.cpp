@@ -312,11 +312,7 @@ void ComposeWindows(ProgramParts& p) {
 // Files that other starts hand over open from now on; those that came while this start was
 // composed wait in the listener and open first, in the order they came.
 void ServeHandOvers(ProgramParts& p) {
-    ApplicationController* controller = p.applicationController.get();
-    QLocalServer* server = p.instancesServer.get();
-    QObject::connect(server, &QLocalServer::newConnection, controller,
-                     [controller, server] { controller->HandleOtherInstances(server); });
-    controller->HandleOtherInstances(server);
+    p.applicationController->ServeOtherInstances(p.instancesServer.get());
 }
 
 // A start by the link forwarding program names its action in place of a file.

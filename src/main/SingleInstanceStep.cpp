@@ -68,14 +68,15 @@ InstanceDecision BecomeSingleInstance(App::SingleInstance& guard, const QString&
     LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Other instance of Zarvel Doxenta is already exists";
     if (!files.isEmpty()) {
         LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: Try to pass arguments to existing instance";
-        // One connection per file, each ended before the next: they open in this order.
+        // One connection per file, each answered before the next: they open in this order.
         for (int sent = 0; sent < files.size(); ++sent) {
-            if (App::SendToRunningInstance(pipeName, files.at(sent), Constants::kSecondInstanceTimeoutMs,
-                                           peerCheck)) {
+            const App::HandOverResult result =
+                App::SendToRunningInstance(pipeName, files.at(sent), Constants::kSecondInstanceTimeoutMs, peerCheck);
+            if (result == App::HandOverResult::Taken) {
                 continue;
             }
             // A run that was ending gives up its lock: this start then opens the rest itself.
-            if (guard.waitForOtherInstance(Constants::kFirstInstanceWaitMs)) {
+            if (result == App::HandOverResult::NotReached && guard.waitForOtherInstance(Constants::kFirstInstanceWaitMs)) {
                 LOG(INFO) << "Zarvel::PDF::BecomeSingleInstance: the other instance has ended; going on as the instance";
                 return {InstanceStep::Run, files.mid(sent)};
             }

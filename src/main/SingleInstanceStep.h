@@ -15,8 +15,8 @@ namespace Zarvel::PDF {
 // What a start does about the one instance of the program.
 enum class InstanceStep {
     Run,         // this start is the instance
-    HandedOver,  // the running instance took every file, or came to the front: exit 0
-    Failed,      // a file did not reach the running instance, or it neither answered nor ended: exit 1
+    HandedOver,  // the running instance took every file into its queue, or came to the front: exit 0
+    Failed,      // the running instance did not take a file, or it neither answered nor ended: exit 1
 };
 
 struct InstanceDecision {

@@ -8,11 +8,15 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +28,10 @@ namespace {
 // How long a hand-over tries to reach a pipe that is not there yet, and the pause between tries.
 constexpr int kConnectRetryMs = 5000;
 constexpr int kConnectRetryPauseMs = 20;
+// Longer than any answer line.
+constexpr int kMaxAnswerBytes = 64;
+// How much of a dropped hand-over's bytes its log line shows.
+constexpr int kShownBytes = 200;
 
 // A socket file of this user that no process listens on any more.
 bool IsOwnStaleSocket(const QString& path) {
@@ -51,8 +59,8 @@ QString PerUserSocketName(const QString& base) {
     return folder.isEmpty() ? QString() : QDir(folder).filePath(base + QString::number(CurrentUid()));
 }
 
-bool SendToRunningInstance(const QString& pipeName, const QString& argument, int timeoutMs,
-                           const PeerCheck& peerCheck) {
+HandOverResult SendToRunningInstance(const QString& pipeName, const QString& argument, int timeoutMs,
+                                     const PeerCheck& peerCheck) {
     QLocalSocket socket;
     // The instance holding the lock may be a moment from listening, or removing a socket that
     // a killed run left: a refused or missing pipe is tried again for a while.
@@ -68,7 +76,7 @@ bool SendToRunningInstance(const QString& pipeName, const QString& argument, int
         if (!notYet || elapsed.elapsed() + kConnectRetryPauseMs > std::min(timeoutMs, kConnectRetryMs)) {
             LOG(ERROR) << "Zarvel::App::SendToRunningInstance: Can't connect to applications pipe. Error: "
                        << socket.errorString().toStdString();
-            return false;
+            return HandOverResult::NotReached;
         }
         socket.abort();
         QThread::msleep(kConnectRetryPauseMs);
@@ -77,20 +85,46 @@ bool SendToRunningInstance(const QString& pipeName, const QString& argument, int
         LOG(ERROR) << "Zarvel::App::SendToRunningInstance: the applications pipe belongs to another user; "
                       "nothing was sent";
         socket.abort();
-        return false;
+        return HandOverResult::NotReached;
     }
     // The running instance may work in another folder; a name that is not UTF-8 keeps its bytes.
-    socket.write(QFile::encodeName(QFileInfo(argument).absoluteFilePath()));
-    const bool written = socket.waitForBytesWritten(timeoutMs);
-    if (written) {
-        LOG(INFO) << "Zarvel::App::SendToRunningInstance: Bytes were written. Closing socket...";
+    const QString path = QFileInfo(argument).absoluteFilePath();
+    socket.write(QFile::encodeName(path) + '\0');
+    if (!socket.waitForBytesWritten(timeoutMs)) {
+        LOG(ERROR) << "Zarvel::App::SendToRunningInstance: " << path.toStdString()
+                   << " could not be written to the applications pipe: " << socket.errorString().toStdString();
+        return HandOverResult::NotReached;
     }
-    // The peer reads until we disconnect, so the path cannot arrive cut.
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(timeoutMs);
+    LOG(INFO) << "Zarvel::App::SendToRunningInstance: Bytes were written. Waiting for the answer...";
+    // The bytes being in the kernel says nothing: only the answer says the file is in the queue.
+    QByteArray answer;
+    QElapsedTimer waited;
+    waited.start();
+    while (!answer.contains('\n') && answer.size() <= kMaxAnswerBytes) {
+        const qint64 left = timeoutMs - waited.elapsed();
+        if (socket.bytesAvailable() == 0 && (left <= 0 || !socket.waitForReadyRead(static_cast<int>(left)))) {
+            answer += socket.readAll();  // what came with the end
+            break;
+        }
+        answer += socket.readAll();
     }
-    return written;
+    const bool ended = socket.state() != QLocalSocket::ConnectedState;
+    socket.abort();
+    const QByteArray line = answer.left(answer.indexOf('\n') + 1);
+    if (line == kHandOverTaken) {
+        LOG(INFO) << "Zarvel::App::SendToRunningInstance: the running instance took " << path.toStdString();
+        return HandOverResult::Taken;
+    }
+    if (line == kHandOverRefused) {
+        LOG(ERROR) << "Zarvel::App::SendToRunningInstance: the running instance refused " << path.toStdString()
+                   << "; its log says why";
+        return HandOverResult::Refused;
+    }
+    const std::string what = !line.isEmpty() ? std::string("gave an unknown answer")
+                             : ended         ? std::string("ended the connection without an answer")
+                                             : "gave no answer within " + std::to_string(timeoutMs) + " ms";
+    LOG(ERROR) << "Zarvel::App::SendToRunningInstance: the running instance " << what << " for " << path.toStdString();
+    return HandOverResult::NotReached;
 }
 
 bool ListenForInstances(QLocalServer& server, const QString& pipeName) {
@@ -114,6 +148,149 @@ bool ListenForInstances(QLocalServer& server, const QString& pipeName) {
     }
     chmod(QFile::encodeName(server.fullServerName()).constData(), 0600);
     return true;
+}
+
+HandOverReceiver::HandOverReceiver(Take take, QObject* parent) : QObject(parent), take_(std::move(take)) {}
+
+void HandOverReceiver::SetLimits(int maxBytes, int timeoutMs) {
+    maxBytes_ = maxBytes;
+    timeoutMs_ = timeoutMs;
+}
+
+void HandOverReceiver::SetPeerCheck(PeerCheck check) { peerCheck_ = std::move(check); }
+
+void HandOverReceiver::Serve(QLocalServer& server) {
+    connect(&server, &QLocalServer::newConnection, this, [this, &server] { TakeConnections(server, true); });
+    TakeConnections(server, false);
+}
+
+void HandOverReceiver::TakeConnections(QLocalServer& server, bool acceptWaiting) {
+    // Taking one below announces the next one again: this call takes it.
+    if (taking_) {
+        return;
+    }
+    taking_ = true;
+    do {
+        while (QLocalSocket* socket = server.nextPendingConnection()) {
+            if (!peerCheck_ || !peerCheck_(socket->socketDescriptor())) {
+                LOG(WARNING) << "Zarvel::App::HandOverReceiver: refused a connection from another user";
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            Read(socket);
+        }
+        // The server accepts one connection each time the event loop comes round, and a loop
+        // busy opening documents comes round seldom: within the server's own announcement every
+        // connection waiting is taken, so a burst of starts is not answered one per pass. Only
+        // there: the server accepts on a blocking socket whenever the loop has seen it ready, so
+        // a connection taken ahead of that, from a timer of the same pass, would leave it an
+        // accept() that holds the thread until some other start connects.
+    } while (acceptWaiting && server.isListening() && server.waitForNewConnection(0));
+    taking_ = false;
+}
+
+void HandOverReceiver::Read(QLocalSocket* socket) {
+    // Each connection is read on its own: nothing here waits for another one.
+    socket->setParent(this);
+    struct State {
+        QByteArray bytes;
+        bool ended = false;
+    };
+    auto state = std::make_shared<State>();
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    const int maxBytes = maxBytes_;
+    const int timeoutMs = timeoutMs_;
+    const Take take = take_;
+
+    // Taking a file may run a nested event loop (a message box), which can end the connection.
+    const QPointer<QLocalSocket> connection(socket);
+    const auto answer = [socket = connection, state](const char* line) {
+        state->ended = true;
+        if (!socket) {
+            return;
+        }
+        if (socket->state() == QLocalSocket::ConnectedState) {
+            socket->write(line);
+            socket->flush();
+            socket->disconnectFromServer();
+        }
+        if (socket->state() == QLocalSocket::UnconnectedState) {
+            socket->deleteLater();
+        }
+    };
+    const auto drop = [state, answer](const std::string& why) {
+        LOG(WARNING) << "Zarvel::App::HandOverReceiver: dropped a hand-over: " << why;
+        answer(kHandOverRefused);
+    };
+    // The path as far as it came, and all the bytes that did.
+    const auto shown = [state] {
+        const QByteArray& bytes = state->bytes;
+        const int end = bytes.contains('\0') ? bytes.indexOf('\0') : bytes.size();
+        return "\"" + QFile::decodeName(bytes.left(std::min(end, kShownBytes))).toStdString() +
+               (end > kShownBytes ? "…" : "") + "\" (" + std::to_string(bytes.size()) + " bytes)";
+    };
+    const auto read = [socket, state, deadline, maxBytes, take, answer, drop, shown] {
+        if (state->ended) {
+            return;
+        }
+        // Never more than the limit and the byte after it are held; a socket that has ended
+        // and holds nothing more is not read.
+        const qint64 wanted = std::min<qint64>(socket->bytesAvailable(), maxBytes + 1 - state->bytes.size());
+        if (wanted > 0) {
+            state->bytes += socket->read(wanted);
+        }
+        const int end = state->bytes.indexOf('\0');
+        if (end < 0) {
+            if (state->bytes.size() > maxBytes) {
+                drop("a path longer than " + std::to_string(maxBytes) + " bytes, beginning " + shown());
+            }
+            return;
+        }
+        if (end + 1 < state->bytes.size() || socket->bytesAvailable() > 0) {
+            drop("more bytes came after the path " + shown());
+            return;
+        }
+        const QString path = QFile::decodeName(state->bytes.left(end));
+        // Whole: nothing that comes while it is taken reads it again.
+        state->ended = true;
+        deadline->stop();
+        if (path.isEmpty() || !QFileInfo(path).isAbsolute()) {
+            drop("no absolute path: " + shown());
+        } else if (!take || !take(path)) {
+            drop(path.toStdString() + " was not taken into the open queue");
+        } else {
+            LOG(INFO) << "Bytes were read. Try to open file: " << path.toStdString();
+            answer(kHandOverTaken);
+        }
+    };
+    const auto ended = [state, read, drop, shown] {
+        read();
+        if (!state->ended) {
+            drop("the sender ended before its path was whole: " + shown());
+        }
+    };
+
+    connect(socket, &QLocalSocket::readyRead, socket, read);
+    connect(socket, &QLocalSocket::disconnected, socket, ended);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(deadline, &QTimer::timeout, socket, [socket, state, read, drop, shown, timeoutMs] {
+        // A busy thread can see the timer before the socket's own events: what the sender
+        // wrote, and its end, are taken first.
+        socket->waitForReadyRead(0);
+        read();
+        if (!state->ended) {
+            drop("no whole path came within " + std::to_string(timeoutMs) + " ms: " + shown());
+        }
+    });
+    deadline->start(timeoutMs);
+    // Bytes and the end may have come before the connections were made.
+    if (socket->state() == QLocalSocket::UnconnectedState) {
+        ended();
+    } else {
+        read();
+    }
 }
 
 }  // namespace Zarvel::App

@@ -31,7 +31,7 @@
 
 using namespace Zarvel::App;
 using Zarvel::Test::LogCapture;
-using Zarvel::Test::ReceiveOne;
+using Zarvel::Test::HandOverStandIn;
 
 namespace {
 
@@ -157,49 +157,69 @@ TEST(SingleInstanceTest, PeersOfAnotherUserAreRefusedOnBothSides) {
     EXPECT_TRUE(log.contains(google::GLOG_ERROR, "refused a peer")) << log.dump();
 }
 
-TEST(InstanceHandOverTest, SenderWritesTheAbsolutePathAsUtf8AndDisconnects) {
+TEST(InstanceHandOverTest, SenderWritesTheAbsolutePathAsUtf8AndHearsItTaken) {
     const QString pipe = PerUserSocketName(QStringLiteral("HandOver Test "));
     EXPECT_TRUE(pipe.endsWith(QString::number(CurrentUid())));
     // Beside the instance lock, in this profile's own runtime folder.
     EXPECT_EQ(QFileInfo(pipe).absolutePath(), QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")));
-    QLocalServer server;
-    ASSERT_TRUE(ListenForInstances(server, pipe));
+    HandOverStandIn running(pipe);
+    ASSERT_TRUE(running.Listening());
 
     const QString relative = QStringLiteral("../Ünïcødé/файл.pdf");
     LogCapture log;
-    EXPECT_TRUE(SendToRunningInstance(pipe, relative, 5000));
-    EXPECT_EQ(QString::fromUtf8(ReceiveOne(server)), QFileInfo(relative).absoluteFilePath());
-    EXPECT_TRUE(log.contains("Bytes were written. Closing socket...")) << log.dump();
+    EXPECT_EQ(SendToRunningInstance(pipe, relative, 5000), HandOverResult::Taken);
+    EXPECT_EQ(QString::fromUtf8(running.Next()), QFileInfo(relative).absoluteFilePath());
+    EXPECT_TRUE(log.contains("Bytes were written. Waiting for the answer...")) << log.dump();
 }
 
 // Under a locale whose file names are not UTF-8, the wire carries the file system's bytes.
 TEST(InstanceHandOverTest, SenderWritesThePathInTheFileSystemsBytes) {
     const QString pipe = PerUserSocketName(QStringLiteral("HandOver Test "));
-    QLocalServer server;
-    ASSERT_TRUE(ListenForInstances(server, pipe));
+    HandOverStandIn running(pipe);
     QTextCodec* const previous = QTextCodec::codecForLocale();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
     const QByteArray bytes("/docs/caf\xe9 \xff.pdf");
-    const bool sent = SendToRunningInstance(pipe, QFile::decodeName(bytes), 5000);
+    const HandOverResult sent = SendToRunningInstance(pipe, QFile::decodeName(bytes), 5000);
     QTextCodec::setCodecForLocale(previous);
-    EXPECT_TRUE(sent);
-    EXPECT_EQ(ReceiveOne(server), bytes);
+    EXPECT_EQ(sent, HandOverResult::Taken);
+    EXPECT_EQ(running.Next(), bytes);
+}
+
+// Bytes in the kernel are not a file in the queue: without "taken" the hand-over failed.
+TEST(InstanceHandOverTest, OnlyTheAnswerTakenCountsAsHandedOver) {
+    const QString pipe = PerUserSocketName(QStringLiteral("HandOver Test "));
+    const struct {
+        HandOverStandIn::Answer answer;
+        HandOverResult expected;
+        const char* logged;
+    } rows[] = {
+        {HandOverStandIn::Answer::Refuse, HandOverResult::Refused, "the running instance refused /docs/a.pdf"},
+        {HandOverStandIn::Answer::Close, HandOverResult::NotReached, "ended the connection without an answer for /docs/a.pdf"},
+        {HandOverStandIn::Answer::Silent, HandOverResult::NotReached, "gave no answer within 500 ms for /docs/a.pdf"},
+    };
+    for (const auto& row : rows) {
+        HandOverStandIn running(pipe, row.answer);
+        LogCapture log;
+        EXPECT_EQ(SendToRunningInstance(pipe, QStringLiteral("/docs/a.pdf"), 500), row.expected) << row.logged;
+        EXPECT_EQ(running.Next(), QByteArray("/docs/a.pdf"));
+        EXPECT_TRUE(log.contains(google::GLOG_ERROR, row.logged)) << log.dump();
+    }
 }
 
 TEST(InstanceHandOverTest, NothingIsWrittenToAPeerThatFailsTheCheck) {
     const QString pipe = PerUserSocketName(QStringLiteral("HandOver Test "));
-    QLocalServer server;
-    ASSERT_TRUE(ListenForInstances(server, pipe));
+    HandOverStandIn running(pipe);
     LogCapture log;
-    EXPECT_FALSE(SendToRunningInstance(pipe, QStringLiteral("secret.pdf"), 5000, refuse));
-    EXPECT_EQ(ReceiveOne(server), QByteArray());
+    EXPECT_EQ(SendToRunningInstance(pipe, QStringLiteral("secret.pdf"), 5000, refuse), HandOverResult::NotReached);
+    EXPECT_EQ(running.Next(), QByteArray());
     EXPECT_EQ(log.count(google::GLOG_ERROR, "another user"), 1) << log.dump();
     EXPECT_FALSE(log.contains("Bytes were written"));
 }
 
 TEST(InstanceHandOverTest, NoListenerIsReportedWithTheSocketError) {
     LogCapture log;
-    EXPECT_FALSE(SendToRunningInstance(PerUserSocketName(QStringLiteral("Nobody Listens ")), "a.pdf", 500));
+    EXPECT_EQ(SendToRunningInstance(PerUserSocketName(QStringLiteral("Nobody Listens ")), "a.pdf", 500),
+              HandOverResult::NotReached);
     EXPECT_TRUE(log.contains(google::GLOG_ERROR, "Can't connect to applications pipe. Error: ")) << log.dump();
 }
 
@@ -220,21 +240,21 @@ TEST(InstanceHandOverTest, ASocketLeftByAKilledInstanceDoesNotStopListening) {
     QLocalServer plain;
     ASSERT_FALSE(plain.listen(pipe)) << "the stale name is in the way";
 
-    QLocalServer server;
-    ASSERT_TRUE(ListenForInstances(server, pipe));
-    EXPECT_TRUE(SendToRunningInstance(pipe, QStringLiteral("/x.pdf"), 5000));
-    EXPECT_EQ(ReceiveOne(server), QByteArray("/x.pdf"));
+    HandOverStandIn running(pipe);
+    ASSERT_TRUE(running.Listening());
+    EXPECT_EQ(SendToRunningInstance(pipe, QStringLiteral("/x.pdf"), 5000), HandOverResult::Taken);
+    EXPECT_EQ(running.Next(), QByteArray("/x.pdf"));
 }
 
 TEST(InstanceHandOverTest, ALiveListenerIsNeverRemoved) {
     const QString pipe = PerUserSocketName(QStringLiteral("Live Test "));
-    QLocalServer first;
-    ASSERT_TRUE(ListenForInstances(first, pipe));
+    HandOverStandIn first(pipe);
+    ASSERT_TRUE(first.Listening());
     QLocalServer second;
     EXPECT_FALSE(ListenForInstances(second, pipe));
-    EXPECT_EQ(ReceiveOne(first), QByteArray()) << "the second listener's probe, which sends nothing";
-    EXPECT_TRUE(SendToRunningInstance(pipe, QStringLiteral("/y.pdf"), 5000));
-    EXPECT_EQ(ReceiveOne(first), QByteArray("/y.pdf"));
+    EXPECT_EQ(first.Next(), QByteArray()) << "the second listener's probe, which sends nothing";
+    EXPECT_EQ(SendToRunningInstance(pipe, QStringLiteral("/y.pdf"), 5000), HandOverResult::Taken);
+    EXPECT_EQ(first.Next(), QByteArray("/y.pdf"));
 }
 
 TEST(LoggingTest, LogsGoBelowTheGenericDataFolderUnderTheId) {

@@ -56,7 +56,7 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
     QSignalSpy defaultAppAsked(controller, &ApplicationController::showDefaultAppDialog);
     ASSERT_TRUE(RunUntil([&] { return RecentCount() > 0; })) << "the first start adds Getting Started";
     const int recentAtStart = RecentCount();
-    std::future<bool> handOver;
+    std::future<App::HandOverResult> handOver;
 
     ExpectEveryEffect({
         {"1 aboutToQuit -> TrackAppExit",
@@ -137,7 +137,7 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
          [&] { return RecentCount() == recentAtStart + 2; }},
         {"17 ClearRecentClicked -> ClearRecentFiles", [&] { emit gui->ClearRecentClicked(); },
          [&] { return RecentCount() == 0; }},
-        {"31 newConnection -> HandleOtherInstances",
+        {"31 newConnection -> ServeOtherInstances",
          // A second start is another process: sending from this thread would hold the receiver.
          [&] { handOver = std::async(std::launch::async, [&] { return App::SendToRunningInstance(p.pipeName, third, 5000); }); },
          [&] { return openRequests.count() == 2 && openRequests.last().at(0).toString() == third; }},

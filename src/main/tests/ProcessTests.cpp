@@ -137,6 +137,15 @@ int WaitFor(pid_t pid) {
     return status;
 }
 
+// A hand-over from another thread, as another start makes it, while this one's event loop runs
+// and answers it.
+App::HandOverResult HandOverWhileRunning(const QString& pipe, const QString& file) {
+    auto handOver = std::async(std::launch::async, [&] { return App::SendToRunningInstance(pipe, file, 5000); });
+    EXPECT_TRUE(ProgramTest::RunUntil(
+        [&] { return handOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    return handOver.get();
+}
+
 class ProcessTest : public ProgramTest {};
 
 TEST_F(ProcessTest, ACrashIsReportedOnceAtTheNextStartWithATextCopy) {
@@ -224,9 +233,11 @@ TEST_F(ProcessTest, HandOversDuringTheStartOpenAfterTheStartupFileInTheirOrder) 
                       qOverload<QString, QString>(&ApplicationController::openDocument));
     // Other processes in effect: they need no event loop of this one.
     auto handOvers = std::async(std::launch::async, [&] {
-        return App::SendToRunningInstance(P().pipeName, second, 5000) &&
-               App::SendToRunningInstance(P().pipeName, third, 5000);
+        return App::SendToRunningInstance(P().pipeName, second, 5000) == App::HandOverResult::Taken &&
+               App::SendToRunningInstance(P().pipeName, third, 5000) == App::HandOverResult::Taken;
     });
+    // Each is answered once this start's event loop takes it.
+    ASSERT_TRUE(RunUntil([&] { return handOvers.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     ASSERT_TRUE(handOvers.get());
     ASSERT_TRUE(RunUntil([&] { return opened.count() == 3; }));
     EXPECT_EQ(opened.at(0).at(0).toString(), first);
@@ -424,8 +435,8 @@ TEST_F(ProcessTest, ASocketLeftByAKilledInstanceDoesNotStopTheNextFromListening)
     EXPECT_TRUE(P().instancesServer->isListening());
     QSignalSpy opened(P().applicationController.get(),
                       qOverload<QString, QString>(&ApplicationController::openDocument));
-    EXPECT_TRUE(App::SendToRunningInstance(pipe, "/tmp/x.pdf", 5000));
-    EXPECT_TRUE(RunUntil([&] { return opened.count() == 1; }));
+    EXPECT_EQ(HandOverWhileRunning(pipe, "/tmp/x.pdf"), App::HandOverResult::Taken);
+    EXPECT_EQ(opened.count(), 1);
 }
 
 TEST_F(ProcessTest, ASecondStartThatHandsOverWritesNoLogFile) {
@@ -550,9 +561,7 @@ TEST_F(ProcessTest, TwoProfilesOfOneUserKeepTheirOwnInstances) {
 
     // This profile still listens on its own socket, and gets its own hand-overs.
     EXPECT_TRUE(P().instancesServer->isListening());
-    EXPECT_TRUE(App::SendToRunningInstance(P().pipeName, "/mine.pdf", 5000));
-    ASSERT_TRUE(RunUntil([&] { return opened.count() > 0; }));
-    QTest::qWait(100);
+    EXPECT_EQ(HandOverWhileRunning(P().pipeName, "/mine.pdf"), App::HandOverResult::Taken);
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened.first().at(0).toString(), "/mine.pdf");
 

@@ -25,6 +25,7 @@
 
 using namespace Zarvel;
 using namespace Zarvel::PDF;
+using Zarvel::Test::HandOverStandIn;
 using Zarvel::Test::LogCapture;
 
 namespace {
@@ -57,15 +58,19 @@ TEST(ExceptionGuardTest, TheFoundationHandlerComesFirstAndBothRethrowUnchanged) 
 // A running instance stands in for the first program: it holds the guard and listens on the pipe.
 class SingleInstanceStepTest : public ::testing::Test {
 protected:
-    SingleInstanceStepTest() { ListenOrFail(); }
-    void ListenOrFail() { ASSERT_TRUE(App::ListenForInstances(server, pipe)); }
+    SingleInstanceStepTest() { Listen(); }
+    void Listen(HandOverStandIn::Answer answer = HandOverStandIn::Answer::Take) {
+        listener.reset();
+        listener = std::make_unique<HandOverStandIn>(pipe, answer);
+        ASSERT_TRUE(listener->Listening());
+    }
 
-    QByteArray Received() { return Zarvel::Test::ReceiveOne(server); }
+    QByteArray Received() { return listener->Next(); }
 
     const QString id = QStringLiteral("Doxenta");
     const QString pipe = App::PerUserSocketName(Constants::kInstancesPipe);
     App::SingleInstance running{id};
-    QLocalServer server;
+    std::unique_ptr<HandOverStandIn> listener;
 };
 
 TEST_F(SingleInstanceStepTest, OneArgumentIsHandedOverAbsoluteAndTheStartEndsWithSuccess) {
@@ -75,7 +80,7 @@ TEST_F(SingleInstanceStepTest, OneArgumentIsHandedOverAbsoluteAndTheStartEndsWit
     EXPECT_EQ(BecomeSingleInstance(second, id, pipe, {"Doxenta", relative}).step, InstanceStep::HandedOver);
     EXPECT_EQ(QString::fromUtf8(Received()), QFileInfo(relative).absoluteFilePath());
     for (const char* line : {"Other instance of Zarvel Doxenta is already exists",
-                             "Try to pass arguments to existing instance", "Bytes were written. Closing socket...",
+                             "Try to pass arguments to existing instance", "Bytes were written. Waiting for the answer...",
                              "Exiting from second instance"}) {
         EXPECT_TRUE(log.contains(google::GLOG_INFO, line)) << line << "\n" << log.dump();
     }
@@ -103,7 +108,21 @@ TEST_F(SingleInstanceStepTest, SeveralFilesAreHandedOverOneByOneInTheirOrder) {
         for (const QString& file : ParseProgramArguments(arguments.mid(1)).operands) {
             EXPECT_EQ(QString::fromUtf8(Received()), file) << arguments.join(' ').toStdString();
         }
-        EXPECT_FALSE(server.hasPendingConnections());
+    }
+}
+
+// A running instance that refuses the file, or ends the connection without taking it, while it
+// still holds the guard: the start fails, and what was not taken is logged.
+TEST_F(SingleInstanceStepTest, AFileTheRunningInstanceDidNotTakeFailsTheStart) {
+    for (const auto answer : {HandOverStandIn::Answer::Refuse, HandOverStandIn::Answer::Close}) {
+        Listen(answer);
+        App::SingleInstance second(id);
+        LogCapture log;
+        EXPECT_EQ(BecomeSingleInstance(second, id, pipe, {"Doxenta", "/a.pdf", "/b.pdf"}).step, InstanceStep::Failed);
+        EXPECT_EQ(Received(), QByteArray("/a.pdf"));
+        EXPECT_EQ(listener->Connections(), 1u) << "nothing follows a file that was not taken";
+        EXPECT_TRUE(log.contains(google::GLOG_ERROR, "the running instance did not take /a.pdf, /b.pdf"))
+            << log.dump();
     }
 }
 
@@ -139,20 +158,19 @@ TEST_F(SingleInstanceStepTest, NoFileOrTheIpcStartArgumentHandNothingOverAndRais
             << arguments.join(' ').toStdString();
         EXPECT_LT(timer.elapsed(), Constants::kFirstInstanceLongWaitMs / 10) << "no long wait for an instance that answers";
         EXPECT_TRUE(raised.wait(5000));
-        EXPECT_FALSE(server.hasPendingConnections()) << "nothing came through the pipe";
+        EXPECT_EQ(listener->Connections(), 0u) << "nothing came through the pipe";
     }
 }
 
 // The instance holding the lock listens a moment later: the hand-over waits for the pipe.
 TEST_F(SingleInstanceStepTest, AFileHandedOverBeforeTheRunningInstanceListensArrives) {
-    server.close();
-    QLocalServer::removeServer(pipe);
+    listener.reset();
     auto step = std::async(std::launch::async, [this] {
         App::SingleInstance second(id);
         return BecomeSingleInstance(second, id, pipe, {"Doxenta", "/early.pdf"}).step;
     });
     QTest::qWait(300);  // the start of the running instance, between its lock and its listener
-    ListenOrFail();
+    Listen();
     EXPECT_EQ(Received(), QByteArray("/early.pdf"));
     EXPECT_EQ(step.get(), InstanceStep::HandedOver);
 }

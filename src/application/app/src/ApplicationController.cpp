@@ -16,28 +16,10 @@
 #include <glog/logging.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLocalServer>
-#include <QLocalSocket>
 #include <QTimer>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace Zarvel::PDF {
-namespace {
-
-// Whether the process at the other end of a local socket runs as this user.
-bool PeerIsThisUser(const QLocalSocket& socket) {
-    ucred credentials{};
-    socklen_t length = sizeof(credentials);
-    const auto descriptor = static_cast<int>(socket.socketDescriptor());
-    return descriptor >= 0 &&
-           getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
-           credentials.uid == getuid();
-}
-
-}  // namespace
 
 ApplicationController::ApplicationController(const std::shared_ptr<IGSHelper>& gettingStarted,
                                              const std::shared_ptr<App::ICustomizationManager>& customization,
@@ -54,7 +36,13 @@ ApplicationController::ApplicationController(const std::shared_ptr<IGSHelper>& g
       gettingStarted_(gettingStarted),
       customization_(customization),
       lookAndFeel_(lookAndFeel),
-      productSettings_(productSettings) {
+      productSettings_(productSettings),
+      handOvers_(
+          [this](const QString& path) {
+              emit openDocument(path, QStringLiteral("CONTEXT"));
+              return true;
+          },
+          this) {
     if (lookAndFeel_) {
         for (const std::string& code : lookAndFeel_->GetLocales()) {
             localeCodes_.push_back(code);
@@ -67,112 +55,12 @@ ApplicationController::ApplicationController(const std::shared_ptr<IGSHelper>& g
 ApplicationController::~ApplicationController() = default;
 
 void ApplicationController::SetHandOverLimits(int maxBytes, int timeoutMs) {
-    handOverMaxBytes_ = maxBytes;
-    handOverTimeoutMs_ = timeoutMs;
+    handOvers_.SetLimits(maxBytes, timeoutMs);
 }
 
-void ApplicationController::HandleOtherInstances(QLocalServer* server) {
-    if (!server) {
-        return;
-    }
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
-        // The server owns its sockets until they go; each deletes itself once read.
-        if (!PeerIsThisUser(*socket)) {
-            LOG(WARNING) << "Zarvel::PDF::ApplicationController::HandleOtherInstances: "
-                            "a connection from another user was refused";
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ReadHandOver(socket);
-        VLOG(30) << "Document open by context menu";
-    }
-}
-
-struct ApplicationController::HandOver {
-    QByteArray payload;
-    bool ended = false;  // read to its end, or dropped (then without a payload)
-};
-
-void ApplicationController::ReadHandOver(QLocalSocket* socket) {
-    auto handOver = std::make_shared<HandOver>();
-    handOvers_.push_back(handOver);
-    const int maxBytes = handOverMaxBytes_;
-    // The limit counts time without data from the peer, not the time since it connected.
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    idle->setInterval(handOverTimeoutMs_);
-
-    auto drop = [this, socket, handOver](const char* why) {
-        LOG(WARNING) << "Zarvel::PDF::ApplicationController::HandleOtherInstances: " << why;
-        handOver->ended = true;
-        handOver->payload.clear();
-        socket->abort();
-        socket->deleteLater();
-        OpenEndedHandOvers();
-    };
-    auto read = [socket, handOver, maxBytes, drop, idle] {
-        if (handOver->ended) {
-            return;
-        }
-        const QByteArray bytes = socket->readAll();
-        if (bytes.isEmpty()) {
-            return;
-        }
-        idle->start();
-        handOver->payload.append(bytes);
-        if (handOver->payload.size() > maxBytes) {
-            drop("the path sent by another instance is too long; nothing is opened");
-        }
-    };
-    auto finish = [this, socket, handOver, read] {
-        read();
-        if (handOver->ended) {
-            return;
-        }
-        handOver->ended = true;
-        socket->deleteLater();
-        OpenEndedHandOvers();
-    };
-
-    connect(socket, &QLocalSocket::readyRead, socket, read);
-    connect(socket, &QLocalSocket::disconnected, this, finish);
-    connect(idle, &QTimer::timeout, socket, [socket, handOver, idle, read, drop] {
-        // A busy GUI thread can see the timer before the socket's own events: what the peer
-        // sent, and its end, are taken first.
-        const int before = handOver->payload.size();
-        socket->waitForReadyRead(0);
-        read();
-        if (handOver->ended) {
-            return;
-        }
-        if (handOver->payload.size() > before) {
-            idle->start();
-            return;
-        }
-        drop("another instance kept its connection open too long; nothing is opened");
-    });
-    idle->start();
-    // Bytes and the end may have come before the connections were made.
-    if (socket->state() == QLocalSocket::UnconnectedState) {
-        finish();
-    } else {
-        read();
-    }
-}
-
-void ApplicationController::OpenEndedHandOvers() {
-    while (!handOvers_.empty() && handOvers_.front()->ended) {
-        const QByteArray payload = handOvers_.front()->payload;
-        // Taken off first: opening may run a nested event loop (a password), which ends others.
-        handOvers_.pop_front();
-        if (payload.isEmpty()) {
-            continue;
-        }
-        // The bytes of the path as the file system has them, also where they are not UTF-8.
-        const QString path = QFile::decodeName(payload);
-        LOG(INFO) << "Bytes were read. Try to open file: " << path.toStdString();
-        emit openDocument(path, QStringLiteral("CONTEXT"));
+void ApplicationController::ServeOtherInstances(QLocalServer* server) {
+    if (server) {
+        handOvers_.Serve(*server);
     }
 }
 

@@ -1,18 +1,17 @@
 #pragma once
 
+#include <AppUtils/InstanceHandOver.h>
 #include <ProductServices/DefaultApp.h>
 #include <ProductServices/UpdateManager.h>
 
 #include <QObject>
 #include <QStringList>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QLocalServer;
-class QLocalSocket;
 
 namespace Zarvel::App {
 class ICustomizationManager;
@@ -49,15 +48,15 @@ public:
                           std::unique_ptr<DefaultApp::IAppAsDefaultInstaller> installer = nullptr);
     ~ApplicationController() override;
 
-    // Takes every pending connection of the single-instance server; each peer's path is read
-    // as it arrives and opened when the peer disconnects, in the order the peers connected.
-    void HandleOtherInstances(QLocalServer* server);
+    // Serves the single-instance server from now on, the connections it holds first. Each is
+    // read on its own; a whole path joins the open queue at once and its sender hears so.
+    void ServeOtherInstances(QLocalServer* server);
     void OpenFileFromContextMenu(const QString& path);
     void HandleFirstStart();
     void OnApplicationStarted();
     void OnCheckDefaultApp();
 
-    // Limits of one hand-over: the bytes accepted and how long a connection may stay open.
+    // Limits of one hand-over: the bytes of its path and how long its connection may take.
     void SetHandOverLimits(int maxBytes, int timeoutMs);
 
     Q_INVOKABLE void showGettingStarted();
@@ -84,10 +83,6 @@ private:
     bool DefaultAppPromptMayShow() const;
     // The user's copy of the getting-started document, made when missing; empty on failure.
     QString GettingStartedCopy(const char* caller);
-    struct HandOver;
-    void ReadHandOver(QLocalSocket* socket);
-    // Opens the hand-overs at the front that have ended; one still reading holds the later ones.
-    void OpenEndedHandOvers();
 
     std::shared_ptr<IApplication> application_;
     std::unique_ptr<DefaultApp::IAppAsDefaultInstaller> installer_;
@@ -99,11 +94,7 @@ private:
     std::shared_ptr<App::ICustomizationManager> customization_;
     std::shared_ptr<App::ILookAndFeelManager> lookAndFeel_;
     std::shared_ptr<App::IProductSettingsManager> productSettings_;
-    int handOverMaxBytes_ = 64 * 1024;
-    // As long as a second start waits for each of its steps: a start slowed by a loaded machine
-    // still gets its file through.
-    int handOverTimeoutMs_ = 30000;
-    std::deque<std::shared_ptr<HandOver>> handOvers_;  // in the order their peers connected
+    App::HandOverReceiver handOvers_;
 };
 
 }  // namespace Zarvel::PDF
