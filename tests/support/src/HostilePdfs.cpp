@@ -38,12 +38,13 @@ std::string OnePage(const std::string& resources, const std::string& drawing, st
     return RawPdf(objects);
 }
 
-// A shading whose colours come from a sampled function declaring a table of `size` samples per
-// input and three 32-bit outputs, over 64 bytes of data.
-std::string SampledShadingPdf(bool twoInputs) {
+// A shading whose colours come from a sampled function declaring a table of 65536 samples per
+// input (10^8 for one input) and three 32-bit outputs, over 64 bytes of data; `type` is its
+// /FunctionType entry (MuPDF takes a function without one for a sampled one).
+std::string SampledShadingPdf(bool twoInputs, const std::string& type = "/FunctionType 0") {
     const std::string shading = twoInputs ? "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Function 7 0 R >>"
                                           : "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function 7 0 R >>";
-    const std::string function = RawStream(std::string("/FunctionType 0 ") +
+    const std::string function = RawStream(type + " " +
                                             (twoInputs ? "/Domain [0 1 0 1] /Size [65536 65536]"
                                                        : "/Domain [0 1] /Size [100000000]") +
                                             " /Range [0 1 0 1 0 1] /BitsPerSample 32",
@@ -188,6 +189,8 @@ std::vector<HostilePdf> HostilePdfs(const std::string& folder) {
         {"sampled function of two inputs, 65536 x 65536 samples", "shading-2d.pdf", [] { return SampledShadingPdf(true); },
          false, 0},
         {"sampled function of one input, 10^8 samples", "shading-1d.pdf", [] { return SampledShadingPdf(false); }, false, 0},
+        {"sampled function of two inputs without /FunctionType", "shading-untyped.pdf",
+         [] { return SampledShadingPdf(true, "/FunCtionType 0"); }, false, 0},
         {"JPX codestream declaring 100000 x 100000", "jpx-huge.pdf",
          [folder] { return JpxPdf(PatchedCodestream(folder, 100000, 100000)); }, false, 0},
         {"JPX codestream declaring (2^31-1)^2", "jpx-max.pdf",

@@ -20,7 +20,7 @@ struct HostilePdf {
     bool red;                            // whether the page shows its red drawing
     size_t hits;                         // of the word: none where the page is refused or stopped before it
 };
-// Sampled shadings of one and two inputs, two JPX codestreams declaring huge images, an
+// Sampled shadings of one and two inputs (one without its /FunctionType), two JPX codestreams declaring huge images, an
 // outline of 100,000 entries, a fan-out of forms, 200,000 annotations or links, text fields
 // with 10 MB values. `folder` takes the JPX tool's scratch files.
 std::vector<HostilePdf> HostilePdfs(const std::string& folder);
