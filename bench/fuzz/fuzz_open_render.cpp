@@ -8,6 +8,8 @@
 #include <Pagiron/IPageView.h>
 #include <Pagiron/ITextObject.h>
 
+#include "MuPdf.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -109,6 +111,10 @@ void Exercise(const QString& file, const std::string& password) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     application = new QCoreApplication(*argc, *argv);
+    // The sanitizers run content several times slower: a draw stops at a tenth of the engine's
+    // bound of forms, so a document of endless forms (a seed) is not taken for a hang. The bound
+    // itself is the engine tests' (HostileTest).
+    Core::Mu::SetFormBound(10'000);
     folder = new QTemporaryDir;  // private, mode 0700
     Core::RegistryOptions options;
     options.renderThreads = 2;

@@ -1,6 +1,10 @@
-// Writes the fuzz corpus's seeds: valid, encrypted, image, form and truncated files.
+// Writes the fuzz corpus's seeds: valid, encrypted, image, form, truncated and hostile files.
 #include <AppUtils/CommandLine.h>
+#include <TestSupport/HostilePdfs.h>
 #include <TestSupport/PdfFixtures.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <string>
@@ -9,7 +13,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: fuzz_seeds FOLDER\n"
-    "Writes the fuzz corpus's seeds (valid, encrypted, image, form and truncated files) into FOLDER.\n"
+    "Writes the fuzz corpus's seeds (valid, encrypted, image, form, truncated and hostile files)\n"
+    "into FOLDER. The hostile ones are those of the engine's hostile-content test.\n"
     "\n"
     "  -h, --help  show this help and exit\n";
 
@@ -18,6 +23,7 @@ const char kUsage[] =
 int main(int argc, char** argv) {
     if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "fuzz_seeds", kUsage, {}, 1, 1); exitCode >= 0)
         return exitCode;
+    QCoreApplication application(argc, argv);  // the JPX seeds are made with opj_compress
     namespace F = Zarvel::Test::Fixtures;
     const std::string dir = argv[1];
     bool ok = F::WriteNumberedPdf(dir + "/numbered.pdf", 3) && F::WriteRotatedPdf(dir + "/rotated.pdf") &&
@@ -30,5 +36,8 @@ int main(int argc, char** argv) {
               F::WriteLinkKindsPdf(dir + "/links.pdf") && F::WriteSharedImagePdf(dir + "/shared-image.pdf") &&
               F::WriteFormPdf(dir + "/form.pdf") && F::WriteMalformedFormPdf(dir + "/badform.pdf", 40);
     ok = ok && !F::WriteBrokenVariants(dir + "/numbered.pdf", dir).empty();
+    const QTemporaryDir scratch;
+    for (const F::HostilePdf& hostile : F::HostilePdfs(scratch.path().toStdString()))
+        ok = F::WriteBytes(dir + "/" + hostile.fileName, hostile.bytes()) && ok;
     return ok ? 0 : 1;
 }

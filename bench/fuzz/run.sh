@@ -34,7 +34,9 @@ export ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 status=0
-"$build/bin/fuzz_open_render" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+# The hostile seeds (200,000 annotations, 10 MB field values) take seconds each under the
+# sanitizers, so a run is a time-out only past 30 s.
+"$build/bin/fuzz_open_render" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$work/findings/" "$work/corpus" || status=$?
 echo "Findings (crashes, time-outs) in $work/findings:"
 ls -l "$work/findings"

@@ -168,7 +168,11 @@ void OnWriteProgress(std::function<void(long long written)> hook) {
 void RefuseUnnamedFiles(bool refuse) { refuseUnnamed = refuse; }
 }  // namespace Testing
 
-bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::function<bool(const ByteSink&)>& produce) {
+bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::function<bool(const ByteSink&)>& produce,
+                         std::string* problem) {
+    std::string ignored;
+    std::string& why = problem ? *problem : ignored;
+    why.clear();
     if (target.empty())
         return false;
     // A private file replaces a link itself instead of writing where it points.
@@ -184,12 +188,14 @@ bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::functio
     if (stat(finalPath.c_str(), &existing) == 0) {
         if (!S_ISREG(existing.st_mode)) {
             LOG(WARNING) << "Cannot write over a target that is not a regular file";
+            why = "it is not a regular file";
             return false;
         }
         // The rename would replace a file whatever its own mode says; one its user may not
         // write is left as it is.
         if (faccessat(AT_FDCWD, finalPath.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
             LOG(WARNING) << "Cannot replace " << finalPath << ": the file is read-only";
+            why = "the file is read-only";
             return false;
         }
         if (mode == FileMode::KeepOrUmask)
@@ -207,20 +213,26 @@ bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::functio
         fd = OpenNamed(prefix, temp);
     if (fd < 0) {
         LOG(WARNING) << "Cannot create a temporary file beside " << finalPath << ": " << std::strerror(errno);
+        why = std::string("no new file can be made in its folder: ") + std::strerror(errno);
         return false;
     }
     long long written = 0;
-    const ByteSink sink = [fd, &written](const void* data, size_t size) {
+    int writeError = 0;
+    const ByteSink sink = [fd, &written, &writeError](const void* data, size_t size) {
         const long long limit = failAfter.load();
-        if (limit >= 0 && written + static_cast<long long>(size) > limit)
+        if (limit >= 0 && written + static_cast<long long>(size) > limit) {
+            writeError = ENOSPC;
             return false;
+        }
         const char* bytes = static_cast<const char*>(data);
         while (size > 0) {
             const ssize_t n = ::write(fd, bytes, size);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n <= 0) {
+                writeError = n < 0 ? errno : ENOSPC;
                 return false;
+            }
             bytes += n;
             size -= static_cast<size_t>(n);
             written += n;
@@ -230,11 +242,18 @@ bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::functio
             progressHook(written);
         return true;
     };
-    bool ok = fchmod(fd, bits) == 0 && produce(sink) && fsync(fd) == 0;
+    bool ok = fchmod(fd, bits) == 0 && produce(sink);
+    if (!ok && writeError)
+        why = std::strerror(writeError);
+    if (ok && fsync(fd) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
     if (ok && unnamed)
         ok = LinkUnnamed(fd, prefix, temp);
     if (ok && rename(temp.c_str(), finalPath.c_str()) != 0) {
         LOG(WARNING) << "Cannot replace " << finalPath << ": " << std::strerror(errno);
+        why = std::strerror(errno);
         ok = false;
     }
     if (!ok && !temp.empty())

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace Zarvel::PDF::Core {
 
@@ -18,8 +19,10 @@ enum class FileMode { KeepOrUmask, OwnerOnly };
 // into that folder removes those of dead writers. With KeepOrUmask a symbolic link keeps
 // pointing to the replaced file and an existing file keeps its permission bits; an OwnerOnly
 // file is always new, mode 0600, and replaces a link instead of following it. A file that the
-// process may not write (its mode, an immutable file) is never replaced.
-bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::function<bool(const ByteSink&)>& produce);
+// process may not write (its mode, an immutable file) is never replaced. A failure of the file
+// system (a full disk, a read-only file) is told in `problem`, in words; empty otherwise.
+bool WriteFileAtomically(const ioPath& target, FileMode mode, const std::function<bool(const ByteSink&)>& produce,
+                         std::string* problem = nullptr);
 
 namespace Testing {
 // Makes every file write fail after that many bytes; a negative value turns it off.

@@ -117,13 +117,20 @@ DocumentCore::DocumentCore(long long id_, pdf_document* doc_, bool owner_, ioPat
     }
 }
 
-DocumentCore::~DocumentCore() { Close(); }
+DocumentCore::~DocumentCore() {
+    Close();
+    if (saveThread.joinable())
+        saveThread.join();
+}
 
 bool DocumentCore::OnGuiThread(const char* call) const { return CalledOnGuiThread(env.guiThread, call); }
 
 void DocumentCore::Close(bool inBackground) {
     if (closed.exchange(true))
         return;
+    // A save being written finishes first: the file it replaces stays whole either way.
+    if (saveThread.joinable())
+        saveThread.join();
     forms->Forget();
     {
         std::lock_guard<std::mutex> guard(cookieMutex);
@@ -866,6 +873,8 @@ void DocumentCore::Changed(const Step& step) {
 
 bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate, Delivery delivery,
                         const Reorder& reorder) {
+    if (RefusedWhileSaving("an edit"))
+        return false;
     const EditGate gate(*this);
     if (!step.form)
         EndFormEditing();
@@ -1051,34 +1060,83 @@ namespace {
 bool SinkWrite(void* state, const void* data, size_t size) { return (*static_cast<const ByteSink*>(state))(data, size); }
 }  // namespace
 
-bool DocumentCore::Save(SaveKind kind, const ioPath& target) {
-    // A copy leaves the document as it is; saving the document itself ends the editing.
-    if (kind == SaveKind::Save || kind == SaveKind::SaveAs)
-        EndFormEditing();
+ioPath DocumentCore::SaveTarget(SaveKind kind, const ioPath& target) const {
     const ioPath destination = kind == SaveKind::Save ? path : target;
-    if (destination.empty()) {
+    if (destination.empty())
         LOG(WARNING) << "Document " << id << " has no file to save to";
-        return false;
-    }
+    return destination;
+}
+
+bool DocumentCore::WriteTo(SaveKind kind, const ioPath& destination, std::string* problem) {
     const EditGate gate(*this);  // a page being drawn need not finish first
     const auto encryption = kind == SaveKind::DecryptedCopy ? Mu::Encryption::Remove : Mu::Encryption::Keep;
     const auto mode = kind == SaveKind::DecryptedCopy ? FileMode::OwnerOnly : FileMode::KeepOrUmask;
-    bool ok = false;
-    {
-        fz_context* ctx = Mu::Context();
-        Mu::LogScope scope(id);
-        std::lock_guard<std::mutex> lock(docMutex);
-        if (!doc)
-            return false;
-        ok = WriteFileAtomically(destination, mode, [&](const ByteSink& sink) {
-            return Mu::Write(ctx, doc, encryption, SinkWrite, const_cast<ByteSink*>(&sink));
-        });
+    fz_context* ctx = Mu::Context();
+    Mu::LogScope scope(id);
+    std::lock_guard<std::mutex> lock(docMutex);
+    if (!doc) {
+        *problem = "the document is closed";
+        return false;
     }
+    const bool ok = WriteFileAtomically(destination, mode, [&](const ByteSink& sink) {
+        return Mu::Write(ctx, doc, encryption, SinkWrite, const_cast<ByteSink*>(&sink));
+    }, problem);
+    if (!ok && problem->empty())
+        *problem = "the document could not be written";
+    return ok;
+}
+
+void DocumentCore::Saved(SaveKind kind, const ioPath& target, bool ok) {
     if (ok && kind == SaveKind::SaveAs)
         path = target;
     if (ok && (kind == SaveKind::Save || kind == SaveKind::SaveAs))
         fileAtPath = FileIdentity::Of(path.utf8string(), true);
+}
+
+bool DocumentCore::Save(SaveKind kind, const ioPath& target) {
+    if (RefusedWhileSaving("Save"))
+        return false;
+    // A copy leaves the document as it is; saving the document itself ends the editing.
+    if (kind == SaveKind::Save || kind == SaveKind::SaveAs)
+        EndFormEditing();
+    const ioPath destination = SaveTarget(kind, target);
+    std::string problem;
+    const bool ok = !destination.empty() && WriteTo(kind, destination, &problem);
+    Saved(kind, target, ok);
     return ok;
+}
+
+bool DocumentCore::SaveInBackground(SaveKind kind, const ioPath& target, SavedCallback saved) {
+    if (RefusedWhileSaving("SaveInBackground"))
+        return false;
+    if (kind == SaveKind::Save || kind == SaveKind::SaveAs)
+        EndFormEditing();
+    const ioPath destination = SaveTarget(kind, target);
+    if (destination.empty() || closed)
+        return false;
+    if (saveThread.joinable())
+        saveThread.join();  // it has ended: its answer came
+    saving = true;
+    std::weak_ptr<DocumentCore> weak = weak_from_this();
+    saveThread = std::thread([this, weak, kind, destination, target, saved = std::move(saved)]() mutable {
+        std::string problem;
+        const bool ok = WriteTo(kind, destination, &problem);
+        // Close joins this thread, so the document outlives the write; its answer may not.
+        QMetaObject::invokeMethod(env.poster, [weak, kind, target, ok, problem, saved = std::move(saved)] {
+            if (auto core = weak.lock()) {
+                core->saving = false;
+                core->Saved(kind, target, ok);
+            }
+            saved(ok, problem);
+        }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool DocumentCore::RefusedWhileSaving(const char* call) const {
+    if (saving)
+        LOG(WARNING) << "Document " << id << " is being saved: " << call << " is refused";
+    return saving;
 }
 
 bool DocumentCore::SavePages(const std::vector<unsigned>& requested, const ioPath& target) {
@@ -1163,6 +1221,8 @@ bool DocumentCore::Travel(const Step& combined, bool undo) {
 }
 
 void DocumentCore::Undo() {
+    if (RefusedWhileSaving("Undo"))
+        return;
     EndFormEditing();
     if (IsBlocked()) {
         LOG(WARNING) << "Undo inside an open block is ignored";
@@ -1177,6 +1237,8 @@ void DocumentCore::Undo() {
 }
 
 void DocumentCore::Redo() {
+    if (RefusedWhileSaving("Redo"))
+        return;
     EndFormEditing();
     if (IsBlocked()) {
         LOG(WARNING) << "Redo inside an open block is ignored";

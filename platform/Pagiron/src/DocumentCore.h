@@ -26,6 +26,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -162,6 +164,12 @@ public:
     // Saving.
     enum class SaveKind { Save, SaveAs, SaveCopy, DecryptedCopy };
     bool Save(SaveKind kind, const ioPath& target);
+    // Writes on a thread of its own and answers on the GUI thread, with the reason of a failure
+    // in words; meanwhile edits, undo and redo are refused. False, without an answer, when no
+    // write starts (another one is running, the document has no file).
+    using SavedCallback = std::function<void(bool saved, const std::string& problem)>;
+    bool SaveInBackground(SaveKind kind, const ioPath& target, SavedCallback saved);
+    bool IsSaving() const { return saving; }
     bool SavePages(const std::vector<unsigned>& indexes, const ioPath& target);
 
     // Undo history.
@@ -296,6 +304,14 @@ private:
     std::optional<QImage> RenderOnWorker(int pageObject, QSize size, ViewType type, uint64_t* version,
                                          std::shared_ptr<void>* reservation);
     bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);
+    // The file to write for a save of that kind; empty, logged, when there is none.
+    ioPath SaveTarget(SaveKind kind, const ioPath& target) const;
+    // Any thread: writes the document to the file under its lock.
+    bool WriteTo(SaveKind kind, const ioPath& destination, std::string* problem);
+    // GUI thread: the document now knows the file it was saved to.
+    void Saved(SaveKind kind, const ioPath& target, bool ok);
+    // True, logged, while a save writes the document: the edit is refused rather than wait.
+    bool RefusedWhileSaving(const char* call) const;
 
     const long long id;
     const Environment env;
@@ -304,6 +320,8 @@ private:
     const std::shared_ptr<const SourceFile> source;
     FileIdentity fileAtPath;
     std::atomic<bool> closed{false};
+    std::atomic<bool> saving{false};
+    std::thread saveThread;  // the last background save, joined by the next one and at close
 
     // Guards doc and every MuPDF call on it.
     mutable std::mutex docMutex;

@@ -4,11 +4,17 @@
 
 #include <QString>
 
+#include <glog/logging.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace Zarvel::PDF::Core {
 namespace {
+
+// The editor lays out the whole value and keeps a position for each of its characters; a
+// longer value (a file's megabytes) is shown but not edited in place.
+constexpr size_t kMaxEditedValueBytes = size_t(256) << 10;
 
 // Windows virtual-key codes that the page view sends.
 enum Key : int {
@@ -144,6 +150,10 @@ bool FormEditor::Start(int pageObject, const Mu::Widget& widget, const QPointF* 
     });
     if (!read)
         return false;
+    if (widget.kind == Mu::TextField && state.value.size() > kMaxEditedValueBytes) {
+        LOG(INFO) << "A text field's value of " << state.value.size() << " bytes is too long to edit in place";
+        return false;
+    }
     Session s;
     s.pageObject = pageObject;
     s.widget = widget;

@@ -5,6 +5,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -116,8 +117,23 @@ void UpdatePages(fz_context* ctx, pdf_document* doc, const std::vector<int>& pag
     }
 }
 
-// MuPDF would draw a password as it is: the appearances are made from as many stars, then the
-// value goes in without asking for new ones.
+// Writes the appearances of the field's widgets on those pages as if its value were `shown`,
+// then puts `value` in without asking for new ones.
+void SetShownValue(fz_context* ctx, pdf_document* doc, pdf_annot* annot, pdf_obj* field, const char* shown,
+                   const char* value, const std::vector<int>& pageIndexes) {
+    char* kept = fz_strdup(ctx, value);  // value may live in the value replaced below
+    fz_try(ctx) {
+        pdf_set_annot_field_value(ctx, doc, annot, shown, 1);
+        UpdatePages(ctx, doc, pageIndexes);
+        pdf_dict_put_text_string(ctx, field, PDF_NAME(V), kept);
+        pdf_clean_obj(ctx, field);
+        pdf_clean_obj(ctx, pdf_annot_obj(ctx, annot));
+    }
+    fz_always(ctx) fz_free(ctx, kept);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// MuPDF would draw a password as it is: the appearances are made from as many stars.
 void SetPassword(fz_context* ctx, pdf_document* doc, pdf_annot* annot, pdf_obj* field, const char* text,
                  const std::vector<int>& pageIndexes) {
     char masked[1024];
@@ -126,16 +142,133 @@ void SetPassword(fz_context* ctx, pdf_document* doc, pdf_annot* annot, pdf_obj* 
         if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80)
             masked[n++] = '*';
     masked[n] = 0;
-    char* value = fz_strdup(ctx, text);  // text may live in the value replaced below
+    SetShownValue(ctx, doc, annot, field, masked, text, pageIndexes);
+}
+
+// ---- Long values --------------------------------------------------------------------------
+
+// MuPDF lays out and draws the whole value of a text field, however little of it the field
+// shows: a value of ten megabytes took gigabytes and half a minute. The appearance of a longer
+// value is made from the part the field can show; the value itself stays as it is.
+constexpr float kSmallestFontSize = 2;  // points, for text sized to fit (size 0)
+constexpr float kNarrowestGlyph = 0.2f;  // em: 'i' and 'l' of the standard fonts are 0.22-0.28
+
+// The most characters the widget can show: as many lines as its height holds (one for a
+// single-line field), each of as many of the narrowest glyphs as its width holds, and its break.
+size_t ShowableCharacters(fz_context* ctx, pdf_obj* widget, const Inherited& in) {
+    float size = 0;
     fz_try(ctx) {
-        pdf_set_annot_field_value(ctx, doc, annot, masked, 1);
-        UpdatePages(ctx, doc, pageIndexes);
-        pdf_dict_put_text_string(ctx, field, PDF_NAME(V), value);
-        pdf_clean_obj(ctx, field);
-        pdf_clean_obj(ctx, pdf_annot_obj(ctx, annot));
+        const char* font = nullptr;
+        float color[4];
+        int n = 0;
+        pdf_obj* da = pdf_dict_get(ctx, widget, PDF_NAME(DA));
+        for (pdf_obj* up = in.field; !da && up; up = pdf_dict_get(ctx, up, PDF_NAME(Parent)))
+            da = pdf_dict_get(ctx, up, PDF_NAME(DA));
+        if (!da)
+            da = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf_get_bound_document(ctx, widget)), "Root/AcroForm/DA");
+        pdf_parse_default_appearance(ctx, pdf_to_str_buf(ctx, da), &font, &size, &n, color);
     }
-    fz_always(ctx) fz_free(ctx, value);
+    fz_catch(ctx) size = 0;
+    if (!(size >= kSmallestFontSize))  // also NaN
+        size = kSmallestFontSize;
+    const fz_rect r = pdf_dict_get_rect(ctx, widget, PDF_NAME(Rect));
+    const double width = std::min<double>(std::fabs(r.x1 - r.x0), 1e6), height = std::min<double>(std::fabs(r.y1 - r.y0), 1e6);
+    const double perLine = std::floor(width / (kNarrowestGlyph * size)) + 2;
+    const double lines = (in.flags & PDF_TX_FIELD_IS_MULTILINE) ? std::floor(height / size) + 1 : 1;
+    return static_cast<size_t>(lines * perLine);
+}
+
+// The length in bytes of the first `characters` characters of UTF-8 text; npos when it has no more.
+size_t PrefixBytes(const char* text, size_t characters) {
+    size_t count = 0;
+    for (size_t i = 0; text[i]; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == characters)
+            return i;
+    return std::string::npos;
+}
+
+// A text field's value, held aside while the field's /V is the part that its widgets show.
+struct HeldValue {
+    pdf_obj* field = nullptr;  // kept
+    pdf_obj* value = nullptr;  // kept; the /V as the file has it
+    int widget = 0;            // one widget of the field on the page
+};
+
+// Gives the text fields of a page's widgets whose values are longer than they can show, and
+// that MuPDF would draw from their values (they have no appearance, or the form asks for new
+// ones), the shown part as their value, before the page is loaded (MuPDF draws the widgets
+// that have no appearance as it loads them). The whole values are held in `held`.
+void ShortenLongValues(fz_context* ctx, pdf_obj* annots, bool redraw, std::vector<HeldValue>* held) {
+    for (int k = 0; k < pdf_array_len(ctx, annots); ++k) {
+        pdf_obj* a = pdf_array_get(ctx, annots, k);
+        if (!pdf_name_eq(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype)), PDF_NAME(Widget)) ||
+            (!redraw && pdf_dict_get(ctx, a, PDF_NAME(AP))))
+            continue;
+        const Inherited in = Inherit(ctx, a);
+        pdf_obj* value = in.field && !in.loop ? pdf_dict_get(ctx, in.field, PDF_NAME(V)) : nullptr;
+        if (!value || !pdf_name_eq(ctx, in.type, PDF_NAME(Tx)) || (in.flags & PDF_TX_FIELD_IS_PASSWORD) ||
+            !(pdf_is_string(ctx, value) || pdf_is_stream(ctx, value)))
+            continue;
+        bool known = false;
+        for (const HeldValue& h : *held)
+            known = known || (pdf_to_num(ctx, in.field) > 0 && pdf_to_num(ctx, h.field) == pdf_to_num(ctx, in.field));
+        if (known)
+            continue;
+        pdf_obj* whole = pdf_keep_obj(ctx, value);
+        fz_try(ctx) {
+            const char* text = pdf_field_value(ctx, in.field);  // a stream is read as text
+            const size_t cut = PrefixBytes(text, ShowableCharacters(ctx, a, in));
+            if (cut != std::string::npos) {
+                const std::string shown(text, cut);
+                pdf_dict_put_text_string(ctx, in.field, PDF_NAME(V), shown.c_str());
+                held->push_back({pdf_keep_obj(ctx, in.field), pdf_keep_obj(ctx, whole), pdf_to_num(ctx, a)});
+            } else if (pdf_dict_get(ctx, in.field, PDF_NAME(V)) != whole) {
+                pdf_dict_put(ctx, in.field, PDF_NAME(V), whole);  // as the file has it
+            }
+        }
+        fz_always(ctx) pdf_drop_obj(ctx, whole);
+        fz_catch(ctx) fz_rethrow(ctx);
+    }
+}
+
+// Writes the appearances of the held fields' widgets on the page from their shown values.
+void DrawShownValues(fz_context* ctx, pdf_document* doc, int index, const std::vector<HeldValue>& held) {
+    pdf_page* page = pdf_load_page(ctx, doc, index);
+    fz_try(ctx) {
+        for (const HeldValue& h : held) {
+            pdf_annot* w = FindWidget(ctx, page, h.widget);
+            if (!w)
+                continue;
+            char* shown = fz_strdup(ctx, pdf_field_value(ctx, h.field));
+            fz_try(ctx) {
+                pdf_dict_del(ctx, h.field, PDF_NAME(V));  // MuPDF writes an appearance when the value changes
+                pdf_set_annot_field_value(ctx, doc, w, shown, 1);
+            }
+            fz_always(ctx) fz_free(ctx, shown);
+            fz_catch(ctx) fz_rethrow(ctx);
+        }
+        pdf_update_page(ctx, page);
+    }
+    fz_always(ctx) fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
     fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// Puts the held values back, without asking for new appearances, and lets them go.
+void RestoreValues(fz_context* ctx, pdf_document* doc, std::vector<HeldValue>* held) {
+    for (HeldValue& h : *held) {
+        fz_try(ctx) {
+            pdf_dict_put(ctx, h.field, PDF_NAME(V), h.value);
+            pdf_clean_obj(ctx, h.field);
+            if (pdf_obj* widget = h.widget > 0 ? pdf_load_object(ctx, doc, h.widget) : nullptr) {
+                pdf_clean_obj(ctx, widget);
+                pdf_drop_obj(ctx, widget);
+            }
+        }
+        fz_catch(ctx) {}
+        pdf_drop_obj(ctx, h.value);
+        pdf_drop_obj(ctx, h.field);
+    }
+    held->clear();
 }
 
 // Page objects that show a widget of the group whose head is field.
@@ -486,11 +619,15 @@ bool SetFieldText(fz_context* ctx, pdf_document* doc, int pageIndex, int widget,
         if (in.loop || !in.field)
             return false;
         // Trigger events are ignored: no keystroke, validate or calculate script runs.
-        if (!(in.flags & PDF_TX_FIELD_IS_PASSWORD)) {
-            pdf_set_annot_field_value(ctx, doc, annot, text, 1);
+        if (in.flags & PDF_TX_FIELD_IS_PASSWORD) {
+            SetPassword(ctx, doc, annot, in.field, text, pages);
             return true;
         }
-        SetPassword(ctx, doc, annot, in.field, text, pages);
+        const size_t shown = PrefixBytes(text, ShowableCharacters(ctx, pdf_annot_obj(ctx, annot), in));
+        if (shown == std::string::npos)
+            pdf_set_annot_field_value(ctx, doc, annot, text, 1);
+        else
+            SetShownValue(ctx, doc, annot, in.field, utf8.substr(0, shown).c_str(), text, pages);
         return true;
     });
 }
@@ -662,10 +799,19 @@ void PrepareAppearances(fz_context* ctx, pdf_document* doc) {
                     widgets = widgets || widget;
                     mask = widget && MaskablePassword(ctx, a, Inherit(ctx, a));
                 }
-                if (draw && widgets)
-                    drawn = DrawFromValues(ctx, doc, i) && drawn;
-                else if (mask)
-                    MaskPasswords(ctx, doc, i);
+                std::vector<HeldValue> held;
+                fz_try(ctx) {
+                    if (widgets)
+                        ShortenLongValues(ctx, annots, draw, &held);
+                    if (draw && widgets)
+                        drawn = DrawFromValues(ctx, doc, i) && drawn;
+                    else if (mask)
+                        MaskPasswords(ctx, doc, i);
+                    if (!draw && !held.empty())
+                        DrawShownValues(ctx, doc, i, held);
+                }
+                fz_always(ctx) RestoreValues(ctx, doc, &held);
+                fz_catch(ctx) fz_rethrow(ctx);
             }
             // Every field now has the appearance the viewer was asked for, also for other readers.
             if (draw && drawn)

@@ -275,6 +275,11 @@ public:
     bool SaveDecryptedCopy(const ioPath& path) override {
         return SaveAs(DocumentCore::SaveKind::DecryptedCopy, path, "SaveDecryptedCopy");
     }
+    bool SaveInBackground(const ioPath& path, SavedCallback saved) override {
+        auto d = Live(core, "SaveInBackground");
+        const auto kind = path.empty() ? DocumentCore::SaveKind::Save : DocumentCore::SaveKind::SaveAs;
+        return d && saved && d->SaveInBackground(kind, path, std::move(saved));
+    }
 
     void RotatePage(int index, Rotation rotation) override {
         if (auto d = Live(core, "RotatePage"))

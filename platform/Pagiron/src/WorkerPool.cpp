@@ -69,10 +69,14 @@ void WorkerPool::Run() {
                 QueueDueLocked(std::chrono::steady_clock::now());
                 if (!jobs.empty() || !backgroundJobs.empty())
                     break;
-                if (later.empty())
+                if (later.empty()) {
                     wake.wait(lock);
-                else
-                    wake.wait_until(lock, later.begin()->first);
+                } else {
+                    // A copy: the wait reads the time again after waking, when another thread
+                    // may have taken that job and freed its entry.
+                    const auto until = later.begin()->first;
+                    wake.wait_until(lock, until);
+                }
             }
             auto& queue = jobs.empty() ? backgroundJobs : jobs;
             job = std::move(queue.front());

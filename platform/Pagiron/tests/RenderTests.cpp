@@ -512,5 +512,29 @@ TEST(WorkerPoolTest, BackgroundJobsWaitForEveryOtherJob) {
     EXPECT_EQ(order, (std::vector<std::string>{"page 1", "page 2", "thumbnail 1", "thumbnail 2"}));
 }
 
+// Delayed jobs are taken by whichever thread wakes first, while the others wait for the same
+// time: each runs once, and a waiting thread never reads the entry of a job another took (the
+// address sanitizer saw that read in the fuzz target).
+TEST(WorkerPoolTest, DelayedJobsRunOnceWhicheverThreadTakesThem) {
+    constexpr int kJobs = 200;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> runs(kJobs, 0);
+    int done = 0;
+    {
+        Core::WorkerPool pool(3);
+        for (int i = 0; i < kJobs; ++i)
+            pool.SubmitAfter(std::chrono::milliseconds(1 + i % 7), [&, i] {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++runs[static_cast<size_t>(i)];
+                ++done;
+                changed.notify_all();
+            });
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return done == kJobs; });
+    }
+    EXPECT_EQ(runs, std::vector<int>(kJobs, 1));
+}
+
 }  // namespace
 }  // namespace Zarvel::PDF::Testing

@@ -10,7 +10,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <QTimer>
+
+#include <condition_variable>
 #include <csignal>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -74,6 +80,98 @@ TEST_F(EngineTest, FailedWriteLeavesTheTargetAsItWas) {
     EXPECT_FALSE(controller->SaveAs(Path("missing-folder/new.pdf")));
     EXPECT_FALSE(controller->SaveAs(dir.path().toStdString()));  // a folder is no target
     EXPECT_TRUE(controller->Save());
+}
+
+// A background save writes on a thread of its own: the GUI thread runs its event loop meanwhile
+// (a timer of its loop lets the write go on), the document refuses edits, undo and a second
+// save until the answer, and the answer comes on the GUI thread. A failed one says why and
+// leaves the file as it was.
+TEST_F(EngineTest, ABackgroundSaveWritesOffTheGuiThreadAndTakesNoEditMeanwhile) {
+    const std::string path = Numbered(3);
+    const long long id = OpenOk(path);
+    auto controller = registry->GetController(id);
+    auto undo = registry->GetUndoRedoController(id);
+    controller->DeletePages({0});
+
+    const std::thread::id gui = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool letGo = false, onGuiThread = false;
+    Core::Testing::OnWriteProgress([&](long long) {
+        std::unique_lock<std::mutex> lock(mutex);
+        onGuiThread = onGuiThread || std::this_thread::get_id() == gui;
+        // Written on the GUI thread, the write would wait here for a loop that cannot run.
+        wake.wait_for(lock, std::chrono::seconds(30), [&] { return letGo; });
+    });
+    struct Answer {
+        int count = 0;
+        bool saved = false;
+        std::string problem;
+        bool onGuiThread = false;
+    } answer;
+    const auto record = [&](bool saved, const std::string& problem) {
+        ++answer.count;
+        answer.saved = saved;
+        answer.problem = problem;
+        answer.onGuiThread = std::this_thread::get_id() == gui;
+    };
+    ASSERT_TRUE(controller->SaveInBackground({}, record));
+    bool loopRan = false;
+    QTimer::singleShot(0, [&] {
+        loopRan = true;
+        // The document is being written: edits and saves are refused, not waited for.
+        controller->RotatePage(0, Rotation90);
+        undo->Undo();
+        EXPECT_FALSE(controller->SaveInBackground(ioPath(Path("other.pdf")), record));
+        EXPECT_FALSE(controller->Save());
+        std::lock_guard<std::mutex> lock(mutex);
+        letGo = true;
+        wake.notify_all();
+    });
+    EXPECT_TRUE(WaitFor([&] { return answer.count > 0; }, 60000));
+    Core::Testing::OnWriteProgress(nullptr);
+    EXPECT_TRUE(loopRan);
+    EXPECT_FALSE(onGuiThread) << "the file was written on the GUI thread";
+    EXPECT_EQ(answer.count, 1);
+    EXPECT_TRUE(answer.saved) << answer.problem;
+    EXPECT_TRUE(answer.onGuiThread);
+    EXPECT_EQ(registry->GetView(id)->GetPage(0)->GeneratePageInfo().rotation, Rotation0) << "an edit went in";
+    EXPECT_TRUE(undo->CanUndo()) << "the deletion was undone during the save";
+    EXPECT_EQ(Widths(OpenOk(path)), (std::vector<int>{310, 320}));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("other.pdf"))));
+
+    // After the answer the document takes edits again; a failed write says why.
+    controller->RotatePage(0, Rotation90);
+    const std::string saved = ReadBytes(path);
+    Core::Testing::FailWritesAfter(100);
+    answer = {};
+    ASSERT_TRUE(controller->SaveInBackground({}, record));
+    EXPECT_TRUE(WaitFor([&] { return answer.count > 0; }, 60000));
+    Core::Testing::FailWritesAfter(-1);
+    EXPECT_FALSE(answer.saved);
+    EXPECT_EQ(answer.problem, std::strerror(ENOSPC));
+    EXPECT_EQ(ReadBytes(path), saved);
+    EXPECT_EQ(Entries(dir), QStringList{"numbered.pdf"});
+    // Save As retargets the document once its answer came.
+    answer = {};
+    ASSERT_TRUE(controller->SaveInBackground(ioPath(Path("renamed.pdf")), record));
+    EXPECT_TRUE(WaitFor([&] { return answer.count > 0; }, 60000));
+    EXPECT_TRUE(answer.saved) << answer.problem;
+    EXPECT_EQ(registry->GetView(id)->GetFilePath(), ioPath(Path("renamed.pdf")));
+}
+
+// A document closed while it is written waits for the write: the file is whole, and the
+// answer, if it comes, finds no document.
+TEST_F(EngineTest, ADocumentClosedDuringABackgroundSaveLeavesAWholeFile) {
+    const std::string path = Numbered(3);
+    const long long id = OpenOk(path);
+    auto controller = registry->GetController(id);
+    controller->DeletePages({2});
+    ASSERT_TRUE(controller->SaveInBackground({}, [](bool, const std::string&) {}));
+    registry->Close(id);
+    Settle();
+    EXPECT_EQ(Widths(OpenOk(path)), (std::vector<int>{300, 310}));
+    EXPECT_EQ(Entries(dir), QStringList{"numbered.pdf"});
 }
 
 // A file its user may not write (mode 0444, in a folder the user may write) is not replaced: a

@@ -418,7 +418,7 @@ const Row kRows[] = {
      {"Cairo line one", L" Ωx", "Cairo line one here. Ωx"}, {"Third line", L" Ωx", "Third line in serif. Ωx"}},
     {"LibreOfficeAddText", Producer::LibreOffice, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
     {"GroffAddText", Producer::Groff, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
-    {"PdfTexAddText", Producer::PdfTex, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
+    {"PdfTexAddText", Producer::PdfTeX, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
     {"CairoAddText", Producer::Cairo, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
 };
 

@@ -4,6 +4,7 @@
 #include <Pagiron/IUndoRedoController.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -33,10 +34,25 @@ public:
         return true;
     }
 
+    // An answer of a background save, delivered now or, while answers are held, when they are
+    // let go; on the GUI thread either way.
+    void Answer(std::function<void()> answer) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (holdingAnswers) {
+                heldAnswers.push_back(std::move(answer));
+                return;
+            }
+        }
+        answer();
+    }
+
     mutable std::mutex mutex;
     std::vector<std::string> calls;
     std::multiset<std::string> failing;
     std::multiset<std::string> refusing;
+    bool holdingAnswers = false;
+    std::vector<std::function<void()>> heldAnswers;
 };
 
 namespace {
@@ -58,6 +74,7 @@ protected:
     bool Call(const std::string& name, const std::string& details = {}) const {
         return recorder->Call(name, document + (details.empty() ? "" : " " + details));
     }
+    const std::shared_ptr<EngineTapRegistry::Recorder>& Records() const { return recorder; }
 
 private:
     std::shared_ptr<EngineTapRegistry::Recorder> recorder;
@@ -75,6 +92,18 @@ public:
     bool SaveCopy(const ioPath& path) override { return Call("SaveCopy", path.utf8string()) && real->SaveCopy(path); }
     bool SaveDecryptedCopy(const ioPath& path) override {
         return Call("SaveDecryptedCopy", path.utf8string()) && real->SaveDecryptedCopy(path);
+    }
+    // Recorded as the Save or Save As it is.
+    bool SaveInBackground(const ioPath& path, SavedCallback saved) override {
+        if (!(path.empty() ? Call("Save") : Call("SaveAs", path.utf8string())))
+            return false;
+        std::weak_ptr<EngineTapRegistry::Recorder> records = Records();
+        return real->SaveInBackground(path, [records, saved](bool ok, const std::string& problem) {
+            if (auto recorder = records.lock())
+                recorder->Answer([saved, ok, problem] { saved(ok, problem); });
+            else
+                saved(ok, problem);
+        });
     }
     void RotatePage(int index, Rotation rotation) override {
         Call("RotatePage", std::to_string(index) + " " + std::to_string(static_cast<int>(rotation)));
@@ -189,6 +218,23 @@ void EngineTapRegistry::ClearCalls() {
 void EngineTapRegistry::FailNext(const std::string& name) {
     std::lock_guard<std::mutex> lock(recorder->mutex);
     recorder->failing.insert(name);
+}
+
+void EngineTapRegistry::HoldSaveAnswers(bool hold) {
+    std::vector<std::function<void()>> answers;
+    {
+        std::lock_guard<std::mutex> lock(recorder->mutex);
+        recorder->holdingAnswers = hold;
+        if (!hold)
+            answers.swap(recorder->heldAnswers);
+    }
+    for (const auto& answer : answers)
+        answer();
+}
+
+int EngineTapRegistry::HeldSaveAnswers() const {
+    std::lock_guard<std::mutex> lock(recorder->mutex);
+    return static_cast<int>(recorder->heldAnswers.size());
 }
 
 void EngineTapRegistry::RefuseNext(const std::string& name) {

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,12 @@ public:
     virtual bool SaveCopy(const ioPath& path) = 0;
     // A copy without encryption or restrictions, created with mode 0600.
     virtual bool SaveDecryptedCopy(const ioPath& path) = 0;
+    // Save (an empty path) or Save As, written on a thread of the engine's own: returns at once,
+    // and `saved` answers on the GUI thread, with what went wrong in words (a full disk, a
+    // read-only file). Until then the document refuses edits, undo, redo and other saves. False,
+    // with no answer, when no write started.
+    using SavedCallback = std::function<void(bool saved, const std::string& problem)>;
+    virtual bool SaveInBackground(const ioPath& path, SavedCallback saved) = 0;
 
     // Adds quarter turns clockwise.
     virtual void RotatePage(int index, Rotation rotation) = 0;

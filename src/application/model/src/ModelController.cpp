@@ -33,6 +33,18 @@ namespace {
 
 QString PropertyName(const QString& path) { return QStringLiteral("pagesModel_") + path; }
 
+// A failed save names its file and says why; the file itself is as it was. The error box shows
+// styled text, so the name is escaped.
+QString SaveFailureText(const QString& path, const QString& problem) {
+    const QString general = Translated("Can't save changes to this file.\nTry to save to another\nfile or folder.");
+    const QString name = QFileInfo(path).fileName().toHtmlEscaped();
+    if (name.isEmpty())
+        return general;
+    const QString what = problem.isEmpty() ? Translated("\"%1\" was not saved.").arg(name)
+                                           : Translated("\"%1\" was not saved: %2.").arg(name, problem.toHtmlEscaped());
+    return what + QStringLiteral("\n") + general;
+}
+
 }  // namespace
 
 ModelController::ModelController(
@@ -311,8 +323,8 @@ std::optional<PagesModel*> ModelController::AddNewModel(uint64_t documentId, con
             [this](const QString& filePath) { d->unopenedFileUrls.append(QUrl(filePath)); });
     connect(model, &PagesModel::unsupportedFormatError, this,
             [this](const QString& filePath, const QString& text) { ReportOpenFailure(filePath, text); });
-    connect(model, &PagesModel::fileSaveError, this, [this] {
-        emit errorDialogRequested(Translated("Can't save changes to this file.\nTry to save to another\nfile or folder."));
+    connect(model, &PagesModel::fileSaveError, this, [this, model](const QString& problem) {
+        emit errorDialogRequested(SaveFailureText(model->GetFilePath(), problem));
     });
     connect(model, &PagesModel::DocumentSaved, this, [this, documentId](const ioPath& savedPath) {
         // After Save As (from QML or the tabs' save rule) QML finds the model under its new name

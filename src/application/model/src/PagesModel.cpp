@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMetaObject>
+#include <QPointer>
 
 #define BOOST_STACKTRACE_GNU_SOURCE_NOT_REQUIRED
 #include <boost/stacktrace.hpp>
@@ -658,21 +659,28 @@ bool PagesModel::SaveDocumentAs(const QString& path) {
 }
 
 bool PagesModel::Save(const QString* path) {
+    if (d->saving) {
+        LOG(WARNING) << "Zarvel::PDF::PagesModel::Save: the document is being saved already";
+        return false;
+    }
     // Part of what the document shows would come from another program's rewrite of the file:
     // written over it, the mix would pass for the user's version. Save As writes what there is.
     if (!path && d->file->VersionLost()) {
         LOG(WARNING) << "Zarvel::PDF::PagesModel::Save: the file was rewritten by another program and the document "
                         "has no copy of its own; not saved over it";
-        emit fileSaveError();
+        emit fileSaveError(tr("another program has rewritten the file"));
         return false;
     }
     // What could be written is saved; an object that could not be is reported as a failed save,
     // so the document keeps its changes and the user hears of it.
     const bool anyFailed = ApplyChanges(false);
-    const auto controller = GetDocumentController();
-    const bool saved = path ? controller->SaveAs(Util::ToIoPath(*path)) : controller->Save();
+    QPointer<PagesModel> alive(this);
+    QString problem;
+    const bool saved = WriteInBackground(path, &problem);
+    if (!alive)
+        return false;
     if (!saved) {
-        emit fileSaveError();
+        emit fileSaveError(problem);
         return false;
     }
     if (path)
@@ -681,7 +689,7 @@ bool PagesModel::Save(const QString* path) {
     emit DocumentSaved(Util::ToIoPath(d->filePath));
     if (anyFailed) {
         LOG(ERROR) << "Zarvel::PDF::PagesModel::Save: saved without the page objects that could not be written";
-        emit fileSaveError();
+        emit fileSaveError(tr("some of the objects added to its pages could not be written"));
         return false;
     }
     const uint64_t mark = GetUndoRedoController()->HistoryMark();
@@ -692,11 +700,45 @@ bool PagesModel::Save(const QString* path) {
     return true;
 }
 
+bool PagesModel::WriteInBackground(const QString* path, QString* problem) {
+    struct Answer {
+        bool done = false;
+        bool saved = false;
+        std::string problem;
+    };
+    auto answer = std::make_shared<Answer>();
+    const bool started = GetDocumentController()->SaveInBackground(
+        path ? Util::ToIoPath(*path) : ioPath(), [answer](bool saved, const std::string& why) {
+            answer->done = true;
+            answer->saved = saved;
+            answer->problem = why;
+        });
+    if (!started) {
+        *problem = tr("the document cannot be written now");
+        return false;
+    }
+    QPointer<PagesModel> alive(this);
+    d->saving = true;
+    emit savingChanged(true);
+    // The window repaints and answers meanwhile. Clicks and keys wait in the queue until the
+    // file is written, so none reaches a document that takes no edit now, nor closes it.
+    while (!answer->done)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    if (!alive)
+        return false;
+    d->saving = false;
+    emit savingChanged(false);
+    *problem = QString::fromStdString(answer->problem);
+    return answer->saved;
+}
+
+bool PagesModel::IsSaving() const { return d->saving; }
+
 bool PagesModel::SaveTemporaryCopy(const QString& path) {
     if (ApplyChanges())
         return false;
     if (!GetDocumentController()->SaveCopy(Util::ToIoPath(path))) {
-        emit fileSaveError();
+        emit fileSaveError(tr("the copy could not be written"));
         return false;
     }
     return true;

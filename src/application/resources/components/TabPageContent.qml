@@ -210,6 +210,28 @@ Item {
         visible: tabPageDarkening.visible && GraphicsInfo.api === GraphicsInfo.Software
     }
 
+    // While the document is written, on the engine's thread, the page says so; clicks and keys
+    // wait until it is written.
+    Rectangle {
+        objectName: "savingNotice"
+        visible: tabPageContent.currentModel !== null && tabPageContent.currentModel.saving
+        anchors.top: parent.top
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: savingLabel.width + 24
+        height: savingLabel.height + 12
+        radius: 4
+        color: "#323232"
+        Text {
+            id: savingLabel
+            anchors.centerIn: parent
+            color: "white"
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            text: qsTranslate("TabPageContent", "Saving…")
+        }
+    }
+
     Component {
         id: simpleToolTip
         Item {

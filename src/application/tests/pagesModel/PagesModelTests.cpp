@@ -21,6 +21,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -580,6 +581,32 @@ TEST_F(PagesModelTest, FailedSavesKeepTheFileAndTheChanges) {
     EXPECT_THROW(model->SaveDocumentAs(""), std::invalid_argument);
     EXPECT_EQ(registry->Count("SaveAs"), 0);
     EXPECT_EQ(registry->Count("Save"), 0);
+}
+
+// The file is written on the engine's thread. The save returns once it is written, and until
+// then the model says it is saving and the GUI thread runs its event loop: a timer posted to the
+// loop before the save runs during it, and there lets the engine's answer go.
+TEST_F(PagesModelTest, ASaveRunsTheEventLoopUntilTheFileIsWritten) {
+    const std::string path = Numbered(2);
+    auto model = OpenModel(registry, path);
+    model->RotatePagesRequested({0}, true);
+    Settle();
+    QSignalSpy saving(model.get(), &PagesModel::savingChanged);
+    registry->HoldSaveAnswers(true);
+    bool ranWhileSaving = false;
+    QTimer::singleShot(0, model.get(), [&] {
+        ranWhileSaving = model->IsSaving();
+        registry->HoldSaveAnswers(false);
+    });
+    const bool saved = model->SaveDocument();
+    registry->HoldSaveAnswers(false);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(ranWhileSaving) << "the event loop did not run during the save";
+    ASSERT_EQ(saving.count(), 2);
+    EXPECT_TRUE(saving[0][0].toBool());
+    EXPECT_FALSE(saving[1][0].toBool());
+    Settle();
+    EXPECT_FALSE(model->HasChanges());
 }
 
 TEST_F(PagesModelTest, SaveAsOfACreatedDocumentTakesThePath) {

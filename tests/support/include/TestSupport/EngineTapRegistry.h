@@ -33,6 +33,10 @@ public:
     // recorded, without reaching the real engine: Save, SaveAs, SaveCopy, SaveDecryptedCopy,
     // SavePages, AddText, AddImage, AddAnnotation, DeletePages, ImportPages, ImportAllPages.
     void RefuseNext(const std::string& name);
+    // While held, the answers of background saves wait (the engine has written, or failed),
+    // and come when they are let go; HeldSaveAnswers counts those waiting.
+    void HoldSaveAnswers(bool hold);
+    int HeldSaveAnswers() const;
     // The tap of an open document's view; made at the first GetView of that id.
     EngineTap& Tap(long long id);
 

@@ -55,6 +55,8 @@ class PagesModel : public QAbstractListModel, public IUndoRedoObserver {
     Q_PROPERTY(QObject* documentFile READ DocumentFileObject CONSTANT)
     Q_PROPERTY(bool isUndoAllowed READ IsUndoAllowed NOTIFY IsUndoAllowedChanged)
     Q_PROPERTY(bool isRedoAllowed READ IsRedoAllowed NOTIFY IsRedoAllowedChanged)
+    // True while the document is being written: the write runs on the engine's thread.
+    Q_PROPERTY(bool saving READ IsSaving NOTIFY savingChanged)
 public:
     enum Roles { PreviewDataRole = Qt::UserRole + 1, PageDataRole = Qt::UserRole + 2 };
 
@@ -119,12 +121,15 @@ public:
     void SetDotsPerInchMultiplier(double value);
     void SetScreenScaleFactor(double value);
 
-    // Saving; a document with page objects that could not be written is not saved.
+    // Saving; a document with page objects that could not be written is not saved. The file is
+    // written on the engine's thread while the window repaints and answers; the input that
+    // arrives meanwhile waits until the document is written.
     bool SaveDocument();
     // Throws std::invalid_argument for an empty path.
     bool SaveDocumentAs(const QString& path);
     // Writes a copy; the document keeps its file and its changes.
     bool SaveTemporaryCopy(const QString& path);
+    bool IsSaving() const;
     // Prints from the current page on; `printed` gets the choices once a print was accepted,
     // later, from the event loop (never for a print-protected document or one not printed).
     void Print(std::function<void(const PrintDialogParams&)> printed);
@@ -219,7 +224,9 @@ signals:
     void unknownError();
     void unsupportedFormatError(QString filePath, QString description);
     void fileExistsError(QString filePath, QUrl url, int idx);
-    void fileSaveError();
+    // The file was not written, or not all of the document; problem says why, in words.
+    void fileSaveError(QString problem);
+    void savingChanged(bool saving);
     void pagesInserted(int documentId, int index, int count);
     void appendError(QString filePath);
     void printError();
@@ -262,6 +269,8 @@ private:
     // Page size in screen units; 1 × 1 past the end.
     QSizeF ScreenPageSize(int index);
     bool Save(const QString* path);
+    // Save (null path) or Save As through the engine's background write; false with the reason.
+    bool WriteInBackground(const QString* path, QString* problem);
     // Whether any page object failed to be written; reportFailure announces a failure as
     // unknownError (saving reports it as fileSaveError instead).
     bool ApplyChanges(bool reportFailure = true);
