@@ -50,7 +50,7 @@ FocusScope {
     function updatePageState() {
         var chosen = ModelHelper.chosenPages()
         tabPageState.isAnyPageSelected = chosen.length > 0
-        tabPageState.areAllPagesSelected = chosen.length === count
+        tabPageState.areAllPagesSelected = count > 0 && chosen.length === count
     }
     // Page operations of the main window: refused while the document's pages are protected.
     function pagesEditable() {
