@@ -26,7 +26,7 @@ const std::map<std::string, Program> kPrograms = {
     {"Assocora", {"Usage: Assocora"}},
     {"Linkora", {"Usage: Linkora LINK"}},
     {"RouterApplication", {"Usage: RouterApplication"}},
-    {"ConverterSandbox", {"Usage: ConverterSandbox INPUT INPUT-FORMAT OUTPUT OUTPUT-FORMAT FOLDER TITLE"}},
+    {"ConverterSandbox", {"Usage: ConverterSandbox INPUT INPUT-FORMAT OUTPUT OUTPUT-FORMAT FOLDER TITLE [\"FIRST COUNT\"]"}},
     {"folvane_convert_and_wait", {"Usage: folvane_convert_and_wait SOFFICE SOURCE DESTINATION"}},
     {"ConverterGuard", {"Usage: ConverterGuard ADDRESS-SPACE-BYTES CPU-SECONDS PROGRAM [ARGUMENTS...]"}},
     {"crashwell_test_child", {"Usage: crashwell_test_child FOLDER FAULT [no-logs]"}},

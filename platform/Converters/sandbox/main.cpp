@@ -23,7 +23,8 @@ namespace {
 const char kUsage[] =
     "Usage: ConverterSandbox INPUT INPUT-FORMAT OUTPUT OUTPUT-FORMAT FOLDER TITLE [\"FIRST COUNT\"]\n"
     "Converts one document in a process of its own, under the limits its caller sets. Folvane's\n"
-    "conversion service starts it with all six; it is not meant to be run by hand.\n"
+    "conversion service starts it with the six, and with the pages to draw when it draws a document\n"
+    "a slice at a time; it is not meant to be run by hand.\n"
     "\n"
     "  -h, --help  show this help and exit\n";
 

@@ -45,12 +45,12 @@ FocusScope {
     function selectAllPages() {
         MultiselectHelper.selectAll()
     }
-    // The main window's page actions act on the pages drawn as chosen (the strong frame and the
-    // selection holding it, else the current page alone), and its menu is grey only without any.
+    // What the user selected; the menus take the current page as chosen without a selection,
+    // and Ctrl+C copies pages only while some are selected (it copies text otherwise).
     function updatePageState() {
-        var chosen = ModelHelper.chosenPages()
-        tabPageState.isAnyPageSelected = chosen.length > 0
-        tabPageState.areAllPagesSelected = count > 0 && chosen.length === count
+        tabPageState.isAnyPageSelected = MultiselectHelper.isAnyPageSelected()
+        // Before its pages have come a document has none of them selected, not all.
+        tabPageState.areAllPagesSelected = count > 0 && MultiselectHelper.areAllPagesSelected()
     }
     // Page operations of the main window: refused while the document's pages are protected.
     function pagesEditable() {

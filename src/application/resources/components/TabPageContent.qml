@@ -214,7 +214,7 @@ Item {
     // wait until it is written.
     Rectangle {
         objectName: "savingNotice"
-        visible: tabPageContent.currentModel !== null && tabPageContent.currentModel.saving
+        visible: !!tabPageContent.currentModel && tabPageContent.currentModel.saving === true
         anchors.top: parent.top
         anchors.topMargin: 12
         anchors.horizontalCenter: parent.horizontalCenter

@@ -74,11 +74,12 @@ TEST_F(MenuTest, WithEveryPageSelectedDeletingIsOff) {
 }
 
 // The strong frame of the current page marks a page the page actions act on: with no other
-// selection, the main menu's page items are live and act on it, as Delete does.
+// selection, the main menu's page items act on it, as Delete does. The tab's state still says
+// that nothing is selected, so that Ctrl+C copies text rather than the page.
 TEST_F(MenuTest, ThePageMenusActOnThePageDrawnAsChosen) {
     Show(tab.TextPdf("text.pdf", 3));
     ASSERT_EQ(Plain(thumbnails->property("selectedItems")).toList(), QVariantList{});
-    EXPECT_TRUE(tab.State("isAnyPageSelected").toBool()) << "page 1 is framed at the start";
+    EXPECT_FALSE(tab.State("isAnyPageSelected").toBool());
     EXPECT_FALSE(tab.State("areAllPagesSelected").toBool());
     QMetaObject::invokeMethod(tab.standIn("applicationWindow"), "rotatePageLeft");
     DocumentHarness::Settle();
@@ -225,8 +226,9 @@ struct ProtectedTab {
         const QString path = tab.PageViewPdf("content.pdf");
         const QVariantMap request{{"urls", QVariantList{QUrl::fromLocalFile(path)}}, {"method", "APPEND"}};
         tab.controller().appendFiles(tab.documentId(), request, row);
+        // The file is read in the background and its pages go in once it has been read.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tab.model()->rowCount() > row; }, 20000));
         DocumentHarness::Settle();
-        EXPECT_GT(tab.model()->rowCount(), row);
         DocumentHarness::Call(pages, "gotoPage", {row});
         DocumentHarness::Settle();
         return row;

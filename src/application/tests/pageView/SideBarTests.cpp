@@ -224,6 +224,8 @@ TEST_F(SideBarTest, EveryFspBarButtonReachesItsOperation) {
         return found.isEmpty() ? nullptr : found.last();
     };
     const auto click = [&](const char* name) {
+        // As a click on thumbnail 2 chooses it: framed and selected.
+        thumbnails->setProperty("currentIndex", 1);
         thumbnails->setProperty("selectedItems", QVariantList{1});
         QQuickItem* button = tab.Find(name);
         ASSERT_NE(button, nullptr) << name;

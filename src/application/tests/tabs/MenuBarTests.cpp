@@ -358,8 +358,8 @@ TEST_F(MenuBarTest, DocumentStates) {
                 {{"saveMenuItem", {false}}, {"saveAsMenuItem", {true}}, {"saveAndSaveAsMenuItem", {false}},
                  {"printMenuItem", {true}}, {"openSearchMenuItem", {true}}, {"sendFileByEmailMenuItem", {true}},
                  {"closeCurrentTabAction", {true}}, {"editTextMenuItem", {true, 0}}, {"undoMenuItem", {false}},
-                 // The framed current page is chosen, as for Delete.
-                 {"copyMenuItem", {true}}, {"withPreviewMenuItem", {true, 1}}, {"fitToWidthMenuItem", {true, 1}},
+                 // Ctrl+C copies the page text while no page is selected.
+                 {"copyMenuItem", {false}}, {"withPreviewMenuItem", {true, 1}}, {"fitToWidthMenuItem", {true, 1}},
                  {"openFileIntoNewWindowFileMenu", {false}}},
                 "unchanged document");
     // Nothing selected, the page actions act on the current page.
