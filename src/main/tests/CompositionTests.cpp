@@ -308,12 +308,20 @@ TEST_F(CompositionTest, RecentDocumentsTakeTheirPreviewsFromTheModelController) 
     // The record is listed at once; its preview is written once encoded.
     QSignalSpy written(P().recentDocuments.get(), qOverload<int>(&AbstractFileManager::FileUpdated));
     P().recentDocuments->Add(std::make_shared<FileInfo>(ioPath(path.toStdString()), "md5"));
-    ASSERT_TRUE(RunUntil([&] { return written.count() > 0; }));
+    // Other records (the getting-started document's) are told about too: the check waits for
+    // the update of this one, which carries its preview.
+    ASSERT_EQ(P().recentDocuments->GetDocumentPath(0), path);
+    ASSERT_TRUE(RunUntil([&] {
+        for (const QList<QVariant>& update : written) {
+            if (update.at(0).toInt() == 0 && !P().recentDocuments->GetPreviewsSet(0).value("Small").toUrl().isEmpty()) {
+                return true;
+            }
+        }
+        return false;
+    }));
     const QString preview = P().recentDocuments->GetPreviewsSet(0).value("Small").toUrl().toLocalFile();
-    // The update is told once the preview is encoded; under load its file was seen still
-    // unreadable at that moment (a fault not yet found), so the check waits for the file.
     QImage stored;
-    ASSERT_TRUE(RunUntil([&] { return stored.load(preview); })) << preview.toStdString();
+    ASSERT_TRUE(stored.load(preview)) << preview.toStdString();
     const QImage expected = P().model->GetDocumentPreview(path);
     ASSERT_FALSE(expected.isNull());
     EXPECT_EQ(stored.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32))
