@@ -211,13 +211,13 @@ int Application::GetDaysPassed() const {
     return static_cast<int>(firstStart.daysTo(now));
 }
 
-bool Application::CheckRunnedInstaller() {
+bool Application::CheckRunnedInstaller(std::chrono::milliseconds wait) {
     const std::unique_ptr<Core::NamedMutex> installer = MakeNamedMutex(BuildInfo::InstallerMutexName);
     if (installer->TryLock()) {
         return false;
     }
     // A monotonic clock: a wall clock set back while waiting would hold start-up that long.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!(std::chrono::steady_clock::now() > deadline)) {
         if (installer->TryLock()) {
             return false;

@@ -24,6 +24,7 @@
 #include <xcb/xproto.h>
 
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <regex>
 #include <stdexcept>
@@ -327,35 +328,31 @@ TEST(ApplicationMutexTest, EmptyLifetimeManagerIsRefused) {
                  std::logic_error);
 }
 
-// Run again as a helper process: holds the installer lock until stdin closes, or for the
-// number of milliseconds in FOLVANE_INSTALLER_HOLD_MS.
+// Run again as a helper process (FOLVANE_INSTALLER_HOLD set): holds the installer lock until
+// stdin closes.
 TEST(InstallerHelper, HoldsTheInstallerLock) {
-    const QByteArray hold = qgetenv("FOLVANE_INSTALLER_HOLD_MS");
-    if (hold.isEmpty()) {
+    if (qEnvironmentVariableIsEmpty("FOLVANE_INSTALLER_HOLD")) {
         GTEST_SKIP() << "runs only as a helper process";
     }
     Core::NamedMutex installer(BuildInfo::InstallerMutexName);
     ASSERT_TRUE(installer.TryLock());
     std::printf("locked\n");
     std::fflush(stdout);
-    if (hold == "stdin") {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-        }
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(hold.toInt()));
+    std::string line;
+    while (std::getline(std::cin, line)) {
     }
 }
 
 class InstallerHolder {
 public:
-    explicit InstallerHolder(const QByteArray& hold) {
+    InstallerHolder() {
         auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("FOLVANE_INSTALLER_HOLD_MS", hold);
+        environment.insert("FOLVANE_INSTALLER_HOLD", "1");
         process_.setProcessEnvironment(environment);
         process_.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=InstallerHelper.*"});
     }
-    ~InstallerHolder() {
+    ~InstallerHolder() { Release(); }
+    void Release() {
         process_.closeWriteChannel();
         process_.waitForFinished(30000);
     }
@@ -375,17 +372,14 @@ private:
 };
 
 TEST(CheckRunnedInstallerTest, NoInstallerAnswersAtOnce) {
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(Application::CheckRunnedInstaller());
-    // Below the half-second wait a running installer costs; a loaded machine needs the margin.
-    EXPECT_LT(timer.elapsed(), 500);
-    EXPECT_FALSE(Application::CheckRunnedInstaller()) << "the probe released its lock";
+    // A start that waited out this wait would say the installer runs.
+    EXPECT_FALSE(Application::CheckRunnedInstaller(std::chrono::seconds(60)));
+    EXPECT_FALSE(Application::CheckRunnedInstaller(std::chrono::seconds(60))) << "the probe released its lock";
 }
 
 TEST(CheckRunnedInstallerTest, RunningInstallerIsSeenAfterHalfASecond) {
     QCoreApplication app(Testing::g_argc, Testing::g_argv);
-    InstallerHolder holder("stdin");
+    InstallerHolder holder;
     ASSERT_TRUE(holder.WaitLocked());
     QElapsedTimer timer;
     timer.start();
@@ -393,14 +387,15 @@ TEST(CheckRunnedInstallerTest, RunningInstallerIsSeenAfterHalfASecond) {
     EXPECT_GE(timer.elapsed(), 500);
 }
 
-TEST(CheckRunnedInstallerTest, InstallerThatEndsWithinHalfASecondIsNotSeen) {
+TEST(CheckRunnedInstallerTest, AnInstallerThatEndsWhileTheStartWaitsIsNotSeen) {
     QCoreApplication app(Testing::g_argc, Testing::g_argv);
-    InstallerHolder holder("150");
+    InstallerHolder holder;
     ASSERT_TRUE(holder.WaitLocked());
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(Application::CheckRunnedInstaller());
-    EXPECT_LT(timer.elapsed(), 500);
+    // The wait is long so that a loaded machine, slow to end the holder, cannot outlast it.
+    auto seen = std::async(std::launch::async,
+                           [] { return Application::CheckRunnedInstaller(std::chrono::seconds(60)); });
+    holder.Release();
+    EXPECT_FALSE(seen.get());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <memory>
 
 namespace Zarvel::App {
@@ -57,8 +58,8 @@ public:
     // Whole days since "DateOfFirstStart" of the product settings; 0 when it is unreadable.
     int GetDaysPassed() const;
 
-    // True when the product's installer has held its mutex for half a second.
-    static bool CheckRunnedInstaller();
+    // True when the product's installer has held its mutex for all of `wait`.
+    static bool CheckRunnedInstaller(std::chrono::milliseconds wait = std::chrono::milliseconds(500));
 
 protected:
     // Logs and rethrows standard exceptions that escape an event handler.
