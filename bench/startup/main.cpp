@@ -1,7 +1,7 @@
 // Start-up to the first page with its text on screen: the program against MuPDF's own viewer on
-// the same file, both timed the same way.
+// the same file, and with --peers against the other desktop readers too, all timed the same way.
 //
-//   startup --file PDF [--runs 5] [--program PATH] [--shot PNG]
+//   startup --file PDF [--runs 5] [--program PATH] [--shot PNG] [--peers]
 //
 // Starts its own virtual display (Xvfb, 1600x1000, black root) and gives the program a fresh
 // private profile; starts each viewer once untimed (the program's first start makes its profile,
@@ -11,8 +11,9 @@
 // is (the largest white area) and how much text it shows; the time of the run is that of the
 // first grab that shows 90 % of that text on the page. A run that ends, times out or never shows
 // a page with text is left out of the figures and counted as failed. Prints the medians, the
-// ratio, each run's figures and the program's own start-up trace of its median run; --shot keeps
-// the settled screen of the program's first timed run.
+// ratios, each run's figures and the program's own start-up trace of its median run; --shot keeps
+// the settled screen of the program's first timed run. A peer that is not installed is named and
+// left out (bench/run.sh installs those of bench/peers.txt when it is given --peers).
 #include <AppUtils/CommandLine.h>
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <TestSupport/VirtualDisplay.h>
@@ -51,6 +53,7 @@ struct Options {
     QString file;
     QString program = QStringLiteral(FOLVANE_STARTUP_PROGRAM);
     QString shot;
+    bool peers = false;
     int runs = 5;
     qint64 timeoutMs = 30000;
 };
@@ -346,7 +349,7 @@ Run Watch(ScreenGrabber& grabber, const QString& program, const QStringList& arg
 }
 
 void PrintRuns(const char* name, const std::vector<Run>& runs) {
-    std::printf("  %-8s", name);
+    std::printf("  %-9s", name);
     for (const Run& run : runs) {
         if (run.ms) {
             std::printf(" %7.0f", *run.ms);
@@ -373,38 +376,54 @@ double LoadAverage() {
 }
 
 const char kUsage[] =
-    "Usage: startup --file PDF [--runs N] [--program PATH] [--shot PNG]\n"
+    "Usage: startup --file PDF [--runs N] [--program PATH] [--shot PNG] [--peers]\n"
     "Times second starts of the program to the first page with its text on screen, against mupdf,\n"
-    "both by grabs of a virtual display of its own; --shot keeps the settled screen of the first\n"
+    "all by grabs of a virtual display of its own; --shot keeps the settled screen of the first\n"
     "timed run.\n"
     "\n"
+    "  --peers     time qpdfview, zathura, evince and okular too, those that are installed\n"
     "  -h, --help  show this help and exit\n";
+
+// The readers timed beside the program: mupdf always, the desktop readers with --peers.
+struct Viewer {
+    QString name;
+    QString program;  // the path found on PATH
+    std::vector<Run> runs;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int exitCode = Zarvel::App::AnswerCommandLine(argc, argv, "startup", kUsage,
-                                                            {"--file=", "--runs=", "--program=", "--shot="}, 0, 0);
-        exitCode >= 0)
+    const Zarvel::App::CommandLine commandLine =
+        Zarvel::App::ParseCommandLine(argc, argv, {"--file=", "--runs=", "--program=", "--shot=", "--peers"});
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "startup", kUsage, 0, 0); exitCode >= 0)
         return exitCode;
     QCoreApplication application(argc, argv);
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QString key = QString::fromLocal8Bit(argv[i]);
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
-        if (key == "--file") {
-            options.file = QFileInfo(value).absoluteFilePath();
-        } else if (key == "--runs") {
-            options.runs = std::max(1, value.toInt());
-        } else if (key == "--program") {
-            options.program = QFileInfo(value).absoluteFilePath();
-        } else if (key == "--shot") {
-            options.shot = value;
-        }
+    options.file = QFileInfo(commandLine.value("--file")).absoluteFilePath();
+    options.runs = std::max(1, commandLine.value("--runs", QString::number(options.runs)).toInt());
+    if (commandLine.isSet("--program")) {
+        options.program = QFileInfo(commandLine.value("--program")).absoluteFilePath();
     }
-    if (options.file.isEmpty() || !QFileInfo(options.file).isFile()) {
-        std::fprintf(stderr, "usage: startup --file PDF [--runs N] [--program PATH] [--shot PNG]\n");
+    options.shot = commandLine.value("--shot");
+    options.peers = commandLine.isSet("--peers");
+    if (commandLine.value("--file").isEmpty() || !QFileInfo(options.file).isFile()) {
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
+    }
+    QStringList names{QStringLiteral("mupdf")};
+    if (options.peers) {
+        names << QStringLiteral("qpdfview") << QStringLiteral("zathura") << QStringLiteral("evince")
+              << QStringLiteral("okular");
+    }
+    std::vector<Viewer> viewers;
+    for (const QString& name : names) {
+        const QString path = QStandardPaths::findExecutable(name);
+        if (path.isEmpty()) {
+            std::printf("%s is not installed: left out\n", qPrintable(name));
+        } else {
+            viewers.push_back({name, path, {}});
+        }
     }
     Zarvel::Test::VirtualDisplay display;
     if (!display.Start(Zarvel::Test::VirtualDisplay::Root::Black)) {
@@ -418,29 +437,41 @@ int main(int argc, char** argv) {
     }
     Profile profile;
     profile.Prepare();
-    const QString mupdf = QStringLiteral("mupdf");
     const double loadBefore = LoadAverage();
-    // Untimed: the program's first start makes its profile; a user meets the second.
+    // Untimed: each viewer's first start makes its profile; a user meets the second.
     Watch(grabber, options.program, {options.file}, profile, display.Name(), options.timeoutMs, QString());
-    Watch(grabber, mupdf, {options.file}, profile, display.Name(), options.timeoutMs, QString());
+    for (const Viewer& viewer : viewers) {
+        Watch(grabber, viewer.program, {options.file}, profile, display.Name(), options.timeoutMs, QString());
+    }
 
-    std::vector<Run> ours, theirs;
+    std::vector<Run> ours;
     for (int run = 0; run < options.runs; ++run) {
         ours.push_back(Watch(grabber, options.program, {options.file}, profile, display.Name(), options.timeoutMs,
                              run == 0 ? options.shot : QString()));
-        theirs.push_back(Watch(grabber, mupdf, {options.file}, profile, display.Name(), options.timeoutMs, QString()));
+        for (Viewer& viewer : viewers) {
+            viewer.runs.push_back(
+                Watch(grabber, viewer.program, {options.file}, profile, display.Name(), options.timeoutMs, QString()));
+        }
     }
-    const std::vector<double> oursMs = Figures(ours), theirsMs = Figures(theirs);
+    const std::vector<double> oursMs = Figures(ours);
     std::printf("%s (load %.1f before, %.1f after)\n", qPrintable(QFileInfo(options.file).fileName()), loadBefore,
                 LoadAverage());
-    if (oursMs.empty() || theirsMs.empty()) {
-        std::printf("  no figures: every run of %s failed\n", oursMs.empty() ? "the program" : "mupdf");
+    std::printf("  exec -> page text on screen, median of the runs that showed it:\n");
+    if (oursMs.empty()) {
+        std::printf("  no figures: every run of the program failed\n");
     } else {
-        const double oursMedian = Median(oursMs), theirsMedian = Median(theirsMs);
-        std::printf("  exec -> page text on screen, median: program %.0f ms (%zu of %d runs), mupdf %.0f ms "
-                    "(%zu of %d runs), ratio %.2f\n",
-                    oursMedian, oursMs.size(), options.runs, theirsMedian, theirsMs.size(), options.runs,
-                    oursMedian / theirsMedian);
+        const double oursMedian = Median(oursMs);
+        std::printf("  %-9s %6.0f ms (%zu of %d runs)\n", "program", oursMedian, oursMs.size(), options.runs);
+        for (const Viewer& viewer : viewers) {
+            const std::vector<double> theirsMs = Figures(viewer.runs);
+            if (theirsMs.empty()) {
+                std::printf("  %-9s every run failed\n", qPrintable(viewer.name));
+                continue;
+            }
+            const double theirsMedian = Median(theirsMs);
+            std::printf("  %-9s %6.0f ms (%zu of %d runs), program / %s %.2f\n", qPrintable(viewer.name), theirsMedian,
+                        theirsMs.size(), options.runs, qPrintable(viewer.name), oursMedian / theirsMedian);
+        }
         // The steps of the median run show where its time went.
         const auto median = std::min_element(ours.begin(), ours.end(), [&](const Run& a, const Run& b) {
             const auto distance = [&](const Run& r) { return r.ms ? std::abs(*r.ms - oursMedian) : 1e18; };
@@ -451,8 +482,11 @@ int main(int argc, char** argv) {
         }
     }
     PrintRuns("program", ours);
-    PrintRuns("mupdf", theirs);
-    const size_t failed = (ours.size() - oursMs.size()) + (theirs.size() - theirsMs.size());
+    size_t failed = ours.size() - oursMs.size();
+    for (const Viewer& viewer : viewers) {
+        PrintRuns(qPrintable(viewer.name), viewer.runs);
+        failed += viewer.runs.size() - Figures(viewer.runs).size();
+    }
     if (failed) {
         std::printf("  %zu runs failed and are left out\n", failed);
     }
