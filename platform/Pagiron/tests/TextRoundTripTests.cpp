@@ -243,6 +243,7 @@ enum class Road {
     EditUndoRedoEditAnother,
     EditUndoSaveRedo,  // a save between the undo and the redo
     EditTwoLines,   // letters the page lacks in one line, then those and others in another
+    EditTwoLinesUndo,  // the same, the second edit undone
     AddText,        // the Text tool's new run, in an added font, on a free place of the page
 };
 
@@ -328,12 +329,18 @@ TEST_P(TextRoundTripTest, SavedFileHoldsTheOriginalAndTheEdit) {
         break;
     }
     case Road::EditTwoLines:
+    case Road::EditTwoLinesUndo:
         for (const Edit& e : {row.first, row.second}) {
             auto model = editor.Click(e.line);
             ASSERT_TRUE(model) << "no run at " << e.line;
             Editor::Type(*model, e.typed);
             ASSERT_TRUE(editor.Leave(*model));
             edits.push_back(e);
+        }
+        if (row.road == Road::EditTwoLinesUndo) {
+            // Undone, the second edit takes its widened font back: the first line still reads as typed.
+            editor.undo->Undo();
+            edits.pop_back();
         }
         newFont = true;
         break;
@@ -443,6 +450,10 @@ const Row kRows[] = {
      {"Third line", L" ΩΨ", "Third line, the last one. ΩΨ"}},
     {"CairoEditTwoLines", Producer::Cairo, Road::EditTwoLines,
      {"Cairo line one", L" Ωx", "Cairo line one here. Ωx"}, {"Second cairo", L" ΩΨ", "Second cairo line. ΩΨ"}},
+    {"LibreOfficeEditTwoLinesUndo", Producer::LibreOffice, Road::EditTwoLinesUndo,
+     {"Straße", L" Ωx", "Café naïve façade über Straße. Ωx"}, {"One more line", L" ΩΨ", ""}},
+    {"GroffEditTwoLinesUndo", Producer::Groff, Road::EditTwoLinesUndo,
+     {"Copyright", L" Ωx", "Demo is Copyright (C) by the makers of this page. Ωx"}, {"Commands are", L" ΩΨ", ""}},
     {"LibreOfficeAddText", Producer::LibreOffice, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
     {"GroffAddText", Producer::Groff, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
     {"PdfTexAddText", Producer::PdfTeX, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
