@@ -48,8 +48,4 @@ int IDocumentRegistry::OpenInBackground(const ioPath& path, const std::string& p
 
 void IDocumentRegistry::CancelOpen(int ticket) { Pending().erase(ticket); }
 
-bool IDocumentRegistry::AppendToMerge(long long source, long long target, const std::string&) {
-    return ImportAllPages(source, target, static_cast<uint32_t>(GetView(target)->GetPageCount()));
-}
-
 }  // namespace Zarvel::PDF

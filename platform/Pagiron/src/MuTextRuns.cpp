@@ -9,14 +9,18 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <hb-ot.h>
 #include <hb-subset.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 
 namespace Zarvel::PDF::Core::Mu {
@@ -675,6 +679,102 @@ void TagSubset(fz_context* ctx, pdf_obj* font, const std::set<uint32_t>& codes) 
     retag(pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor)), PDF_NAME(FontName));
 }
 
+// A font program held in a buffer, as harfbuzz reads it; the buffer outlives it.
+class HbFace {
+public:
+    HbFace(fz_context* ctx, fz_buffer* buffer, int index) {
+        unsigned char* data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, buffer, &data);
+        blob = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size),
+                              HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        face = hb_face_create(blob, static_cast<unsigned>(index));
+        font = hb_font_create(face);
+    }
+    ~HbFace() {
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+        hb_blob_destroy(blob);
+    }
+    HbFace(const HbFace&) = delete;
+    HbFace& operator=(const HbFace&) = delete;
+
+    std::string PostScriptName() const {
+        char name[128];
+        unsigned size = sizeof name;
+        if (hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size, name) == 0)
+            return {};
+        return name;
+    }
+    hb_codepoint_t Glyph(uint32_t code) const {
+        hb_codepoint_t gid = 0;
+        return hb_font_get_nominal_glyph(font, code, &gid) ? gid : 0;
+    }
+    std::set<uint32_t> Codes() const {
+        std::set<uint32_t> codes;
+        hb_set_t* set = hb_set_create();
+        hb_face_collect_unicodes(face, set);
+        for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(set, &c);)
+            codes.insert(c);
+        hb_set_destroy(set);
+        return codes;
+    }
+
+private:
+    hb_blob_t* blob = nullptr;
+    hb_face_t* face = nullptr;
+    hb_font_t* font = nullptr;
+};
+
+// A font added to the page earlier, by its name in the page's fonts.
+struct AddedCut {
+    std::string name;
+    int object = 0;
+    std::set<uint32_t> codes;  // what its program holds
+};
+
+// Among the fonts this editor added to the page (written with Identity-H, glyph indexes kept),
+// one cut from the same face: its program has the face's PostScript name and draws each of its
+// code points with the face's glyph.
+std::optional<AddedCut> FindAddedCut(fz_context* ctx, pdf_obj* fontDict, const HbFace& whole) {
+    const std::string wanted = whole.PostScriptName();
+    if (wanted.empty())
+        return std::nullopt;
+    for (int i = 0, n = pdf_dict_len(ctx, fontDict); i < n; ++i) {
+        const char* name = pdf_to_name(ctx, pdf_dict_get_key(ctx, fontDict, i));
+        pdf_obj* font = pdf_dict_get_val(ctx, fontDict, i);
+        if (std::strncmp(name, "FvF", 3) != 0 || !pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type0)) ||
+            !pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Encoding)), PDF_NAME(Identity_H)))
+            continue;
+        pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(DescendantFonts)), 0);
+        pdf_obj* map = pdf_dict_get(ctx, descendant, PDF_NAME(CIDToGIDMap));
+        // A TrueType program, or an OpenType one (CFF outlines in the same tables).
+        pdf_obj* descriptor = pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor));
+        pdf_obj* file = pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile2));
+        if (!file) {
+            file = pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile3));
+            if (!pdf_name_eq(ctx, pdf_dict_get(ctx, file, PDF_NAME(Subtype)), PDF_NAME(OpenType)))
+                file = nullptr;
+        }
+        if ((map && !pdf_name_eq(ctx, map, PDF_NAME(Identity))) || !pdf_is_stream(ctx, file))
+            continue;
+        fz_buffer* program = nullptr;
+        fz_try(ctx) program = pdf_load_stream(ctx, file);
+        fz_catch(ctx) continue;  // an unreadable program is not reused
+        std::optional<AddedCut> found;
+        {
+            const HbFace cut(ctx, program, 0);
+            std::set<uint32_t> codes = cut.Codes();
+            if (cut.PostScriptName() == wanted && !codes.empty() &&
+                std::all_of(codes.begin(), codes.end(), [&](uint32_t c) { return cut.Glyph(c) == whole.Glyph(c); }))
+                found = AddedCut{name, pdf_to_num(ctx, font), std::move(codes)};
+        }
+        fz_drop_buffer(ctx, program);
+        if (found)
+            return found;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 namespace {
@@ -726,6 +826,11 @@ bool AddText(fz_context* ctx, pdf_document* doc, int pageObject, const std::vect
             used[static_cast<size_t>(g.font)].insert(g.code);
     std::vector<std::array<char, 32>> fontNames(faces.size());
     std::vector<fz_font*> fonts(faces.size(), nullptr);
+    std::optional<AddedCut> earlier;
+    std::set<uint32_t> codes;
+    // Added fonts replaced by a larger cut of the same face, by object: their glyphs keep their
+    // indexes in it, so their text is written under its name.
+    std::map<int, std::string> widened;
     pdf_obj* page = nullptr;
     fz_buffer* drawing = nullptr;
     fz_buffer* whole = nullptr;
@@ -744,7 +849,23 @@ bool AddText(fz_context* ctx, pdf_document* doc, int pageObject, const std::vect
             if (used[i].empty())
                 continue;
             whole = fz_read_file(ctx, faces[i].path.c_str());
-            cut = SubsetFont(ctx, whole, faces[i].index, used[i]);
+            // A font added to this page earlier from the same face serves again: as it is when
+            // it holds these letters, else cut anew with its letters and these.
+            {
+                const HbFace face(ctx, whole, faces[i].index);
+                earlier = FindAddedCut(ctx, fontDict, face);
+            }
+            if (earlier && std::includes(earlier->codes.begin(), earlier->codes.end(), used[i].begin(), used[i].end())) {
+                fonts[i] = fz_new_font_from_buffer(ctx, nullptr, whole, faces[i].index, 0);
+                fz_drop_buffer(ctx, whole);
+                whole = nullptr;
+                std::snprintf(fontNames[i].data(), fontNames[i].size(), "%s", earlier->name.c_str());
+                continue;
+            }
+            codes = used[i];
+            if (earlier)
+                codes.insert(earlier->codes.begin(), earlier->codes.end());
+            cut = SubsetFont(ctx, whole, faces[i].index, codes);
             fonts[i] = cut ? fz_new_font_from_buffer(ctx, nullptr, cut, 0, 0)
                            : fz_new_font_from_buffer(ctx, nullptr, whole, faces[i].index, 0);
             const bool subset = cut != nullptr;
@@ -756,8 +877,14 @@ bool AddText(fz_context* ctx, pdf_document* doc, int pageObject, const std::vect
             char name[32];
             fz_try(ctx) {
                 if (subset)
-                    TagSubset(ctx, ref, used[i]);
-                PutUnused(ctx, fontDict, "FvF", ref, name);
+                    TagSubset(ctx, ref, codes);
+                if (earlier) {
+                    std::snprintf(name, sizeof name, "%s", earlier->name.c_str());
+                    pdf_dict_puts(ctx, fontDict, name, ref);
+                    widened[earlier->object] = earlier->name;
+                } else {
+                    PutUnused(ctx, fontDict, "FvF", ref, name);
+                }
             }
             fz_always(ctx) pdf_drop_obj(ctx, ref);
             fz_catch(ctx) fz_rethrow(ctx);
@@ -769,6 +896,8 @@ bool AddText(fz_context* ctx, pdf_document* doc, int pageObject, const std::vect
             char name[32];
             if (g.font >= 0)
                 std::snprintf(name, sizeof name, "%s", fontNames[static_cast<size_t>(g.font)].data());
+            else if (const auto w = widened.find(g.fontObject); w != widened.end())
+                std::snprintf(name, sizeof name, "%s", w->second.c_str());
             else
                 NameOf(ctx, doc, fontDict, g.fontObject, name);
             fz_append_printf(ctx, drawing, "q %g %g %g rg ", g.red, g.green, g.blue);

@@ -72,8 +72,9 @@ std::string RunTool(const char* program, const QStringList& arguments, int* exit
 
 
 // The first page as poppler draws it at 72 dpi, through a PNG at stem.
-QImage DrawnByPoppler(const std::string& pdf, const std::string& stem) {
-    RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(stem)});
+QImage DrawnByPoppler(const std::string& pdf, const std::string& stem, int dpi = 72) {
+    RunTool("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", QString::fromStdString(pdf),
+                         QString::fromStdString(stem)});
     return QImage(QString::fromStdString(stem + ".png"));
 }
 
@@ -499,29 +500,34 @@ TEST_F(FormTest, FormsOfRealProducersAreFilledOnEveryRoad) {
             int exit = -1;
             const std::string check = RunTool("qpdf", {"--check", QString::fromStdString(saved)}, &exit);
             EXPECT_EQ(exit, 0) << check;
-            // Every word of the page reads as before; poppler reads the field's new value besides.
+            // Every word of the page reads as before; poppler reads the field's new value instead
+            // of the one it showed, and a check box's mark.
+            const std::string shown = Fx::ReadFieldValue(made, road.field);
             const auto words = [&](const std::string& file) {
                 std::vector<std::string> kept;
                 for (const QString& word : QString::fromStdString(RunTool("pdftotext", {QString::fromStdString(file), "-"}))
                                                .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
-                    if (word.toStdString() != road.value)
+                    if (word.toStdString() != road.value && word.toStdString() != shown &&
+                        word.contains(QRegularExpression("\\w")))
                         kept.push_back(word.toStdString());
                 return kept;
             };
             EXPECT_EQ(words(saved), words(made));
-            // Poppler draws the new value: the field's box looks otherwise than before.
-            const QImage after = DrawnByPoppler(saved, Path("after")), before = DrawnByPoppler(made, Path("before"));
+            // Poppler draws the new value: the field's box looks otherwise than before (at twice
+            // the size, so that a small check box has pixels enough).
+            const QImage after = DrawnByPoppler(saved, Path("after"), 144),
+                         before = DrawnByPoppler(made, Path("before"), 144);
             ASSERT_FALSE(after.isNull() || before.isNull());
-            const QRectF box = boxes.at(road.field);
+            const QRectF box(boxes.at(road.field).topLeft() * 2, boxes.at(road.field).bottomRight() * 2);
             int changed = 0;
-            for (int y = static_cast<int>(after.height() - box.bottom()) + 1; y < after.height() - box.top() - 1; ++y)
-                for (int x = static_cast<int>(box.left()) + 1; x < box.right() - 1; ++x)
+            for (int y = static_cast<int>(after.height() - box.bottom()) + 2; y < after.height() - box.top() - 2; ++y)
+                for (int x = static_cast<int>(box.left()) + 2; x < box.right() - 2; ++x)
                     changed += x >= 0 && y >= 0 && x < after.width() && y < after.height() &&
                                std::abs(qGray(after.pixel(x, y)) - qGray(before.pixel(x, y))) > 40;
             EXPECT_GT(changed, 10);
         }
     }
-    EXPECT_GE(filled, 2) << "pdfTeX and groff make forms here";
+    EXPECT_GE(filled, 3) << "pdfTeX, groff and LibreOffice make forms here";
 }
 
 // Letters the appearance's standard font has no glyphs for in other readers (Greek here) come

@@ -121,14 +121,16 @@ struct FontRow {
 std::vector<FontRow> Fonts(const std::string& pdf) {
     std::vector<FontRow> rows;
     const QStringList lines = Run("pdffonts", {QString::fromStdString(pdf)}).split('\n');
+    // Names may hold spaces: the name is the column before the header's "type".
+    const int nameWidth = lines.isEmpty() ? -1 : lines[0].indexOf(" type");
     for (int i = 2; i < lines.size(); ++i) {
         const QStringList cells = lines[i].split(' ', Qt::SkipEmptyParts);
-        if (cells.size() < 7)
+        if (cells.size() < 7 || nameWidth <= 0)
             continue;
         // name, type (one or two words), encoding, emb, sub, uni, object, generation
         FontRow row;
-        row.name = cells[0].toStdString();
-        row.type = cells[1].toStdString();
+        row.name = lines[i].left(nameWidth).trimmed().toStdString();
+        row.type = lines[i].mid(nameWidth).split(' ', Qt::SkipEmptyParts).value(0).toStdString();
         row.embedded = cells[cells.size() - 5] == "yes";
         row.subset = cells[cells.size() - 4] == "yes";
         rows.push_back(row);
@@ -240,6 +242,8 @@ enum class Road {
     EditUndoEditAnother,  // the same letters again once the first edit is undone
     EditUndoRedoEditAnother,
     EditUndoSaveRedo,  // a save between the undo and the redo
+    EditTwoLines,   // letters the page lacks in one line, then those and others in another
+    EditTwoLinesUndo,  // the same, the second edit undone
     AddText,        // the Text tool's new run, in an added font, on a free place of the page
 };
 
@@ -248,7 +252,8 @@ struct Row {
     Producer producer;
     Road road;
     Edit first;
-    Edit second;  // EditUndo…EditAnother only: the same letters, so the same subset font again
+    Edit second;  // EditUndo…EditAnother: the same letters, so the same subset font again;
+                  // EditTwoLines: more letters of the same added face
 };
 
 class TextRoundTripTest : public EngineTest, public ::testing::WithParamInterface<Row> {
@@ -323,6 +328,22 @@ TEST_P(TextRoundTripTest, SavedFileHoldsTheOriginalAndTheEdit) {
         newFont = true;
         break;
     }
+    case Road::EditTwoLines:
+    case Road::EditTwoLinesUndo:
+        for (const Edit& e : {row.first, row.second}) {
+            auto model = editor.Click(e.line);
+            ASSERT_TRUE(model) << "no run at " << e.line;
+            Editor::Type(*model, e.typed);
+            ASSERT_TRUE(editor.Leave(*model));
+            edits.push_back(e);
+        }
+        if (row.road == Road::EditTwoLinesUndo) {
+            // Undone, the second edit takes its widened font back: the first line still reads as typed.
+            editor.undo->Undo();
+            edits.pop_back();
+        }
+        newFont = true;
+        break;
     case Road::EditUndoSaveRedo: {
         auto model = editor.Click(row.first.line);
         ASSERT_TRUE(model);
@@ -358,11 +379,14 @@ TEST_P(TextRoundTripTest, SavedFileHoldsTheOriginalAndTheEdit) {
     for (const FontRow& f : fontsBefore)
         EXPECT_TRUE(std::any_of(fontsAfter.begin(), fontsAfter.end(), [&](const FontRow& a) { return a.name == f.name; }))
             << f.name << " is gone";
+    // A face added once serves every later edit of the page.
+    std::set<std::string> addedFaces;
     for (const FontRow& f : fontsAfter) {
         if (std::any_of(fontsBefore.begin(), fontsBefore.end(), [&](const FontRow& b) { return b.name == f.name; }))
             continue;
         EXPECT_TRUE(newFont) << f.name << " was added";
         EXPECT_TRUE(f.embedded && f.subset) << f.name << " is embedded whole";
+        EXPECT_TRUE(addedFaces.insert(f.name.substr(f.name.find('+') + 1)).second) << f.name << " is added again";
     }
     EXPECT_LT(QFileInfo(QString::fromStdString(saved)).size(), QFileInfo(QString::fromStdString(original)).size() + 40000);
 }
@@ -416,6 +440,20 @@ const Row kRows[] = {
      {"Cairo line one", L" Ωx", "Cairo line one here. Ωx"}, {"Third line", L" Ωx", "Third line in serif. Ωx"}},
     {"CairoEditUndoEditAnother", Producer::Cairo, Road::EditUndoEditAnother,
      {"Cairo line one", L" Ωx", "Cairo line one here. Ωx"}, {"Third line", L" Ωx", "Third line in serif. Ωx"}},
+    {"LibreOfficeEditTwoLines", Producer::LibreOffice, Road::EditTwoLines,
+     {"Straße", L" Ωx", "Café naïve façade über Straße. Ωx"}, {"One more line", L" ΩΨ", "One more line at the end. ΩΨ"}},
+    {"GroffEditTwoLines", Producer::Groff, Road::EditTwoLines,
+     {"Copyright", L" Ωx", "Demo is Copyright (C) by the makers of this page. Ωx"},
+     {"Commands are", L" ΩΨ", "Commands are read from the first argument. ΩΨ"}},
+    {"PdfTexEditTwoLines", Producer::PdfTeX, Road::EditTwoLines,
+     {"First line", L" Ωx", "First line of the plain TeX page. Ωx"},
+     {"Third line", L" ΩΨ", "Third line, the last one. ΩΨ"}},
+    {"CairoEditTwoLines", Producer::Cairo, Road::EditTwoLines,
+     {"Cairo line one", L" Ωx", "Cairo line one here. Ωx"}, {"Second cairo", L" ΩΨ", "Second cairo line. ΩΨ"}},
+    {"LibreOfficeEditTwoLinesUndo", Producer::LibreOffice, Road::EditTwoLinesUndo,
+     {"Straße", L" Ωx", "Café naïve façade über Straße. Ωx"}, {"One more line", L" ΩΨ", ""}},
+    {"GroffEditTwoLinesUndo", Producer::Groff, Road::EditTwoLinesUndo,
+     {"Copyright", L" Ωx", "Demo is Copyright (C) by the makers of this page. Ωx"}, {"Commands are", L" ΩΨ", ""}},
     {"LibreOfficeAddText", Producer::LibreOffice, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
     {"GroffAddText", Producer::Groff, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
     {"PdfTexAddText", Producer::PdfTeX, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},

@@ -305,4 +305,9 @@ bool EngineTapRegistry::ImportAllPages(long long source, long long target, uint3
            real->ImportAllPages(source, target, position);
 }
 
+bool EngineTapRegistry::AppendToMerge(long long source, long long target, const std::string& title) {
+    return recorder->Call("AppendToMerge", std::to_string(source) + " " + std::to_string(target) + " " + title) &&
+           real->AppendToMerge(source, target, title);
+}
+
 }  // namespace Zarvel::Test

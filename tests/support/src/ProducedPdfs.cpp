@@ -147,6 +147,17 @@ const char kManForm[] = R"(.TH FORM 1 "2024" "demo" "Form"
 City, Agree, Country, Size.
 )";
 
+// Writer takes an HTML form's controls as form controls, and its PDF export writes them as
+// fields (with /NeedAppearances, as LibreOffice does).
+const char kWriterForm[] = R"(<!DOCTYPE html>
+<html><body><form>
+<p>City <input type="text" name="city" size="30"></p>
+<p>Agree <input type="checkbox" name="agree"></p>
+<p>Country <select name="country"><option>Germany</option><option>France</option><option>Italy</option></select></p>
+<p>Size <select name="size" size="3"><option>Small</option><option>Medium</option><option>Large</option></select></p>
+</form></body></html>
+)";
+
 bool Installed(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
 
 // The producer's PDF of the sources, made in folder; empty when it failed.
@@ -156,15 +167,20 @@ QString Make(Producer producer, const std::vector<std::string>& sources, const Q
         return {};
     int code = -1;
     switch (producer) {
-    case Producer::LibreOffice:
-        if (!Installed("soffice") || !WriteFile(folder + "/writer.fodt", source(0)))
+    case Producer::LibreOffice: {
+        // An HTML page is read as a Writer document, not as a web page of its own layout.
+        const bool html = sources[0].rfind("<!DOCTYPE html>", 0) == 0;
+        const QString input = folder + (html ? "/writer.html" : "/writer.fodt");
+        if (!Installed("soffice") || !WriteFile(input, source(0)))
             return {};
-        Run(QStandardPaths::findExecutable("soffice"),
-            {"-env:UserInstallation=file://" + folder + "/profile", "--headless", "--convert-to",
-             R"(pdf:writer_pdf_Export:{"ExportBookmarks":{"type":"boolean","value":"true"}})", "--outdir", folder,
-             folder + "/writer.fodt"},
-            folder, &code);
+        QStringList arguments{"-env:UserInstallation=file://" + folder + "/profile", "--headless"};
+        if (html)
+            arguments << "--infilter=HTML (StarWriter)";
+        arguments << "--convert-to" << R"(pdf:writer_pdf_Export:{"ExportBookmarks":{"type":"boolean","value":"true"}})"
+                  << "--outdir" << folder << input;
+        Run(QStandardPaths::findExecutable("soffice"), arguments, folder, &code);
         return folder + "/writer.pdf";
+    }
     case Producer::PdfTeX: {
         const bool latex = sources[0].find("\\documentclass") != std::string::npos;
         if (!Installed(latex ? "pdflatex" : "pdftex") || !WriteFile(folder + "/tex.tex", source(0)))
@@ -291,7 +307,8 @@ std::string ProducedForm(Producer producer) {
     switch (producer) {
     case Producer::PdfTeX: return ProducedPdf(producer, {kTexForm});
     case Producer::Groff: return ProducedPdf(producer, {kManForm});
-    default: return {};
+    case Producer::LibreOffice: return ProducedPdf(producer, {kWriterForm});
+    case Producer::Cairo: return {};
     }
 }
 

@@ -61,8 +61,9 @@ public:
     virtual bool ImportAllPages(long long source, long long target, uint32_t position) = 0;
     // ImportAllPages at the end of target, for a merge: the source's outline comes along as one
     // top entry named `title` holding its entries, and the first document merged gives the target
-    // its document information. Here: ImportAllPages alone.
-    virtual bool AppendToMerge(long long source, long long target, const std::string& title);
+    // its document information. No plain form: a wrapper that left it out would merge without
+    // them.
+    virtual bool AppendToMerge(long long source, long long target, const std::string& title) = 0;
 };
 
 }  // namespace Zarvel::PDF

@@ -649,7 +649,13 @@ FocusScope {
                 root.destroyObjectFrame()
                 root.deselectObjects()
                 guiLogsController.logDebug("Attempt to parse text")
-                root.addTextObjectForEdit(hit.x, hit.y)
+                var line = root.addTextObjectForEdit(hit.x, hit.y)
+                // The Text tool types into the line at once, where the press fell; the Edit
+                // tool keeps the first press for choosing and moving the block.
+                if (line !== null && editMode === TabPageState.EditMode.AddText) {
+                    var at = hit.page.mapToItem(line, hit.x, hit.y)
+                    line.unmoved(at.x, at.y)
+                }
                 return
             }
             if (editMode === TabPageState.EditMode.AddText) {

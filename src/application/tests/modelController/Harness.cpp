@@ -119,6 +119,10 @@ bool LiveDocuments::ImportAllPages(long long source, long long target, uint32_t 
     return tap->ImportAllPages(source, target, position);
 }
 
+bool LiveDocuments::AppendToMerge(long long source, long long target, const std::string& title) {
+    return tap->AppendToMerge(source, target, title);
+}
+
 ControllerTest::ControllerTest()
     : tap(std::make_shared<Zarvel::Test::EngineTapRegistry>(
           std::make_shared<Core::DocumentRegistry>(std::make_shared<Fonts::LazySystemFontProviderFactory>()))),

@@ -129,6 +129,7 @@ public:
     bool ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
                      uint32_t position) override;
     bool ImportAllPages(long long source, long long target, uint32_t position) override;
+    bool AppendToMerge(long long source, long long target, const std::string& title) override;
     ImageLimits GetImageLimits() const override { return tap->GetImageLimits(); }
 
     std::set<long long> open;

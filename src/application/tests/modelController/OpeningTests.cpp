@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <dlfcn.h>
 
@@ -173,50 +174,68 @@ TEST_F(OpeningTest, AMergeRunsOnTheEventLoopReportsItsImagesAndCanBeCancelled) {
     EXPECT_TRUE(Events("documentOpened").isEmpty());
 }
 
-// The merge of the File menu keeps each input's outline under one entry named by its file, the
-// named destinations its links use, so every link lands on its page, and the first input's
-// document information.
-// Off until File > Merge Files keeps them: its merged copy still comes out without the inputs'
-// outline and information.
-TEST_F(OpeningTest, DISABLED_AMergeKeepsEachInputsOutlineAndLinksAndTheFirstInputsInformation) {
+// The merge of the File menu keeps each input's outline under one entry named by its file (an
+// image's entry holds its page), the named destinations its links use, so every link lands on
+// its page, and the first input's document information; an image page between two documents
+// moves the later one's entries and links with it.
+TEST_F(OpeningTest, AMergeKeepsEachInputsOutlineAndLinksAndTheFirstInputsInformation) {
     namespace Fx = Zarvel::Test::Fixtures;
-    const auto info = [](const QString& path) { return OpeningFileInfo{QUrl::fromLocalFile(path), {}}; };
     const std::string tex = Fx::ProducedPdf(Fx::Producer::PdfTeX);
     const std::string writer = Fx::ProducedPdf(Fx::Producer::LibreOffice);
     ASSERT_FALSE(tex.empty() || writer.empty()) << "the producers made no documents";
-    const QString manual = dir.filePath("manual.pdf"), letter = dir.filePath("letter.pdf");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(tex), manual));
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(writer), letter));
-    const QString photo = dir.filePath("photo.png");
-    ASSERT_TRUE(Fx::WritePng(photo.toStdString(), 40, 20));
-    QSignalSpy finished(controller.get(), &ModelController::MergeFinished);
-    events.clear();
-    ASSERT_TRUE(controller->MergeFiles({info(manual), info(letter), info(photo)}, dir.path()));
-    ASSERT_TRUE(finished.wait(60000));
-    const QStringList opened = Events("documentOpened");
-    ASSERT_EQ(opened.size(), 1);
-    const QString saved = dir.filePath("merged.pdf");
-    ASSERT_TRUE(controller->onSaveAs(opened.front().section(' ', 2).toInt(), QUrl::fromLocalFile(saved)));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(tex), dir.filePath("manual.pdf")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(writer), dir.filePath("letter.pdf")));
+    ASSERT_TRUE(Fx::WriteJpeg(dir.filePath("photo.jpg").toStdString(), 40, 20));
+    const std::map<QString, Fx::Reading> readings{{"manual.pdf", Fx::Read(tex)}, {"letter.pdf", Fx::Read(writer)}};
+    const struct {
+        const char* name;
+        QStringList inputs;
+    } rows[] = {
+        {"the image last", {"manual.pdf", "letter.pdf", "photo.jpg"}},
+        {"the image between", {"manual.pdf", "photo.jpg", "letter.pdf"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<OpeningFileInfo> files;
+        Fx::Reading expected;
+        size_t destinations = 0;
+        int offset = 0;
+        for (const QString& input : row.inputs) {
+            files.append(OpeningFileInfo{QUrl::fromLocalFile(dir.filePath(input)), {}});
+            expected.outline.push_back({input.toStdString(), 1, offset});
+            const auto reading = readings.find(input);
+            if (reading == readings.end()) {
+                ++offset;  // the image's page
+                continue;
+            }
+            for (Fx::OutlineEntry entry : reading->second.outline)
+                expected.outline.push_back({entry.title, entry.depth + 1, entry.page + offset});
+            for (const auto& [page, target] : reading->second.links)
+                expected.links.emplace_back(page + offset, target + offset);
+            destinations += reading->second.destinations.size();
+            offset += static_cast<int>(reading->second.marks.size());
+        }
+        QSignalSpy finished(controller.get(), &ModelController::MergeFinished);
+        events.clear();
+        ASSERT_TRUE(controller->MergeFiles(files, dir.path()));
+        ASSERT_TRUE(finished.wait(60000));
+        const QStringList opened = Events("documentOpened");
+        ASSERT_EQ(opened.size(), 1);
+        const QString saved = dir.filePath(QString("merged %1.pdf").arg(row.name));
+        ASSERT_TRUE(controller->onSaveAs(opened.front().section(' ', 2).toInt(), QUrl::fromLocalFile(saved)));
 
-    const Fx::Reading first = Fx::Read(tex), second = Fx::Read(writer), merged = Fx::Read(saved.toStdString());
-    EXPECT_TRUE(merged.checked) << merged.check;
-    EXPECT_TRUE(merged.outlineRead) << merged.outlineText;
-    std::vector<Fx::OutlineEntry> outline{{"manual.pdf", 1, 0}};
-    for (Fx::OutlineEntry entry : first.outline)
-        outline.push_back({entry.title, entry.depth + 1, entry.page});
-    outline.push_back({"letter.pdf", 1, 4});
-    for (Fx::OutlineEntry entry : second.outline)
-        outline.push_back({entry.title, entry.depth + 1, entry.page + 4});
-    EXPECT_EQ(merged.outline, outline) << merged.outlineText;
-    std::vector<std::pair<int, int>> links = first.links;
-    for (const auto& [page, target] : second.links)
-        links.emplace_back(page + 4, target + 4);
-    std::sort(links.begin(), links.end());
-    std::vector<std::pair<int, int>> mergedLinks = merged.links;
-    std::sort(mergedLinks.begin(), mergedLinks.end());
-    EXPECT_EQ(mergedLinks, links);
-    EXPECT_EQ(merged.destinations.size(), first.destinations.size() + second.destinations.size());
-    EXPECT_EQ(merged.info, first.info);
+        const Fx::Reading merged = Fx::Read(saved.toStdString());
+        EXPECT_TRUE(merged.checked) << merged.check;
+        EXPECT_TRUE(merged.outlineRead) << merged.outlineText;
+        EXPECT_EQ(merged.outline, expected.outline) << merged.outlineText;
+        std::vector<std::pair<int, int>> links = merged.links;
+        std::sort(links.begin(), links.end());
+        std::sort(expected.links.begin(), expected.links.end());
+        EXPECT_EQ(links, expected.links);
+        EXPECT_EQ(merged.destinations.size(), destinations);
+        EXPECT_EQ(merged.info, readings.at("manual.pdf").info);
+        EXPECT_NE(merged.info.find("Title: Round trip manual"), std::string::npos) << merged.info;
+    }
 }
 
 // Images beyond the limits every road shares, in small (frames sharing one strip, many or large

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -335,6 +336,32 @@ TEST_F(PageViewTest, AddTextCreatesThenAppliesOnTheNextPress) {
     model->copySelectedTextToClipboard();
     const QString pageText = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(pageText.split('\n').contains("Hi")) << pageText.toStdString();
+}
+
+// The Text tool pressed on a line of the page takes that line at once: what is typed next goes
+// into it, where the press fell.
+TEST_F(PageViewTest, AddTextTypesIntoALineAtTheFirstPress) {
+    Show(tab.EditingPdf("editing.pdf"));
+    tab.SetState("editMode", 1);
+    PagesModel* model = tab.model();
+    const auto onLine = Find([&](int x, int y) { return model->isInsideObject(0, x, y, 3); });
+    const auto empty = Find([&](int x, int y) {
+        return !model->isInsideObject(0, x, y, 1) && !model->isInsideObject(0, x, y, 3) && y > 300;
+    });
+    ASSERT_TRUE(onLine && empty);
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *onLine);
+    QObject* control = pages->property("selectedPageObject").value<QObject*>();
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->property("inputEnabled").toBool());
+    for (const char letter : {'Z', 'q'})
+        QTest::keyClick(tab.window(), letter);
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, *empty);
+    model->selectAllTextInPage(0);
+    model->copySelectedTextToClipboard();
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    const auto edited = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains("Zq"); });
+    ASSERT_NE(edited, lines.end()) << lines.join(" | ").toStdString();
+    EXPECT_EQ(QString(*edited).remove("Zq"), Zarvel::Test::Fixtures::kEditingLines[0]);
 }
 
 namespace F = Zarvel::Test::Fixtures;

@@ -313,6 +313,9 @@ struct ViewSwap : IDocumentRegistry {
     bool ImportAllPages(long long source, long long target, uint32_t position) override {
         return tap->ImportAllPages(source, target, position);
     }
+    bool AppendToMerge(long long source, long long target, const std::string& title) override {
+        return tap->AppendToMerge(source, target, title);
+    }
     std::shared_ptr<TapRegistry> tap;
 };
 

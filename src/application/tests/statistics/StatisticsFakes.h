@@ -63,6 +63,7 @@ public:
     std::shared_ptr<PDF::IUndoRedoController> GetUndoRedoController(long long) override { return nullptr; }
     bool ImportPages(long long, long long, const std::vector<uint32_t>&, uint32_t) override { return false; }
     bool ImportAllPages(long long, long long, uint32_t) override { return false; }
+    bool AppendToMerge(long long, long long, const std::string&) override { return false; }
 };
 
 }  // namespace Zarvel::Test

@@ -31,7 +31,8 @@ public:
     void FailNext(const std::string& name);
     // The next call of that name answers its failure (false; 0 for AddText) after it was
     // recorded, without reaching the real engine: Save, SaveAs, SaveCopy, SaveDecryptedCopy,
-    // SavePages, AddText, AddImage, AddAnnotation, DeletePages, ImportPages, ImportAllPages.
+    // SavePages, AddText, AddImage, AddAnnotation, DeletePages, ImportPages, ImportAllPages,
+    // AppendToMerge.
     void RefuseNext(const std::string& name);
     // While held, the answers of background saves wait (the engine has written, or failed),
     // and come when they are let go; HeldSaveAnswers counts those waiting.
@@ -53,6 +54,7 @@ public:
     bool ImportPages(long long source, long long target, const std::vector<uint32_t>& indexes,
                      uint32_t position) override;
     bool ImportAllPages(long long source, long long target, uint32_t position) override;
+    bool AppendToMerge(long long source, long long target, const std::string& title) override;
     PDF::ImageLimits GetImageLimits() const override { return real->GetImageLimits(); }
 
     // Shared with the controllers handed out; defined in the source.

@@ -12,8 +12,8 @@ enum class Producer { LibreOffice, PdfTeX, Groff, Cairo };
 const char* NameOf(Producer producer);
 inline constexpr Producer kProducers[] = {Producer::LibreOffice, Producer::PdfTeX, Producer::Groff, Producer::Cairo};
 
-// The PDF a producer makes of its source: a flat ODF text document (LibreOffice, bookmarks
-// exported), a LaTeX or plain TeX file (pdfTeX, run twice so that references resolve), a man page
+// The PDF a producer makes of its source: a flat ODF text document or an HTML page (LibreOffice,
+// bookmarks exported), a LaTeX or plain TeX file (pdfTeX, run twice so that references resolve), a man page
 // (`groff -man -Tps | ps2pdf`) or SVG pages, one file each (`rsvg-convert -f pdf`). Made once
 // for all test programs of a run (the first caller makes it under a lock, the others wait);
 // empty when the producer is not installed or failed. Callers copy the file before changing it.
@@ -27,9 +27,10 @@ std::string ProducedPdf(Producer producer, const std::vector<std::string>& sourc
 std::string ProducedPdf(Producer producer);
 
 // A one-page form of that producer, where this fixture makes one (pdfTeX through hyperref, groff
-// through Ghostscript's pdfmarks; empty for the others): text field "city", check box "agree",
-// combo box "country" (Germany, France, Italy) and list box "size" (Small, Medium, Large), all
-// empty.
+// through Ghostscript's pdfmarks, LibreOffice from a Writer HTML form; empty for cairo, which
+// writes no form fields): text field "city", check box "agree", combo box "country" (Germany,
+// France, Italy) and list box "size" (Small, Medium, Large), all empty but LibreOffice's combo,
+// which shows its first option.
 std::string ProducedForm(Producer producer);
 
 // A file as other readers see it; pages are counted from 0.
