@@ -4,25 +4,39 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 
 namespace Zarvel::Test {
 
 bool VirtualDisplay::Start(Root root) {
-    // Xvfb writes the display number it took to the descriptor named.
-    process_.setProgram(QStringLiteral("Xvfb"));
-    process_.setArguments({"-displayfd", "1", "-screen", "0", "1600x1000x24", root == Root::White ? "-wr" : "-br",
-                           "-nolisten", "tcp"});
-    process_.start();
-    if (!process_.waitForStarted(5000)) {
-        return false;
+    // Xvfb's own search (-displayfd alone) starts at :0, so tests running together keep taking a
+    // number that another one has just left; the leaving server then removes the newcomer's
+    // socket file, and clients cannot connect. A random number far from the usual ones avoids
+    // that; a number in use makes Xvfb end at once, and another is tried.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QString number = QString::number(200 + QRandomGenerator::global()->bounded(3000));
+        process_.setProgram(QStringLiteral("Xvfb"));
+        // Xvfb writes the display number to the descriptor named once it takes connections.
+        process_.setArguments({':' + number, "-displayfd", "1", "-screen", "0", "1600x1000x24",
+                               root == Root::White ? "-wr" : "-br", "-nolisten", "tcp"});
+        process_.start();
+        if (!process_.waitForStarted(5000)) {
+            return false;
+        }
+        QByteArray written;
+        const QDeadlineTimer deadline(10000);
+        while (!written.contains('\n') && process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            written += process_.readAllStandardOutput();
+        }
+        if (written.contains('\n')) {
+            name_ = ':' + QString::fromLatin1(written.trimmed());
+            return true;
+        }
+        if (process_.state() != QProcess::NotRunning) {
+            return false;  // started but named no display in time
+        }
     }
-    QByteArray number;
-    const QDeadlineTimer deadline(10000);
-    while (!number.contains('\n') && process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-        number += process_.readAllStandardOutput();
-    }
-    name_ = number.contains('\n') ? ':' + QString::fromLatin1(number.trimmed()) : QString();
-    return !name_.isEmpty();
+    return false;
 }
 
 int VirtualDisplay::RunHelper(const QStringList& arguments, QByteArray& output, int timeoutMs) const {
