@@ -803,12 +803,10 @@ std::vector<DocumentCore::Report> DocumentCore::Compare(const Snapshot& before, 
         const std::vector<int>& now = *after.pages;
         // Each entry, a page or the mark of a row not looked up, is one row's: rows equal at
         // the ends are rows the change left where they were.
-        size_t head = 0;
-        while (head < was.size() && head < now.size() && was[head] == now[head])
-            ++head;
+        const size_t shorter = std::min(was.size(), now.size());
+        const size_t head = static_cast<size_t>(std::mismatch(was.data(), was.data() + shorter, now.data()).first - was.data());
         size_t tail = 0;
-        while (tail < was.size() - head && tail < now.size() - head &&
-               was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        for (const int *a = was.data() + was.size(), *b = now.data() + now.size(); tail < shorter - head && *--a == *--b;)
             ++tail;
         const size_t wasEnd = was.size() - tail, nowEnd = now.size() - tail;
         std::vector<int> spanBefore, spanAfter;  // a row looked up since its mark was taken is its page
@@ -986,15 +984,15 @@ bool DocumentCore::DeletePages(const std::vector<int>& requested) {
     return Edit(
         Step{}, [&descending](fz_context* ctx, pdf_document* d) { return Mu::DeletePages(ctx, d, descending); },
         Delivery::Now, [&descending](const std::vector<int>& order) {
+            // The rows between the deleted ones, a run at a time.
             std::vector<int> kept;
             kept.reserve(order.size());
-            auto gone = descending.rbegin();
-            for (size_t i = 0; i < order.size(); ++i) {
-                if (gone != descending.rend() && static_cast<size_t>(*gone) == i)
-                    ++gone;
-                else
-                    kept.push_back(order[i]);
+            size_t from = 0;
+            for (auto gone = descending.rbegin(); gone != descending.rend(); ++gone) {
+                kept.insert(kept.end(), order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + *gone);
+                from = static_cast<size_t>(*gone) + 1;
             }
+            kept.insert(kept.end(), order.begin() + static_cast<std::ptrdiff_t>(from), order.end());
             return kept;
         });
 }

@@ -63,10 +63,13 @@ PageList::PageList(long long documentId) : id(documentId), rows(std::make_unique
 
 void PageList::IndexAll(Table& r) {
     r.indexes.clear();
-    r.indexes.reserve(r.pages->size());
-    for (size_t i = 0; i < r.pages->size(); ++i)
-        if ((*r.pages)[i] > 0)
-            r.indexes[(*r.pages)[i]] = static_cast<int>(i);
+    // A list not read whole knows few of its pages.
+    if (r.complete)
+        r.indexes.reserve(r.pages->size());
+    const int* pages = r.pages->data();
+    for (size_t i = 0, n = r.pages->size(); i < n; ++i)
+        if (pages[i] > 0)
+            r.indexes[pages[i]] = static_cast<int>(i);
 }
 
 PageList::Resolved PageList::Read(Tree& tree) {
@@ -233,9 +236,10 @@ bool PageList::Replace(Order order) {
     Table& r = *rows;
     if (!order || order == r.pages)
         return true;
-    // Marks of rows looked up since the order was made stand for their pages.
+    // In a list read whole, marks of rows looked up since the order was made stand for their
+    // pages; a list not read whole looks such a row up again when it is asked for.
     std::shared_ptr<std::vector<int>> settled;
-    if (!r.marks.empty() && std::any_of(order->begin(), order->end(), [](int entry) { return entry < 0; })) {
+    if (r.complete && std::any_of(order->begin(), order->end(), [](int entry) { return entry < 0; })) {
         settled = std::make_shared<std::vector<int>>(*order);
         for (int& entry : *settled)
             if (entry < 0)
