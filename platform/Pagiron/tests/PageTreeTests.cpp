@@ -183,6 +183,9 @@ protected:
             drawn.push_back(ReadPageNumber(view->GetPage(i)->RenderImage(QSizeF(61, 158))));
         return drawn;
     }
+
+    // The long file whose counts lie (WriteLongLyingPdf), opened, `informer` told of its changes.
+    long long OpenLongLying(RecordingInformer& informer);
 };
 
 std::vector<int> Range(int first, int end) {
@@ -301,6 +304,14 @@ bool WriteLongLyingPdf(const std::string& path) {
     });
 }
 
+long long PageTreeTest::OpenLongLying(RecordingInformer& informer) {
+    const std::string path = Path("long.pdf");
+    EXPECT_TRUE(WriteLongLyingPdf(path));
+    const long long id = OpenOk(path);
+    registry->GetView(id)->AddChangeInformer(&informer);
+    return id;
+}
+
 // A long file opens by its counts; the first lookup that meets the lie rebuilds the tree, the
 // rows that go are reported, and every row, page view and edit keeps to its page.
 TEST_F(PageTreeTest, ALieMetInALongTreeIsRepairedAndReported) {
@@ -379,12 +390,9 @@ std::vector<std::string> RowEvents(const RecordingInformer& informer) {
 // ever, and undoing the turn then leaves the repaired tree, though MuPDF's journal holds the
 // repair as part of the turn.
 TEST_F(PageTreeTest, TurningAPageOfALongTreeReadsNoMoreOfIt) {
-    const std::string path = Path("long.pdf");
-    ASSERT_TRUE(WriteLongLyingPdf(path));
-    const long long id = OpenOk(path);
-    auto view = registry->GetView(id);
     RecordingInformer informer;
-    view->AddChangeInformer(&informer);
+    const long long id = OpenLongLying(informer);
+    auto view = registry->GetView(id);
     auto controller = registry->GetController(id);
     auto history = registry->GetUndoRedoController(id);
     controller->RotatePage(603, Rotation90);
@@ -420,12 +428,9 @@ TEST_F(PageTreeTest, TurningAPageOfALongTreeReadsNoMoreOfIt) {
 // name: the lie elsewhere stays unmet and the rows stay. Met afterwards, it is repaired as ever
 // and every row keeps to its page.
 TEST_F(PageTreeTest, DeletingAndInsertingPagesOfALongTreeReadNoMoreOfIt) {
-    const std::string path = Path("long.pdf");
-    ASSERT_TRUE(WriteLongLyingPdf(path));
-    const long long id = OpenOk(path);
-    auto view = registry->GetView(id);
     RecordingInformer informer;
-    view->AddChangeInformer(&informer);
+    const long long id = OpenLongLying(informer);
+    auto view = registry->GetView(id);
     auto controller = registry->GetController(id);
     auto history = registry->GetUndoRedoController(id);
     ASSERT_TRUE(controller->DeletePages({602}));
