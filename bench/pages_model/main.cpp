@@ -6,10 +6,12 @@
 // With --pages, appends a file of N pages to a document of N pages and deletes what came, and
 // prints the time of appendFiles (opening the second file, importing its pages and inserting
 // the rows) and of the deletion. With --file, opens PDF (for example the 200,000 pages of
-// bench/long_document/make_pdf.py), turns a page in its middle and undoes that, N rounds (5),
-// and prints for each edit the time the call held the GUI thread and the time until every
-// report it posted was delivered (the window repaints after that), with their medians. The page
-// is first found and measured as the window does when it shows it, and that time printed apart.
+// bench/long_document/make_pdf.py), first deletes the page in its middle and undoes that, then
+// inserts a blank page there and undoes that (the first edits of a tree never read whole), then
+// turns the page and undoes that, N rounds (5), and prints for each edit the time the call held
+// the GUI thread and the time until every report it posted was delivered (the window repaints
+// after that), with the turns' medians. The page is first found and measured as the window does
+// when it shows it, and that time printed apart.
 #include <AppUtils/CommandLine.h>
 #include <Foliandra/Model/PagesModel.h>
 
@@ -39,7 +41,7 @@ const char kUsage[] =
     "Usage: pages_model [--pages N]\n"
     "       pages_model --file PDF [--rounds N]\n"
     "Times appending a large file to a large document through the pages model, and deleting what\n"
-    "came; or, with --file, turning a page of PDF and undoing that.\n"
+    "came; or, with --file, deleting, inserting and turning a page of PDF and undoing each.\n"
     "\n"
     "  --pages N   pages of each of the two documents (500)\n"
     "  --file PDF  the document whose page is turned\n"
@@ -88,6 +90,21 @@ int TurnAndUndo(const std::string& file, int rounds) {
     clock.restart();
     registry->GetView(id)->GetPage(page)->GeneratePageInfo();
     std::printf("page %d found and measured, as when shown, in %.1f ms\n", page + 1, clock.nsecsElapsed() / 1e6);
+    // The first edits that move pages, each undone.
+    const Timing deleted = TimeEdit([&] { model.DeletePagesRequested({page}); });
+    const int afterDelete = model.rowCount();
+    const Timing undeleted = TimeEdit([&] { model.undo(); });
+    const Timing inserted = TimeEdit([&] { model.AddBlankPage(page); });
+    const int afterInsert = model.rowCount();
+    const Timing uninserted = TimeEdit([&] { model.undo(); });
+    std::printf("delete %.1f ms (%.1f ms), undo %.1f ms (%.1f ms); insert %.1f ms (%.1f ms), undo %.1f ms (%.1f ms)\n",
+                deleted.callMs, deleted.deliveredMs, undeleted.callMs, undeleted.deliveredMs, inserted.callMs,
+                inserted.deliveredMs, uninserted.callMs, uninserted.deliveredMs);
+    if (afterDelete != pages - 1 || afterInsert != pages + 1 || model.rowCount() != pages) {
+        std::fprintf(stderr, "rows: %d after the delete, %d after the insert, %d at the end\n", afterDelete,
+                     afterInsert, model.rowCount());
+        return 1;
+    }
     std::vector<double> turnCall, turnDelivered, undoCall, undoDelivered;
     for (int round = 0; round < rounds; ++round) {
         const Timing turn = TimeEdit([&] { model.RotatePagesRequested({page}, true); });

@@ -10,6 +10,7 @@
 #include <AppUtils/Logging.h>
 #include <AppUtils/TerminationSignals.h>
 #include <AppUtils/StartupTrace.h>
+#include <Foliandra/Model/DocumentFile.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/QML/QmlTypeRegistrar.h>
 #include <Foliandra/Statistics/StatisticsEnums.h>
@@ -258,7 +259,8 @@ void ComposeControllers(ProgramParts& p) {
     }
     RecentFilesController* recent = p.recentFiles.get();
     QObject::connect(model, &ModelController::addToRecent, recent, &RecentFilesController::AddRecentFile);
-    QObject::connect(controller, &ApplicationController::addToRecent, recent, &RecentFilesController::AddRecentFile);
+    QObject::connect(controller, &ApplicationController::addToRecent, recent,
+                     [recent](const QString& path) { recent->AddRecentFile(path); });
     // A saved file is listed anew: its size, date and preview are those of what was written.
     QObject::connect(model, &ModelController::DocumentSaved, recent, [recent](const ioPath& saved) {
         recent->AddRecentFile(QString::fromStdString(saved.utf8string()));
@@ -266,7 +268,7 @@ void ComposeControllers(ProgramParts& p) {
     // So is a file read again (Reload): its size and date are those of what was read.
     QObject::connect(model, &ModelController::documentReloaded, recent, [model, recent](int, int reloadedId) {
         if (const std::optional<PagesModel*> reloaded = model->GetModel(reloadedId))
-            recent->AddRecentFile((*reloaded)->GetFilePath());
+            recent->AddRecentFile((*reloaded)->GetFilePath(), (*reloaded)->File().Identity());
     });
     QObject::connect(model, &ModelController::removeRecent, recent,
                      qOverload<const QUrl&>(&RecentFilesController::RemoveFromRecent));

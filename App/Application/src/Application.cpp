@@ -212,14 +212,15 @@ int Application::GetDaysPassed() const {
 }
 
 bool Application::CheckRunnedInstaller(std::chrono::milliseconds wait) {
+    // Looked at, never taken: starts checking at once would otherwise see each other as the installer.
     const std::unique_ptr<Core::NamedMutex> installer = MakeNamedMutex(BuildInfo::InstallerMutexName);
-    if (installer->TryLock()) {
+    if (!installer->IsHeld()) {
         return false;
     }
     // A monotonic clock: a wall clock set back while waiting would hold start-up that long.
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!(std::chrono::steady_clock::now() > deadline)) {
-        if (installer->TryLock()) {
+        if (!installer->IsHeld()) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -18,6 +18,7 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTimerEvent>
 
 #include <xcb/xcb.h>
@@ -374,7 +375,26 @@ private:
 TEST(CheckRunnedInstallerTest, NoInstallerAnswersAtOnce) {
     // A start that waited out this wait would say the installer runs.
     EXPECT_FALSE(Application::CheckRunnedInstaller(std::chrono::seconds(60)));
-    EXPECT_FALSE(Application::CheckRunnedInstaller(std::chrono::seconds(60))) << "the probe released its lock";
+    EXPECT_FALSE(Application::CheckRunnedInstaller(std::chrono::seconds(60))) << "the first check left nothing held";
+}
+
+// A check only looks: a lock left by a holder that is gone stays as it is, and so does the free
+// mutex, which a check never holds (fifty starts at once did not see each other as the installer).
+TEST(CheckRunnedInstallerTest, TheCheckLooksAtTheLockWithoutTakingIt) {
+    const QString path = QString::fromStdString(Core::NamedMutex(BuildInfo::InstallerMutexName).GetFilePath());
+    // A process id above the kernel's limit never runs.
+    const QByteArray stale = "99999999\ninstaller\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stale);
+    }
+    EXPECT_FALSE(Application::CheckRunnedInstaller());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the lock file was taken over";
+    EXPECT_EQ(file.readAll(), stale);
+    file.close();
+    QFile::remove(path);
 }
 
 TEST(CheckRunnedInstallerTest, RunningInstallerIsSeenAfterHalfASecond) {

@@ -2,8 +2,13 @@
 
 #include <Foundation/AppLocations.h>
 
+#include <QFileInfo>
 #include <QLockFile>
 #include <QString>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 
 namespace Zarvel::Core {
 namespace {
@@ -40,6 +45,22 @@ NamedMutex::NamedMutex(const std::string& name) {
 NamedMutex::~NamedMutex() = default;
 
 bool NamedMutex::TryLock() { return impl_->lock.isLocked() || impl_->lock.tryLock(0); }
+
+bool NamedMutex::IsHeld() const {
+    if (impl_->lock.isLocked())
+        return true;
+    if (!QFileInfo(impl_->path).exists())
+        return false;
+    qint64 pid = 0;
+    QString host, application;
+    // A file without its holder's details is one being written by a holder taking the mutex now.
+    if (!impl_->lock.getLockInfo(&pid, &host, &application))
+        return true;
+    // A holder on another host cannot be asked; one of this host holds it while it lives.
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true;
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 std::string NamedMutex::GetFilePath() const { return impl_->path.toStdString(); }
 

@@ -50,6 +50,17 @@ TEST(NamedMutexTest, TakesOverTheLockOfADeadHolder) {
     EXPECT_TRUE(mutex.TryLock());
 }
 
+TEST(NamedMutexTest, IsHeldOnlyWhileALiveHolderHasIt) {
+    auto holder = std::make_unique<NamedMutex>("{A3B0C1D2-0000-4000-8000-000000000003}");
+    const NamedMutex looker("{A3B0C1D2-0000-4000-8000-000000000003}");
+    EXPECT_FALSE(looker.IsHeld());
+    ASSERT_TRUE(holder->TryLock());
+    EXPECT_TRUE(holder->IsHeld());
+    EXPECT_TRUE(looker.IsHeld());
+    holder.reset();
+    EXPECT_FALSE(looker.IsHeld());
+}
+
 TEST(DyLibTest, LoadsSystemLibrariesByNameOnly) {
     DyLib library;
     EXPECT_EQ(library.GetProc("cos"), nullptr);

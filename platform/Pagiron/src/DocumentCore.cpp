@@ -327,12 +327,22 @@ bool DocumentCore::ReadAllPages() {
     return !AfterTreeRead(pageList.Complete(tree));
 }
 
-bool DocumentCore::PagesStayed(const char* call) {
-    if (ReadAllPages())
-        return true;
-    LOG(WARNING) << call << ": the page tree of document " << id
-                 << " was rebuilt, so the pages asked for by place may have moved; nothing was done";
-    return false;
+bool DocumentCore::RowsStayed(const char* call, const std::vector<int>& indexes) {
+    // A lookup that had the tree read whole may have moved rows, as a repair does.
+    const unsigned repairs = pageList.Repairs();
+    const bool complete = pageList.IsComplete();
+    for (int index : indexes)
+        PageObject(index);
+    return Stayed(call, pageList.Repairs() == repairs && pageList.IsComplete() == complete);
+}
+
+bool DocumentCore::PagesStayed(const char* call) { return Stayed(call, ReadAllPages()); }
+
+bool DocumentCore::Stayed(const char* call, bool stayed) const {
+    if (!stayed)
+        LOG(WARNING) << call << ": the page tree of document " << id
+                     << " was rebuilt, so the pages asked for by place may have moved; nothing was done";
+    return stayed;
 }
 
 int DocumentCore::PageCount() const { return pageList.Count(); }
@@ -772,7 +782,7 @@ void DocumentCore::CancelPageInfo(int pageObject) {
 
 DocumentCore::Snapshot DocumentCore::TakeSnapshot(const std::set<int>& rotated) {
     Snapshot snapshot;
-    snapshot.pages = pageList.Pages();
+    snapshot.pages = pageList.Rows();
     fz_context* ctx = Mu::Context();
     std::lock_guard<std::mutex> lock(docMutex);
     for (int object : rotated)
@@ -784,33 +794,47 @@ DocumentCore::Snapshot DocumentCore::TakeSnapshot(const std::set<int>& rotated) 
 std::vector<DocumentCore::Report> DocumentCore::Compare(const Snapshot& before, const Snapshot& after,
                                                          const Step& step) const {
     std::vector<Report> reports;
-    // Only a change of the order is compared page by page; otherwise the list says where a page is.
+    // Only a change of the order is compared page by page, and only over the span of rows it
+    // touched; otherwise the list says where a page is.
     const bool moved = before.pages && after.pages && before.pages != after.pages;
-    std::unordered_map<int, int> beforeIndex, afterIndex;
+    std::unordered_map<int, int> beforeIndex, afterIndex;  // of the span's pages (or marks)
     if (moved) {
         const std::vector<int>& was = *before.pages;
         const std::vector<int>& now = *after.pages;
-        for (size_t i = 0; i < was.size(); ++i)
-            beforeIndex[was[i]] = static_cast<int>(i);
-        for (size_t i = 0; i < now.size(); ++i)
-            afterIndex[now[i]] = static_cast<int>(i);
+        // Each entry, a page or the mark of a row not looked up, is one row's: rows equal at
+        // the ends are rows the change left where they were.
+        const size_t shorter = std::min(was.size(), now.size());
+        const size_t head = static_cast<size_t>(std::mismatch(was.data(), was.data() + shorter, now.data()).first - was.data());
+        size_t tail = 0;
+        for (const int *a = was.data() + was.size(), *b = now.data() + now.size(); tail < shorter - head && *--a == *--b;)
+            ++tail;
+        const size_t wasEnd = was.size() - tail, nowEnd = now.size() - tail;
+        std::vector<int> spanBefore, spanAfter;  // a row looked up since its mark was taken is its page
+        for (size_t i = head; i < wasEnd; ++i) {
+            spanBefore.push_back(pageList.Settled(was[i]));
+            beforeIndex[spanBefore.back()] = static_cast<int>(i);
+        }
+        for (size_t i = head; i < nowEnd; ++i) {
+            spanAfter.push_back(pageList.Settled(now[i]));
+            afterIndex[spanAfter.back()] = static_cast<int>(i);
+        }
 
         std::vector<unsigned> removed;
-        for (size_t i = was.size(); i-- > 0;)
-            if (!afterIndex.count(was[i]))
-                removed.push_back(static_cast<unsigned>(i));
+        for (size_t k = spanBefore.size(); k-- > 0;)
+            if (!afterIndex.count(spanBefore[k]))
+                removed.push_back(static_cast<unsigned>(head + k));
         if (!removed.empty())
             reports.push_back([removed](IDocumentChangeInformer* r) { r->OnPagesDeleted(removed); });
-        for (size_t i = 0; i < now.size(); ++i)
-            if (!beforeIndex.count(now[i]))
-                reports.push_back([i](IDocumentChangeInformer* r) { r->OnPageAdded(static_cast<unsigned>(i)); });
+        for (size_t k = 0; k < spanAfter.size(); ++k)
+            if (!beforeIndex.count(spanAfter[k]))
+                reports.push_back([at = head + k](IDocumentChangeInformer* r) { r->OnPageAdded(static_cast<unsigned>(at)); });
 
         // Pages kept in both, compared in order: the span whose order changed.
         std::vector<int> keptBefore, keptAfter;
-        for (int object : was)
+        for (int object : spanBefore)
             if (afterIndex.count(object))
                 keptBefore.push_back(object);
-        for (int object : now)
+        for (int object : spanAfter)
             if (beforeIndex.count(object))
                 keptAfter.push_back(object);
         int low = -1, high = -1;
@@ -825,13 +849,15 @@ std::vector<DocumentCore::Report> DocumentCore::Compare(const Snapshot& before, 
                 r->OnPagesContentChanged(static_cast<unsigned>(low), static_cast<unsigned>(high + 1));
             });
     }
+    // Outside the span a page is where the list has it now.
     auto rowAfter = [&](int object) -> std::optional<int> {
-        if (!moved)
-            return IndexOf(object);
-        const auto it = afterIndex.find(object);
-        return it == afterIndex.end() ? std::nullopt : std::optional<int>(it->second);
+        if (const auto it = afterIndex.find(object); it != afterIndex.end())
+            return it->second;
+        return beforeIndex.count(object) ? std::nullopt : IndexOf(object);
     };
-    auto wasThere = [&](int object) { return moved ? beforeIndex.count(object) > 0 : IndexOf(object).has_value(); };
+    auto wasThere = [&](int object) {
+        return beforeIndex.count(object) > 0 || (!afterIndex.count(object) && IndexOf(object).has_value());
+    };
 
     for (const auto& [object, rotation] : after.rotations) {
         auto was = before.rotations.find(object);
@@ -881,10 +907,6 @@ bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_doc
     const bool couldUndo = CanUndo();
     const bool couldRedo = CanRedo();
     const Snapshot before = TakeSnapshot(step.rotated);
-    if (reorder && !before.pages) {
-        LOG(ERROR) << "An edit that moves pages of document " << id << " came before its page tree was read";
-        return false;
-    }
     bool ok = false;
     int steps = 0;
     {
@@ -909,7 +931,7 @@ bool DocumentCore::Edit(Step step, const std::function<bool(fz_context*, pdf_doc
     }
     if (reorder) {
         step.before = before.pages;
-        step.after = pageList.Pages();
+        step.after = pageList.Rows();
     }
     step.repairs = pageList.Repairs();
     if (steps > 0) {
@@ -946,8 +968,6 @@ void DocumentCore::RotatePage(int index, int quarterTurns) {
 }
 
 bool DocumentCore::DeletePages(const std::vector<int>& requested) {
-    if (!PagesStayed("DeletePages"))
-        return false;
     const int count = PageCount();
     std::set<int, std::greater<int>> valid;
     for (int index : requested) {
@@ -959,29 +979,33 @@ bool DocumentCore::DeletePages(const std::vector<int>& requested) {
     if (valid.empty())
         return false;
     const std::vector<int> descending(valid.begin(), valid.end());
+    if (!RowsStayed("DeletePages", descending))
+        return false;
     return Edit(
         Step{}, [&descending](fz_context* ctx, pdf_document* d) { return Mu::DeletePages(ctx, d, descending); },
         Delivery::Now, [&descending](const std::vector<int>& order) {
+            // The rows between the deleted ones, a run at a time.
             std::vector<int> kept;
             kept.reserve(order.size());
-            auto gone = descending.rbegin();
-            for (size_t i = 0; i < order.size(); ++i) {
-                if (gone != descending.rend() && static_cast<size_t>(*gone) == i)
-                    ++gone;
-                else
-                    kept.push_back(order[i]);
+            size_t from = 0;
+            for (auto gone = descending.rbegin(); gone != descending.rend(); ++gone) {
+                kept.insert(kept.end(), order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + *gone);
+                from = static_cast<size_t>(*gone) + 1;
             }
+            kept.insert(kept.end(), order.begin() + static_cast<std::ptrdiff_t>(from), order.end());
             return kept;
         });
 }
 
 void DocumentCore::InsertBlankPage(int index, double width, double height) {
-    if (!PagesStayed("InsertBlankPage"))
-        return;
-    if (index < 0 || index > PageCount()) {
+    const int count = PageCount();
+    if (index < 0 || index > count) {
         LOG(WARNING) << "InsertBlankPage: position " << index << " out of range";
         return;
     }
+    // MuPDF inserts before the page at the place, or after the last one.
+    if (count > 0 && !RowsStayed("InsertBlankPage", {std::min(index, count - 1)}))
+        return;
     auto clamp = [](double side, double fallback) { return std::isfinite(side) ? std::clamp(side, 1.0, 14400.0) : fallback; };
     const double w = clamp(width, 612);
     const double h = clamp(height, 792);
@@ -1200,11 +1224,12 @@ bool DocumentCore::Travel(const Step& combined, bool undo) {
             ok = undo ? Mu::Undo(ctx, doc) : Mu::Redo(ctx, doc);
         // The step's order is known, unless the journal failed, or a rebuild of the tree made
         // after the step became part of it in MuPDF's journal: the tree is read again then.
-        if (!ok || pageList.Repairs() > combined.repairs) {
+        // So is it when the list was read whole since, and the step names rows by marks of
+        // rows never looked up.
+        if (!ok || pageList.Repairs() > combined.repairs ||
+            !pageList.Replace(undo ? combined.before : combined.after)) {
             Mu::DocumentTree tree = TreeLocked(ctx);
             AfterTreeRead(pageList.Reread(tree));
-        } else {
-            pageList.Replace(undo ? combined.before : combined.after);
         }
     }
     Changed(combined);

@@ -228,7 +228,7 @@ private:
     };
 
     struct Snapshot {
-        PageList::Order pages;  // null while the list is not complete (then no edit moves pages)
+        PageList::Order pages;  // the rows (PageList::Rows)
         std::map<int, int> rotations;  // of the rotated pages
     };
 
@@ -245,15 +245,20 @@ private:
     // ReadAllPages before work on pages asked for by place; false (with a warning) when the
     // rows moved, as the places named other pages then.
     bool PagesStayed(const char* call);
+    // The same for an edit that names only these rows: they alone are looked up, as MuPDF finds
+    // them by the counts, and the tree is read whole only where those do not hold.
+    bool RowsStayed(const char* call, const std::vector<int>& indexes);
+    // Warns, for either, when the rows moved.
+    bool Stayed(const char* call, bool stayed) const;
     // IndexOf for a page object from the document itself (a link's target), resolving its page.
     std::optional<int> IndexOfLocked(fz_context* ctx, int pageObject);
-    // Reads nothing of the tree: an edit that moves pages made the list complete before.
+    // Reads nothing of the tree.
     Snapshot TakeSnapshot(const std::set<int>& rotated);
     std::vector<Report> Compare(const Snapshot& before, const Snapshot& after, const Step& step) const;
     void Changed(const Step& step);
     enum class Delivery { Posted, Now, None };
-    // The page order an edit that moves pages made of the order before it, known from the edit
-    // itself so that the tree is not read again.
+    // The rows an edit that moves pages made of the rows before it (PageList::Rows), known from
+    // the edit itself so that the tree is not read again.
     using Reorder = std::function<std::vector<int>(const std::vector<int>&)>;
     // Runs one edit as a new undo step and sends its reports.
     bool Edit(Step step, const std::function<bool(fz_context*, pdf_document*)>& mutate,

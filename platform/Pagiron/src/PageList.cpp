@@ -8,6 +8,9 @@
 namespace Zarvel::PDF::Core {
 namespace {
 
+// The mark of a row not looked up yet.
+int MarkOf(size_t row) { return -1 - static_cast<int>(row); }
+
 // Where the rows of a list read by the counts go in the list read whole: rows whose page was
 // found keep it while it comes in order; the rows between take the pages between in order,
 // and those left over go, while pages left over come.
@@ -36,7 +39,7 @@ Realigned Realign(const std::vector<int>& before, const std::vector<int>& after)
         unknown.clear();
     };
     for (size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == 0) {
+        if (before[i] <= 0) {
             unknown.push_back(i);
             continue;
         }
@@ -56,13 +59,17 @@ Realigned Realign(const std::vector<int>& before, const std::vector<int>& after)
 
 }  // namespace
 
-PageList::PageList(long long documentId) : id(documentId), rows(std::make_unique<Rows>()) {}
+PageList::PageList(long long documentId) : id(documentId), rows(std::make_unique<Table>()) {}
 
-void PageList::IndexAll(Rows& r) {
+void PageList::IndexAll(Table& r) {
     r.indexes.clear();
-    r.indexes.reserve(r.pages->size());
-    for (size_t i = 0; i < r.pages->size(); ++i)
-        r.indexes[(*r.pages)[i]] = static_cast<int>(i);
+    // A list not read whole knows few of its pages.
+    if (r.complete)
+        r.indexes.reserve(r.pages->size());
+    const int* pages = r.pages->data();
+    for (size_t i = 0, n = r.pages->size(); i < n; ++i)
+        if (pages[i] > 0)
+            r.indexes[pages[i]] = static_cast<int>(i);
 }
 
 PageList::Resolved PageList::Read(Tree& tree) {
@@ -84,9 +91,13 @@ PageList::Resolved PageList::Read(Tree& tree) {
     std::lock_guard<std::mutex> guard(mutex);
     if (done.rebuilt)
         ++repairs;
-    Rows& r = *rows;
+    Table& r = *rows;
     if (!r.complete) {
         Realigned moved = Realign(*r.pages, pages);
+        // Orders handed to the history name these rows by their marks.
+        for (size_t i = 0; i < r.pages->size(); ++i)
+            if ((*r.pages)[i] < 0 && moved.opened[i] > 0)
+                r.marks[(*r.pages)[i]] = moved.opened[i];
         // Page views taken before name the pages of their rows; nobody saw a row before the open.
         r.opened = opened ? std::move(moved.opened) : pages;
         if (opened) {
@@ -108,7 +119,9 @@ PageList::Resolved PageList::Open(Tree& tree) {
     } else {
         {
             std::lock_guard<std::mutex> guard(mutex);
-            rows->pages->assign(static_cast<size_t>(count), 0);
+            rows->pages = std::make_shared<std::vector<int>>(static_cast<size_t>(count));
+            for (size_t i = 0; i < rows->pages->size(); ++i)
+                (*rows->pages)[i] = MarkOf(i);
             rows->complete = false;
             rows->indexes.clear();
         }
@@ -129,9 +142,14 @@ PageList::Resolved PageList::Resolve(Tree& tree, int index) {
     const int object = tree.Lookup(index);
     {
         std::lock_guard<std::mutex> guard(mutex);
-        Rows& r = *rows;
+        Table& r = *rows;
         if (object > 0 && !r.indexes.count(object)) {
-            (*r.pages)[static_cast<size_t>(index)] = object;
+            // Rows handed over (to the history, or an edit under way) stay as they were.
+            if (r.pages.use_count() > 1)
+                r.pages = std::make_shared<std::vector<int>>(*r.pages);
+            int& row = (*r.pages)[static_cast<size_t>(index)];
+            r.marks[row] = object;
+            row = object;
             r.indexes[object] = index;
             done.page = object;
             return done;
@@ -142,7 +160,7 @@ PageList::Resolved PageList::Resolve(Tree& tree, int index) {
     // held then.
     done = Read(tree);
     std::lock_guard<std::mutex> guard(mutex);
-    const Rows& r = *rows;
+    const Table& r = *rows;
     const int named = index < static_cast<int>(r.opened.size()) ? r.opened[static_cast<size_t>(index)] : 0;
     done.page = named > 0 && r.indexes.count(named) ? named : 0;
     return done;
@@ -171,7 +189,20 @@ int PageList::Count() const {
 int PageList::Known(int index) const {
     std::lock_guard<std::mutex> guard(mutex);
     const std::vector<int>& pages = *rows->pages;
-    return index < 0 || index >= static_cast<int>(pages.size()) ? -1 : pages[static_cast<size_t>(index)];
+    return index < 0 || index >= static_cast<int>(pages.size()) ? -1 : std::max(pages[static_cast<size_t>(index)], 0);
+}
+
+PageList::Order PageList::Rows() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return rows->pages;
+}
+
+int PageList::Settled(int entry) const {
+    if (entry > 0)
+        return entry;
+    std::lock_guard<std::mutex> guard(mutex);
+    const auto it = rows->marks.find(entry);
+    return it == rows->marks.end() ? entry : it->second;
 }
 
 std::optional<int> PageList::IndexOf(int pageObject) const {
@@ -187,7 +218,7 @@ bool PageList::IsComplete() const {
 
 bool PageList::OpenedPage(int index, std::optional<int>* page) const {
     std::lock_guard<std::mutex> guard(mutex);
-    const Rows& r = *rows;
+    const Table& r = *rows;
     if (!r.complete)
         return false;
     *page = index < 0 || index >= static_cast<int>(r.opened.size()) ? std::nullopt
@@ -200,14 +231,28 @@ PageList::Order PageList::Pages() const {
     return rows->complete ? rows->pages : nullptr;
 }
 
-void PageList::Replace(Order order) {
+bool PageList::Replace(Order order) {
     std::lock_guard<std::mutex> guard(mutex);
-    Rows& r = *rows;
-    if (!order || !r.complete || order == r.pages)
-        return;
-    // Complete lists are never written in place, so the order can be shared with the history.
-    r.pages = std::const_pointer_cast<std::vector<int>>(std::move(order));
+    Table& r = *rows;
+    if (!order || order == r.pages)
+        return true;
+    // In a list read whole, marks of rows looked up since the order was made stand for their
+    // pages; a list not read whole looks such a row up again when it is asked for.
+    std::shared_ptr<std::vector<int>> settled;
+    if (r.complete && std::any_of(order->begin(), order->end(), [](int entry) { return entry < 0; })) {
+        settled = std::make_shared<std::vector<int>>(*order);
+        for (int& entry : *settled)
+            if (entry < 0)
+                if (const auto it = r.marks.find(entry); it != r.marks.end())
+                    entry = it->second;
+    }
+    const std::vector<int>& rowsNow = settled ? *settled : *order;
+    if (r.complete && std::any_of(rowsNow.begin(), rowsNow.end(), [](int entry) { return entry <= 0; }))
+        return false;
+    // Orders are never written in place once handed over, so they can be shared with the history.
+    r.pages = settled ? std::move(settled) : std::const_pointer_cast<std::vector<int>>(std::move(order));
     IndexAll(r);
+    return true;
 }
 
 unsigned PageList::Repairs() const {
@@ -217,8 +262,8 @@ unsigned PageList::Repairs() const {
 
 std::shared_ptr<void> PageList::Clear() {
     std::lock_guard<std::mutex> guard(mutex);
-    std::shared_ptr<Rows> held = std::move(rows);
-    rows = std::make_unique<Rows>();
+    std::shared_ptr<Table> held = std::move(rows);
+    rows = std::make_unique<Table>();
     return held;
 }
 

@@ -11,8 +11,11 @@ namespace Zarvel::PDF::Core {
 // The pages of a document by row, each known by its object number. A long tree is opened by
 // its page count alone and each page found by the counts when first asked for; a tree whose
 // counts do not hold its pages is read whole and rebuilt flat, and the rows realigned so that
-// every row asked for before keeps naming its page. Once read whole, the order changes only
-// by the edits, which hand over the order they made: nothing reads the tree again.
+// every row asked for before keeps naming its page. The order changes only by the edits, which
+// hand over the order they made: nothing reads the tree again. Until the tree is read whole, a
+// row not looked up holds a mark of its own (a negative number, never reused in the list), so
+// that an edit's order, and the history's, can say where each such row went; once the row is
+// looked up, its mark stands for its page.
 //
 // The calls that take a Tree run under the document's lock; the others from any thread.
 class PageList {
@@ -71,6 +74,11 @@ public:
     int Count() const;
     // The page of the row, 0 while not looked up, -1 out of range.
     int Known(int index) const;
+    // The rows as they stand, each a page or the mark of a row not looked up yet.
+    Order Rows() const;
+    // The page a mark of Rows stands for once its row was looked up; a page, or a mark still
+    // unknown, as it is.
+    int Settled(int entry) const;
     std::optional<int> IndexOf(int pageObject) const;
     bool IsComplete() const;
     // Once complete: the page that the row held at open, where every page view taken before
@@ -78,8 +86,9 @@ public:
     bool OpenedPage(int index, std::optional<int>* page) const;
     // The whole order once complete; null before.
     Order Pages() const;
-    // The order an edit or a step of the undo history made; the list must be complete.
-    void Replace(Order order);
+    // The rows an edit or a step of the undo history made (Rows of before, moved). False when
+    // a list read whole is given marks it does not know: it is to be read again.
+    bool Replace(Order order);
     // Tree rebuilds so far: a rebuild after an undo step was made becomes part of that step
     // in MuPDF's journal.
     unsigned Repairs() const;
@@ -87,20 +96,21 @@ public:
     std::shared_ptr<void> Clear();
 
 private:
-    struct Rows {
+    struct Table {
         std::shared_ptr<std::vector<int>> pages = std::make_shared<std::vector<int>>();
         bool complete = false;
         std::vector<int> opened;
         std::unordered_map<int, int> indexes;  // of the pages known
+        std::unordered_map<int, int> marks;  // the page of each mark whose row was looked up
     };
 
     Resolved Read(Tree& tree);
-    static void IndexAll(Rows& rows);
+    static void IndexAll(Table& rows);
 
     const long long id;
     bool opened = false;  // under the document's lock
     mutable std::mutex mutex;
-    std::unique_ptr<Rows> rows;
+    std::unique_ptr<Table> rows;
     unsigned repairs = 0;
 };
 

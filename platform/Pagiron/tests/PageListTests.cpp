@@ -250,16 +250,56 @@ TEST(PageListTest, TheOrderFollowsWhatEditsHandOver) {
     EXPECT_EQ(list.Pages(), opened);
     EXPECT_EQ(tree.reads, 1);
 
-    VectorTree longTree = VectorTree::Honest(1000);
-    PageList incomplete(2);
-    incomplete.Open(longTree);
-    incomplete.Replace(moved);  // not read whole: the order would lose the rows it knows
-    EXPECT_EQ(incomplete.Count(), 1000);
-    EXPECT_EQ(incomplete.Pages(), nullptr);
+    EXPECT_FALSE(list.Replace(std::make_shared<const std::vector<int>>(std::vector<int>{10, -7})))
+        << "a list read whole takes no row it cannot name";
+    EXPECT_EQ(Rows(list), Objects(0, 5));
 
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.IndexOf(10), std::nullopt);
+}
+
+// A long tree is edited without being read: the edit moves the rows it never looked up by their
+// marks, the tree (as MuPDF edits it) finds the rest by its counts, and the history's rows of
+// before the edit still fit once rows were looked up or the tree read whole since.
+TEST(PageListTest, AnEditOfALongTreeMovesTheRowsItNeverLookedUp) {
+    VectorTree tree = VectorTree::Honest(1000);
+    PageList list(1);
+    list.Open(tree);
+    ASSERT_FALSE(list.IsComplete());
+    // Row 500 deleted (looked up first, as the engine does), a new page 5000 inserted at row 10.
+    EXPECT_EQ(list.Resolve(tree, 500).page, 510);
+    const PageList::Order before = list.Rows();
+    EXPECT_EQ(std::count_if(before->begin(), before->end(), [](int entry) { return entry < 0; }), 997);
+    std::vector<int> rows = *before;
+    rows.erase(rows.begin() + 500);
+    rows.insert(rows.begin() + 10, 5000);
+    ASSERT_TRUE(list.Replace(std::make_shared<const std::vector<int>>(rows)));
+    std::vector<int> objects = Objects(0, 1000);
+    objects.erase(objects.begin() + 500);
+    objects.insert(objects.begin() + 10, 5000);
+    tree.byCounts = tree.held = objects;
+    EXPECT_EQ(list.Count(), 1000);
+    EXPECT_EQ(list.Known(10), 5000);
+    EXPECT_EQ(list.Known(11), 0);
+    EXPECT_EQ(list.IndexOf(10 + 999), 999);
+    EXPECT_EQ(list.Resolve(tree, 600).page, 10 + 600);
+    EXPECT_EQ(tree.reads, 0);
+
+    // The history's rows of before: row 600 of then was looked up since.
+    const PageList::Order after = list.Rows();
+    EXPECT_LT((*before)[600], 0);
+    EXPECT_EQ(list.Settled((*before)[600]), 10 + 600);
+    EXPECT_EQ(list.Settled((*before)[599]), (*before)[599]);
+    const PageList::Resolved read = list.Complete(tree);
+    EXPECT_FALSE(read.Repaired()) << "rows moved by their marks are where the tree has them";
+    EXPECT_EQ(*list.Pages(), objects);
+    tree.byCounts = tree.held = Objects(0, 1000);  // undone
+    ASSERT_TRUE(list.Replace(before));
+    EXPECT_EQ(*list.Pages(), Objects(0, 1000));
+    EXPECT_EQ(tree.reads, 1);
+    ASSERT_TRUE(list.Replace(after));  // redone
+    EXPECT_EQ(*list.Pages(), objects);
 }
 
 }  // namespace

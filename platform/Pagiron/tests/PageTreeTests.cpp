@@ -6,6 +6,7 @@
 #include <TestSupport/LogCapture.h>
 
 #include <QProcess>
+#include <QSizeF>
 #include <QStandardPaths>
 
 extern "C" {
@@ -182,6 +183,9 @@ protected:
             drawn.push_back(ReadPageNumber(view->GetPage(i)->RenderImage(QSizeF(61, 158))));
         return drawn;
     }
+
+    // The long file whose counts lie (WriteLongLyingPdf), opened, `informer` told of its changes.
+    long long OpenLongLying(RecordingInformer& informer);
 };
 
 std::vector<int> Range(int first, int end) {
@@ -300,6 +304,14 @@ bool WriteLongLyingPdf(const std::string& path) {
     });
 }
 
+long long PageTreeTest::OpenLongLying(RecordingInformer& informer) {
+    const std::string path = Path("long.pdf");
+    EXPECT_TRUE(WriteLongLyingPdf(path));
+    const long long id = OpenOk(path);
+    registry->GetView(id)->AddChangeInformer(&informer);
+    return id;
+}
+
 // A long file opens by its counts; the first lookup that meets the lie rebuilds the tree, the
 // rows that go are reported, and every row, page view and edit keeps to its page.
 TEST_F(PageTreeTest, ALieMetInALongTreeIsRepairedAndReported) {
@@ -334,8 +346,8 @@ TEST_F(PageTreeTest, ALieMetInALongTreeIsRepairedAndReported) {
     view->RemoveChangeInformer(&informer);
 }
 
-// An edit by place that finds the tree must be rebuilt first does nothing: the rows it named
-// may have moved. Once the rows follow, the same edit goes through.
+// An edit by place whose rows, looked up, meet the lie does nothing: the tree is rebuilt first,
+// and the rows it named may have moved. Once the rows follow, the same edit goes through.
 TEST_F(PageTreeTest, AnEditByPlaceThatMeetsTheLieWaitsForTheRowsToFollow) {
     const std::string path = Path("long.pdf");
     ASSERT_TRUE(WriteLongLyingPdf(path));
@@ -345,15 +357,17 @@ TEST_F(PageTreeTest, AnEditByPlaceThatMeetsTheLieWaitsForTheRowsToFollow) {
     view->AddChangeInformer(&informer);
     auto controller = registry->GetController(id);
     Zarvel::Test::LogCapture log;
-    EXPECT_FALSE(controller->DeletePages({599}));
+    EXPECT_FALSE(controller->DeletePages({150}));
     EXPECT_TRUE(log.contains(google::GLOG_WARNING, "nothing was done"));
     EXPECT_EQ(view->GetPageCount(), 600);
     Settle();
     EXPECT_EQ(informer.events, (std::vector<std::string>{"deleted 602 601 600 599"}));
     informer.events.clear();
-    ASSERT_TRUE(controller->DeletePages({599}));
-    EXPECT_EQ(informer.events, (std::vector<std::string>{"deleted 599"}));
-    EXPECT_EQ(Order(id), Range(0, 599));
+    ASSERT_TRUE(controller->DeletePages({150}));
+    EXPECT_EQ(informer.events, (std::vector<std::string>{"deleted 150"}));
+    std::vector<int> expected = Range(0, 600);
+    expected.erase(expected.begin() + 150);
+    EXPECT_EQ(Order(id), expected);
     view->RemoveChangeInformer(&informer);
 }
 
@@ -376,12 +390,9 @@ std::vector<std::string> RowEvents(const RecordingInformer& informer) {
 // ever, and undoing the turn then leaves the repaired tree, though MuPDF's journal holds the
 // repair as part of the turn.
 TEST_F(PageTreeTest, TurningAPageOfALongTreeReadsNoMoreOfIt) {
-    const std::string path = Path("long.pdf");
-    ASSERT_TRUE(WriteLongLyingPdf(path));
-    const long long id = OpenOk(path);
-    auto view = registry->GetView(id);
     RecordingInformer informer;
-    view->AddChangeInformer(&informer);
+    const long long id = OpenLongLying(informer);
+    auto view = registry->GetView(id);
     auto controller = registry->GetController(id);
     auto history = registry->GetUndoRedoController(id);
     controller->RotatePage(603, Rotation90);
@@ -410,6 +421,43 @@ TEST_F(PageTreeTest, TurningAPageOfALongTreeReadsNoMoreOfIt) {
     const std::string saved = Path("saved.pdf");
     ASSERT_TRUE(controller->SaveCopy(ioPath(saved)));
     EXPECT_EQ(SavedOrder(saved), Range(0, 599));
+    view->RemoveChangeInformer(&informer);
+}
+
+// Deleting and inserting a page of a long tree, and undoing them, look up only the rows they
+// name: the lie elsewhere stays unmet and the rows stay. Met afterwards, it is repaired as ever
+// and every row keeps to its page.
+TEST_F(PageTreeTest, DeletingAndInsertingPagesOfALongTreeReadNoMoreOfIt) {
+    RecordingInformer informer;
+    const long long id = OpenLongLying(informer);
+    auto view = registry->GetView(id);
+    auto controller = registry->GetController(id);
+    auto history = registry->GetUndoRedoController(id);
+    ASSERT_TRUE(controller->DeletePages({602}));
+    EXPECT_EQ(view->GetPageCount(), 603);
+    controller->InsertBlankPage(0, QSizeF(200, 300));
+    Settle();
+    EXPECT_EQ(view->GetPageCount(), 604);
+    EXPECT_EQ(view->GetPage(0)->GeneratePageInfo().width, 200);
+    EXPECT_EQ(view->GetPage(603)->GeneratePageInfo().width, NumberedPageWidth(599));
+    history->Undo();
+    history->Undo();
+    Settle();
+    EXPECT_EQ(view->GetPageCount(), 604) << "the lie was met";
+    EXPECT_EQ(RowEvents(informer), (std::vector<std::string>{"deleted 602", "added 0", "deleted 0", "added 602"}));
+    EXPECT_EQ(view->GetPage(603)->GeneratePageInfo().width, NumberedPageWidth(599));
+
+    informer.events.clear();
+    EXPECT_EQ(view->GetPage(150)->GeneratePageInfo().width, NumberedPageWidth(150));
+    EXPECT_EQ(view->GetPageCount(), 600);
+    Settle();
+    // Row 602, looked up for the delete, keeps its page: the rows before it go.
+    EXPECT_EQ(RowEvents(informer), (std::vector<std::string>{"deleted 601 600 599 598"}));
+    EXPECT_EQ(Order(id), Range(0, 600));
+    history->Redo();
+    std::vector<int> expected = Range(0, 600);
+    expected.erase(expected.begin() + 598);  // row 602 of the lie's count
+    EXPECT_EQ(Order(id), expected);
     view->RemoveChangeInformer(&informer);
 }
 

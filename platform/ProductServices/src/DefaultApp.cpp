@@ -11,7 +11,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -72,44 +72,24 @@ public:
     // cannot find, so the lists alone may name a default that never opens a file.
     bool IsDefault() override { return QueryDefault(options_.mimeType, options_.timeoutMs) == options_.desktopFileName; }
 
-    // The same question without a wait: xdg-mime runs beside the event loop, and the answer comes
-    // once it ends (false when it fails or takes too long), never inside the call, and not once
-    // the context is gone.
+    // The same question without a wait: xdg-mime runs on a thread of its own, which also keeps
+    // its time limit, so a busy event loop neither waits for it nor makes it late. The answer
+    // comes queued to the context's thread, never inside the call, and not once the context is gone.
     void QueryIsDefault(QObject* context, std::function<void(bool)> answer) override {
         if (!context) {
             answer(false);
             return;
         }
-        const QString tool = XdgMime();
-        if (tool.isEmpty()) {
-            QTimer::singleShot(0, context, [answer = std::move(answer)] { answer(false); });
-            return;
-        }
-        auto* process = new QProcess(context);
-        auto answered = std::make_shared<bool>(false);
-        const auto reply = [process, answered, answer = std::move(answer)](bool isDefault) {
-            if (*answered) {
-                return;
-            }
-            *answered = true;
-            process->deleteLater();
-            answer(isDefault);
-        };
-        QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), context,
-                         [process, reply, name = options_.desktopFileName](int code, QProcess::ExitStatus status) {
-                             reply(status == QProcess::NormalExit && code == 0 &&
-                                   AnsweredEntry(process->readAllStandardOutput()) == name);
-                         });
-        QObject::connect(process, &QProcess::errorOccurred, context, [reply](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart) {
-                reply(false);
-            }
+        auto isDefault = std::make_shared<bool>(false);
+        QThread* query = QThread::create([isDefault, mimeType = options_.mimeType, timeoutMs = options_.timeoutMs,
+                                          name = options_.desktopFileName] {
+            *isDefault = QueryDefault(mimeType, timeoutMs) == name;
         });
-        QTimer::singleShot(options_.timeoutMs, process, [process] {
-            LOG(WARNING) << "DefaultApp: xdg-mime did not answer in time";
-            process->kill();
-        });
-        process->start(tool, {"query", "default", options_.mimeType}, QIODevice::ReadOnly);
+        // The thread's end is queued to the context; the thread object goes once it has ended.
+        QObject::connect(query, &QThread::finished, context,
+                         [isDefault, answer = std::move(answer)] { answer(*isDefault); });
+        QObject::connect(query, &QThread::finished, query, &QObject::deleteLater);
+        query->start();
     }
 
     // Done only once xdg-mime answers with this entry: a choice it cannot start is no default.

@@ -1,16 +1,24 @@
 // The default-application layer against a fake xdg-mime first on PATH.
 #include <ProductServices/DefaultApp.h>
 
+#include <TestSupport/LogCapture.h>
 #include <TestSupport/TempDir.h>
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <iterator>
 #include <optional>
@@ -21,12 +29,13 @@ namespace {
 using namespace Zarvel::DefaultApp;
 
 // Records each call's arguments in "calls"; prints "answer", exits with "exit", hangs while
-// "hang" exists.
+// "hang" exists; writes a line into the pipe "done" when there is one, as it ends.
 const QByteArray kFakeTool = R"sh(#!/bin/sh
 dir="$(dirname "$0")"
 printf '%s\n' "$*" >> "$dir/calls"
 [ -f "$dir/hang" ] && exec sleep 30
 [ -f "$dir/answer" ] && cat "$dir/answer"
+[ -p "$dir/done" ] && echo done > "$dir/done"
 exit "$(cat "$dir/exit" 2>/dev/null || echo 0)"
 )sh";
 
@@ -195,6 +204,41 @@ TEST_F(DefaultAppTest, TheQueryAnswersLaterOnTheEventLoop) {
     context.reset();
     QTest::qWait(200);
     EXPECT_FALSE(answered) << "no answer once the context is gone";
+}
+
+// The tool's time is kept apart from the event loop's: an answer that came in time holds, and is
+// not logged as late, even when the loop was held past the limit meanwhile (a burst of files
+// opening at start-up).
+TEST_F(DefaultAppTest, AnAnswerInTimeHoldsWhenTheEventLoopWasHeldPastTheLimit) {
+    Zarvel::Test::LogCapture log;
+    tools.writeFile("answer", "folvane-test.desktop\n");
+    const QByteArray done = QFile::encodeName(tools.filePath("done"));
+    ASSERT_EQ(mkfifo(done.constData(), 0600), 0);
+    constexpr int kLimitMs = 3000;
+    QElapsedTimer held;
+    held.start();
+    QObject context;
+    std::vector<bool> answers;
+    Make(kLimitMs)->QueryIsDefault(&context, [&answers](bool value) { answers.push_back(value); });
+    // The loop is held until the tool has answered, and then past its limit.
+    const int fd = open(done.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    QByteArray line;
+    pollfd pipe{fd, POLLIN, 0};
+    while (!line.contains('\n') && poll(&pipe, 1, 30000) > 0) {
+        char bytes[16];
+        const ssize_t got = read(fd, bytes, sizeof bytes);
+        if (got <= 0)
+            break;
+        line.append(bytes, static_cast<int>(got));
+    }
+    close(fd);
+    ASSERT_EQ(line, "done\n");
+    ASSERT_LT(held.elapsed(), kLimitMs) << "the tool itself took longer than its limit";
+    QThread::msleep(static_cast<unsigned long>(kLimitMs + 200 - held.elapsed()));
+    ASSERT_TRUE(QTest::qWaitFor([&answers] { return !answers.empty(); }, 5000));
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_FALSE(log.contains("did not answer in time")) << log.dump();
 }
 
 TEST(DesktopExecLineTest, QuotesAndEscapesThePathWhereItMust) {

@@ -98,7 +98,7 @@ TEST_F(ConnectionsTest, EverySignalReachesItsReceiver) {
          [&] { return checks == std::vector<App::UpdateManager::SilentMode>{App::UpdateManager::NotSilent}; }},
         {"13 OpenGettingStarted -> showGettingStarted", [&] { emit gui->OpenGettingStarted(); },
          [&] { return plainOpenRequests.count() == 2; }},
-        {"14 model addToRecent -> AddRecentFile", [&] { emit model->addToRecent(third); },
+        {"14 model addToRecent -> AddRecentFile", [&] { emit model->addToRecent(third, FileIdentity{}); },
          [&] { return RecentCount() == recentAtStart + 3; }},
         {"15 controller addToRecent -> AddRecentFile", [&] { emit controller->addToRecent(WritePdf("fourth.pdf")); },
          [&] { return RecentCount() == recentAtStart + 4; }},

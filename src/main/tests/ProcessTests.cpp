@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -569,26 +570,47 @@ TEST_F(ProcessTest, TwoProfilesOfOneUserKeepTheirOwnInstances) {
     ASSERT_TRUE(otherInstance.waitForFinished(30000));
 }
 
-// Fifty starts at once, each with its own file, while the running instance opens them.
+// Fifty starts at once, each with its own file, while the running instance opens them. They are
+// started from a thread of their own, as other programs start them: a fork from the event loop's
+// thread copies this whole process each time, which would hold the instance that answers.
 TEST_F(ProcessTest, FiftyStartsAtOnceOpenFiftyTabs) {
     ASSERT_TRUE(Start());
     QStringList paths;
-    std::vector<std::unique_ptr<QProcess>> starts;
     for (int i = 0; i < 50; ++i) {
         paths << WritePdf(QStringLiteral("burst/file %1.pdf").arg(i), 1);
     }
-    for (const QString& path : paths) {
-        starts.push_back(std::make_unique<QProcess>());
-        starts.back()->start(DoxentaProgram(), {path});
-    }
-    ASSERT_TRUE(RunUntil([&] {
-        return std::all_of(starts.begin(), starts.end(),
-                           [](const auto& start) { return start->state() == QProcess::NotRunning; });
-    }, 240000));
-    for (const auto& start : starts) {
-        // Status and error tell a crash or a failed start from a real exit 0.
-        EXPECT_EQ(start->exitCode(), 0) << "status " << start->exitStatus() << ", error " << start->error()
-                                        << ": " << start->readAllStandardError().toStdString();
+    const QString errors = QString::fromStdString(Zarvel::Test::Sandbox::Root()) + "/burst errors";
+    ASSERT_TRUE(QDir().mkpath(errors));
+    // Each start's wait status, and what it wrote on stderr.
+    auto starts = std::async(std::launch::async, [&paths, &errors] {
+        std::vector<pid_t> pids;
+        for (int i = 0; i < paths.size(); ++i) {
+            const std::string program = DoxentaProgram().toStdString(), path = paths.at(i).toStdString();
+            const std::string stderrFile = QString("%1/%2").arg(errors).arg(i).toStdString();
+            char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT, 0600);
+            pid_t pid = -1;
+            pids.push_back(::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0 ? pid : -1);
+            posix_spawn_file_actions_destroy(&actions);
+        }
+        std::vector<int> statuses;
+        for (const pid_t pid : pids) {
+            int status = -1;
+            statuses.push_back(pid > 0 && ::waitpid(pid, &status, 0) == pid ? status : -1);
+        }
+        return statuses;
+    });
+    ASSERT_TRUE(RunUntil([&] { return starts.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                         240000));
+    const std::vector<int> statuses = starts.get();
+    for (size_t i = 0; i < statuses.size(); ++i) {
+        // The status tells a crash or a failed start from a real exit 0.
+        QFile stderrFile(QString("%1/%2").arg(errors).arg(i));
+        stderrFile.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(WIFEXITED(statuses[i]) && WEXITSTATUS(statuses[i]) == 0)
+            << "start " << i << ", wait status " << statuses[i] << ": " << stderrFile.readAll().toStdString();
     }
     ASSERT_TRUE(RunUntil([&] { return Window()->GetOpenedDocumentIds().size() == 50; }, 120000))
         << Window()->GetOpenedDocumentIds().size();

@@ -17,6 +17,10 @@ public:
     // Takes the mutex without waiting; true when this guard holds it now.
     bool TryLock();
 
+    // Whether a live process holds the mutex now (this guard included), found without taking
+    // it: many processes may check at once without standing in each other's way.
+    bool IsHeld() const;
+
     // The lock file that stands for the mutex, in the per-user runtime folder.
     std::string GetFilePath() const;
 

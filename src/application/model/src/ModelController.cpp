@@ -3,6 +3,7 @@
 #include <AppUtils/StartupTrace.h>
 #include <Foliandra/GettingStarted/IGSHelper.h>
 #include <Foliandra/Model/ClipboardWrapper.h>
+#include <Foliandra/Model/DocumentFile.h>
 #include <Foliandra/Model/IDocumentInteractions.h>
 #include <Foliandra/Settings/SettingsController.h>
 #include <Foliandra/Statistics/IStatisticProvider.h>
@@ -251,7 +252,7 @@ QVariantMap ModelController::Opened(QVariantMap infoOpening, const QString& loca
     App::MarkStartupStep("document tab");
     emit fitToWidth(static_cast<int>(id));
     (*model)->restoreDocState();
-    emit addToRecent(localPath);
+    emit addToRecent(localPath, (*model)->File().Identity());
     infoOpening.insert(QStringLiteral("documentId"), static_cast<qlonglong>(id));
     infoOpening.insert(QStringLiteral("openedTabs"), static_cast<qulonglong>(d->models.size() - 1));
     return infoOpening;

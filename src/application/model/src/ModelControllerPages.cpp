@@ -1,6 +1,7 @@
 #include "ModelControllerImpl.h"
 
 #include <Foliandra/Model/ClipboardWrapper.h>
+#include <Foliandra/Model/DocumentFile.h>
 #include <Foliandra/Statistics/IStatisticProvider.h>
 #include <Foliandra/Statistics/OpeningInfo.h>
 #include <Foliandra/Utils/Conversions.h>
@@ -247,7 +248,7 @@ void ModelController::closeModel(int documentId) {
     // The recent record's preview is drawn from the open document: opened again once closed,
     // a long one would be read anew, and one that needs its password could not be.
     if (!model->containsTempDoc())
-        emit addToRecent(model->GetFilePath());
+        emit addToRecent(model->GetFilePath(), model->File().Identity());
     RemoveModel(Key(documentId));
 }
 

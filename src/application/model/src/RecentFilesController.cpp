@@ -45,9 +45,12 @@ std::shared_ptr<FileInfo> RecentFilesController::MakeRecord(const QString& path)
     return std::make_shared<FileInfo>(canonical.empty() ? file : canonical, HashLater(hashCalculator_, file));
 }
 
-void RecentFilesController::AddRecentFile(const QString& path) {
+void RecentFilesController::AddRecentFile(const QString& path, const FileIdentity& read) {
     const ioPath file = Util::ToIoPath(path);
-    files_->Add(std::make_shared<FileInfo>(fileSystem_->GetCanonicalPath(file), HashLater(hashCalculator_, file)));
+    auto record = std::make_shared<FileInfo>(fileSystem_->GetCanonicalPath(file), HashLater(hashCalculator_, file));
+    if (read.exists)
+        record->SetReadFile(FileInfo::ReadFile{read.device, read.inode});
+    files_->Add(record);
 }
 
 void RecentFilesController::RemoveFromRecent(const QStringList& paths) {

@@ -98,6 +98,18 @@ struct ImagedFileManager::Impl {
     std::unordered_map<const FileInfo*, FileIdentity> identities;
 
     static FileIdentity identityAt(const ioPath& path) { return FileIdentity::Of(path.utf8string()); }
+    // The file the record's document was read from, where the read told; else the one its name
+    // leads to now.
+    static FileIdentity identityOf(const FileInfo& record) {
+        const auto& read = record.GetReadFile();
+        if (!read)
+            return identityAt(record.GetPath());
+        FileIdentity identity;
+        identity.exists = true;
+        identity.device = read->device;
+        identity.inode = read->inode;
+        return identity;
+    }
 
     // Whether the record stands for the file of `identity`: its name leads to that file now, or
     // to nothing while the file it led to when listed is that one (the file was moved).
@@ -341,7 +353,7 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
     }
     const QString documentPath = toQString(file->GetPath());
     const QString previewPath = impl_->previewPathFor(file->GetPath());
-    const FileIdentity identity = Impl::identityAt(file->GetPath());
+    const FileIdentity identity = Impl::identityOf(*file);
     // The earlier records of the file go, by its name or under another one, but a preview at
     // the new one's place stays until it is replaced: the start page may be showing it meanwhile.
     for (auto earlier = impl_->records.begin(); earlier != impl_->records.end();) {

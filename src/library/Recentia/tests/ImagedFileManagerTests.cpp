@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Zarvel::PDF {
@@ -216,6 +217,24 @@ TEST_F(RecentFiles, AFileIsListedOnceUnderWhicheverNameItWasOpened) {
     ASSERT_EQ(::link(QFile::encodeName(other).constData(), QFile::encodeName(link).constData()), 0);
     store(encode(2, {{other, ""}, {link, ""}}));
     EXPECT_EQ(documentPaths(*makeManager()), (std::vector<QString>{other}));
+}
+
+// A record of an open document stands for the file its read took, not for what the name leads
+// to when it is listed: a listed file moved onto the name meanwhile is another file and keeps
+// its entry.
+TEST_F(RecentFiles, ARecordOfAReadFileIsThatFileWhateverItsNameLeadsToNow) {
+    const QString opened = document("opened.pdf"), listed = document("listed.pdf", "%PDF-1.7");
+    auto manager = makeManager();
+    manager->Add(record(listed));
+    struct stat read {};
+    ASSERT_EQ(::stat(QFile::encodeName(opened).constData(), &read), 0);
+    // The document was read; then the listed file was renamed over its name.
+    ASSERT_TRUE(QFile::remove(opened));
+    ASSERT_TRUE(QFile::rename(listed, opened));
+    const auto readRecord = record(opened);
+    readRecord->SetReadFile(FileInfo::ReadFile{read.st_dev, read.st_ino});
+    manager->Add(readRecord);
+    EXPECT_EQ(documentPaths(*manager), (std::vector<QString>{opened, listed}));
 }
 
 TEST_F(RecentFiles, AddingPastTheLimitDropsTheOldestAndItsPreview) {

@@ -32,6 +32,13 @@ public:
 
     using PreviewsSet = std::map<PreviewSize, ioPath>;
 
+    // The file a document was read from, as the read found it: which file the record stands
+    // for, whatever its name leads to by the time the record is listed.
+    struct ReadFile {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+    };
+
     class CloudInfo {
     public:
         CloudInfo(const std::string& id, const std::string& fileName, std::uint64_t size,
@@ -101,6 +108,10 @@ public:
     ioPath GetPreviewPathBySize(PreviewSize size) const;
     void SetPreviewPathBySize(const ioPath& path, PreviewSize size);
 
+    // None for a record made from a name alone: its file is the one the name leads to.
+    const std::optional<ReadFile>& GetReadFile() const { return readFile_; }
+    void SetReadFile(const std::optional<ReadFile>& file) { readFile_ = file; }
+
     std::optional<const CloudInfo> GetCloudInfo() const;
     // For edits in place; they do not recompute the status.
     std::optional<CloudInfo>& GetRedactableCloudInfo() { return cloudInfo_; }
@@ -130,6 +141,7 @@ private:
     std::uint64_t size_ = 0;
     QDateTime modifyTime_;
     std::optional<CloudInfo> cloudInfo_;
+    std::optional<ReadFile> readFile_;
 };
 
 }  // namespace Zarvel::PDF

@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE void keepOpenVersion();
 
     const QString& Path() const { return path; }
+    // Which file the document holds, as its read (or last write) took it.
+    const FileIdentity& Identity() const { return synced; }
     bool HasFile() const { return hasFile; }
 
 signals:

@@ -107,7 +107,8 @@ signals:
     // request and those after it wait until openDocumentWithPassword or cancelPassword answers.
     void passwordRequested(QUrl filePath, bool afterWrongPassword);
     void tabSwitchRequested(QUrl filePath);
-    void addToRecent(QString filePath);
+    // `file` is the one the document was read from (or last written to), as its read took it.
+    void addToRecent(QString filePath, Zarvel::PDF::FileIdentity file);
     void removeRecent(QUrl filePath);
     void selectChanged(int documentId, int fromIndex, int pagesCount);
     void errorDialogRequested(QString text);

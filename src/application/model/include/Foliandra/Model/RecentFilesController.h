@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Pagiron/FileIdentity.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -27,7 +29,9 @@ public:
                           const std::shared_ptr<IFileSystem>& fileSystem, QObject* parent = nullptr);
     ~RecentFilesController() override;
 
-    void AddRecentFile(const QString& path);
+    // `file` is the one the document was read from, where known: the entry stands for that
+    // file, whatever the name leads to by now.
+    void AddRecentFile(const QString& path, const FileIdentity& file = {});
     // Each entry is a path, or the id of a row without a local file.
     void RemoveFromRecent(const QStringList& paths);
     void RemoveFromRecent(const QUrl& url);
