@@ -174,9 +174,12 @@ Item {
         anchors.top: mainToolbar.bottom
         anchors.left: previewSideBar.right
         anchors.bottom: parent.bottom
-        layoutWidth: contentView.previewMode === TabPageState.PreviewMode.FSP
-                     ? contentView.width - previewSideBar.width - (fspSideBar.visible ? fspSideBar.width : 0)
-                     : contentView.previewMode === TabPageState.PreviewMode.None ? 0 : CommonConstants.previewAreaWidth
+        // Read from the mode itself, not from what follows it (the side bar's visibility, the
+        // view's own copy of the mode): a binding that met one of those changed and the other not
+        // yet gave the grid a width of neither mode, and it laid its cells out for that too.
+        layoutWidth: tabPageState.previewMode === TabPageState.PreviewMode.FSP
+                     ? contentView.width - previewSideBar.width - (fspSideBar.available ? fspSideBar.width : 0)
+                     : tabPageState.previewMode === TabPageState.PreviewMode.None ? 0 : CommonConstants.previewAreaWidth
         width: layoutWidth
         view.width: contentView.previewMode === TabPageState.PreviewMode.None ? 0 : thumbnailList.width
         view.opacity: contentView.previewMode === TabPageState.PreviewMode.None ? 0 : 1

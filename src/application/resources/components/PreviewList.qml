@@ -57,9 +57,11 @@ GridView {
         relaying = true
         modelReleased = true
         modelReleased = false
+        // Placed first, made current after: a current cell out of view would have the view
+        // scroll to it and make the cells on the way.
+        positionViewAtIndex(current, GridView.Beginning)
         currentIndex = current
         relaying = false
-        positionViewAtIndex(current, GridView.Beginning)
     }
     onColumnsChanged: relayOut()
     // The gap the pointer (in grid coordinates) points at, as a page index.
@@ -260,9 +262,8 @@ GridView {
     Connections {
         target: typeof contentView !== "undefined" ? contentView : null
         ignoreUnknownSignals: true
-        function onViewModeChanged() {
-            grid.positionViewAtIndex(grid.currentIndex, GridView.Center)
-            grid.positionViewAtIndex(grid.currentIndex, GridView.Beginning)
-        }
+        // Brings the current cell into view once a mode's animation ends; a cell in view stays
+        // where it is, and the view makes no cells.
+        function onViewModeChanged() { grid.positionViewAtIndex(grid.currentIndex, GridView.Contain) }
     }
 }
