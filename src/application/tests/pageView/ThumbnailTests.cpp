@@ -181,8 +181,9 @@ class PageGridRoadTest : public ::testing::TestWithParam<GridRoad> {};
 // window size. Entering the grid and leaving it, by "Back" or by the thumbnails' icon, lays the
 // cells out once for the new mode: the view makes at most the cells of two of its screens (the
 // fresh layout's first screen and the current page's), whatever the page. A screen of cells is
-// the rows in view and one beyond either edge.
-TEST_P(PageGridRoadTest, EnteringAndLeavingTheGridMakesTheCellsOfTwoScreensAtMost) {
+// the rows in view and one beyond either edge. The pages under the grid keep their width all the
+// while, so their zoom and images stay as they are.
+TEST_P(PageGridRoadTest, EnteringAndLeavingTheGridMakesTheCellsOfTwoScreensAtMostAndLeavesThePages) {
     const GridRoad& road = GetParam();
     const int pageCount = 1300;
     DocumentHarness tab;
@@ -199,12 +200,15 @@ TEST_P(PageGridRoadTest, EnteringAndLeavingTheGridMakesTheCellsOfTwoScreensAtMos
         const double cellHeight = grid->property("cellHeight").toDouble();
         return (static_cast<int>(std::ceil(grid->height() / cellHeight)) + 2) * grid->property("columns").toInt();
     };
+    const double pagesWidth = pages->width();
     const auto cellsMadeBy = [&](const std::function<void()>& act) {
         CellsMade made(grid);
         QSignalSpy settled(contentView, SIGNAL(viewModeChanged()));
+        QSignalSpy pagesResized(pages, SIGNAL(widthChanged()));
         act();
         EXPECT_TRUE(settled.wait(5000));
         DocumentHarness::Settle();
+        EXPECT_EQ(pagesResized.count(), 0) << "the pages' width went from " << pagesWidth << " to " << pages->width();
         return made.count;
     };
 
