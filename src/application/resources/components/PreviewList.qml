@@ -55,11 +55,16 @@ GridView {
             return
         var current = currentIndex
         relaying = true
+        // A view given its model lays out its first screen at once, cells the page's screen
+        // then throws away: with the end of its fill range pulled up to its top it makes one
+        // row there.
+        displayMarginEnd = -height
         modelReleased = true
         modelReleased = false
         // Placed first, made current after: a current cell out of view would have the view
         // scroll to it and make the cells on the way.
         positionViewAtIndex(current, GridView.Beginning)
+        displayMarginEnd = 0
         currentIndex = current
         relaying = false
     }
