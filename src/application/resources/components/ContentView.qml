@@ -19,6 +19,12 @@ Item {
     property bool modeChanging: false
     readonly property int previewMode: tabPageState.previewMode
     readonly property int animationDuration: 300
+    // Set while the page grid is shown and until the animation out of it ends. The pages then lie
+    // under the grid, at the place they have beside the thumbnails of the mode left or gone to
+    // (pagesInset): they keep their size, so a zoom that fits their width is not worked out, nor
+    // are their images drawn again, at every step of the grid's animation.
+    property bool gridShown: false
+    property real pagesInset: CommonConstants.previewAreaWidth
     readonly property bool sideBarShown: sideBarState !== CommonConstants.sideBarStates.Disabled
                                          && previewMode !== TabPageState.PreviewMode.FSP
     property alias toolbar: mainToolbar
@@ -104,8 +110,18 @@ Item {
 
     Connections {
         target: tabPageState
-        function onPreviewModeChanged() { contentView.modeChanging = true }
+        function onPreviewModeChanged() {
+            contentView.modeChanging = true
+            contentView.placePagesFor(tabPageState.previewMode)
+        }
     }
+    function placePagesFor(mode) {
+        if (mode === TabPageState.PreviewMode.FSP)
+            gridShown = true
+        else
+            pagesInset = mode === TabPageState.PreviewMode.None ? 0 : CommonConstants.previewAreaWidth
+    }
+    Component.onCompleted: placePagesFor(tabPageState.previewMode)
 
     onWidthChanged: {
         if (firstWidthChange) {
@@ -174,9 +190,12 @@ Item {
         anchors.top: mainToolbar.bottom
         anchors.left: previewSideBar.right
         anchors.bottom: parent.bottom
-        layoutWidth: contentView.previewMode === TabPageState.PreviewMode.FSP
-                     ? contentView.width - previewSideBar.width - (fspSideBar.visible ? fspSideBar.width : 0)
-                     : contentView.previewMode === TabPageState.PreviewMode.None ? 0 : CommonConstants.previewAreaWidth
+        // Read from the mode itself, not from what follows it (the side bar's visibility, the
+        // view's own copy of the mode): a binding that met one of those changed and the other not
+        // yet gave the grid a width of neither mode, and it laid its cells out for that too.
+        layoutWidth: tabPageState.previewMode === TabPageState.PreviewMode.FSP
+                     ? contentView.width - previewSideBar.width - (fspSideBar.available ? fspSideBar.width : 0)
+                     : tabPageState.previewMode === TabPageState.PreviewMode.None ? 0 : CommonConstants.previewAreaWidth
         width: layoutWidth
         view.width: contentView.previewMode === TabPageState.PreviewMode.None ? 0 : thumbnailList.width
         view.opacity: contentView.previewMode === TabPageState.PreviewMode.None ? 0 : 1
@@ -188,6 +207,7 @@ Item {
                     if (running)
                         return
                     contentView.modeChanging = false
+                    contentView.gridShown = contentView.previewMode === TabPageState.PreviewMode.FSP
                     contentView.viewModeChanged()
                 }
             }
@@ -229,7 +249,10 @@ Item {
     PagesView {
         id: pagesView
         imagesHeld: !mainToolbar.zoomItem.zoomSettled
-        anchors.left: thumbnailList.right
+        // One margin, not a change of anchor: the pages' width does not pass through another.
+        anchors.left: previewSideBar.right
+        anchors.leftMargin: contentView.gridShown ? contentView.pagesInset : thumbnailList.width
+        z: contentView.gridShown ? -1 : 0
         anchors.top: tabPageState.editMode !== TabPageState.EditMode.None ? subToolbar.bottom
                      : tabPageState.annotationMode !== TabPageState.AnnotationMode.None ? annotationSubToolbar.bottom
                      : mainToolbar.bottom

@@ -22,8 +22,9 @@ Rectangle {
     color: "#fbfcff"
     border.width: 1
     border.color: "#d9d9d9"
-    visible: tabPageState.previewMode === TabPageState.PreviewMode.FSP
-             && customizationManager.getAvailable(objectName, CommonConstants.controlAvailableTypes.visible)
+    // Shown beside the page grid unless the customization leaves it out.
+    readonly property bool available: customizationManager.getAvailable(objectName, CommonConstants.controlAvailableTypes.visible)
+    visible: tabPageState.previewMode === TabPageState.PreviewMode.FSP && available
 
     function shortcut(key) {
         return " (%1)".arg(guiController.getShortcutText(key))

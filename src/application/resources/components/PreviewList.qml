@@ -55,11 +55,18 @@ GridView {
             return
         var current = currentIndex
         relaying = true
+        // A view given its model lays out its first screen at once, cells the page's screen
+        // then throws away: with the end of its fill range pulled up to its top it makes one
+        // row there.
+        displayMarginEnd = -height
         modelReleased = true
         modelReleased = false
+        // Placed first, made current after: a current cell out of view would have the view
+        // scroll to it and make the cells on the way.
+        positionViewAtIndex(current, GridView.Beginning)
+        displayMarginEnd = 0
         currentIndex = current
         relaying = false
-        positionViewAtIndex(current, GridView.Beginning)
     }
     onColumnsChanged: relayOut()
     // The gap the pointer (in grid coordinates) points at, as a page index.
@@ -260,9 +267,8 @@ GridView {
     Connections {
         target: typeof contentView !== "undefined" ? contentView : null
         ignoreUnknownSignals: true
-        function onViewModeChanged() {
-            grid.positionViewAtIndex(grid.currentIndex, GridView.Center)
-            grid.positionViewAtIndex(grid.currentIndex, GridView.Beginning)
-        }
+        // Brings the current cell into view once a mode's animation ends; a cell in view stays
+        // where it is, and the view makes no cells.
+        function onViewModeChanged() { grid.positionViewAtIndex(grid.currentIndex, GridView.Contain) }
     }
 }

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 namespace Zarvel::PDF::QML::Testing {
 namespace {
@@ -140,6 +141,116 @@ TEST(PageGridTest, GoingBackFromTheGridOfALongDocumentMakesOnlyTheCellsOnScreen)
     EXPECT_GE(cell->y() + cell->height(), top);
     EXPECT_LE(cell->y(), top + grid->height());
 }
+
+// Counts the cells a grid makes: each delegate that joins its content item once.
+class CellsMade {
+public:
+    explicit CellsMade(QQuickItem* grid) : content_(grid->property("contentItem").value<QQuickItem*>()) {
+        known_ = content_->childItems();
+        link_ = QObject::connect(content_, &QQuickItem::childrenChanged, content_, [this] {
+            const QList<QQuickItem*> now = content_->childItems();
+            for (QQuickItem* child : now)
+                if (!known_.contains(child) && child->property("thumbnail").isValid())
+                    ++count;
+            known_ = now;
+        });
+    }
+    ~CellsMade() { QObject::disconnect(link_); }
+    int count = 0;
+
+private:
+    QQuickItem* content_;
+    QList<QQuickItem*> known_;
+    QMetaObject::Connection link_;
+};
+
+// A road into the page grid of a long document and out of it.
+struct GridRoad {
+    enum class Leave { Back, ThumbnailsIcon };
+    const char* name;
+    int page;  // the current page, from 0
+    bool endInTheGrid;  // Home and End in the grid before leaving it
+    Leave leave;
+};
+
+void PrintTo(const GridRoad& road, std::ostream* out) { *out << road.name; }
+
+class PageGridRoadTest : public ::testing::TestWithParam<GridRoad> {};
+
+// The page grid of a long document in the tab's own content view, at the program's default
+// window size. Entering the grid and leaving it, by "Back" or by the thumbnails' icon, lays the
+// cells out once for the new mode: the view makes at most the cells of two of its screens (the
+// fresh layout's first screen and the current page's), whatever the page. A screen of cells is
+// the rows in view and one beyond either edge. The pages under the grid keep their width all the
+// while, so their zoom and images stay as they are.
+TEST_P(PageGridRoadTest, EnteringAndLeavingTheGridMakesTheCellsOfTwoScreensAtMostAndLeavesThePages) {
+    const GridRoad& road = GetParam();
+    const int pageCount = 1300;
+    DocumentHarness tab;
+    ASSERT_NE(tab.ShowContentView(tab.TextPdf("long.pdf", pageCount), {1238, 590}), nullptr);
+    QQuickItem* grid = tab.Find("previewList");
+    QObject* contentView = tab.Object("contentView");
+    QQuickItem* pages = tab.Find("pagesView");
+    QQuickItem* thumbnailsIcon = tab.Find("previewButton");
+    ASSERT_TRUE(grid && contentView && pages && thumbnailsIcon);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->property("count").toInt() == pageCount; }, 10000));
+    DocumentHarness::Call(pages, "gotoPage", {road.page});
+    DocumentHarness::Settle();
+    const auto screenOfCells = [&] {
+        const double cellHeight = grid->property("cellHeight").toDouble();
+        return (static_cast<int>(std::ceil(grid->height() / cellHeight)) + 2) * grid->property("columns").toInt();
+    };
+    const double pagesWidth = pages->width();
+    const auto cellsMadeBy = [&](const std::function<void()>& act) {
+        CellsMade made(grid);
+        QSignalSpy settled(contentView, SIGNAL(viewModeChanged()));
+        QSignalSpy pagesResized(pages, SIGNAL(widthChanged()));
+        act();
+        EXPECT_TRUE(settled.wait(5000));
+        DocumentHarness::Settle();
+        EXPECT_EQ(pagesResized.count(), 0) << "the pages' width went from " << pagesWidth << " to " << pages->width();
+        return made.count;
+    };
+
+    const int entering = cellsMadeBy([&] { DocumentHarness::Call(contentView, "toggleFsp"); });
+    ASSERT_GT(grid->property("columns").toInt(), 3);
+    EXPECT_LE(entering, 2 * screenOfCells()) << "entering the grid";
+    if (road.endInTheGrid) {
+        // The grid scrolls to its end; the current page stays.
+        CellsMade made(grid);
+        QTest::keyClick(tab.window(), Qt::Key_Home);
+        QTest::keyClick(tab.window(), Qt::Key_End);
+        DocumentHarness::Settle();
+        const double bottom = grid->property("contentY").toDouble() + grid->height();
+        EXPECT_NEAR(bottom, grid->property("originY").toDouble() + grid->property("contentHeight").toDouble(), 1);
+        EXPECT_LE(made.count, 2 * screenOfCells()) << "Home and End";
+    }
+
+    const int leaving = cellsMadeBy([&] {
+        if (road.leave == GridRoad::Leave::Back) {
+            DocumentHarness::Call(contentView, "toggleFsp");
+            return;
+        }
+        QTest::mouseClick(tab.window(), Qt::LeftButton, {},
+                          thumbnailsIcon->mapToScene({thumbnailsIcon->width() / 2, thumbnailsIcon->height() / 2}).toPoint());
+    });
+    ASSERT_EQ(grid->property("columns").toInt(), 1);
+    EXPECT_LE(leaving, 2 * screenOfCells()) << "leaving the grid";
+    EXPECT_EQ(pages->property("currentIndex").toInt(), road.page);
+    QQuickItem* cell = nullptr;
+    QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, road.page));
+    ASSERT_NE(cell, nullptr) << "the current page's cell is not made";
+    const double top = grid->property("contentY").toDouble();
+    EXPECT_GE(cell->y(), top - 1);
+    EXPECT_LE(cell->y() + cell->height(), top + grid->height() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PageGridRoadTest,
+                         ::testing::Values(GridRoad{"BackAtPage600", 599, false, GridRoad::Leave::Back},
+                                           GridRoad{"BackAtPage1251", 1250, false, GridRoad::Leave::Back},
+                                           GridRoad{"ThumbnailsIconAfterHomeAndEndInTheGrid", 1299, true,
+                                                    GridRoad::Leave::ThumbnailsIcon}),
+                         [](const ::testing::TestParamInfo<GridRoad>& info) { return std::string(info.param.name); });
 
 TEST_F(ThumbnailTest, CtrlAndShiftSelection) {
     Show(tab.TextPdf("text.pdf"), true);
