@@ -163,8 +163,13 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
     }, Qt::QueuedConnection);
     connect(techData, &DocumentTechData::PageRotated, this, [this](uint index) {
         if (d->IsPage(index)) {
-            d->documentView->GetPage(index)->GeneratePageInfo();
-            d->techData->OnPageInfoUpdated(index);
+            // The edit measured the turned page. Measured here, it would wait for the document,
+            // which a draw of the page may hold by now: without a measure the pool takes it.
+            const std::shared_ptr<IPageView> page = d->documentView->GetPage(index);
+            if (page->GetPageInfo())
+                d->techData->OnPageInfoUpdated(index);
+            else
+                page->RequestPageInfo();
         }
         FollowHistory();
     }, Qt::QueuedConnection);

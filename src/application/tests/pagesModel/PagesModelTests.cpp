@@ -8,6 +8,7 @@
 #include <Foliandra/Settings/DocumentStateSettings.h>
 #include <Foliandra/Statistics/IStatisticProvider.h>
 #include <Foliandra/Workers/PrintWorker.h>
+#include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 #include <TestSupport/LogCapture.h>
@@ -16,6 +17,8 @@
 #include <TestSupport/TempDir.h>
 
 #include <SaveAnswer.h>
+
+#include "AtomicFile.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -29,7 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -637,6 +642,52 @@ TEST_F(PagesModelTest, ASaveReturnsAtOnceAndAnswersFromTheEventLoop) {
             EXPECT_TRUE(QFileInfo::exists(road.written));
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("second.pdf")));
     }
+}
+
+// A turned page is measured by its edit: the report of the turn reads that measure and waits
+// for nothing that holds the document meanwhile (a draw of the page; here a write).
+TEST_F(PagesModelTest, TheReportOfATurnWaitsForNothingThatHoldsTheDocument) {
+    const std::string path = Numbered(2);
+    auto model = OpenModel(registry, path);
+    Settle();
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool holding = false, letGo = false, waitedOut = false;
+    Core::Testing::OnWriteProgress([&](long long) {
+        std::unique_lock<std::mutex> lock(mutex);
+        holding = true;
+        wake.notify_all();
+        // Let go by the event loop below; should the GUI thread wait for the document, it is
+        // let go after a while so the test fails instead of hanging.
+        waitedOut = waitedOut || !wake.wait_for(lock, std::chrono::seconds(10), [&] { return letGo; });
+    });
+    model->RotatePagesRequested({0}, true);  // its report comes through the event loop
+    auto controller = registry->GetController(model->getDocumentId());
+    ASSERT_TRUE(controller->SaveCopyInBackground(ioPath(dir.filePath("copy.pdf").toStdString()),
+                                                 [](bool, const std::string&) {}));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(wake.wait_for(lock, std::chrono::seconds(60), [&] { return holding; }));
+    }
+    // Let go once the turn's report, which passes through a few posted calls, had its turn.
+    std::function<void(int)> later = [&](int hops) {
+        QTimer::singleShot(0, model.get(), [&, hops] {
+            if (hops > 0)
+                return later(hops - 1);
+            std::lock_guard<std::mutex> lock(mutex);
+            letGo = true;
+            wake.notify_all();
+        });
+    };
+    later(8);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return letGo;
+    }, 60000));
+    Settle();
+    Core::Testing::OnWriteProgress(nullptr);
+    EXPECT_FALSE(waitedOut) << "the report of the turn waited for the document";
+    EXPECT_EQ(model->GetPageSize(0), QSizeF(400, 300)) << "the turn's measure did not reach the model";
 }
 
 TEST_F(PagesModelTest, SaveAsOfACreatedDocumentTakesThePath) {
