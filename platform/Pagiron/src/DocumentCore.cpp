@@ -11,7 +11,9 @@
 
 #include "MuForms.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPainter>
 
@@ -58,6 +60,20 @@ QImage WhitePageImage(QSize size) {
     else
         std::memset(image.bits(), 0xFF, static_cast<size_t>(image.sizeInBytes()));
     return image;
+}
+
+// Said on the view's image of a page that could not be drawn at all (damaged, or holding what
+// the engine refuses to draw), which would otherwise show as an empty page.
+void DrawNotDrawnNotice(QImage& image) {
+    QPainter painter(&image);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(8, image.width() / 24));
+    painter.setFont(font);
+    painter.setPen(QColor(0x60, 0x60, 0x60));
+    const int margin = image.width() / 10;
+    painter.drawText(image.rect().adjusted(margin, margin, -margin, -margin), Qt::AlignCenter | Qt::TextWordWrap,
+                     QCoreApplication::translate("Pagiron", "This page could not be drawn: it is damaged or too "
+                                                            "complex."));
 }
 
 // The caret of the focused field as a line at least one pixel wide, the selection as a band.
@@ -593,6 +609,10 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
                     *interrupted = true;
                 return {};
             }
+        } else if (type == ViewType::Page && !image.isNull() &&
+                   qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            // Text needs the fonts of a GUI application; a command-line user has the log.
+            DrawNotDrawnNotice(image);
         }
         if (image.isNull())
             return {};

@@ -217,8 +217,10 @@ const char* CheckObject(fz_context* ctx, pdf_obj* dict) {
         return kind == 0 ? CheckSampledFunction(ctx, dict) : kind == 3 ? CheckStitchingFunction(ctx, dict) : nullptr;
     }
     // MuPDF reads a function whose /FunctionType is missing or no number as type 0: a
-    // dictionary with a sampled function's table is checked as one.
-    if (pdf_is_array(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Size))) && pdf_dict_get(ctx, dict, PDF_NAME(BitsPerSample)))
+    // dictionary with a sampled function's table sizes (an array /Size, which nothing else has)
+    // is checked as one, whatever else it lacks. Without /Range it would read samples it never
+    // allocated.
+    if (pdf_is_array(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Size))))
         return CheckSampledFunction(ctx, dict);
     if (pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Image)))
         return CheckImage(ctx, dict);

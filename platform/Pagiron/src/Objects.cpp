@@ -280,6 +280,10 @@ public:
         const auto kind = path.empty() ? DocumentCore::SaveKind::Save : DocumentCore::SaveKind::SaveAs;
         return d && saved && d->SaveInBackground(kind, path, std::move(saved));
     }
+    bool SaveCopyInBackground(const ioPath& path, SavedCallback saved) override {
+        auto d = Live(core, "SaveCopyInBackground");
+        return d && saved && d->SaveInBackground(DocumentCore::SaveKind::SaveCopy, path, std::move(saved));
+    }
 
     void RotatePage(int index, Rotation rotation) override {
         if (auto d = Live(core, "RotatePage"))

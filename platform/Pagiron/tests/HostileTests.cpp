@@ -35,14 +35,21 @@ long StatusKb(const char* field) {
 // The peak resident memory from now on: the kernel's mark is reset to what is resident now.
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
-
-int CountRed(const QImage& image) {
+template <typename Test>
+int Count(const QImage& image, Test test) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            n += IsRed(image.pixel(x, y)) ? 1 : 0;
+            n += test(image.pixel(x, y)) ? 1 : 0;
     return n;
+}
+
+int CountRed(const QImage& image) {
+    return Count(image, [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; });
+}
+
+int CountDark(const QImage& image) {
+    return Count(image, [](QRgb c) { return qGray(c) < 160; });
 }
 
 class SearchCounter : public RecordingInformer {
@@ -89,6 +96,9 @@ TEST_F(HostileTest, HostileContentOpensDrawsSearchesAndSavesWithinBoundedMemory)
             EXPECT_EQ(image.size(), QSize(200, 200)) << static_cast<int>(type);
             EXPECT_EQ(CountRed(image) > 0, row.red);
         }
+        // A page refused whole says so in the view, rather than pass for an empty page.
+        if (!row.red && row.hits == 0)
+            EXPECT_GT(CountDark(page->RenderImage(QSizeF(200, 200), ViewType::Page)), 0) << "an empty page, no word";
         SearchCounter search;
         view->AddChangeInformer(&search);
         view->StartSearch(0, L"hostile");

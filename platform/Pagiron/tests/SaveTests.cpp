@@ -158,6 +158,13 @@ TEST_F(EngineTest, ABackgroundSaveWritesOffTheGuiThreadAndTakesNoEditMeanwhile) 
     EXPECT_TRUE(WaitFor([&] { return answer.count > 0; }, 60000));
     EXPECT_TRUE(answer.saved) << answer.problem;
     EXPECT_EQ(registry->GetView(id)->GetFilePath(), ioPath(Path("renamed.pdf")));
+    // A copy is written the same way and leaves the document where it is.
+    answer = {};
+    ASSERT_TRUE(controller->SaveCopyInBackground(ioPath(Path("copy.pdf")), record));
+    EXPECT_TRUE(WaitFor([&] { return answer.count > 0; }, 60000));
+    EXPECT_TRUE(answer.saved) << answer.problem;
+    EXPECT_EQ(registry->GetView(id)->GetFilePath(), ioPath(Path("renamed.pdf")));
+    EXPECT_EQ(Widths(OpenOk(Path("copy.pdf"))), Widths(OpenOk(Path("renamed.pdf"))));
 }
 
 // A document closed while it is written waits for the write: the file is whole, and the

@@ -93,17 +93,24 @@ public:
     bool SaveDecryptedCopy(const ioPath& path) override {
         return Call("SaveDecryptedCopy", path.utf8string()) && real->SaveDecryptedCopy(path);
     }
-    // Recorded as the Save or Save As it is.
+    // Recorded as the Save, Save As or SaveCopy it is.
     bool SaveInBackground(const ioPath& path, SavedCallback saved) override {
         if (!(path.empty() ? Call("Save") : Call("SaveAs", path.utf8string())))
             return false;
+        return real->SaveInBackground(path, Held(std::move(saved)));
+    }
+    bool SaveCopyInBackground(const ioPath& path, SavedCallback saved) override {
+        return Call("SaveCopy", path.utf8string()) && real->SaveCopyInBackground(path, Held(std::move(saved)));
+    }
+    // The answer waits while the recorder holds answers.
+    SavedCallback Held(SavedCallback saved) {
         std::weak_ptr<EngineTapRegistry::Recorder> records = Records();
-        return real->SaveInBackground(path, [records, saved](bool ok, const std::string& problem) {
+        return [records, saved = std::move(saved)](bool ok, const std::string& problem) {
             if (auto recorder = records.lock())
                 recorder->Answer([saved, ok, problem] { saved(ok, problem); });
             else
                 saved(ok, problem);
-        });
+        };
     }
     void RotatePage(int index, Rotation rotation) override {
         Call("RotatePage", std::to_string(index) + " " + std::to_string(static_cast<int>(rotation)));

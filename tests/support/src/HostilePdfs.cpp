@@ -40,15 +40,17 @@ std::string OnePage(const std::string& resources, const std::string& drawing, st
 
 // A shading whose colours come from a sampled function declaring a table of 65536 samples per
 // input (10^8 for one input) and three 32-bit outputs, over 64 bytes of data; `type` is its
-// /FunctionType entry (MuPDF takes a function without one for a sampled one).
-std::string SampledShadingPdf(bool twoInputs, const std::string& type = "/FunctionType 0") {
+// /FunctionType entry (MuPDF takes a function without one for a sampled one), `outputs` its
+// /Range and /BitsPerSample.
+std::string SampledShadingPdf(bool twoInputs, const std::string& type = "/FunctionType 0",
+                              const std::string& outputs = "/Range [0 1 0 1 0 1] /BitsPerSample 32") {
     const std::string shading = twoInputs ? "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Function 7 0 R >>"
                                           : "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function 7 0 R >>";
     const std::string function = RawStream(type + " " +
-                                            (twoInputs ? "/Domain [0 1 0 1] /Size [65536 65536]"
-                                                       : "/Domain [0 1] /Size [100000000]") +
-                                            " /Range [0 1 0 1 0 1] /BitsPerSample 32",
-                                        std::string(64, '\x7f'));
+                                               (twoInputs ? "/Domain [0 1 0 1] /Size [65536 65536]"
+                                                          : "/Domain [0 1] /Size [100000000]") +
+                                               " " + outputs,
+                                           std::string(64, '\x7f'));
     return OnePage("/Shading << /Sh1 6 0 R >>", "/Sh1 sh", {shading, function});
 }
 
@@ -191,6 +193,8 @@ std::vector<HostilePdf> HostilePdfs(const std::string& folder) {
         {"sampled function of one input, 10^8 samples", "shading-1d.pdf", [] { return SampledShadingPdf(false); }, false, 0},
         {"sampled function of two inputs without /FunctionType", "shading-untyped.pdf",
          [] { return SampledShadingPdf(true, "/FunCtionType 0"); }, false, 0},
+        {"sampled function without /FunctionType, /Range or /BitsPerSample", "shading-bare.pdf",
+         [] { return SampledShadingPdf(true, "/FunCtionType 0", ""); }, false, 0},
         {"JPX codestream declaring 100000 x 100000", "jpx-huge.pdf",
          [folder] { return JpxPdf(PatchedCodestream(folder, 100000, 100000)); }, false, 0},
         {"JPX codestream declaring (2^31-1)^2", "jpx-max.pdf",

@@ -38,6 +38,8 @@ public:
     // with no answer, when no write started.
     using SavedCallback = std::function<void(bool saved, const std::string& problem)>;
     virtual bool SaveInBackground(const ioPath& path, SavedCallback saved) = 0;
+    // SaveCopy, written and answered as SaveInBackground is; the document keeps its path.
+    virtual bool SaveCopyInBackground(const ioPath& path, SavedCallback saved) = 0;
 
     // Adds quarter turns clockwise.
     virtual void RotatePage(int index, Rotation rotation) = 0;

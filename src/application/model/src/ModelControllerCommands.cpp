@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -290,14 +291,9 @@ bool ModelController::SaveDocument(int documentId) {
         if (model->File().ChangedSinceSynced() &&
             AskToSaveOverChangedFile(*d->interactions, model->GetFilePath(), false, parent) != SaveDecision::Save)
             return false;
-        bool saved = false;
-        try {
-            saved = model->SaveDocument();
-        } catch (const std::exception& e) {
-            LOG(ERROR) << Qualified("SaveDocument") << ": " << e.what();
-        }
-        emit TrackDocumentSaved(Statistics::SaveType::Save, saved);
-        return saved;
+        return TrackedSave(Statistics::SaveType::Save, "SaveDocument", [model](PagesModel::SaveDone done) {
+            return model->SaveDocument(std::move(done));
+        });
     }
     const QString path = model->GetFilePath();
     const QUrl startFolder = path.isEmpty() ? QUrl::fromLocalFile(DefaultDocumentsFolder())
@@ -331,54 +327,82 @@ bool ModelController::onSaveAs(int documentId, QUrl path) {
         emit errorDialogRequested(PathInUseText(localPath));
         return false;
     }
-    bool saved = false;
-    try {
-        saved = model->SaveDocumentAs(localPath);
-    } catch (const std::exception& e) {
-        LOG(ERROR) << Qualified("onSaveAs") << ": " << e.what();
-    }
-    // The tab has taken the new name through the model's DocumentSaved, once the file was written.
-    emit TrackDocumentSaved(Statistics::SaveType::SaveAs, saved);
-    return saved;
+    // The tab takes the new name through the model's DocumentSaved, once the file is written.
+    return TrackedSave(Statistics::SaveType::SaveAs, "onSaveAs", [model, localPath](PagesModel::SaveDone done) {
+        return model->SaveDocumentAs(localPath, std::move(done));
+    });
 }
 
-QUrl ModelController::onSaveAsTempDoc(int documentId) {
-    PagesModel* model = Find(documentId, "onSaveAsTempDoc");
+bool ModelController::TrackedSave(Statistics::SaveType type, const char* operation,
+                                 const std::function<bool(std::function<void(bool)>)>& start) {
+    QPointer<ModelController> alive(this);
+    bool started = false;
+    try {
+        started = start([alive, type](bool saved) {
+            if (alive)
+                emit alive->TrackDocumentSaved(type, saved);
+        });
+    } catch (const std::exception& e) {
+        LOG(ERROR) << Qualified(operation) << ": " << e.what();
+    }
+    if (!started)
+        emit TrackDocumentSaved(type, false);
+    return started;
+}
+
+void ModelController::MakeTemporaryCopy(int documentId, std::function<void(const QUrl& copy)> made) {
+    // Answered from the event loop, as a written copy is.
+    const auto none = [&made] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [made] { made({}); }, Qt::QueuedConnection);
+    };
+    PagesModel* model = Find(documentId, "MakeTemporaryCopy");
     if (!model)
-        return {};
+        return none();
+    // A copy of a document being written is made once the write has answered.
+    QPointer<ModelController> alive(this);
+    if (model->AfterSave([alive, documentId, made](bool) {
+            if (alive)
+                alive->MakeTemporaryCopy(documentId, made);
+            else
+                made({});
+        }))
+        return;
     const QString path = model->GetFilePath();
     if (path.isEmpty()) {
-        LOG(WARNING) << Qualified("onSaveAsTempDoc") << ": Path to current file is empty";
-        return {};
+        LOG(WARNING) << Qualified("MakeTemporaryCopy") << ": Path to current file is empty";
+        return none();
     }
     if (!d->copiesFolder) {
         d->copiesFolder = Zarvel::Core::MakeWorkFolder(QStringLiteral("Copies"));
         if (!d->copiesFolder->IsValid()) {
-            LOG(ERROR) << Qualified("onSaveAsTempDoc") << ": no private working folder";
+            LOG(ERROR) << Qualified("MakeTemporaryCopy") << ": no private working folder";
             d->copiesFolder.reset();
-            return {};
+            return none();
         }
     }
     // Each copy gets a folder of its own, so conversion still sees the document's file name.
     const QString folder = QDir(d->copiesFolder->Path()).filePath(QString::number(++d->copyCounter));
     if (!QDir().mkdir(folder) ||
         !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        LOG(ERROR) << Qualified("onSaveAsTempDoc") << ": cannot create a folder for the copy";
+        LOG(ERROR) << Qualified("MakeTemporaryCopy") << ": cannot create a folder for the copy";
         Zarvel::Core::RemoveTree(folder);
-        return {};
+        return none();
     }
     const QString copy = QDir(folder).filePath(QFileInfo(path).fileName());
-    bool written = false;
+    bool started = false;
     try {
-        written = model->SaveTemporaryCopy(copy);
+        started = model->SaveTemporaryCopy(copy, [folder, copy, made](bool written) {
+            if (!written)
+                Zarvel::Core::RemoveTree(folder);
+            made(written ? QUrl::fromLocalFile(copy) : QUrl());
+        });
     } catch (const std::exception& e) {
-        LOG(ERROR) << Qualified("onSaveAsTempDoc") << ": " << e.what();
+        LOG(ERROR) << Qualified("MakeTemporaryCopy") << ": " << e.what();
     }
-    if (!written) {
+    if (!started) {
         Zarvel::Core::RemoveTree(folder);
-        return {};
+        none();
     }
-    return QUrl::fromLocalFile(copy);
 }
 
 QUrl ModelController::getFilePathFromSaveDialog(QUrl dir) {

@@ -163,8 +163,13 @@ PagesModel::PagesModel(uint64_t documentId, QString filePath,
     }, Qt::QueuedConnection);
     connect(techData, &DocumentTechData::PageRotated, this, [this](uint index) {
         if (d->IsPage(index)) {
-            d->documentView->GetPage(index)->GeneratePageInfo();
-            d->techData->OnPageInfoUpdated(index);
+            // The edit measured the turned page. Measured here, it would wait for the document,
+            // which a draw of the page may hold by now: without a measure the pool takes it.
+            const std::shared_ptr<IPageView> page = d->documentView->GetPage(index);
+            if (page->GetPageInfo())
+                d->techData->OnPageInfoUpdated(index);
+            else
+                page->RequestPageInfo();
         }
         FollowHistory();
     }, Qt::QueuedConnection);
@@ -650,15 +655,15 @@ void PagesModel::CommitPendingEdits() {
     GetDocumentController()->CommitFormField();
 }
 
-bool PagesModel::SaveDocument() { return Save(nullptr); }
+bool PagesModel::SaveDocument(SaveDone done) { return Save(nullptr, std::move(done)); }
 
-bool PagesModel::SaveDocumentAs(const QString& path) {
+bool PagesModel::SaveDocumentAs(const QString& path, SaveDone done) {
     if (path.isEmpty())
         throw std::invalid_argument("File path must be not empty on save.");
-    return Save(&path);
+    return Save(&path, std::move(done));
 }
 
-bool PagesModel::Save(const QString* path) {
+bool PagesModel::Save(const QString* path, SaveDone done) {
     if (d->saving) {
         LOG(WARNING) << "Zarvel::PDF::PagesModel::Save: the document is being saved already";
         return false;
@@ -674,74 +679,95 @@ bool PagesModel::Save(const QString* path) {
     // What could be written is saved; an object that could not be is reported as a failed save,
     // so the document keeps its changes and the user hears of it.
     const bool anyFailed = ApplyChanges(false);
-    QPointer<PagesModel> alive(this);
-    QString problem;
-    const bool saved = WriteInBackground(path, &problem);
-    if (!alive)
-        return false;
-    if (!saved) {
-        emit fileSaveError(problem);
-        return false;
-    }
-    if (path)
-        d->filePath = *path;
-    d->file->Synced(d->filePath);
-    emit DocumentSaved(Util::ToIoPath(d->filePath));
-    if (anyFailed) {
-        LOG(ERROR) << "Zarvel::PDF::PagesModel::Save: saved without the page objects that could not be written";
-        emit fileSaveError(tr("some of the objects added to its pages could not be written"));
-        return false;
-    }
-    const uint64_t mark = GetUndoRedoController()->HistoryMark();
-    AfterPendingReports([this, mark] {
-        d->savedMark = mark;
-        FollowHistory();
-    });
-    return true;
+    const QString target = path ? *path : QString();
+    const WriteKind kind = path ? WriteKind::SaveAs : WriteKind::Save;
+    const bool started = WriteInBackground(
+        kind, target,
+        [this, kind, target, anyFailed](bool saved, const QString& problem) {
+            if (!saved) {
+                emit fileSaveError(problem);
+                return false;
+            }
+            if (kind == WriteKind::SaveAs)
+                d->filePath = target;
+            d->file->Synced(d->filePath);
+            emit DocumentSaved(Util::ToIoPath(d->filePath));
+            if (anyFailed) {
+                LOG(ERROR) << "Zarvel::PDF::PagesModel::Save: saved without the page objects that could not be written";
+                emit fileSaveError(tr("some of the objects added to its pages could not be written"));
+                return false;
+            }
+            const uint64_t mark = GetUndoRedoController()->HistoryMark();
+            AfterPendingReports([this, mark] {
+                d->savedMark = mark;
+                FollowHistory();
+            });
+            return true;
+        },
+        std::move(done));
+    if (!started)
+        emit fileSaveError(tr("the document cannot be written now"));
+    return started;
 }
 
-bool PagesModel::WriteInBackground(const QString* path, QString* problem) {
-    struct Answer {
-        bool done = false;
-        bool saved = false;
-        std::string problem;
-    };
-    auto answer = std::make_shared<Answer>();
-    const bool started = GetDocumentController()->SaveInBackground(
-        path ? Util::ToIoPath(*path) : ioPath(), [answer](bool saved, const std::string& why) {
-            answer->done = true;
-            answer->saved = saved;
-            answer->problem = why;
-        });
-    if (!started) {
-        *problem = tr("the document cannot be written now");
-        return false;
-    }
+bool PagesModel::WriteInBackground(WriteKind kind, const QString& path, Report report, SaveDone done) {
     QPointer<PagesModel> alive(this);
+    // The answer comes from the event loop: the model reports it, then the caller and those
+    // waiting hear it. Of a model gone meanwhile they hear only whether the file was written.
+    auto answer = [alive, report = std::move(report), done = std::move(done)](bool saved, const std::string& why) {
+        LOG(INFO) << "Zarvel::PDF::PagesModel: saving ended: " << (saved ? "written" : "not written: " + why);
+        std::vector<SaveDone> waiting;
+        bool result = saved;
+        if (alive) {
+            waiting.swap(alive->d->afterSave);
+            alive->d->saving = false;
+            emit alive->savingChanged(false);
+            result = report(saved, QString::fromStdString(why));
+        }
+        if (done)
+            done(result);
+        for (const auto& wait : waiting)
+            wait(result);
+    };
+    const auto controller = GetDocumentController();
+    const ioPath target = kind == WriteKind::Save ? ioPath() : Util::ToIoPath(path);
+    const bool started = kind == WriteKind::Copy ? controller->SaveCopyInBackground(target, std::move(answer))
+                                                 : controller->SaveInBackground(target, std::move(answer));
+    if (!started)
+        return false;
+    LOG(INFO) << "Zarvel::PDF::PagesModel: saving started";
     d->saving = true;
     emit savingChanged(true);
-    // The window repaints and answers meanwhile. Clicks and keys wait in the queue until the
-    // file is written, so none reaches a document that takes no edit now, nor closes it.
-    while (!answer->done)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    if (!alive)
-        return false;
-    d->saving = false;
-    emit savingChanged(false);
-    *problem = QString::fromStdString(answer->problem);
-    return answer->saved;
+    return true;
 }
 
 bool PagesModel::IsSaving() const { return d->saving; }
 
-bool PagesModel::SaveTemporaryCopy(const QString& path) {
-    if (ApplyChanges())
+bool PagesModel::AfterSave(SaveDone done) {
+    if (!d->saving || !done)
         return false;
-    if (!GetDocumentController()->SaveCopy(Util::ToIoPath(path))) {
-        emit fileSaveError(tr("the copy could not be written"));
+    d->afterSave.push_back(std::move(done));
+    return true;
+}
+
+bool PagesModel::SaveTemporaryCopy(const QString& path, SaveDone done) {
+    if (d->saving) {
+        LOG(WARNING) << "Zarvel::PDF::PagesModel::SaveTemporaryCopy: the document is being saved";
         return false;
     }
-    return true;
+    if (ApplyChanges())
+        return false;
+    const bool started = WriteInBackground(
+        WriteKind::Copy, path,
+        [this](bool saved, const QString&) {
+            if (!saved)
+                emit fileSaveError(tr("the copy could not be written"));
+            return saved;
+        },
+        std::move(done));
+    if (!started)
+        emit fileSaveError(tr("the copy could not be written"));
+    return started;
 }
 
 void PagesModel::Print(std::function<void(const PrintDialogParams&)> printed) {

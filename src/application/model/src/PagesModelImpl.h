@@ -34,6 +34,7 @@ struct PagesModel::Impl {
     std::shared_ptr<IDocumentView> documentView;
     bool hasChanges = false;
     bool saving = false;     // a background write of the document is running
+    std::vector<SaveDone> afterSave;  // waiting for the running write's answer
     uint64_t savedMark = 0;  // the undo history's place when the document was opened or saved
     std::optional<bool> keptChanges;  // noted by KeepChangesMark until restored
     bool textSelectionActive = false;

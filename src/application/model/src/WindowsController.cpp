@@ -213,35 +213,40 @@ bool WindowsController::isDialogOwner(QObject* window) {
 namespace {
 
 // The convert and merge windows take the current document: nothing for a start page, a
-// temporary copy of a changed or never saved document, else its file. A copy that could not
-// be made is reported to the user and nothing is shown.
+// temporary copy of a changed or never saved document, else its file. The copy is written in
+// the background and the window shown once it is; a copy that could not be made is reported to
+// the user and nothing is shown.
 template <typename Controller>
-void ShowForCurrentDocument(Controller& controller, ModelController& modelController, ApplicationWindow* parent,
-                            const char* operation) {
+void ShowForCurrentDocument(QPointer<Controller> controller, ModelController& modelController,
+                            QPointer<ApplicationWindow> parent, const char* operation) {
     if (parent == nullptr) {
-        controller.ShowWindow(nullptr);
+        controller->ShowWindow(nullptr);
         return;
     }
     const int documentId = parent->GetActiveDocumentId();
     const std::optional<PagesModel*> model = modelController.GetModel(documentId);
     if (!model || *model == nullptr) {
-        controller.ShowWindow(parent);
+        controller->ShowWindow(parent);
         return;
     }
     if ((*model)->HasChanges() || (*model)->containsTempDoc()) {
-        const QUrl copy = modelController.onSaveAsTempDoc(documentId);
-        if (copy.isEmpty()) {
-            LOG(ERROR) << Qualified(operation) << ": no temporary copy of document " << documentId;
-            InfoDialog notice(QCoreApplication::translate("WindowsController",
-                                                          "The document could not be prepared. Save it and try again."),
-                              parent);
-            notice.exec();
-            return;
-        }
-        controller.ShowWindowAndAppendTempFile(QUrl::fromLocalFile(copy.toLocalFile()), parent);
+        modelController.MakeTemporaryCopy(documentId, [controller, parent, documentId, operation](const QUrl& copy) {
+            // The window it was for may have closed while the copy was written.
+            if (!controller || !parent)
+                return;
+            if (copy.isEmpty()) {
+                LOG(ERROR) << Qualified(operation) << ": no temporary copy of document " << documentId;
+                const QString text = QCoreApplication::translate(
+                    "WindowsController", "The document could not be prepared. Save it and try again.");
+                InfoDialog notice(text, parent);
+                notice.exec();
+                return;
+            }
+            controller->ShowWindowAndAppendTempFile(copy, parent);
+        });
         return;
     }
-    controller.ShowWindowAndAppendFiles({QUrl::fromLocalFile((*model)->GetFilePath())}, parent);
+    controller->ShowWindowAndAppendFiles({QUrl::fromLocalFile((*model)->GetFilePath())}, parent);
 }
 
 }  // namespace
@@ -251,12 +256,12 @@ void WindowsController::TryShowConvertWindow(const QList<QUrl>& urls) {
         d->convertWindowController->ShowWindowAndAppendFiles(urls, GetLastActiveWindow());
         return;
     }
-    ShowForCurrentDocument(*d->convertWindowController, *d->modelController, GetLastActiveWindow(),
+    ShowForCurrentDocument(QPointer(d->convertWindowController.get()), *d->modelController, GetLastActiveWindow(),
                            "TryShowConvertWindow");
 }
 
 void WindowsController::TryShowMergeWindow() {
-    ShowForCurrentDocument(*d->mergeWindowController, *d->modelController, GetLastActiveWindow(),
+    ShowForCurrentDocument(QPointer(d->mergeWindowController.get()), *d->modelController, GetLastActiveWindow(),
                            "showMergeWindowRequested");
 }
 

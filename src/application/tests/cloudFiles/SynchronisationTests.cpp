@@ -5,6 +5,8 @@
 #include <TestSupport/PdfFixtures.h>
 #include <TestSupport/TempDir.h>
 
+#include <SaveAnswer.h>
+
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QLabel>
@@ -266,7 +268,7 @@ TEST_F(ConflictTest, SaveAsCopyAfterARealSaveClosesTheDocumentOnlyOnceTheSaveHas
     model->RotatePagesRequested({0}, true);
     Settle();
     saving = true;
-    EXPECT_TRUE(model->SaveDocument());
+    EXPECT_TRUE(WaitSave(*model));
     saving = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() == 2u; }, 5000));
     EXPECT_FALSE(closedWhileSaving);

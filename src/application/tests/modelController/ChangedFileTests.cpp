@@ -9,6 +9,8 @@
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 
+#include <SaveAnswer.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
@@ -34,10 +36,13 @@ protected:
         MakeController();
     }
 
+    // Whether the document was saved, once its write answered.
     bool Save(int id) {
-        bool saved = false;
-        EXPECT_TRUE(QMetaObject::invokeMethod(controller.get(), "SaveDocument", Q_RETURN_ARG(bool, saved), Q_ARG(int, id)));
-        return saved;
+        const int before = static_cast<int>(Events("TrackDocumentSaved").size());
+        bool started = false;
+        EXPECT_TRUE(
+            QMetaObject::invokeMethod(controller.get(), "SaveDocument", Q_RETURN_ARG(bool, started), Q_ARG(int, id)));
+        return started && SaveAnswers(before + 1).value(before).endsWith(" 1");
     }
 
     // Page widths of the file as another reader finds it: numbered pages tell themselves apart.
@@ -165,7 +170,7 @@ TEST_F(ChangedFileTest, AVersionTheProgramNoLongerHasIsNotSavedAsTheUsers) {
     EXPECT_EQ(WidthsOnDisk(path), Numbered(3)) << "the file was written over with a mix of both versions";
     EXPECT_FALSE(Events("errorDialogRequested").isEmpty()) << "the user was not told";
     const QString elsewhere = dir.filePath("what I have.pdf");
-    EXPECT_TRUE(Model(id)->SaveDocumentAs(elsewhere));
+    EXPECT_TRUE(WaitSaveAs(*Model(id), elsewhere));
     EXPECT_TRUE(QFileInfo::exists(elsewhere));
 }
 

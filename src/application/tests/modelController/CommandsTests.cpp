@@ -215,15 +215,16 @@ TEST_F(CommandsTest, SaveAsRenamesTheTabOnlyOnceWritten) {
 
     events.clear();
     const QString blocked = dir.writeFile("plain-file", "x") + "/copy.pdf";
-    EXPECT_FALSE(controller->onSaveAs(id, QUrl::fromLocalFile(blocked)));
-    EXPECT_EQ(Events("TrackDocumentSaved"), QStringList{"TrackDocumentSaved 1 0"});
+    controller->onSaveAs(id, QUrl::fromLocalFile(blocked));
+    EXPECT_EQ(SaveAnswers(), QStringList{"TrackDocumentSaved 1 0"});
     EXPECT_TRUE(Events("refreshTabRequest").isEmpty());
 
     events.clear();
     const QString renamed = dir.filePath("renamed.pdf");
     EXPECT_TRUE(controller->onSaveAs(id, QUrl::fromLocalFile(renamed)));
+    EXPECT_TRUE(Events("refreshTabRequest").isEmpty()) << "renamed before the file was written";
+    EXPECT_EQ(SaveAnswers(), QStringList{"TrackDocumentSaved 1 1"});
     EXPECT_TRUE(QFileInfo::exists(renamed));
-    EXPECT_EQ(Events("TrackDocumentSaved"), QStringList{"TrackDocumentSaved 1 1"});
     EXPECT_EQ(Events("refreshTabRequest"), QStringList{QString("refreshTabRequest %1 %2").arg(id).arg(renamed)});
     EXPECT_EQ(Published(renamed).value<QObject*>(), Model(id));
     EXPECT_EQ(Published(original).value<QObject*>(), nullptr);
@@ -252,6 +253,7 @@ TEST_F(CommandsTest, SaveAsOntoAnotherOpenDocumentIsRefused) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_TRUE(controller->onSaveAs(otherId, QUrl::fromLocalFile(other))) << "its own file is no other document's";
+    EXPECT_EQ(SaveAnswers(), QStringList{"TrackDocumentSaved 1 1"});
 }
 
 TEST_F(CommandsTest, PrivateSaveSavesInPlaceOrAsksForAPath) {
@@ -259,7 +261,7 @@ TEST_F(CommandsTest, PrivateSaveSavesInPlaceOrAsksForAPath) {
     bool saved = false;
     ASSERT_TRUE(QMetaObject::invokeMethod(controller.get(), "SaveDocument", Q_RETURN_ARG(bool, saved), Q_ARG(int, id)));
     EXPECT_TRUE(saved);
-    EXPECT_EQ(Events("TrackDocumentSaved"), QStringList{"TrackDocumentSaved 0 1"});
+    EXPECT_EQ(SaveAnswers(), QStringList{"TrackDocumentSaved 0 1"});
     EXPECT_TRUE(ui->fileDialogs.empty());
     EXPECT_TRUE(ui->saveQuestions.empty());
 
@@ -293,8 +295,8 @@ TEST_F(CommandsTest, PrivateSaveSavesInPlaceOrAsksForAPath) {
     EXPECT_EQ(QDir(ui->fileDialogs[0].startPath), QDir(DocumentsFolder()));
     EXPECT_EQ(ui->fileDialogs[0].caption, "Save File As...");
     EXPECT_EQ(ui->fileDialogs[0].filter, "PDF documents (*.pdf)");
+    EXPECT_EQ(SaveAnswers(), QStringList{"TrackDocumentSaved 1 1"});
     EXPECT_TRUE(QFileInfo::exists(chosen));
-    EXPECT_EQ(Events("TrackDocumentSaved"), QStringList{"TrackDocumentSaved 1 1"});
 }
 
 TEST_F(CommandsTest, SaveDialogPassesTheStartPath) {
@@ -313,7 +315,7 @@ TEST_F(CommandsTest, TemporaryCopiesLiveInAPrivateFolder) {
     Settle();
     ASSERT_TRUE(Model(id)->HasChanges());
 
-    const QUrl copy = controller->onSaveAsTempDoc(id);
+    const QUrl copy = TemporaryCopy(id);
     ASSERT_FALSE(copy.isEmpty());
     const QFileInfo copied(copy.toLocalFile());
     EXPECT_EQ(copied.fileName(), "Invoice.pdf");
@@ -329,13 +331,13 @@ TEST_F(CommandsTest, TemporaryCopiesLiveInAPrivateFolder) {
 
     // The engine cannot be made to fail writing a copy: the tap is told to.
     tap->FailNext("SaveCopy");
-    EXPECT_TRUE(controller->onSaveAsTempDoc(id).isEmpty());
+    EXPECT_TRUE(TemporaryCopy(id).isEmpty());
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QFileInfo(folder).fileName()});
 
     // A new document is copied under its generated name.
     controller->createNewDocument();
     Settle();
-    EXPECT_EQ(QFileInfo(controller->onSaveAsTempDoc(LastOpened()).toLocalFile()).fileName(), "New file 0.pdf");
+    EXPECT_EQ(QFileInfo(TemporaryCopy(LastOpened()).toLocalFile()).fileName(), "New file 0.pdf");
 
     controller.reset();
     EXPECT_FALSE(QFileInfo::exists(root));

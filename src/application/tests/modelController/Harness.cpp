@@ -276,6 +276,19 @@ QStringList ControllerTest::Events(const QString& prefix) const {
     return chosen;
 }
 
+QStringList ControllerTest::SaveAnswers(int count) const {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Events("TrackDocumentSaved").size() >= count; }, 60000))
+        << "a save did not answer";
+    return Events("TrackDocumentSaved");
+}
+
+QUrl ControllerTest::TemporaryCopy(int documentId) {
+    auto made = std::make_shared<std::optional<QUrl>>();
+    controller->MakeTemporaryCopy(documentId, [made](const QUrl& copy) { *made = copy; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return made->has_value(); }, 60000)) << "the copy did not answer";
+    return made->value_or(QUrl());
+}
+
 void ControllerTest::Settle() {
     // Files are read on the engine's thread: their answers, and the reads they start, first.
     do {

@@ -163,6 +163,10 @@ protected:
     PagesModel* Model(int id);
     QVariant Published(const QString& path);
     QStringList Events(const QString& prefix = {}) const;
+    // The recorded answers of saves (TrackDocumentSaved), once as many as asked for have come.
+    QStringList SaveAnswers(int count = 1) const;
+    // A copy made by MakeTemporaryCopy, once it answered; empty when none was made.
+    QUrl TemporaryCopy(int documentId);
     static void Settle();
     // A password prompt is answered from ui's script (none: closed), later, from the event
     // loop; tests that answer themselves, and the windows' own prompt, turn it off.

@@ -12,6 +12,8 @@
 #include <TestSupport/PdfFixtures.h>
 #include <TestSupport/ProducedPdfs.h>
 
+#include <SaveAnswer.h>
+
 #include <QApplication>
 #include <QDataStream>
 #include <QSignalSpy>
@@ -655,7 +657,7 @@ TEST_F(PresentationTest, EditsPendingWhenThePresentationStartsAreKept) {
     Settle();
 
     const QString saved = dir.filePath("saved.pdf");
-    ASSERT_TRUE(model->SaveDocumentAs(saved));
+    ASSERT_TRUE(WaitSaveAs(*model, saved));
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("/Image")) << "the picture was written before the presentation's block";

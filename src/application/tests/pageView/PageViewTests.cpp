@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SaveAnswer.h>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -20,6 +22,8 @@
 #include <set>
 #include <tuple>
 #include <QWheelEvent>
+
+using Zarvel::PDF::Testing::WaitSaveAs;
 
 namespace Zarvel::PDF::QML::Testing {
 namespace {
@@ -409,7 +413,7 @@ TEST_F(PageViewDocumentTest, TypingIntoTheTextFieldReachesTheDocument) {
     DocumentHarness::Settle();
     tab.model()->applyChangesToPdf();
     const QString saved = tab.dir.filePath("filled.pdf");
-    ASSERT_TRUE(tab.model()->SaveDocumentAs(saved));
+    ASSERT_TRUE(WaitSaveAs(*tab.model(), saved));
     EXPECT_EQ(F::ReadFieldValue(saved.toStdString(), F::kPageViewFieldName), "Ab");
 }
 
@@ -433,7 +437,7 @@ protected:
     }
     std::string Saved(const char* field) {
         const QString saved = tab.dir.filePath("chosen.pdf");
-        EXPECT_TRUE(tab.model()->SaveDocumentAs(saved));
+        EXPECT_TRUE(WaitSaveAs(*tab.model(), saved));
         return F::ReadFieldValue(saved.toStdString(), field);
     }
 };
@@ -619,7 +623,6 @@ TEST_F(PageViewDocumentTest, LeavingAModeDeselectsTheWrittenObject) {
     }
 }
 
-
 // The list's top margin shows only at its beginning; its coming and going moves nothing.
 TEST_F(PageViewDocumentTest, TheTopMarginShowsOnlyAtTheBeginning) {
     const auto contentY = [&] { return list->property("contentY").toDouble(); };
@@ -664,7 +667,6 @@ TEST_F(PageViewDocumentTest, TheTopMarginShowsOnlyAtTheBeginning) {
         EXPECT_EQ(margin(), 28);
     }
 }
-
 
 // Resizing the page the user has scrolled into keeps the view where it is, long after opening.
 TEST_F(PageViewDocumentTest, ResizingTheCurrentPageKeepsTheScrolledPlace) {

@@ -18,6 +18,8 @@
 #include <TestSupport/PdfFixtures.h>
 #include <TestSupport/TempDir.h>
 
+#include <SaveAnswer.h>
+
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -44,7 +46,7 @@ protected:
     }
     std::unique_ptr<PagesModel> Reopen(PagesModel& model) {
         const QString path = dir.filePath(QString("saved%1.pdf").arg(++files));
-        EXPECT_TRUE(model.SaveDocumentAs(path));
+        EXPECT_TRUE(WaitSaveAs(model, path));
         return OpenModel(registry, path.toStdString());
     }
     std::string Path(const char* name) { return dir.filePathUtf8(name); }
@@ -190,8 +192,8 @@ TEST_F(PageObjectsTest, AFailedObjectMakesTheSaveFailButWhatAppliedIsWritten) {
         std::function<bool()> save;
         QString writtenPath;
     } saves[] = {
-        {"save", [&] { return model->SaveDocument(); }, QString::fromStdString(path)},
-        {"save as", [&] { return model->SaveDocumentAs(other); }, other},
+        {"save", [&] { return WaitSave(*model); }, QString::fromStdString(path)},
+        {"save as", [&] { return WaitSaveAs(*model, other); }, other},
     };
     for (const auto& c : saves) {
         saveFailed.clear();
@@ -214,7 +216,7 @@ TEST_F(PageObjectsTest, AFailedObjectMakesTheSaveFailButWhatAppliedIsWritten) {
     // A copy for conversion is not made without every object.
     registry->RefuseNext("AddText");
     otherError.clear();
-    EXPECT_FALSE(model->SaveTemporaryCopy(dir.filePath("temporary.pdf")));
+    EXPECT_FALSE(WaitCopy(*model, dir.filePath("temporary.pdf")));
     EXPECT_EQ(otherError.count(), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("temporary.pdf")));
 }
@@ -245,7 +247,7 @@ TEST_F(PageObjectsTest, AnObjectTheEngineRefusesStaysPendingAndFailsTheSave) {
         ASSERT_NE(object, nullptr);
         QSignalSpy saveFailed(model.get(), &PagesModel::fileSaveError);
         registry->RefuseNext(c.call);
-        EXPECT_FALSE(model->SaveDocument());
+        EXPECT_FALSE(WaitSave(*model));
         EXPECT_EQ(saveFailed.count(), 1);
         ASSERT_NE(object, nullptr);
         EXPECT_TRUE(object->IsModified()) << "still pending";
@@ -253,7 +255,7 @@ TEST_F(PageObjectsTest, AnObjectTheEngineRefusesStaysPendingAndFailsTheSave) {
         Settle();
         EXPECT_TRUE(model->HasChanges());
 
-        EXPECT_TRUE(model->SaveDocument()) << "written by the next save";
+        EXPECT_TRUE(WaitSave(*model)) << "written by the next save";
         EXPECT_EQ(saveFailed.count(), 1);
     }
 }

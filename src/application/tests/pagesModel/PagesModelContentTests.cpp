@@ -12,6 +12,8 @@
 #include <TestSupport/TempDir.h>
 #include <TestSupport/UrlRecorder.h>
 
+#include <SaveAnswer.h>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -376,7 +378,7 @@ TEST_F(ContentTest, FillingATextField) {
     EXPECT_TRUE(model->HasChanges());
     model->applyChangesToPdf();
     const QString saved = dir.filePath("filled.pdf");
-    ASSERT_TRUE(model->SaveDocumentAs(saved));
+    ASSERT_TRUE(WaitSaveAs(*model, saved));
     EXPECT_EQ(F::ReadFieldValue(saved.toStdString(), "name"), "ab");
 }
 
@@ -394,7 +396,7 @@ TEST_F(ContentTest, FormFieldClipboard) {
     model->formFieldOnPaste();
     model->applyChangesToPdf();
     const QString saved = dir.filePath("pasted.pdf");
-    ASSERT_TRUE(model->SaveDocumentAs(saved));
+    ASSERT_TRUE(WaitSaveAs(*model, saved));
     EXPECT_EQ(F::ReadFieldValue(saved.toStdString(), "name"), "xyz");
 }
 

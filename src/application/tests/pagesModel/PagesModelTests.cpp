@@ -8,6 +8,7 @@
 #include <Foliandra/Settings/DocumentStateSettings.h>
 #include <Foliandra/Statistics/IStatisticProvider.h>
 #include <Foliandra/Workers/PrintWorker.h>
+#include <Pagiron/IDocumentController.h>
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
 #include <TestSupport/LogCapture.h>
@@ -15,18 +16,25 @@
 #include <TestSupport/SettingsSandbox.h>
 #include <TestSupport/TempDir.h>
 
+#include <SaveAnswer.h>
+
+#include "AtomicFile.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -114,7 +122,7 @@ TEST_F(PagesModelTest, TheDocumentNoticesAnotherProgramsChangeOfItsFile) {
             ASSERT_TRUE(notices.wait(5000)) << "a second change went unnoticed";
             EXPECT_TRUE(file.IsChangeNoticed());
         }
-        ASSERT_TRUE(model->SaveDocument());
+        ASSERT_TRUE(WaitSave(*model));
         EXPECT_FALSE(file.IsChangeNoticed());
         EXPECT_FALSE(file.ChangedSinceSynced()) << "its own save counted as another program's";
     }
@@ -435,7 +443,7 @@ TEST_F(PagesModelTest, AnImagePlacedBeforeAMoveIsSavedOnItsPage) {
     ASSERT_GE(model->AddImageObject(image, 1, centre.x(), centre.y()), 0);
     ASSERT_TRUE(model->MovePagesRequested({1}, 3));
     const QString saved = dir.filePath("moved.pdf");
-    ASSERT_TRUE(model->SaveDocumentAs(saved));
+    ASSERT_TRUE(WaitSaveAs(*model, saved));
     auto reopened = OpenModel(registry, saved.toStdString());
     EXPECT_EQ(PageNumbers(*reopened), (std::vector<int>{0, 2, 1}));
     const auto view = registry->GetView(reopened->getDocumentId());
@@ -504,7 +512,7 @@ TEST_F(PagesModelTest, ASuccessfulSaveClearsChangesOnceTheLoopHasSettled) {
     model->AddImageObject(image, 0, 50, 50);  // applied by the save itself
     ASSERT_TRUE(model->HasChanges());
     QSignalSpy saved(model.get(), &PagesModel::DocumentSaved);
-    ASSERT_TRUE(model->SaveDocument());
+    ASSERT_TRUE(WaitSave(*model));
     EXPECT_TRUE(model->HasChanges());
     Settle();
     EXPECT_FALSE(model->HasChanges());
@@ -544,7 +552,7 @@ TEST_F(PagesModelTest, ChangesFollowTheUndoHistory) {
         Settle();
         EXPECT_TRUE(model->HasChanges());
 
-        ASSERT_TRUE(model->SaveDocument());
+        ASSERT_TRUE(WaitSave(*model));
         Settle();
         EXPECT_FALSE(model->HasChanges());
         model->undo();
@@ -566,10 +574,10 @@ TEST_F(PagesModelTest, FailedSavesKeepTheFileAndTheChanges) {
     QSignalSpy saved(model.get(), &PagesModel::DocumentSaved);
 
     dir.writeFile("plain", "not a folder");
-    EXPECT_FALSE(model->SaveDocumentAs(dir.filePath("plain/out.pdf")));
+    EXPECT_FALSE(WaitSaveAs(*model, dir.filePath("plain/out.pdf")));
     // Injected: an in-place save cannot be made to fail for real when tests run as root.
     registry->RefuseNext("Save");
-    EXPECT_FALSE(model->SaveDocument());
+    EXPECT_FALSE(WaitSave(*model));
     Settle();
     EXPECT_EQ(saveFailed.count(), 2);
     EXPECT_EQ(saved.count(), 0);
@@ -583,30 +591,103 @@ TEST_F(PagesModelTest, FailedSavesKeepTheFileAndTheChanges) {
     EXPECT_EQ(registry->Count("Save"), 0);
 }
 
-// The file is written on the engine's thread. The save returns once it is written, and until
-// then the model says it is saving and the GUI thread runs its event loop: a timer posted to the
-// loop before the save runs during it, and there lets the engine's answer go.
-TEST_F(PagesModelTest, ASaveRunsTheEventLoopUntilTheFileIsWritten) {
+// The file is written on the engine's thread and each road returns at once. Until the engine's
+// answer comes through the event loop the model is saving and takes no other write; then the
+// caller hears the answer once, after the model's own report, and those waiting after it.
+TEST_F(PagesModelTest, ASaveReturnsAtOnceAndAnswersFromTheEventLoop) {
+    struct Road {
+        const char* name;
+        std::function<bool(PagesModel&, PagesModel::SaveDone)> start;
+        QString written;
+        bool changesLeft;
+    };
+    const QString copy = dir.filePath("copy.pdf");
+    const QString other = dir.filePath("other.pdf");
+    const std::vector<Road> roads{
+        {"save", [](PagesModel& m, PagesModel::SaveDone done) { return m.SaveDocument(std::move(done)); }, {}, false},
+        {"save as", [&](PagesModel& m, PagesModel::SaveDone done) { return m.SaveDocumentAs(other, std::move(done)); },
+         other, false},
+        {"copy", [&](PagesModel& m, PagesModel::SaveDone done) { return m.SaveTemporaryCopy(copy, std::move(done)); },
+         copy, true},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto model = OpenModel(registry, Numbered(2));
+        model->RotatePagesRequested({0}, true);
+        Settle();
+        QSignalSpy saving(model.get(), &PagesModel::savingChanged);
+        QSignalSpy failed(model.get(), &PagesModel::fileSaveError);
+        registry->HoldSaveAnswers(true);
+        // A save that waited inside the call for its answer would wait for good: this lets the
+        // answer go, so that such a wait ends, and fails below.
+        QTimer::singleShot(10000, model.get(), [this] { registry->HoldSaveAnswers(false); });
+        std::vector<std::string> heard;
+        ASSERT_TRUE(road.start(*model, [&](bool saved) { heard.push_back(saved ? "saved" : "failed"); }));
+        EXPECT_TRUE(model->IsSaving()) << "the call waited for the write";
+        EXPECT_TRUE(heard.empty()) << "answered before the write was done";
+        EXPECT_TRUE(model->AfterSave([&](bool saved) { heard.push_back(saved ? "then saved" : "then failed"); }));
+        EXPECT_FALSE(model->SaveDocument()) << "a second write while the first runs";
+        EXPECT_FALSE(model->SaveTemporaryCopy(dir.filePath("second.pdf")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return registry->HeldSaveAnswers() == 1; }, 60000));
+        EXPECT_TRUE(model->IsSaving());
+        registry->HoldSaveAnswers(false);
+        EXPECT_EQ(heard, (std::vector<std::string>{"saved", "then saved"}));
+        EXPECT_FALSE(model->IsSaving());
+        EXPECT_EQ(saving.count(), 2);
+        EXPECT_EQ(failed.count(), 0);
+        EXPECT_FALSE(model->AfterSave([](bool) {})) << "no write runs";
+        Settle();
+        EXPECT_EQ(model->HasChanges(), road.changesLeft);
+        if (!road.written.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(road.written));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("second.pdf")));
+    }
+}
+
+// A turned page is measured by its edit: the report of the turn reads that measure and waits
+// for nothing that holds the document meanwhile (a draw of the page; here a write).
+TEST_F(PagesModelTest, TheReportOfATurnWaitsForNothingThatHoldsTheDocument) {
     const std::string path = Numbered(2);
     auto model = OpenModel(registry, path);
-    model->RotatePagesRequested({0}, true);
     Settle();
-    QSignalSpy saving(model.get(), &PagesModel::savingChanged);
-    registry->HoldSaveAnswers(true);
-    bool ranWhileSaving = false;
-    QTimer::singleShot(0, model.get(), [&] {
-        ranWhileSaving = model->IsSaving();
-        registry->HoldSaveAnswers(false);
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool holding = false, letGo = false, waitedOut = false;
+    Core::Testing::OnWriteProgress([&](long long) {
+        std::unique_lock<std::mutex> lock(mutex);
+        holding = true;
+        wake.notify_all();
+        // Let go by the event loop below; should the GUI thread wait for the document, it is
+        // let go after a while so the test fails instead of hanging.
+        waitedOut = waitedOut || !wake.wait_for(lock, std::chrono::seconds(10), [&] { return letGo; });
     });
-    const bool saved = model->SaveDocument();
-    registry->HoldSaveAnswers(false);
-    EXPECT_TRUE(saved);
-    EXPECT_TRUE(ranWhileSaving) << "the event loop did not run during the save";
-    ASSERT_EQ(saving.count(), 2);
-    EXPECT_TRUE(saving[0][0].toBool());
-    EXPECT_FALSE(saving[1][0].toBool());
+    model->RotatePagesRequested({0}, true);  // its report comes through the event loop
+    auto controller = registry->GetController(model->getDocumentId());
+    ASSERT_TRUE(controller->SaveCopyInBackground(ioPath(dir.filePath("copy.pdf").toStdString()),
+                                                 [](bool, const std::string&) {}));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(wake.wait_for(lock, std::chrono::seconds(60), [&] { return holding; }));
+    }
+    // Let go once the turn's report, which passes through a few posted calls, had its turn.
+    std::function<void(int)> later = [&](int hops) {
+        QTimer::singleShot(0, model.get(), [&, hops] {
+            if (hops > 0)
+                return later(hops - 1);
+            std::lock_guard<std::mutex> lock(mutex);
+            letGo = true;
+            wake.notify_all();
+        });
+    };
+    later(8);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return letGo;
+    }, 60000));
     Settle();
-    EXPECT_FALSE(model->HasChanges());
+    Core::Testing::OnWriteProgress(nullptr);
+    EXPECT_FALSE(waitedOut) << "the report of the turn waited for the document";
+    EXPECT_EQ(model->GetPageSize(0), QSizeF(400, 300)) << "the turn's measure did not reach the model";
 }
 
 TEST_F(PagesModelTest, SaveAsOfACreatedDocumentTakesThePath) {
@@ -616,7 +697,7 @@ TEST_F(PagesModelTest, SaveAsOfACreatedDocumentTakesThePath) {
     ASSERT_TRUE(model->containsTempDoc());
     QSignalSpy saved(model.get(), &PagesModel::DocumentSaved);
     const QString target = dir.filePath("new.pdf");
-    ASSERT_TRUE(model->SaveDocumentAs(target));
+    ASSERT_TRUE(WaitSaveAs(*model, target));
     ASSERT_EQ(saved.count(), 1);
     EXPECT_EQ(saved[0][0].value<ioPath>(), ioPath(target.toStdString()));
     EXPECT_FALSE(model->containsTempDoc());
@@ -630,7 +711,7 @@ TEST_F(PagesModelTest, SaveAsKeepsTheEncryption) {
     ASSERT_GE(id, 0);
     auto model = MakeModel(registry, id, QString::fromStdString(path));
     const QString target = dir.filePath("copy.pdf");
-    ASSERT_TRUE(model->SaveDocumentAs(target));
+    ASSERT_TRUE(WaitSaveAs(*model, target));
     const auto reopened = registry->Open(ioPath(target.toStdString()));
     EXPECT_EQ(reopened, std::make_pair(-1LL, true));
 }
@@ -641,14 +722,14 @@ TEST_F(PagesModelTest, ATemporaryCopyLeavesTheDocumentAsItWas) {
     model->RotatePagesRequested({1}, true);
     Settle();
     const QString copy = dir.filePath("temporary.pdf");
-    ASSERT_TRUE(model->SaveTemporaryCopy(copy));
+    ASSERT_TRUE(WaitCopy(*model, copy));
     Settle();
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_TRUE(model->HasChanges());
     EXPECT_EQ(model->GetFilePath(), QString::fromStdString(path));
     EXPECT_EQ(registry->GetView(model->getDocumentId())->GetFilePath(), ioPath(path));
     const std::string copied = F::ReadBytes(copy.toStdString());
-    ASSERT_TRUE(model->SaveDocument());
+    ASSERT_TRUE(WaitSave(*model));
     EXPECT_EQ(F::ReadBytes(copy.toStdString()), copied);
     auto reopened = OpenModel(registry, path);
     EXPECT_EQ(reopened->GetPageSize(1), QSizeF(400, 310));

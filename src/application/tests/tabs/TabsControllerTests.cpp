@@ -343,7 +343,9 @@ TEST_F(TabsControllerTest, CloseButtonAsksForChangedDocuments) {
         if (c.decision)
             strategy->answers.push_back({*c.decision, {}, {}});
         Close(tabs.GetIndexByTabId(tab));
-        Testing::TabsHarness::Settle();
+        if (c.decision == SaveDecision::Save && !c.failSave)
+            EXPECT_NE(tabs.GetIndexByTabId(tab), -1) << "closed before the file was written";
+        harness.FinishSaves();
         EXPECT_EQ(strategy->questions.size(), c.decision ? 1u : 0u);
         EXPECT_EQ(tabs.GetIndexByTabId(tab) == -1, c.closes);
         if (c.decision == SaveDecision::Save && !c.failSave) {
@@ -358,6 +360,28 @@ TEST_F(TabsControllerTest, CloseButtonAsksForChangedDocuments) {
         while (tabs.getTabsCount() > 0)
             tabs.CloseTab(0);
     }
+}
+
+// A save writes in the background: closing its tab meanwhile asks nothing more, and the tab
+// goes once the file is written.
+TEST_F(TabsControllerTest, ATabClosedDuringItsSaveGoesOnceTheFileIsWritten) {
+    const int tab = AddDocument("saved.pdf", true);
+    PagesModel* model = harness.models.back().get();
+    strategy->answers = {{SaveDecision::Save, {}, {}}};
+    harness.registry->HoldSaveAnswers(true);
+    // A save that waited inside the call would wait for good: this lets its answer go.
+    QTimer::singleShot(10000, model, [this] { harness.registry->HoldSaveAnswers(false); });
+    EXPECT_TRUE(tabs.saveCurrentTab(Invoker::Menu));
+    ASSERT_TRUE(model->IsSaving()) << "the save waited for the write";
+    EXPECT_TRUE(tabs.saveCurrentTab(Invoker::Hotkey)) << "the running write saves it";
+    Close(tabs.GetIndexByTabId(tab));
+    EXPECT_EQ(strategy->questions.size(), 1u) << "asked again while the file was written";
+    EXPECT_NE(tabs.GetIndexByTabId(tab), -1) << "closed before the file was written";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return harness.registry->HeldSaveAnswers() == 1; }, 60000));
+    harness.registry->HoldSaveAnswers(false);
+    harness.FinishSaves();
+    EXPECT_EQ(tabs.GetIndexByTabId(tab), -1);
+    EXPECT_EQ(strategy->questions.size(), 1u);
 }
 
 TEST_F(TabsControllerTest, LastTabLeavesAStartPageOnlyThroughTheCloseButton) {
@@ -464,6 +488,7 @@ TEST_F(TabsControllerTest, SaveRules) {
 
     strategy->answers = {{SaveDecision::Save, harness.PathOf("copy.pdf").toStdString(), {}}};
     EXPECT_TRUE(tabs.saveAsCurrentTab(Invoker::Toolbar));
+    harness.FinishSaves();
     ASSERT_EQ(strategy->questions.size(), 1u);
     EXPECT_TRUE(strategy->questions[0].saveAs);
     EXPECT_EQ(strategy->questions[0].currentPath, harness.PathOf("unchanged.pdf").toStdString());
@@ -474,6 +499,7 @@ TEST_F(TabsControllerTest, SaveRules) {
     strategy->questions.clear();
     strategy->answers = {{SaveDecision::Save, {}, {}}};
     EXPECT_TRUE(tabs.saveCurrentTab(Invoker::Hotkey));
+    harness.FinishSaves();
     ASSERT_EQ(strategy->questions.size(), 1u);
     EXPECT_FALSE(strategy->questions[0].saveAs);
     EXPECT_EQ(strategy->questions[0].invoker, Invoker::Hotkey);
@@ -530,6 +556,7 @@ TEST_F(TabsControllerTest, SavingOverAReadOnlyFileOffersSaveAs) {
         strategy->questions.clear();
         strategy->answers = road.answers;
         EXPECT_EQ(tabs.saveCurrentTab(road.invoker), road.saved);
+        harness.FinishSaves();
         ASSERT_FALSE(strategy->questions.empty());
         EXPECT_TRUE(strategy->questions[0].readOnly) << "no word of the file being read-only";
         EXPECT_EQ(strategy->questions[0].currentPath, path.toStdString());
@@ -591,6 +618,7 @@ TEST_F(TabsControllerTest, SaveAsOntoAnotherOpenDocumentAsksForAnotherName) {
     strategy->answers = {{SaveDecision::Save, otherPath.toStdString(), {}},
                          {SaveDecision::Save, harness.PathOf("new name.pdf").toStdString(), {}}};
     EXPECT_TRUE(tabs.saveAsCurrentTab(Invoker::Toolbar));
+    harness.FinishSaves();
     EXPECT_EQ(strategy->pathsInUse.size(), 1u);
     EXPECT_TRUE(QFile::exists(harness.PathOf("new name.pdf")));
 }
@@ -638,10 +666,12 @@ TEST_F(TabsControllerTest, SavingOverAFileAnotherProgramChangedAsksFirst) {
     strategy->questions.clear();
     strategy->answers = {{SaveDecision::Save, {}, {}}};
     EXPECT_TRUE(tabs.saveCurrentTab(Invoker::Menu));
+    harness.FinishSaves();
     EXPECT_NE(contents(), replaced);
     Testing::TabsHarness::Change(*harness.models.back());
     strategy->answers = {{SaveDecision::Save, {}, {}}};
     EXPECT_TRUE(tabs.saveCurrentTab(Invoker::Menu));
+    harness.FinishSaves();
     ASSERT_EQ(strategy->questions.size(), 2u);
     EXPECT_FALSE(strategy->questions[1].overChangedFile) << "its own save counted as another program's";
 }

@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Zarvel::PDF::Testing {
@@ -95,6 +97,14 @@ void TabsHarness::Settle() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+void TabsHarness::FinishSaves() {
+    const auto saving = [this] {
+        return std::any_of(models.begin(), models.end(), [](const auto& model) { return model->IsSaving(); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !saving(); }, 60000)) << "a save never answered";
+    Settle();
 }
 
 PagesModel* TabsHarness::Model(long long id, const QString& path) {

@@ -63,6 +63,8 @@ public:
     static void Change(PagesModel& model);
     // Delivers posted reports (a save clears the changes once they arrive).
     static void Settle();
+    // Waits in the event loop until no model's background write runs, then settles.
+    void FinishSaves();
     QString PathOf(const QString& fileName) const { return dir.filePath(fileName); }
     PagesModel* Model(long long id, const QString& path);
 

@@ -9,17 +9,23 @@
 #include <Foliandra/UI/CloseAllTabsDialog.h>
 #include <Foliandra/View/ApplicationWindow.h>
 #include <Foliandra/View/MenuBar.h>
+#include <Foliandra/View/SaveDialog.h>
 #include <Foliandra/View/TabPageState.h>
 #include <Foliandra/View/TabPagesModel.h>
 #include <Foliandra/View/TabWidget.h>
 
+#include <SaveAnswer.h>
+
 #include <QCheckBox>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextDocument>
 
 #include <functional>
+
+using Zarvel::PDF::Testing::WaitSaveAs;
 
 namespace Zarvel::PDF::UI {
 namespace {
@@ -88,16 +94,20 @@ TEST_F(MainWindowTest, SaveAsNamesTheNewFileInTheTabAndTheTitle) {
         {"the page view's Save As", "first copy.pdf",
          [&](const QString& path) { return controller->onSaveAs(id, QUrl::fromLocalFile(path)); }},
         {"the tabs' save rule", "second copy.pdf",
-         [&](const QString& path) { return (*controller->GetModel(id))->SaveDocumentAs(path); }},
+         [&](const QString& path) { return WaitSaveAs(**controller->GetModel(id), path); }},
     };
+    PagesModel* model = *controller->GetModel(id);
+    const auto written = [model] { return QTest::qWaitFor([model] { return !model->IsSaving(); }, 60000); };
     for (const auto& road : roads) {
         ASSERT_TRUE(road.saveAs(dir.filePath(road.name))) << road.road;
+        ASSERT_TRUE(written()) << road.road;
         EXPECT_EQ(tabs->tabText(tabs->currentIndex()), road.name) << road.road;
         EXPECT_EQ(tabs->tabToolTip(tabs->currentIndex()), Qt::convertFromPlainText(road.name)) << road.road;
         EXPECT_EQ(window->windowTitle(), road.name + " - " + Product()) << road.road;
     }
     // A failed Save As names nothing new.
-    EXPECT_FALSE(controller->onSaveAs(id, QUrl::fromLocalFile(dir.writeFile("plain", "x") + "/third.pdf")));
+    controller->onSaveAs(id, QUrl::fromLocalFile(dir.writeFile("plain", "x") + "/third.pdf"));
+    ASSERT_TRUE(written());
     EXPECT_EQ(window->windowTitle(), "second copy.pdf - " + Product());
 }
 
@@ -160,6 +170,27 @@ TEST_F(MainWindowTest, CancelledSaveQuestionKeepsTheTabsNotReached) {
     EXPECT_EQ(watch.seen, QStringList{"Zarvel::PDF::UI::SaveDialog"});
     EXPECT_EQ(window->GetOpenedDocumentIds().size(), 3);
     EXPECT_EQ(windows->windowsCount(), 1);
+}
+
+// A changed document saved as its window closes is written in the background: the window stays
+// until the file is written, and then closes without another question.
+TEST_F(MainWindowTest, AWindowClosedWithASaveClosesOnceTheFileIsWritten) {
+    const QString path = Pdf("a.pdf");
+    const int id = OpenInWindow(path);
+    controller->rotatePages(id, {0}, true);
+    Settle();
+    const auto contents = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    QSignalSpy closing(window, &ApplicationWindow::closeWindowRequested);
+    DialogWatch watch([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->done(SaveDialog::Saved); });
+    EXPECT_FALSE(window->close()) << "closed before the file was written";
+    EXPECT_EQ(closing.count(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&closing] { return closing.count() == 1; }, 60000));
+    EXPECT_EQ(watch.seen, QStringList{"Zarvel::PDF::UI::SaveDialog"});
+    EXPECT_NE(contents(), before);
 }
 
 TEST_F(MainWindowTest, RunningSyncWarnsTheLastWindow) {

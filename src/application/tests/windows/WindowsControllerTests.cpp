@@ -283,12 +283,17 @@ TEST_F(WindowsTest, OnlyTheLastWindowSavesGeometryAndReportsTheEnd) {
 
 class ConvertAndMergeTest : public WindowsTest {
 protected:
-    // The calls of both controllers for one request of each.
-    QStringList Ask() {
+    // The calls of both controllers for one request of each; a changed or new document's are
+    // made once its copies are written in the background.
+    QStringList Ask(bool copied = false) {
         convert->calls.clear();
         merge->calls.clear();
         windows->showConvertWindowRequested();
         windows->showMergeWindowRequested();
+        if (copied) {
+            EXPECT_TRUE((convert->calls + merge->calls).isEmpty()) << "the copy was written before the call returned";
+            EXPECT_TRUE(QTest::qWaitFor([this] { return convert->calls.size() + merge->calls.size() >= 2; }, 60000));
+        }
         return convert->calls + merge->calls;
     }
 };
@@ -306,7 +311,7 @@ TEST_F(ConvertAndMergeTest, TheCurrentDocumentDecidesWhatIsShown) {
     controller->rotatePages(id, {0}, true);
     Settle();
     ASSERT_TRUE(Model(id)->HasChanges());
-    const QStringList changed = Ask();
+    const QStringList changed = Ask(true);
     ASSERT_EQ(changed.size(), 2);
     for (const QString& call : changed) {
         EXPECT_TRUE(call.startsWith("ShowWindowAndAppendTempFile ")) << call.toStdString();
@@ -316,7 +321,7 @@ TEST_F(ConvertAndMergeTest, TheCurrentDocumentDecidesWhatIsShown) {
 
     controller->createNewDocument();
     Settle();
-    const QStringList fresh = Ask();
+    const QStringList fresh = Ask(true);
     ASSERT_EQ(fresh.size(), 2);
     EXPECT_TRUE(fresh[0].startsWith("ShowWindowAndAppendTempFile ")) << fresh[0].toStdString();
 
@@ -343,7 +348,7 @@ TEST_F(ConvertAndMergeTest, AFailedCopyIsReportedAndNothingShown) {
     });
     convert->calls.clear();
     windows->showConvertWindowRequested();
-    EXPECT_TRUE(driver.handled());
+    EXPECT_TRUE(QTest::qWaitFor([&driver] { return driver.handled(); }, 60000));
     EXPECT_EQ(notice, "The document could not be prepared. Save it and try again.");
     EXPECT_TRUE(convert->calls.isEmpty());
 }

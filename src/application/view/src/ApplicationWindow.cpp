@@ -458,6 +458,10 @@ void ApplicationWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         emit closeWindowRequested();
     };
+    if (std::exchange(d->closeApproved, false)) {
+        accept();
+        return;
+    }
     const bool syncRunning = d->syncRunningCheck && d->syncRunningCheck();
     const QSet<int> documents = GetOpenedDocumentIds();
     if (documents.isEmpty() && !syncRunning) {
@@ -480,19 +484,35 @@ void ApplicationWindow::closeEvent(QCloseEvent* event) {
         closeAll = result == CloseAllTabsDialog::CloseAll;
     }
 
-    const bool closed = closeAll ? d->tabsController.CloseAllTabs() : d->tabsController.CloseCurrentTab();
-    if (!closed || d->tabsController.getTabsCount() > 0) {
-        event->ignore();
-        return;
-    }
-    if (d->syncRunningCheck && d->syncRunningCheck()) {
-        d->tabsController.AddEmptyTab();
-        if (!ConfirmCloseWhileSyncing()) {
-            event->ignore();
+    // The tabs close as their saves answer. Closed at once, the window goes with this event;
+    // closed later, it closes again.
+    auto inEvent = std::make_shared<bool>(true);
+    auto closeNow = std::make_shared<bool>(false);
+    QPointer<ApplicationWindow> alive(this);
+    const auto closed = [alive, inEvent, closeNow](bool tabsClosed) {
+        if (!alive || !tabsClosed || alive->d->tabsController.getTabsCount() > 0)
+            return;
+        if (alive->d->syncRunningCheck && alive->d->syncRunningCheck()) {
+            alive->d->tabsController.AddEmptyTab();
+            if (!ConfirmCloseWhileSyncing())
+                return;
+        }
+        if (*inEvent) {
+            *closeNow = true;
             return;
         }
-    }
-    accept();
+        alive->d->closeApproved = true;
+        alive->close();
+    };
+    if (closeAll)
+        d->tabsController.CloseAllTabs(closed);
+    else
+        d->tabsController.CloseCurrentTab(closed);
+    *inEvent = false;
+    if (*closeNow)
+        accept();
+    else
+        event->ignore();
 }
 
 }  // namespace Zarvel::PDF::UI

@@ -171,19 +171,15 @@ void ApplicationWindow::ConnectActions() {
     connect(bar, &MenuBar::NextTabRequested, this, [tabs] { tabs->SelectNextTab(); });
     connect(bar, &MenuBar::PreviousTabRequested, this, [tabs] { tabs->SelectPreviousTab(); });
     // Closing tabs from the menu keeps the window: when no tab is left it shows the start page.
-    const auto showStartPageWhenEmpty = [tabs] {
-        if (tabs->getTabsCount() == 0) {
+    const auto showStartPageWhenEmpty = [tabs = QPointer<TabsController>(tabs)](bool) {
+        if (tabs && tabs->getTabsCount() == 0) {
             tabs->AddEmptyTab();
         }
     };
-    connect(bar, &MenuBar::CloseCurrentTabRequested, this, [tabs, showStartPageWhenEmpty] {
-        tabs->CloseCurrentTab();
-        showStartPageWhenEmpty();
-    });
-    connect(bar, &MenuBar::CloseAllTabsRequested, this, [tabs, showStartPageWhenEmpty] {
-        tabs->CloseAllTabs();
-        showStartPageWhenEmpty();
-    });
+    connect(bar, &MenuBar::CloseCurrentTabRequested, this,
+            [tabs, showStartPageWhenEmpty] { tabs->CloseCurrentTab(showStartPageWhenEmpty); });
+    connect(bar, &MenuBar::CloseAllTabsRequested, this,
+            [tabs, showStartPageWhenEmpty] { tabs->CloseAllTabs(showStartPageWhenEmpty); });
     connect(bar, &MenuBar::CloseOtherTabsRequested, this, [tabs] {
         const int index = tabs->GetIndexByTabId(tabs->getActiveTabId());
         if (index >= 0) {

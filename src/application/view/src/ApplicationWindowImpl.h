@@ -52,6 +52,8 @@ struct ApplicationWindow::Impl {
     int windowId;
     bool framelessStaysOnTop = false;
     bool presenting = false;
+    // The tabs have gone after their saves answered; the next close event ends the window.
+    bool closeApproved = false;
     OpeningMode pendingOpeningMode = OpenReadMode;
 };
 

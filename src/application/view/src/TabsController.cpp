@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -34,6 +35,8 @@
 namespace Zarvel::PDF::UI {
 
 namespace {
+
+using Answered = TabsController::Answered;
 
 QQuickWidget* ToQuickWidget(QWidget* page) {
     auto* quickWidget = qobject_cast<QQuickWidget*>(page);
@@ -81,11 +84,14 @@ int PageDocumentId(const TabData& tab) {
 // The text of a document's tab: its file name.
 QString TitleOf(const QString& path) { return QUrl::fromLocalFile(path).fileName(QUrl::FullyDecoded); }
 
-bool SaveTabDocument(const TabData& tab, ISaveStrategy& saveStrategy, bool saveAs, Invoker::Type invoker) {
+// Asks the save questions of the tab's document and saves it; `done` answers once, at once or
+// when the write has answered: true when the document may go (written, or not to be saved).
+void SaveTabDocument(const TabData& tab, ISaveStrategy& saveStrategy, bool saveAs, Invoker::Type invoker,
+                     const Answered& done) {
     // The model may go while a question is open (its document closed elsewhere).
     QPointer<PagesModel> model = GetPagesModel(tab);
     if (!model)
-        return false;
+        return done(false);
     if (saveAs || model->containsTempDoc()) {
         SaveAsAnswer answer = saveStrategy.AskSavePath(ioPath(model->GetFilePath().toStdString()), invoker);
         // Another open document has that file: saving over it would give two tabs one file, and
@@ -93,25 +99,26 @@ bool SaveTabDocument(const TabData& tab, ISaveStrategy& saveStrategy, bool saveA
         while (answer.decision == SaveDecision::Save && model &&
                model->File().IsFileOfAnother(QString::fromStdString(answer.path.utf8string()))) {
             if (!saveStrategy.ReportPathInUse(answer.path))
-                return false;
+                return done(false);
             // Asked again as from the menu: a closing tab has already answered "save".
             answer = saveStrategy.AskSavePath(ioPath(model->GetFilePath().toStdString()),
                                               invoker == Invoker::Close ? Invoker::Menu : invoker);
         }
         if (answer.decision == SaveDecision::DontSave)
-            return true;
-        if (answer.decision != SaveDecision::Save || !model)
-            return false;
-        return model->SaveDocumentAs(QString::fromStdString(answer.path.utf8string()));
+            return done(true);
+        if (answer.decision != SaveDecision::Save || !model ||
+            !model->SaveDocumentAs(QString::fromStdString(answer.path.utf8string()), done))
+            done(false);
+        return;
     }
     // A file the user may not write is not replaced; the user may save under another name.
     if (IsReadOnlyFile(model->GetFilePath())) {
         const SaveDecision decision =
             saveStrategy.AskToSaveReadOnlyFileAs(ioPath(model->GetFilePath().toStdString()), invoker);
         if (decision != SaveDecision::Save)
-            return decision == SaveDecision::DontSave;
+            return done(decision == SaveDecision::DontSave);
         // Asked as from the menu: a closing tab has already answered.
-        return SaveTabDocument(tab, saveStrategy, true, invoker == Invoker::Close ? Invoker::Menu : invoker);
+        return SaveTabDocument(tab, saveStrategy, true, invoker == Invoker::Close ? Invoker::Menu : invoker, done);
     }
     // Another program's version of the file is not overwritten without the user's word.
     const SaveDecision decision =
@@ -119,8 +126,24 @@ bool SaveTabDocument(const TabData& tab, ISaveStrategy& saveStrategy, bool saveA
             ? saveStrategy.AskToSaveOverChangedFile(ioPath(model->GetFilePath().toStdString()), invoker)
             : saveStrategy.AskToSave(ioPath(model->GetFilePath().toStdString()), invoker);
     if (decision == SaveDecision::DontSave)
-        return true;
-    return decision == SaveDecision::Save && model && model->SaveDocument();
+        return done(true);
+    if (decision != SaveDecision::Save || !model || !model->SaveDocument(done))
+        done(false);
+}
+
+// Runs a step that answers once, at once or later, and passes its answer on. Returns what it
+// answered before it returned: false when refused or cancelled at once, true otherwise.
+bool AnsweredSoFar(const std::function<void(Answered)>& step, Answered done) {
+    auto early = std::make_shared<std::optional<bool>>();
+    auto returned = std::make_shared<bool>(false);
+    step([early, returned, done = std::move(done)](bool answer) {
+        if (!*returned)
+            *early = answer;
+        if (done)
+            done(answer);
+    });
+    *returned = true;
+    return early->value_or(true);
 }
 
 }  // namespace
@@ -278,24 +301,38 @@ void TabsController::CloseTab(int index) {
         emit TabWithDocumentClosed(documentId);
 }
 
-bool TabsController::MayClose(int tabId) {
+void TabsController::MayClose(int tabId, const Answered& done) {
     const auto it = m_tabs.find(tabId);
     if (it == m_tabs.end())
-        return true;
+        return done(true);
     PagesModel* model = GetPagesModel(it->second);
-    if (!model || !model->HasChanges())
-        return true;
-    const bool mayClose = Ask(tabId, false, Invoker::Close);
-    // A tab that went away during the question has nothing left to lose.
-    return mayClose || !m_tabs.count(tabId);
+    if (!model)
+        return done(true);
+    // A document being written closes once the write has answered: with its changes in the
+    // file, or with the questions again.
+    QPointer<TabsController> alive(this);
+    if (model->AfterSave([alive, tabId, done](bool saved) {
+            if (saved || !alive)
+                done(true);
+            else
+                alive->MayClose(tabId, done);
+        }))
+        return;
+    if (!model->HasChanges())
+        return done(true);
+    Ask(tabId, false, Invoker::Close, [alive, tabId, done](bool mayClose) {
+        // A tab that went away meanwhile has nothing left to lose.
+        done(mayClose || !alive || !alive->m_tabs.count(tabId));
+    });
 }
 
-bool TabsController::Ask(int tabId, bool saveAs, Invoker::Type invoker) {
+bool TabsController::Ask(int tabId, bool saveAs, Invoker::Type invoker, Answered done) {
     // The question is about the document in front, and its tab stays there until it is answered.
     const TabData tab = m_tabs[tabId];
     m_tabWidget->setCurrentIndex(tab.index);
     const int outer = std::exchange(m_questionTabId, tabId);
-    const bool answered = SaveTabDocument(tab, *m_saveStrategy, saveAs, invoker);
+    const bool answered = AnsweredSoFar(
+        [&](Answered answer) { SaveTabDocument(tab, *m_saveStrategy, saveAs, invoker, answer); }, std::move(done));
     m_questionTabId = outer;
     return answered;
 }
@@ -310,19 +347,35 @@ void TabsController::CloseById(int tabId) {
 
 void TabsController::OnCloseRequested(int index) {
     const int tabId = FindIdAt(index);
-    if (tabId == -1 || !MayClose(tabId))
+    if (tabId == -1)
         return;
-    CloseById(tabId);
-    if (m_tabWidget->count() == 0)
-        AddEmptyTab();
+    QPointer<TabsController> alive(this);
+    MayClose(tabId, [alive, tabId](bool mayClose) {
+        if (!alive || !mayClose)
+            return;
+        alive->CloseById(tabId);
+        if (alive->m_tabWidget->count() == 0)
+            alive->AddEmptyTab();
+    });
 }
 
-bool TabsController::CloseCurrentTab() {
+bool TabsController::CloseCurrentTab(Answered done) {
     const int tabId = getActiveTabId();
-    if (tabId == -1 || !MayClose(tabId))
+    if (tabId == -1) {
+        if (done)
+            done(false);
         return false;
-    CloseById(tabId);
-    return true;
+    }
+    QPointer<TabsController> alive(this);
+    return AnsweredSoFar(
+        [&](Answered answer) {
+            MayClose(tabId, [alive, tabId, answer](bool mayClose) {
+                if (alive && mayClose)
+                    alive->CloseById(tabId);
+                answer(alive && mayClose);
+            });
+        },
+        std::move(done));
 }
 
 std::vector<int> TabsController::IdsFromLast() const {
@@ -336,31 +389,34 @@ std::vector<int> TabsController::IdsFromLast() const {
     return ids;
 }
 
-bool TabsController::CloseAllTabs() {
-    // Positions can change during each question; ids cannot.
-    for (const int tabId : IdsFromLast()) {
-        const int index = GetIndexByTabId(tabId);
-        if (index < 0)
-            continue;
-        m_tabWidget->setCurrentIndex(index);
-        if (!MayClose(tabId))
-            return false;
-        CloseById(tabId);
-    }
-    return true;
+void TabsController::CloseEach(std::vector<int> ids, size_t next, const Answered& done) {
+    // Positions can change during each question and save; ids cannot.
+    while (next < ids.size() && GetIndexByTabId(ids[next]) < 0)
+        ++next;
+    if (next == ids.size())
+        return done(true);
+    const int tabId = ids[next];
+    m_tabWidget->setCurrentIndex(GetIndexByTabId(tabId));
+    QPointer<TabsController> alive(this);
+    MayClose(tabId, [alive, ids = std::move(ids), next, tabId, done](bool mayClose) {
+        if (!alive || !mayClose)
+            return done(false);
+        alive->CloseById(tabId);
+        alive->CloseEach(ids, next + 1, done);
+    });
+}
+
+bool TabsController::CloseAllTabs(Answered done) {
+    return AnsweredSoFar([&](Answered answer) { CloseEach(IdsFromLast(), 0, answer); }, std::move(done));
 }
 
 void TabsController::CloseOtherTabs(int index) {
     const int keep = FindIdAt(index);
     if (keep == -1)
         return;
-    for (const int tabId : IdsFromLast()) {
-        if (tabId == keep || !m_tabs.count(tabId))
-            continue;
-        if (!MayClose(tabId))
-            return;
-        CloseById(tabId);
-    }
+    std::vector<int> others = IdsFromLast();
+    others.erase(std::remove(others.begin(), others.end(), keep), others.end());
+    CloseEach(std::move(others), 0, [](bool) {});
 }
 
 void TabsController::CloseTabWithDocument(int documentId) {
@@ -439,16 +495,20 @@ bool TabsController::saveCurrentTab(Invoker::Type invoker) {
     if (tabId == -1)
         return false;
     PagesModel* model = GetPagesModel(m_tabs[tabId]);
-    if (!model || !model->HasChanges())
+    // The write under way saves what there is to save.
+    if (!model || !model->HasChanges() || model->IsSaving())
         return true;
-    return Ask(tabId, false, invoker);
+    return Ask(tabId, false, invoker, {});
 }
 
 bool TabsController::saveAsCurrentTab(Invoker::Type invoker) {
     const int tabId = getActiveTabId();
     if (tabId == -1)
         return false;
-    return Ask(tabId, true, invoker);
+    PagesModel* model = GetPagesModel(m_tabs[tabId]);
+    if (model && model->IsSaving())
+        return false;
+    return Ask(tabId, true, invoker, {});
 }
 
 int TabsController::getActiveTabId() const {
@@ -572,8 +632,11 @@ void TabsController::ShowTabContextMenu(int index, QPoint globalPosition) {
     }
     TabContextMenu menu(options);
     connect(&menu, &TabContextMenu::CloseAllTabs, this, [this] {
-        if (CloseAllTabs())
-            AddEmptyTab();
+        QPointer<TabsController> alive(this);
+        CloseAllTabs([alive](bool closed) {
+            if (alive && closed)
+                alive->AddEmptyTab();
+        });
     });
     connect(&menu, &TabContextMenu::CloseTab, this, [this, tabId] {
         const int current = GetIndexByTabId(tabId);

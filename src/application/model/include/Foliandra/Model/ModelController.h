@@ -184,10 +184,12 @@ public:
     // the open queue like any open; the document's unsaved changes are dropped once the file
     // is read. Runs from the event loop.
     Q_INVOKABLE void reloadDocument(int documentId);
+    // Whether the write started; TrackDocumentSaved tells its answer.
     Q_INVOKABLE bool onSaveAs(int documentId, QUrl path);
-    // A copy of the document's current state in a private folder of this run, under the
-    // document's file name; the caller may delete it, the rest goes with the controller.
-    Q_INVOKABLE QUrl onSaveAsTempDoc(int documentId);
+    // Writes a copy of the document's current state in the background, in a private folder of
+    // this run, under the document's file name; `made` gets it from the event loop (empty when
+    // none was made). The caller may delete it, the rest goes with the controller.
+    void MakeTemporaryCopy(int documentId, std::function<void(const QUrl& copy)> made);
     Q_INVOKABLE QUrl getFilePathFromSaveDialog(QUrl dir);
     Q_INVOKABLE void printDocument(int documentId, Zarvel::PDF::Statistics::PrintParams::Source source);
     Q_INVOKABLE void sendDocumentByEmail(int documentId);
@@ -198,7 +200,8 @@ public:
                                          double imageCenterPositionY);
 
 private slots:
-    // Saves in place, or asks for a path when the document has no file yet.
+    // Saves in place, or asks for a path when the document has no file yet. Whether a write
+    // started; TrackDocumentSaved tells its answer.
     bool SaveDocument(int documentId);
 
 private:
@@ -209,6 +212,10 @@ private:
     };
 
     PreviewSource OpenForPreview(const QString& path, const char* caller);
+    // Starts a save with a callback that tells TrackDocumentSaved its answer; a save that did
+    // not start is told at once.
+    bool TrackedSave(Statistics::SaveType type, const char* operation,
+                     const std::function<bool(std::function<void(bool)>)>& start);
     // The local file of the request after the checks before the engine: empty (and reported)
     // when there is no file.
     QString FileToOpen(const QVariantMap& infoOpening);

@@ -122,14 +122,19 @@ public:
     void SetScreenScaleFactor(double value);
 
     // Saving; a document with page objects that could not be written is not saved. The file is
-    // written on the engine's thread while the window repaints and answers; the input that
-    // arrives meanwhile waits until the document is written.
-    bool SaveDocument();
+    // written on the engine's thread and the call returns at once: true when the write started,
+    // and then `done` answers once from the event loop, after DocumentSaved or fileSaveError.
+    // False, with fileSaveError and no answer, when nothing was started.
+    using SaveDone = std::function<void(bool saved)>;
+    bool SaveDocument(SaveDone done = {});
     // Throws std::invalid_argument for an empty path.
-    bool SaveDocumentAs(const QString& path);
+    bool SaveDocumentAs(const QString& path, SaveDone done = {});
     // Writes a copy; the document keeps its file and its changes.
-    bool SaveTemporaryCopy(const QString& path);
+    bool SaveTemporaryCopy(const QString& path, SaveDone done = {});
     bool IsSaving() const;
+    // Runs `done` with the running write's answer, after the answer of the call that started
+    // it; false, and nothing runs, when no write is running.
+    bool AfterSave(SaveDone done);
     // Prints from the current page on; `printed` gets the choices once a print was accepted,
     // later, from the event loop (never for a print-protected document or one not printed).
     void Print(std::function<void(const PrintDialogParams&)> printed);
@@ -268,9 +273,12 @@ private:
     void AfterPendingReports(std::function<void()> call);
     // Page size in screen units; 1 × 1 past the end.
     QSizeF ScreenPageSize(int index);
-    bool Save(const QString* path);
-    // Save (null path) or Save As through the engine's background write; false with the reason.
-    bool WriteInBackground(const QString* path, QString* problem);
+    enum class WriteKind { Save, SaveAs, Copy };
+    bool Save(const QString* path, SaveDone done);
+    // The model's own reports of a write's answer; returns the answer its callers hear.
+    using Report = std::function<bool(bool written, const QString& problem)>;
+    // Starts the engine's background write; false when none started.
+    bool WriteInBackground(WriteKind kind, const QString& path, Report report, SaveDone done);
     // Whether any page object failed to be written; reportFailure announces a failure as
     // unknownError (saving reports it as fileSaveError instead).
     bool ApplyChanges(bool reportFailure = true);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -61,9 +62,13 @@ public:
     bool ReplaceTabDocument(int documentId, PagesModel* model);
     // Closes without asking.
     void CloseTab(int index);
-    // Ask before a changed document is lost; false when the user cancelled or a save failed.
-    bool CloseCurrentTab();
-    bool CloseAllTabs();
+    // The answer of a question that may wait for a save: true when the tabs may go (or went).
+    using Answered = std::function<void(bool)>;
+    // Ask before a changed document is lost; a tab whose document is saved closes once the file
+    // is written. `done` answers once (now, or when the write answers): false when the user
+    // cancelled or a save failed. Returns false when that was answered at once.
+    bool CloseCurrentTab(Answered done = {});
+    bool CloseAllTabs(Answered done = {});
     void CloseOtherTabs(int index);
     // Closes the document's tab without asking; a start-page tab replaces the last one.
     void CloseTabWithDocument(int documentId);
@@ -105,11 +110,13 @@ private:
     void OnTabShuffled(int from, int to);
     // The tab at the position, by id; -1 when none.
     int FindIdAt(int index) const;
-    // Asks before the tab's changed document is lost; true when it may close.
-    bool MayClose(int tabId);
-    // Asks the save questions of the tab's document with its tab current; false when cancelled
-    // or the save failed.
-    bool Ask(int tabId, bool saveAs, Invoker::Type invoker);
+    // Asks before the tab's changed document is lost; `done` answers true when it may close.
+    void MayClose(int tabId, const Answered& done);
+    // Asks the save questions of the tab's document with its tab current; `done` answers false
+    // when cancelled or the save failed. Returns false when that was answered at once.
+    bool Ask(int tabId, bool saveAs, Invoker::Type invoker, Answered done);
+    // Closes the tabs of the ids from `next` on, asking as they come; stops at the first kept.
+    void CloseEach(std::vector<int> ids, size_t next, const Answered& done);
     // A question about a document is open, and its tab is still there.
     bool QuestionInFront() const;
     void CloseById(int tabId);
