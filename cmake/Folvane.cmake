@@ -18,6 +18,12 @@ if(FOLVANE_MOLD AND FOLVANE_MOLD_PROGRAM)
     message(STATUS "Linker: ${FOLVANE_MOLD_PROGRAM}")
 endif()
 
+# A library's calls to its own functions are bound when it is linked, not looked up by the
+# dynamic loader at start or at a function's first call (a fifth of the GUI thread's work up
+# to the first page of a Debug start). The programs are position independent, as Qt, linked the
+# same way, already requires, so a function has one address everywhere.
+string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
+
 # ccache caches sources compiled with a precompiled header only with these settings.
 if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_C_COMPILER_LAUNCHER})

@@ -714,12 +714,8 @@ bool GroupIsRgb(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
 // and make an appearance for each that has none (200,000 of them take a gigabyte).
 bool ShowsAnnotations(fz_context* ctx, pdf_obj* page) {
     pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-    if (pdf_array_len(ctx, annots) > kMaxDrawnAnnotations) {
-        if (TakeLogBudget())
-            LOG(WARNING) << "MuPDF (document " << currentDocument << "): a page of " << pdf_array_len(ctx, annots)
-                         << " annotations is drawn without them";
+    if (pdf_array_len(ctx, annots) > kMaxDrawnAnnotations)
         return false;
-    }
     for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
         pdf_obj* subtype = pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype));
         if (!pdf_name_eq(ctx, subtype, PDF_NAME(Link)) && !pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
@@ -765,23 +761,41 @@ bool BlendsOrMasks(fz_context* ctx, pdf_obj* resources, std::set<int>* seen) {
            ChildrenBlend(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Font)), seen);
 }
 
-// Whether the page's content needs an isolated group of its own: the page names a transparency
-// group or its content blends or masks. True where that cannot be read: the group only costs
-// a little speed and rounding.
-bool NeedsOwnGroup(fz_context* ctx, pdf_obj* page, pdf_obj* resources) {
+// Whether the page's transparency group blends in colours of its own: any but device RGB, or
+// the output intent where the group names none.
+bool GroupHasOwnColours(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+    pdf_obj* group = pdf_dict_get(ctx, page, PDF_NAME(Group));
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, group, PDF_NAME(S)), PDF_NAME(Transparency)))
+        return false;
+    pdf_obj* cs = pdf_dict_get(ctx, group, PDF_NAME(CS));
+    return cs ? !pdf_name_eq(ctx, cs, PDF_NAME(DeviceRGB)) : pdf_document_output_intent(ctx, doc) != nullptr;
+}
+
+// Whether the page's content needs an isolated group of its own: its content blends or masks,
+// or the page names a transparency group that blends in colours of its own. Content that does
+// neither composites within a device-RGB group as straight onto the page (normal compositing
+// is associative), so such a group (on every page groff's PDF writer makes) is left out: it
+// costs a page-sized layer cleared and composited again, more than drawing a page of text.
+// True where that cannot be read: the group only costs a little speed and rounding.
+bool NeedsOwnGroup(fz_context* ctx, pdf_document* doc, pdf_obj* page, pdf_obj* resources) {
     std::set<int> seen;  // outside fz_try: a throw inside must not skip its destructor
     bool grouped = true;
     fz_var(grouped);
-    fz_try(ctx) grouped = pdf_name_eq(ctx, pdf_dict_getp(ctx, page, "Group/S"), PDF_NAME(Transparency)) ||
-                          BlendsOrMasks(ctx, resources, &seen);
+    fz_try(ctx) grouped = GroupHasOwnColours(ctx, doc, page) || BlendsOrMasks(ctx, resources, &seen);
     fz_catch(ctx) grouped = true;
     return grouped;
 }
 
+// Whether the page is drawn inside an RGB group: MuPDF's loaded page (for pages that show
+// annotations) opens the page's group, the content alone only where it needs one.
+bool DrawnInRgbGroup(fz_context* ctx, pdf_document* doc, pdf_obj* page, bool loaded) {
+    return GroupIsRgb(ctx, doc, page) &&
+           (loaded || NeedsOwnGroup(ctx, doc, page, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources))));
+}
+
 // The page's content alone, run as MuPDF runs a loaded page's: in the page's default colour
-// spaces, inside an isolated group only where the page names a transparency group or its content
-// blends, so that blend modes see a transparent backdrop and every other page draws the same
-// pixels as through the loaded page.
+// spaces, inside an isolated group only where it needs one (above), so that blend modes see a
+// transparent backdrop and every other page draws the same pixels as through the loaded page.
 void RunContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_device* device, fz_matrix ctm,
                 const char* usage, fz_cookie* cookie) {
     fz_rect mediabox;
@@ -793,7 +807,7 @@ void RunContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, fz_device* de
     fz_default_colorspaces* pageDefaults = nullptr;
     fz_colorspace* groupColors = nullptr;
     pdf_processor* processor = nullptr;
-    const bool grouped = NeedsOwnGroup(ctx, page, resources);
+    const bool grouped = NeedsOwnGroup(ctx, doc, page, resources);
     fz_var(defaults);
     fz_var(pageDefaults);
     fz_var(groupColors);
@@ -855,11 +869,15 @@ void DrawScaled(fz_context* ctx, fz_rect bounds, bool rgb, int width, int height
 
 bool BlendsInRgb(fz_context* ctx, pdf_document* doc, int pageObject) {
     pdf_obj* page = nullptr;
+    bool rgb = false;
     fz_var(page);
-    fz_try(ctx) page = pdf_load_object(ctx, doc, pageObject);
-    fz_catch(ctx) return false;
-    const bool rgb = GroupIsRgb(ctx, doc, page);
-    pdf_drop_obj(ctx, page);
+    fz_var(rgb);
+    fz_try(ctx) {
+        page = pdf_load_object(ctx, doc, pageObject);
+        rgb = DrawnInRgbGroup(ctx, doc, page, ShowsAnnotations(ctx, page));
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, page);
+    fz_catch(ctx) rgb = false;
     return rgb;
 }
 
@@ -917,6 +935,10 @@ bool RenderDisplayList(fz_context* ctx, fz_display_list* list, bool rgb, int wid
 void LoadShownPage(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObject, ShownPage* out) {
     out->object = pdf_load_object(ctx, doc, pageObject);
     RefuseHostileObjects(ctx, out->object);
+    if (const int annotations = pdf_array_len(ctx, pdf_dict_get(ctx, out->object, PDF_NAME(Annots)));
+        annotations > kMaxDrawnAnnotations && TakeLogBudget())
+        LOG(WARNING) << "MuPDF (document " << currentDocument << "): a page of " << annotations
+                     << " annotations is drawn without them";
     if (ShowsAnnotations(ctx, out->object)) {
         out->page = pdf_load_page(ctx, doc, pageIndex);
         out->bounds = pdf_bound_page(ctx, out->page);
@@ -950,7 +972,7 @@ bool RenderPage(fz_context* ctx, pdf_document* doc, int pageIndex, int pageObjec
     fz_var(ok);
     fz_try(ctx) {
         LoadShownPage(ctx, doc, pageIndex, pageObject, &shown);
-        const bool rgb = GroupIsRgb(ctx, doc, shown.object);
+        const bool rgb = DrawnInRgbGroup(ctx, doc, shown.object, shown.page != nullptr);
         DrawScaled(ctx, shown.bounds, rgb, width, height, data, stride, [&](fz_device* device, fz_matrix ctm) {
             RunShownPage(ctx, doc, shown, device, ctm, print ? "Print" : "View", &cookie->cookie);
         });

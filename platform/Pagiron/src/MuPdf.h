@@ -102,9 +102,10 @@ fz_display_list* BuildDisplayList(fz_context* ctx, pdf_document* doc, int pageIn
                                   Cookie* cookie);
 void DropDisplayList(fz_context* ctx, fz_display_list* list);
 fz_display_list* KeepDisplayList(fz_context* ctx, fz_display_list* list);
-// Whether the page blends in an RGB group (its own or the document's output intent). MuPDF
-// converts such a group to the image's colours at its end, so these pages are drawn in RGB and
-// swapped to BGRA once; all others are drawn in BGRA directly.
+// Whether the page is drawn inside an RGB group (its own or the document's output intent).
+// MuPDF converts such a group to the image's colours at its end, so these pages are drawn in
+// RGB and swapped to BGRA once; all others are drawn in BGRA directly, among them pages whose
+// device-RGB group is left out (their content neither blends nor masks).
 bool BlendsInRgb(fz_context* ctx, pdf_document* doc, int pageObject);
 
 // The pixels of the largest image the page draws through its resources (forms included); 0

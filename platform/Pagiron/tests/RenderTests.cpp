@@ -7,6 +7,9 @@
 #include "RenderLane.h"
 #include "WorkerPool.h"
 
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -62,6 +65,18 @@ TEST_F(EngineTest, RenderImageDrawsTheWholePageAtTheExactSize) {
     EXPECT_EQ(plainPage->RenderImage(QSizeF(99.6, 150.4)).size(), QSize(100, 150));
 }
 
+// Pixels of a and b more than a rounding apart in any channel.
+int FarPixels(const QImage& a, const QImage& b) {
+    int far = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            far += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))}) > 8;
+        }
+    return far;
+}
+
 // A thumbnail drawn straight from a page whose only annotations are links skips MuPDF's page
 // object: it must still show what the page view shows, turned the same way, with the page's
 // blend modes and its visible annotations, and without the links' appearances.
@@ -98,14 +113,75 @@ TEST_F(EngineTest, PreviewsShowWhatThePageViewShows) {
         EXPECT_NEAR(count(preview, isYellow), 2500, 200);
         EXPECT_EQ(count(preview, isBlue), 0);
         EXPECT_NEAR(count(preview, isGreen), p.green, 200);
-        int far = 0;
-        for (int y = 0; y < p.size.height(); ++y)
-            for (int x = 0; x < p.size.width(); ++x) {
-                const QRgb a = preview.pixel(x, y), b = shown.pixel(x, y);
-                far += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                 std::abs(qBlue(a) - qBlue(b))}) > 8;
-            }
-        EXPECT_EQ(far, 0);
+        EXPECT_EQ(FarPixels(preview, shown), 0);
+    }
+}
+
+// MuPDF's own drawing of the file's first page (the page loaded, its transparency group opened)
+// at size over white, in the channel order of the engine's images.
+QImage DrawnByMuPdf(const std::string& path, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    const bool ok = WithPdf(path, [&](fz_context* ctx, pdf_document* doc) {
+        fz_page* page = fz_load_page(ctx, &doc->super, 0);
+        const fz_rect bounds = fz_bound_page(ctx, page);
+        const fz_matrix ctm = fz_scale(size.width() / (bounds.x1 - bounds.x0), size.height() / (bounds.y1 - bounds.y0));
+        fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), size.width(), size.height(), nullptr, 1,
+                                                    image.bytesPerLine(), image.bits());
+        fz_device* device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        fz_run_page(ctx, page, device, ctm, nullptr);
+        fz_close_device(ctx, device);
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_page(ctx, page);
+    });
+    return ok ? image : QImage();
+}
+
+// A page's transparency group is left out where it changes nothing (device RGB, content that
+// neither blends nor masks) and kept where it does: every page draws what MuPDF's page draws,
+// in the list drawn for the page view and straight from the page for a preview.
+TEST_F(EngineTest, PagesWithTransparencyGroupsDrawWhatMuPdfDraws) {
+    // A red square, a half-transparent blue one over it and a line of black text.
+    const std::string content =
+        "1 0 0 rg 20 20 100 100 re f /Half gs 0 0 1 rg 60 60 100 100 re f "
+        "BT /F 24 Tf 0 g 20 170 Td (Grouped) Tj ET";
+    const struct {
+        const char* name;
+        const char* group;  // the page's /Group, or none
+        const char* state;  // the /Half graphics state
+        bool grey;          // MuPDF blends the colours away
+    } cases[] = {
+        {"device RGB group", "/Group << /S /Transparency /CS /DeviceRGB >>", "<< /ca 0.5 >>", false},
+        {"group without colours", "/Group << /S /Transparency >>", "<< /ca 0.5 >>", false},
+        {"grey group", "/Group << /S /Transparency /CS /DeviceGray >>", "<< /ca 0.5 >>", true},
+        {"device RGB group, multiplied", "/Group << /S /Transparency /CS /DeviceRGB >>", "<< /ca 0.5 /BM /Multiply >>",
+         false},
+        {"no group", "", "<< /ca 0.5 >>", false},
+    };
+    const QSize size(200, 200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(std::string(c.name) + ".pdf");
+        ASSERT_TRUE(WriteBytes(path, RawPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] ") + c.group +
+                " /Resources << /Font << /F 5 0 R >> /ExtGState << /Half " + c.state + " >> >> /Contents 4 0 R >>",
+            RawStream("", content),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        })));
+        const QImage expected = DrawnByMuPdf(path, size);
+        ASSERT_FALSE(expected.isNull());
+        // The red square's corner (the page's bottom left, away from the blue square).
+        EXPECT_EQ(IsRed(expected.pixel(30, 170)), !c.grey);
+        auto page = registry->GetView(OpenOk(path))->GetPage(0);
+        for (ViewType type : {ViewType::Preview, ViewType::Page}) {
+            SCOPED_TRACE(static_cast<int>(type));
+            const QImage image = page->RenderImage(QSizeF(size), type);
+            ASSERT_EQ(image.size(), size);
+            EXPECT_EQ(FarPixels(image, expected), 0);
+        }
     }
 }
 

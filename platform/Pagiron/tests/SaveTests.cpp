@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <QTimer>
 
@@ -58,6 +59,52 @@ TEST_F(EngineTest, SaveWritesTheChangesToTheDocumentsFile) {
     EXPECT_TRUE(registry->GetUndoRedoController(id)->CanUndo());
 
     EXPECT_FALSE(registry->GetController(registry->Create())->Save());
+}
+
+// Whether the process has qpdf's library mapped.
+bool QpdfLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libqpdf");
+}
+
+// Set in the child process of the packed-save test: the document to open, draw, turn and save.
+constexpr char kPackedSaveDocument[] = "FOLVANE_PACKED_SAVE_DOCUMENT";
+
+// Runs only as the child of the test below, in a process of its own that nothing saved in yet.
+TEST_F(EngineTest, PackedSaveChild) {
+    const char* document = std::getenv(kPackedSaveDocument);
+    if (!document)
+        GTEST_SKIP() << "runs only as the child of APackedFileIsSavedPackedAndQpdfIsLoadedOnlyToPackIt";
+    const long long id = OpenOk(document);
+    EXPECT_EQ(registry->GetView(id)->GetPage(0)->RenderImage(QSize(30, 40)).size(), QSize(30, 40));
+    EXPECT_FALSE(QpdfLoaded());
+    registry->GetController(id)->RotatePage(0, Rotation90);
+    ASSERT_TRUE(registry->GetController(id)->Save());
+    EXPECT_TRUE(QpdfLoaded());
+}
+
+// A file whose producer packed its objects into object streams is saved packed again; qpdf,
+// which packs it, is loaded by that save, not with the engine or by opening and drawing.
+TEST_F(EngineTest, APackedFileIsSavedPackedAndQpdfIsLoadedOnlyToPackIt) {
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    ASSERT_FALSE(qpdf.isEmpty()) << "qpdf is not installed (tools/packages.txt lists it)";
+    const std::string path = Path("packed.pdf");
+    QProcess pack;
+    pack.start(qpdf, {"--object-streams=generate", QString::fromStdString(Numbered(3)), QString::fromStdString(path)});
+    ASSERT_TRUE(pack.waitForFinished(60000));
+    ASSERT_EQ(pack.exitCode(), 0);
+    ASSERT_NE(ReadBytes(path).find("/ObjStm"), std::string::npos);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kPackedSaveDocument, QString::fromStdString(path));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineTest.PackedSaveChild"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    EXPECT_NE(ReadBytes(path).find("/ObjStm"), std::string::npos);
+    EXPECT_EQ(registry->GetView(OpenOk(path))->GetPage(0)->GeneratePageInfo().rotation, Rotation90);
 }
 
 TEST_F(EngineTest, FailedWriteLeavesTheTargetAsItWas) {

@@ -183,8 +183,10 @@ bool ModelController::MergePages(const QString& path, const QVariantList& urls, 
 // preview (openedHere); a negative id when neither.
 ModelController::PreviewSource ModelController::OpenForPreview(const QString& path, const char* caller) {
     PreviewSource source;
+    // By the file, not its name: a document opened through a link or another spelling of its
+    // path would else be read a second time, on this thread.
     for (const auto& [modelId, entry] : d->models) {
-        if (entry.model->GetFilePath() == path) {
+        if (entry.model->GetFilePath() == path || IsSameFile(entry.model->GetFilePath(), path)) {
             source.id = entry.model->getDocumentId();
             break;
         }

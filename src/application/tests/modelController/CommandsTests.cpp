@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -104,6 +105,10 @@ TEST_F(CommandsTest, PreviewsOfOpenAndClosedFiles) {
     const int id = OpenId(open);
     tap->ClearCalls();
     EXPECT_FALSE(controller->GetDocumentPreview(open).isNull());
+    // The open document is found by its file, also through a link to it.
+    const QString link = dir.filePath("link.pdf");
+    ASSERT_TRUE(QFile::link(open, link));
+    EXPECT_FALSE(controller->GetDocumentPreview(link).isNull());
     EXPECT_EQ(tap->Count("Open"), 0);
     EXPECT_EQ(registry->open, std::set<long long>{id});
 
