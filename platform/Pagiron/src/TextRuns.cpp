@@ -343,10 +343,16 @@ bool LayOutEdited(const ITextModel& model, const TextSource& source, Faces* face
             expected = -1;
         }
         if (!c.drawn) {
-            // A space without a glyph: what follows keeps its distance to an inferred one, and
-            // leaves the gap of a typed one.
-            penX = x + c.advance * c.glyph.matrix.m11;
-            penY = y + c.advance * c.glyph.matrix.m12;
+            // A space without a glyph: an inferred one spans the gap to the page glyph read after
+            // it, also for letters typed in before that glyph; a typed one leaves a gap of its own.
+            const auto s = static_cast<size_t>(c.source);
+            if (c.source >= 0 && s + 1 < source.glyphs.size()) {
+                penX = x + source.glyphs[s + 1].x - source.glyphs[s].x;
+                penY = y + source.glyphs[s + 1].y - source.glyphs[s].y;
+            } else {
+                penX = x + c.advance * c.glyph.matrix.m11;
+                penY = y + c.advance * c.glyph.matrix.m12;
+            }
             continue;
         }
         const double advance =

@@ -193,18 +193,21 @@ public:
         return model;
     }
 
-    // Typing at the end, in the font of the last glyph, as the text editor does.
-    static void Type(Core::TextModel& model, const std::wstring& typed) {
-        const IGlyphModel* last = model.GetGlyphModel(model.GetGlyphCount() - 1);
+    // Typing at the end, in the font of the last glyph, as the text editor does; or before the
+    // glyph at `at`, in its font.
+    static void Type(Core::TextModel& model, const std::wstring& typed, size_t at = std::wstring::npos) {
+        const bool atEnd = at >= model.GetGlyphCount();
+        const IGlyphModel* beside = model.GetGlyphModel(atEnd ? model.GetGlyphCount() - 1 : at);
+        size_t next = atEnd ? model.GetGlyphCount() : at;
         for (wchar_t c : typed) {
             Core::GlyphModel glyph;
-            glyph.SetFontFamily(last->GetFontFamily());
-            glyph.SetFontStyle(last->GetFontStyle());
-            glyph.SetFontSize(last->GetFontSize());
-            glyph.SetColor(last->GetColor());
+            glyph.SetFontFamily(beside->GetFontFamily());
+            glyph.SetFontStyle(beside->GetFontStyle());
+            glyph.SetFontSize(beside->GetFontSize());
+            glyph.SetColor(beside->GetColor());
             glyph.SetCharacter(c);
-            model.AddGlyph(model.GetGlyphCount(), std::move(glyph));
-            last = model.GetGlyphModel(model.GetGlyphCount() - 1);
+            model.AddGlyph(next, std::move(glyph));
+            beside = model.GetGlyphModel(next++);
         }
     }
 
@@ -245,6 +248,7 @@ enum class Road {
     EditTwoLines,   // letters the page lacks in one line, then those and others in another
     EditTwoLinesUndo,  // the same, the second edit undone
     AddText,        // the Text tool's new run, in an added font, on a free place of the page
+    TextToolOnALine,  // the Text tool pressed high on a line's words: typed in there, before them
 };
 
 struct Row {
@@ -361,6 +365,18 @@ TEST_P(TextRoundTripTest, SavedFileHoldsTheOriginalAndTheEdit) {
         ASSERT_TRUE(editor.Add(row.first.typed, "DejaVu Sans", 10, 20, 20));
         newFont = true;
         break;
+    case Road::TextToolOnALine: {
+        auto model = editor.Click(row.first.line, 0.8);
+        ASSERT_TRUE(model) << "no run at " << row.first.line;
+        const std::wstring read = model->GetSrcText();
+        const size_t at = read.find(QString::fromStdString(row.first.line).toStdWString());
+        ASSERT_NE(at, std::wstring::npos) << "the press read another line: " << QString::fromStdWString(read).toStdString();
+        Editor::Type(*model, row.first.typed, at);
+        ASSERT_TRUE(editor.Leave(*model));
+        edits.push_back(row.first);
+        newFont = true;
+        break;
+    }
     }
     ASSERT_TRUE(editor.controller->SaveAs(saved));
 
@@ -458,6 +474,14 @@ const Row kRows[] = {
     {"GroffAddText", Producer::Groff, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
     {"PdfTexAddText", Producer::PdfTeX, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
     {"CairoAddText", Producer::Cairo, Road::AddText, {"", L"Added by hand Ωx", "Added by hand Ωx"}, {}},
+    {"LibreOfficeTextToolOnALine", Producer::LibreOffice, Road::TextToolOnALine,
+     {"follows", L"Ωx", "Second page Ωxfollows here as plain text for checking."}, {}},
+    {"GroffTextToolOnALine", Producer::Groff, Road::TextToolOnALine,
+     {"Copyright", L"Ωx", "Demo is ΩxCopyright (C) by the makers of this page."}, {}},
+    {"PdfTexTextToolOnALine", Producer::PdfTeX, Road::TextToolOnALine,
+     {"different", L"Ωx", "Second line with Ωxdifferent words."}, {}},
+    {"CairoTextToolOnALine", Producer::Cairo, Road::TextToolOnALine,
+     {"cairo", L"Ωx", "Second Ωxcairo line."}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Producers, TextRoundTripTest, ::testing::ValuesIn(kRows),
