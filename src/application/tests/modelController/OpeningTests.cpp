@@ -224,7 +224,9 @@ TEST_F(OpeningTest, AMergeKeepsEachInputsOutlineAndLinksAndTheFirstInputsInforma
         const QStringList opened = Events("documentOpened");
         ASSERT_EQ(opened.size(), 1);
         const QString saved = dir.filePath(QString("merged %1.pdf").arg(row.name));
-        ASSERT_TRUE(controller->onSaveAs(opened.front().section(' ', 2).toInt(), QUrl::fromLocalFile(saved)));
+        // The id comes last: the merged document's path may hold spaces.
+        ASSERT_TRUE(controller->onSaveAs(opened.front().section(' ', -1).toInt(), QUrl::fromLocalFile(saved)));
+        ASSERT_TRUE(SaveAnswers().value(0).endsWith(" 1")) << "the merged document was not saved";
 
         const Fx::Reading merged = Fx::Read(saved.toStdString());
         EXPECT_TRUE(merged.checked) << merged.check;
