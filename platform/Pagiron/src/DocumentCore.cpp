@@ -313,7 +313,7 @@ std::optional<int> DocumentCore::OpenedPageObject(int index, int entry, bool res
     if (entry < 0) {
         if (const int page = pageList.Settled(entry); page > 0)
             return page;
-        // Read whole since without the row: it went.
+        // A mark found nowhere now is a row that went (deleted, or dropped by a repair).
         const std::optional<int> row = pageList.RowOf(entry);
         if (!row)
             return std::nullopt;
