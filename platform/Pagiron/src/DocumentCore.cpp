@@ -323,9 +323,20 @@ std::optional<int> DocumentCore::IndexOfLocked(fz_context* ctx, int pageObject) 
     return index;
 }
 
-std::optional<int> DocumentCore::OpenedPageObject(int index, bool resolve) {
-    if (std::optional<int> page; pageList.OpenedPage(index, &page))
+std::optional<int> DocumentCore::OpenedPageObject(int index, int entry, bool resolve) {
+    if (entry > 0)
+        return entry;
+    if (entry < 0) {
+        if (const int page = pageList.Settled(entry); page > 0)
+            return page;
+        // A mark found nowhere now is a row that went (deleted, or dropped by a repair).
+        const std::optional<int> row = pageList.RowOf(entry);
+        if (!row)
+            return std::nullopt;
+        index = *row;
+    } else if (std::optional<int> page; pageList.OpenedPage(index, &page)) {
         return page;
+    }
     if (!resolve) {
         const int known = KnownPage(index);
         return known >= 0 ? std::optional<int>(known) : std::nullopt;

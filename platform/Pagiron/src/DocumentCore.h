@@ -81,10 +81,13 @@ public:
     std::optional<int> PageObject(int index);
     // The page's object, 0 while it is not resolved, -1 out of range.
     int KnownPage(int index) const;
-    // The object of the page at index in the document as it was opened, which is where every
-    // page not resolved yet belongs: the tree is read whole before the first edit that moves
-    // pages. With resolve false, a page not resolved yet stays so and answers 0.
-    std::optional<int> OpenedPageObject(int index, bool resolve);
+    // The row's entry in the page list: its page, or the mark it holds while not looked up.
+    int RowEntry(int index) const { return pageList.Entry(index); }
+    // The object of the page a view of row `index` was taken for, when the row held `entry`:
+    // a row not looked up then is followed by its mark through the edits since; without one,
+    // the row in the document as it was opened. With resolve false, a page not resolved yet
+    // stays so and answers 0.
+    std::optional<int> OpenedPageObject(int index, int entry, bool resolve);
     std::optional<int> IndexOf(int pageObject) const;
     std::map<std::string, std::string> Metadata();
     Mu::Permissions Permissions();

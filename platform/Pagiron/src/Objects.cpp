@@ -43,9 +43,10 @@ std::shared_ptr<DocumentCore> Live(const std::weak_ptr<DocumentCore>& weak, cons
 
 class PageView final : public IPageView {
 public:
-    // object 0: the page at index of the document as opened, resolved when first needed.
-    PageView(std::weak_ptr<DocumentCore> core_, int object_, int index_ = -1)
-        : core(std::move(core_)), object(object_), index(index_) {}
+    // object 0: the page of the row at index, resolved when first needed; `entry` is what the
+    // row held when the view was taken (DocumentCore::RowEntry).
+    PageView(std::weak_ptr<DocumentCore> core_, int object_, int index_ = -1, int entry_ = 0)
+        : core(std::move(core_)), object(object_), index(index_), entry(entry_) {}
 
     std::optional<PageInfo> GetPageInfo() const override {
         auto d = Live(core, "GetPageInfo");
@@ -165,7 +166,7 @@ private:
     int Object(DocumentCore& d, bool resolve = true) const {
         int known = object.load(std::memory_order_relaxed);
         if (known == 0 && index >= 0) {
-            known = d.OpenedPageObject(index, resolve).value_or(0);
+            known = d.OpenedPageObject(index, entry, resolve).value_or(0);
             object.store(known, std::memory_order_relaxed);
         }
         return known;
@@ -174,6 +175,7 @@ private:
     std::weak_ptr<DocumentCore> core;
     mutable std::atomic<int> object;  // resolved once, by whichever thread asks first
     const int index;
+    const int entry;
 };
 
 class DocumentView final : public IDocumentView {
@@ -235,7 +237,8 @@ public:
             LOG(WARNING) << "GetPage: page " << index << " out of range (later ones of this view are not logged)";
         if (object < 0)
             return std::make_shared<PageView>(std::weak_ptr<DocumentCore>{}, 0);
-        return std::make_shared<PageView>(core, object, index);
+        // A row not looked up yet is followed by its mark: edits before it is asked for move it.
+        return std::make_shared<PageView>(core, object, index, object == 0 ? d->RowEntry(index) : 0);
     }
 
 private:

@@ -197,6 +197,20 @@ PageList::Order PageList::Rows() const {
     return rows->pages;
 }
 
+int PageList::Entry(int index) const {
+    std::lock_guard<std::mutex> guard(mutex);
+    const std::vector<int>& pages = *rows->pages;
+    return index < 0 || index >= static_cast<int>(pages.size()) ? 0 : pages[static_cast<size_t>(index)];
+}
+
+std::optional<int> PageList::RowOf(int mark) const {
+    std::lock_guard<std::mutex> guard(mutex);
+    const std::vector<int>& pages = *rows->pages;
+    const int* found = std::find(pages.data(), pages.data() + pages.size(), mark);
+    return mark < 0 && found != pages.data() + pages.size() ? std::optional<int>(static_cast<int>(found - pages.data()))
+                                                             : std::nullopt;
+}
+
 int PageList::Settled(int entry) const {
     if (entry > 0)
         return entry;

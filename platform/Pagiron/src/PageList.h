@@ -76,6 +76,10 @@ public:
     int Known(int index) const;
     // The rows as they stand, each a page or the mark of a row not looked up yet.
     Order Rows() const;
+    // The row's entry of Rows; 0 out of range.
+    int Entry(int index) const;
+    // Where the row of a mark is now; none once the row went, or the list was read whole.
+    std::optional<int> RowOf(int mark) const;
     // The page a mark of Rows stands for once its row was looked up; a page, or a mark still
     // unknown, as it is.
     int Settled(int entry) const;
