@@ -456,6 +456,7 @@ bool ConfirmCloseWhileSyncing() {
 void ApplicationWindow::closeEvent(QCloseEvent* event) {
     const auto accept = [this, event] {
         event->accept();
+        d->closed = true;
         emit closeWindowRequested();
     };
     if (std::exchange(d->closeApproved, false)) {
@@ -501,6 +502,9 @@ void ApplicationWindow::closeEvent(QCloseEvent* event) {
             *closeNow = true;
             return;
         }
+        // A window closed meanwhile (asked twice during the save) is not closed again.
+        if (alive->d->closed)
+            return;
         alive->d->closeApproved = true;
         alive->close();
     };

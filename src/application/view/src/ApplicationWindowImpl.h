@@ -54,6 +54,7 @@ struct ApplicationWindow::Impl {
     bool presenting = false;
     // The tabs have gone after their saves answered; the next close event ends the window.
     bool closeApproved = false;
+    bool closed = false;  // a close event was accepted
     OpeningMode pendingOpeningMode = OpenReadMode;
 };
 
