@@ -4,6 +4,7 @@
 
 #include <QtUtils/DialogPlacement.h>
 #include <TestSupport/VirtualDisplay.h>
+#include <TestSupport/WindowManagerClient.h>
 
 #include <gtest/gtest.h>
 
@@ -105,13 +106,31 @@ TEST_P(DialogPlacementTest, ClosingGivesTheKeyboardBackToItsWindow) {
         << "the keyboard stayed with " << (QGuiApplication::focusWindow() ? "the closed dialog" : "no window");
 }
 
-// A window manager may offer a modal box minimize and maximize whatever its hints say (openbox
-// does): minimized, it would leave its window held with nothing on screen to answer. It comes
-// back at once; a box of a fixed size comes back from maximized too.
-// Off: on the offscreen platform the box's window state is not given back, so this shows nothing
-// there; the mend is for window managers that offer the buttons anyway.
-TEST(ModalBoxTest, DISABLED_IsNotLeftMinimizedNorAFixedOneMaximized) {
+// A window manager may offer a modal box minimize whatever its hints say (openbox does):
+// minimized, it would leave its window held with nothing on screen to answer, so it comes back at
+// once. (Openbox itself does not maximize a box of a fixed size.) Run under openbox on an X server
+// of its own, in a helper run of this program there.
+TEST(ModalBoxTest, IsNotLeftMinimized) {
+    using Zarvel::Test::VirtualDisplay;
+    using Zarvel::Test::WindowManagerClient;
+    if (!VirtualDisplay::InHelper()) {
+        if (!VirtualDisplay::WindowManagerInstalled())
+            GTEST_SKIP() << "openbox is not installed";
+        VirtualDisplay display;
+        ASSERT_TRUE(display.Start()) << "Xvfb did not start";
+        ASSERT_TRUE(display.StartWindowManager()) << "openbox did not take over the display";
+        const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+        QByteArray output;
+        EXPECT_EQ(display.RunHelper({QString("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())},
+                                    output, 120000),
+                  0)
+            << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
     Zarvel::Util::DialogPlacement::Install();
+    WindowManagerClient manager;
+    ASSERT_TRUE(manager.Connected());
     QMainWindow window;
     window.resize(600, 400);
     window.show();
@@ -121,12 +140,24 @@ TEST(ModalBoxTest, DISABLED_IsNotLeftMinimizedNorAFixedOneMaximized) {
     box.setFixedSize(300, 120);
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    QWindow* handle = box.windowHandle();
-    for (const Qt::WindowState state : {Qt::WindowMinimized, Qt::WindowMaximized}) {
-        handle->setWindowState(state);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return handle->windowStates() == Qt::WindowNoState; }, 3000)) << state;
-        EXPECT_TRUE(box.isVisible());
-    }
+    const WId id = box.winId();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.StateOf(id) == WindowManagerClient::State::Normal; }, 5000))
+        << "openbox never managed the box";
+    bool minimized = false;
+    QObject::connect(box.windowHandle(), &QWindow::windowStateChanged,
+                     [&](Qt::WindowState state) { minimized = minimized || state == Qt::WindowMinimized; });
+
+    manager.Minimize(id);
+    const auto back = [&] {
+        return manager.StateOf(id) == WindowManagerClient::State::Normal &&
+               !manager.NetStatesOf(id).contains("_NET_WM_STATE_HIDDEN") &&
+               manager.StateOf(window.winId()) == WindowManagerClient::State::Normal;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return minimized && back(); }, 5000))
+        << "minimized " << minimized << "; the box's WM_STATE " << int(manager.StateOf(id)) << ", _NET_WM_STATE "
+        << manager.NetStatesOf(id).join(' ').toStdString() << "; its window's WM_STATE "
+        << int(manager.StateOf(window.winId()));
+    EXPECT_TRUE(box.isVisible());
 }
 
 // Without a window manager a white box over the white page would have no edge, and the window

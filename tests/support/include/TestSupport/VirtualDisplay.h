@@ -6,8 +6,8 @@
 
 namespace Zarvel::Test {
 
-// An X server of its own (Xvfb, a 1600x1000 screen) on a display number it picks itself; it
-// ends with the object.
+// An X server of its own (Xvfb, a 1600x1000 screen) on a display number it picks itself, with a
+// window manager if asked; they end with the object.
 class VirtualDisplay {
 public:
     enum class Root { White, Black };
@@ -19,6 +19,10 @@ public:
 
     // False when Xvfb cannot be started or names no display within 10 s.
     bool Start(Root root = Root::White);
+    // Starts openbox on the display and waits, up to 10 s, until it manages windows (it names
+    // itself on the root window); false when it cannot be started or does not come up.
+    bool StartWindowManager();
+    static bool WindowManagerInstalled();
     // ":N" once started.
     QString Name() const { return name_; }
 
@@ -31,6 +35,7 @@ public:
 
 private:
     QProcess process_;
+    QProcess windowManager_;
     QString name_;
 };
 
