@@ -1,5 +1,7 @@
 #include <TestSupport/VirtualDisplay.h>
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -121,6 +123,12 @@ int VirtualDisplay::RunHelper(const QStringList& arguments, QByteArray& output, 
     const bool ended = helper.waitForFinished(timeoutMs);
     output = helper.readAllStandardOutput() + helper.readAllStandardError();
     return ended ? helper.exitCode() : -1;
+}
+
+bool VirtualDisplay::RunCurrentTest(QByteArray& output, int timeoutMs) const {
+    const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QString("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name());
+    return RunHelper({filter}, output, timeoutMs) == 0 && output.contains("[  PASSED  ] 1 test");
 }
 
 bool VirtualDisplay::InHelper() { return !qEnvironmentVariableIsEmpty("FOLVANE_X_HELPER"); }

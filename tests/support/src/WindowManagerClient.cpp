@@ -75,6 +75,16 @@ void WindowManagerClient::Minimize(WId window) {
     impl_->Ask(static_cast<xcb_window_t>(window), "WM_CHANGE_STATE", {iconic});
 }
 
+void WindowManagerClient::SetNetStates(WId window, const QByteArrayList& names) {
+    std::vector<xcb_atom_t> atoms;
+    for (const QByteArray& name : names)
+        atoms.push_back(impl_->Atom(name.constData()));
+    xcb_change_property(impl_->connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window),
+                        impl_->Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
+                        atoms.data());
+    xcb_flush(impl_->connection);
+}
+
 WindowManagerClient::State WindowManagerClient::StateOf(WId window) const {
     const std::vector<uint32_t> values = impl_->Values(static_cast<xcb_window_t>(window), "WM_STATE");
     return values.empty() ? State::Unmanaged : static_cast<State>(values.front());

@@ -106,40 +106,56 @@ TEST_P(DialogPlacementTest, ClosingGivesTheKeyboardBackToItsWindow) {
         << "the keyboard stayed with " << (QGuiApplication::focusWindow() ? "the closed dialog" : "no window");
 }
 
+// A modal box of a fixed size over its window, on the X server of DISPLAY.
+struct ModalBoxStage {
+    Zarvel::Test::WindowManagerClient manager;
+    QMainWindow window;
+    QDialog box{&window};
+
+    void Show() {
+        Zarvel::Util::DialogPlacement::Install();
+        ASSERT_TRUE(manager.Connected());
+        window.resize(600, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setFixedSize(300, 120);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    }
+};
+
+enum BoxDisplay { WithOpenbox, WithoutWindowManager };
+
+// Runs the current test again in a helper on an X server of its own.
+void RunOnDisplayOfItsOwn(BoxDisplay kind) {
+    using Zarvel::Test::VirtualDisplay;
+    if (kind == WithOpenbox && !VirtualDisplay::WindowManagerInstalled())
+        GTEST_SKIP() << "openbox is not installed";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start()) << "Xvfb did not start";
+    if (kind == WithOpenbox) {
+        ASSERT_TRUE(display.StartWindowManager()) << "openbox did not take over the display";
+    }
+    QByteArray output;
+    EXPECT_TRUE(display.RunCurrentTest(output, 120000)) << output.toStdString();
+}
+
 // A window manager may offer a modal box minimize whatever its hints say (openbox does):
 // minimized, it would leave its window held with nothing on screen to answer, so it comes back at
 // once. (Openbox itself does not maximize a box of a fixed size.) Run under openbox on an X server
 // of its own, in a helper run of this program there.
 TEST(ModalBoxTest, IsNotLeftMinimized) {
-    using Zarvel::Test::VirtualDisplay;
     using Zarvel::Test::WindowManagerClient;
-    if (!VirtualDisplay::InHelper()) {
-        if (!VirtualDisplay::WindowManagerInstalled())
-            GTEST_SKIP() << "openbox is not installed";
-        VirtualDisplay display;
-        ASSERT_TRUE(display.Start()) << "Xvfb did not start";
-        ASSERT_TRUE(display.StartWindowManager()) << "openbox did not take over the display";
-        const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-        QByteArray output;
-        EXPECT_EQ(display.RunHelper({QString("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())},
-                                    output, 120000),
-                  0)
-            << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    if (!Zarvel::Test::VirtualDisplay::InHelper()) {
+        RunOnDisplayOfItsOwn(WithOpenbox);
         return;
     }
-    Zarvel::Util::DialogPlacement::Install();
-    WindowManagerClient manager;
-    ASSERT_TRUE(manager.Connected());
-    QMainWindow window;
-    window.resize(600, 400);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QDialog box(&window);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setFixedSize(300, 120);
-    box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ModalBoxStage stage;
+    ASSERT_NO_FATAL_FAILURE(stage.Show());
+    QDialog& box = stage.box;
+    WindowManagerClient& manager = stage.manager;
+    const QMainWindow& window = stage.window;
     const WId id = box.winId();
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.StateOf(id) == WindowManagerClient::State::Normal; }, 5000))
         << "openbox never managed the box";
@@ -157,6 +173,30 @@ TEST(ModalBoxTest, IsNotLeftMinimized) {
         << "minimized " << minimized << "; the box's WM_STATE " << int(manager.StateOf(id)) << ", _NET_WM_STATE "
         << manager.NetStatesOf(id).join(' ').toStdString() << "; its window's WM_STATE "
         << int(manager.StateOf(window.winId()));
+    EXPECT_TRUE(box.isVisible());
+}
+
+// Other window managers may maximize a box whatever size it asks to keep; played here by the
+// test itself on an X server without one, in a helper run of this program there.
+TEST(ModalBoxTest, AFixedOneComesBackFromMaximized) {
+    using Zarvel::Test::WindowManagerClient;
+    if (!Zarvel::Test::VirtualDisplay::InHelper()) {
+        RunOnDisplayOfItsOwn(WithoutWindowManager);
+        return;
+    }
+    ModalBoxStage stage;
+    ASSERT_NO_FATAL_FAILURE(stage.Show());
+    QDialog& box = stage.box;
+    WindowManagerClient& manager = stage.manager;
+    QWindow* handle = box.windowHandle();
+    bool maximized = false;
+    QObject::connect(handle, &QWindow::windowStateChanged,
+                     [&](Qt::WindowState state) { maximized = maximized || state == Qt::WindowMaximized; });
+
+    manager.SetNetStates(box.winId(), {"_NET_WM_STATE_MODAL", "_NET_WM_STATE_MAXIMIZED_VERT",
+                                       "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return maximized && handle->windowStates() == Qt::WindowNoState; }, 5000))
+        << "maximized " << maximized << ", now " << int(handle->windowStates());
     EXPECT_TRUE(box.isVisible());
 }
 

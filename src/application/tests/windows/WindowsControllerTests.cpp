@@ -73,13 +73,8 @@ TEST_F(WindowsTest, ANewWindowTakesTheKeyboardWithoutAWindowManager) {
     if (!Zarvel::Test::VirtualDisplay::InHelper()) {
         Zarvel::Test::VirtualDisplay display;
         ASSERT_TRUE(display.Start()) << "Xvfb did not start";
-        const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
         QByteArray output;
-        EXPECT_EQ(display.RunHelper({QString("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())},
-                                    output, 120000),
-                  0)
-            << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        EXPECT_TRUE(display.RunCurrentTest(output, 120000)) << output.toStdString();
         return;
     }
     MakeWindows();

@@ -30,6 +30,8 @@ public:
     // the arguments (a --gtest_filter); its exit code, -1 when it did not end in time, and what
     // it wrote.
     int RunHelper(const QStringList& arguments, QByteArray& output, int timeoutMs) const;
+    // Runs the current test alone in such a helper; true when it passed there.
+    bool RunCurrentTest(QByteArray& output, int timeoutMs) const;
     // This program is such a helper run.
     static bool InHelper();
 

@@ -21,6 +21,9 @@ public:
     bool Connected() const;
     // As a minimize button asks: WM_CHANGE_STATE with IconicState.
     void Minimize(WId window);
+    // Sets the window's _NET_WM_STATE to these names, as a window manager does when it has
+    // carried them out.
+    void SetNetStates(WId window, const QByteArrayList& names);
     // The window's WM_STATE, which the window manager keeps; Unmanaged when it has none.
     State StateOf(WId window) const;
     // The names in the window's _NET_WM_STATE.
