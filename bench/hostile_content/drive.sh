@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Hostile documents in the real program: opens a copy of FILE on the X display of $DISPLAY
-# (Xvfb 1600x1000; with a window manager or without) with a fresh private profile, and
+# (Xvfb 1600x1000, no window manager: under one the window found by its name may be the frame,
+# and the clicks miss) with a fresh private profile, and
 #   open    waits 20 s after the first page was painted (or a refusal was logged);
 #   rotate  clicks Manage pages -> Rotate Right once the page is shown, and again 0.2 s later,
 #           while the page is drawn again after the first turn, and waits 20 s;

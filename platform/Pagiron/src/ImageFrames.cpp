@@ -237,6 +237,10 @@ public:
             return false;
         const uint64_t bytes = uint64_t(e.count) * unit;
         std::vector<unsigned char> data(bytes);
+        if (bytes == 0) {  // an entry without values: no buffer to copy into
+            out->clear();
+            return true;
+        }
         if (bytes <= 4)
             memcpy(data.data(), e.value, bytes);
         else if (!read(U32(e.value), bytes, data.data()))

@@ -322,6 +322,9 @@ TEST_F(ImageTest, HostileImagesOpenWithinTheLimitsOrAreRefused) {
         for (int x = 0; x < photo.width(); ++x)
             photo.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
     const std::string jpeg = QtSaved(photo, "JPEG");
+    // The first entry, the width, given no values (its count, at byte 14, zero).
+    std::string valueless = Tiff({{20, 20, 1, 8, 1, 1, 0, 0, std::string(400, '\x60')}});
+    valueless.replace(14, 4, std::string(4, '\0'));
 
     struct Case {
         std::string name, bytes;
@@ -346,6 +349,7 @@ TEST_F(ImageTest, HostileImagesOpenWithinTheLimitsOrAreRefused) {
          ImageVerdict::TooLarge, 0},
         {"a truncated JPEG", jpeg.substr(0, jpeg.size() * 2 / 3), ImageVerdict::Fits, 1},
         {"a JPEG cut inside its header", jpeg.substr(0, 40), ImageVerdict::Damaged, 0},
+        {"a TIFF entry without values", valueless, ImageVerdict::Damaged, 0},
     };
     Zarvel::Test::LogCapture log;
     const long long target = registry->Create();
