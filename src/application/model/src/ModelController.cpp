@@ -69,6 +69,9 @@ ModelController::ModelController(
     ClipboardWrapper::Instance().SetTextOperationTrackable(textOperationTrackable);
     ClipboardWrapper::Instance().SetImageOperationTrackable(imageOperationTrackable);
 
+    d->nextOpen.setSingleShot(true);
+    d->nextOpen.setInterval(0);
+    connect(&d->nextOpen, &QTimer::timeout, this, &ModelController::TakeOpenQueue);
     // The signature window starts from the event loop, after the QML call has returned.
     connect(this, &ModelController::AddSignatureInternal, this, &ModelController::AddSignature, Qt::QueuedConnection);
     if (auto* presentation = d->presentationController.get()) {
@@ -497,6 +500,10 @@ void ModelController::TakeOpenQueue() {
         return;
     d->takingQueue = true;
     while (!d->openingTicket && !d->openQueue.empty()) {
+        if (d->readWaitsForLoop && !d->openQueue.front().endOfList) {
+            d->nextOpen.start();
+            break;
+        }
         const OpenRequest request = std::move(d->openQueue.front());
         d->openQueue.pop_front();
         if (request.endOfList && request.appendTo)
@@ -547,7 +554,9 @@ void ModelController::OpenInBackground(const OpenRequest& request) {
             QGuiApplication::restoreOverrideCursor();
             Answered(request, localPath, outcome.id, outcome.needsPassword, outcome.tooLarge, outcome.problem,
                      static_cast<bool>(password));
+            d->readWaitsForLoop = true;
             TakeOpenQueue();
+            d->readWaitsForLoop = false;
         });
 }
 

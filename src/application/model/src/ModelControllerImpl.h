@@ -14,6 +14,7 @@
 #include <QList>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QTimer>
 #include <QUrl>
 
 #include <glog/logging.h>
@@ -86,6 +87,11 @@ struct ModelController::Impl {
     // it wait for it, so files opened together still open in their order.
     std::deque<OpenRequest> openQueue;
     int openingTicket = 0;  // the registry's ticket of the file being read; 0 when none
+    // After a file was placed (a tab made), the next read waits for the event loop to come
+    // round (nextOpen): a read answered meanwhile would be placed in the same pass, and a burst
+    // of files would hold the loop, and the hand-overs waiting on it, for all of them.
+    bool readWaitsForLoop = false;
+    QTimer nextOpen;
     bool takingQueue = false;
     // The request whose password is being asked for: the files after it wait for the answer
     // (openDocumentWithPassword or cancelPassword), so it keeps its place.

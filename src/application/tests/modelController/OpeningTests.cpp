@@ -367,6 +367,22 @@ TEST_F(OpeningTest, FilesOpenedTogetherAnswerLaterInTheirOrder) {
 
 // A file that needs a password keeps its place among files opened together: the files after
 // it wait while the password is asked for, and the retry with it comes before them.
+// Between two files placed the event loop comes round before the next file is read: a burst of
+// files does not hold the loop, and the hand-overs waiting on it, for all of them at once.
+TEST_F(OpeningTest, TheEventLoopComesRoundBetweenTwoFilesPlaced) {
+    std::vector<bool> readingAfterPlacing;
+    const auto probe = QObject::connect(controller.get(), &ModelController::documentOpened, controller.get(), [&] {
+        // Queued behind the placing, in the same pass of the loop.
+        QMetaObject::invokeMethod(
+            controller.get(), [&] { readingAfterPlacing.push_back(QGuiApplication::overrideCursor() != nullptr); },
+            Qt::QueuedConnection);
+    });
+    controller->openDocuments({{"urls", Urls({Pdf("first.pdf"), Pdf("second.pdf")})}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readingAfterPlacing.size() == 2; }, 10000));
+    EXPECT_EQ(readingAfterPlacing, (std::vector<bool>{false, false})) << "the next file was read in the same pass";
+    QObject::disconnect(probe);
+}
+
 TEST_F(OpeningTest, ALockedFileKeepsItsPlaceInTheOrder) {
     const QString locked = Encrypted("a-locked.pdf", "user-secret", kAllPermissions);
     const QString after = Pdf("b.pdf");
