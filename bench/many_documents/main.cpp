@@ -17,6 +17,8 @@
 // documents hold of their own and their tabs keep of images.
 #include "../common/ImageWaiter.h"
 
+#include <AppUtils/CommandLine.h>
+
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <Pagiron/IDocumentView.h>
 #include <Pagiron/IPageView.h>
@@ -216,24 +218,28 @@ QStringList DefaultFiles(const QTemporaryDir& dir) {
 
 }  // namespace
 
+const char kUsage[] =
+    "Usage: many_documents [--settle SECONDS] [FILE...]\n"
+    "Opens the files (Debian's manuals when none is given) one after another as tabs do and prints\n"
+    "the resident size at its peak and settled, against the largest file alone.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n";
+
 int main(int argc, char** argv) {
     if (argc > 3 && !std::strcmp(argv[1], "--child"))
         return Child(argc, argv);
     if (argc == 3 && !std::strcmp(argv[1], "--own"))
         return Own(argc, argv);
+    const Zarvel::App::CommandLine commandLine = Zarvel::App::ParseCommandLine(argc, argv, {"--settle="});
+    if (const int exitCode = Zarvel::App::AnswerCommandLine(commandLine, "many_documents", kUsage); exitCode >= 0)
+        return exitCode;
 
     QCoreApplication app(argc, argv);
-    int settleSeconds = kDefaultSettleSeconds;
+    const int settleSeconds =
+        std::max(1, commandLine.value("--settle", QString::number(kDefaultSettleSeconds)).toInt());
     QStringList files;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--settle") && i + 1 < argc) {
-            settleSeconds = std::max(1, std::atoi(argv[++i]));
-        } else if (!std::strncmp(argv[i], "--", 2)) {
-            std::fprintf(stderr, "usage: many_documents [--settle SECONDS] [FILE...]\n");
-            return 2;
-        } else {
-            files << QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
-        }
+    for (const QString& file : commandLine.operands) {
+        files << QFileInfo(file).absoluteFilePath();
     }
     QTemporaryDir dir;  // private, mode 0700
     if (files.isEmpty())

@@ -44,8 +44,9 @@ const std::map<std::string, Program> kPrograms = {
     {"FoliandraScreenshots", {"Usage: FoliandraScreenshots [FOLDER]"}},
     {"close_memory", {"Usage: close_memory [--file PATH | --pages N] [--tabs T] [--rounds R]", true}},
     {"cloud_refresh", {"Usage: cloud_refresh [--documents N] [--megabytes M] [--rounds R]", true}},
-    {"conversion", {"Usage: conversion [--pages N]", true}},
+    {"conversion", {"Usage: conversion [--pages N | --file PDF]", true}},
     {"fuzz_seeds", {"Usage: fuzz_seeds FOLDER", true}},
+    {"many_documents", {"Usage: many_documents [--settle SECONDS] [FILE...]", true}},
     {"page_turn", {"Usage: page_turn --file PDF [--turns N] [--width W] [--height H]", true}},
     {"pages_model", {"Usage: pages_model [--pages N]", true}},
     {"presentation", {"Usage: presentation [--turns N] [TEXT.pdf]", true}},
@@ -54,7 +55,7 @@ const std::map<std::string, Program> kPrograms = {
     {"search_vs_mutool", {"Usage: search_vs_mutool [--file PATH | --pages N] [--word WORD]", true}},
     {"search_vs_mutool_child", {"Usage: search_vs_mutool_child search|text FILE THREADS WORD", true}},
     {"splash", {"Usage: splash [ROUNDS]", true}},
-    {"startup", {"Usage: startup --file PDF [--runs N] [--program PATH] [--shot PNG]", true}},
+    {"startup", {"Usage: startup --file PDF [--runs N] [--program PATH] [--shot PNG] [--peers]", true}},
     {"view_data", {"Usage: view_data [--pages N] [--window W]", true}},
 };
 

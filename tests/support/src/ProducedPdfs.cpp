@@ -308,8 +308,9 @@ std::string ProducedForm(Producer producer) {
     case Producer::PdfTeX: return ProducedPdf(producer, {kTexForm});
     case Producer::Groff: return ProducedPdf(producer, {kManForm});
     case Producer::LibreOffice: return ProducedPdf(producer, {kWriterForm});
-    case Producer::Cairo: return {};
+    case Producer::Cairo: break;  // cairo writes no form fields
     }
+    return {};
 }
 
 Reading Read(const std::string& path) {
