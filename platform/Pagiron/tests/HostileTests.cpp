@@ -159,7 +159,6 @@ TEST_F(HostileTest, AnEditDuringADrawCancelsTheDrawAndReturns) {
     controller->RotatePage(0, Rotation90);
     const qint64 took = edit.elapsed();
     EXPECT_LT(took, 20000) << "the edit waited for the draw";
-    fprintf(stderr, "EDIT TOOK %lld ms\n", (long long)took);
     {
         std::lock_guard<std::mutex> lock(mutex);
         finished = true;
