@@ -22,13 +22,13 @@ QString PerUserSocketName(const QString& base);
 
 // A hand-over is one file on one connection. The sender writes the file's absolute path in the
 // bytes the file system uses and ends it with a NUL byte (no path holds one); the running
-// instance answers on the same connection with one line, kHandOverTaken once the file is in its
-// open queue, kHandOverRefused when it will not take it (its log says why), and closes.
+// instance answers on the same connection with one line, kHandOverTaken once the file is on its
+// way into its open queue (in the receiver's inbox), kHandOverRefused when it will not take it (its log says why), and closes.
 inline constexpr char kHandOverTaken[] = "taken\n";
 inline constexpr char kHandOverRefused[] = "refused\n";
 
 enum class HandOverResult {
-    Taken,       // the running instance has the file in its open queue
+    Taken,       // the running instance has taken the file to open in its turn
     Refused,     // it answered that it will not take the file
     NotReached,  // no instance of this user answered: none listens, or it ended or failed meanwhile
 };
