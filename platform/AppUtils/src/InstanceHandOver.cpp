@@ -242,14 +242,14 @@ void HandOverReceiver::Stop() {
     if (!impl->station) {
         return;
     }
-    QMetaObject::invokeMethod(impl->station, [impl] {
+    // Taken down on its own thread, after what that thread has still to do.
+    QMetaObject::invokeMethod(impl->station, [station = impl->station] {
         // Their senders see the end without an answer; nothing of theirs is logged as dropped.
-        for (QLocalSocket* socket : impl->station->findChildren<QLocalSocket*>()) {
+        for (QLocalSocket* socket : station->findChildren<QLocalSocket*>()) {
             socket->disconnect();
             socket->abort();
         }
-        delete impl->station;
-        impl->station = nullptr;
+        delete station;
         QThread::currentThread()->quit();
     });
     impl->thread.wait();

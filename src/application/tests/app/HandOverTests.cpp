@@ -194,6 +194,22 @@ TEST_F(HandOverTest, StartsAreAnsweredWhileTheGuiThreadIsHeld) {
     EXPECT_EQ(Opened(3), paths);
 }
 
+// As the program ends: a sender still waiting hears the end without an answer, and a later one
+// finds nobody, so neither counts a file as taken that would never open.
+TEST_F(HandOverTest, OnceServingStopsNothingIsAnswered) {
+    Zarvel::Test::LogCapture log;
+    auto waiting = Connect();
+    Send(*waiting, "/docs/half");
+    controller.StopServingOtherInstances();
+    EXPECT_EQ(AnswerOf(*waiting), QByteArray());
+    EXPECT_NE(waiting->state(), QLocalSocket::ConnectedState);
+    QLocalSocket later;
+    later.connectToServer(serverName);
+    EXPECT_FALSE(later.waitForConnected(1000));
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_FALSE(log.contains("dropped")) << log.dump();
+}
+
 // The start serves hand-overs from a timer, once its start-up files are on their way, while a
 // second start's connection already waits: that start is answered and the loop goes on. Taking
 // the waiting connection ahead of the server's own notice once left the server blocked in
