@@ -314,7 +314,7 @@ void ComposeWindows(ProgramParts& p) {
 // Files that other starts hand over open from now on; those that came while this start was
 // composed wait in the listener and open first, in the order they came.
 void ServeHandOvers(ProgramParts& p) {
-    p.applicationController->ServeOtherInstances(p.instancesServer.get());
+    p.applicationController->ServeOtherInstances(std::move(p.instancesServer));
 }
 
 // A start by the link forwarding program names its action in place of a file.
@@ -403,6 +403,7 @@ int Program::Exec() {
     // A start from now on is the instance at once: it neither hands its file to this ending
     // run nor waits for its teardown.
     parts_->instancesServer.reset();
+    parts_->applicationController->StopServingOtherInstances();
     parts_->singleInstance->Release();
     LOG(INFO) << "Zarvel::PDF::Program: the event loop ended; taking everything down";
     return exitCode;

@@ -114,6 +114,7 @@ struct ProgramParts {
     std::shared_ptr<UI::MergeWindowController> mergeWindow;
     std::shared_ptr<UI::ConvertWindowController> convertWindow;
     std::unique_ptr<UI::WindowsController> windows;
+    // Listening from the start; the hand-over receiver takes it over once it serves.
     std::unique_ptr<QLocalServer> instancesServer;
     QStringList startupFiles;
 };

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <sys/stat.h>
@@ -150,29 +150,126 @@ bool ListenForInstances(QLocalServer& server, const QString& pipeName) {
     return true;
 }
 
-HandOverReceiver::HandOverReceiver(Take take, QObject* parent) : QObject(parent), take_(std::move(take)) {}
+struct HandOverReceiver::Impl {
+    HandOverReceiver* owner = nullptr;
+    Take take;
+
+    // Set from the owner's thread, read by the serving thread for each connection.
+    std::mutex settingsMutex;
+    PeerCheck peerCheck = IsSameUserPeer;
+    int maxBytes = 64 * 1024;
+    // As long as a second start waits for each of its steps: a start slowed by a loaded machine
+    // still gets its file through.
+    int timeoutMs = 30000;
+
+    // The paths taken and not yet given to `take`, oldest first.
+    std::mutex inboxMutex;
+    QStringList inbox;
+
+    QThread thread;
+    // Lives on `thread`, with the server and the connections below it.
+    QObject* station = nullptr;
+    bool taking = false;
+
+    void Put(const QString& path);
+    void Drain();
+    void TakeConnections(QLocalServer& server, bool acceptWaiting);
+    void Read(QLocalSocket* socket);
+};
+
+void HandOverReceiver::Impl::Put(const QString& path) {
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(inboxMutex);
+        first = inbox.isEmpty();
+        inbox.append(path);
+    }
+    // One call drains all that came before it runs.
+    if (first) {
+        QMetaObject::invokeMethod(owner, [this] { Drain(); }, Qt::QueuedConnection);
+    }
+}
+
+void HandOverReceiver::Impl::Drain() {
+    QStringList paths;
+    {
+        std::lock_guard<std::mutex> lock(inboxMutex);
+        paths.swap(inbox);
+    }
+    for (const QString& path : paths) {
+        take(path);
+    }
+}
+
+HandOverReceiver::HandOverReceiver(Take take, QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {
+    impl_->owner = this;
+    impl_->take = std::move(take);
+    impl_->thread.setObjectName(QStringLiteral("HandOverReceiver"));
+}
+
+HandOverReceiver::~HandOverReceiver() { Stop(); }
 
 void HandOverReceiver::SetLimits(int maxBytes, int timeoutMs) {
-    maxBytes_ = maxBytes;
-    timeoutMs_ = timeoutMs;
+    std::lock_guard<std::mutex> lock(impl_->settingsMutex);
+    impl_->maxBytes = maxBytes;
+    impl_->timeoutMs = timeoutMs;
 }
 
-void HandOverReceiver::SetPeerCheck(PeerCheck check) { peerCheck_ = std::move(check); }
-
-void HandOverReceiver::Serve(QLocalServer& server) {
-    connect(&server, &QLocalServer::newConnection, this, [this, &server] { TakeConnections(server, true); });
-    TakeConnections(server, false);
+void HandOverReceiver::SetPeerCheck(PeerCheck check) {
+    std::lock_guard<std::mutex> lock(impl_->settingsMutex);
+    impl_->peerCheck = std::move(check);
 }
 
-void HandOverReceiver::TakeConnections(QLocalServer& server, bool acceptWaiting) {
-    // Taking one below announces the next one again: this call takes it.
-    if (taking_) {
+void HandOverReceiver::Serve(std::unique_ptr<QLocalServer> server) {
+    if (!server || impl_->station) {
         return;
     }
-    taking_ = true;
+    Impl* impl = impl_.get();
+    impl->station = new QObject;
+    QLocalServer* served = server.release();
+    served->setParent(impl->station);
+    impl->station->moveToThread(&impl->thread);
+    impl->thread.start();
+    QMetaObject::invokeMethod(impl->station, [impl, served] {
+        QObject::connect(served, &QLocalServer::newConnection, impl->station,
+                         [impl, served] { impl->TakeConnections(*served, true); });
+        impl->TakeConnections(*served, false);
+    });
+}
+
+void HandOverReceiver::Stop() {
+    Impl* impl = impl_.get();
+    if (!impl->station) {
+        return;
+    }
+    // Taken down on its own thread, after what that thread has still to do.
+    QMetaObject::invokeMethod(impl->station, [station = impl->station] {
+        // Their senders see the end without an answer; nothing of theirs is logged as dropped.
+        for (QLocalSocket* socket : station->findChildren<QLocalSocket*>()) {
+            socket->disconnect();
+            socket->abort();
+        }
+        delete station;
+        QThread::currentThread()->quit();
+    });
+    impl->thread.wait();
+    impl->station = nullptr;
+}
+
+void HandOverReceiver::Impl::TakeConnections(QLocalServer& server, bool acceptWaiting) {
+    // Taking one below announces the next one again: this call takes it.
+    if (taking) {
+        return;
+    }
+    taking = true;
+    PeerCheck check;
+    {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        check = peerCheck;
+    }
     do {
         while (QLocalSocket* socket = server.nextPendingConnection()) {
-            if (!peerCheck_ || !peerCheck_(socket->socketDescriptor())) {
+            if (!check || !check(socket->socketDescriptor())) {
                 LOG(WARNING) << "Zarvel::App::HandOverReceiver: refused a connection from another user";
                 socket->abort();
                 socket->deleteLater();
@@ -180,19 +277,19 @@ void HandOverReceiver::TakeConnections(QLocalServer& server, bool acceptWaiting)
             }
             Read(socket);
         }
-        // The server accepts one connection each time the event loop comes round, and a loop
-        // busy opening documents comes round seldom: within the server's own announcement every
-        // connection waiting is taken, so a burst of starts is not answered one per pass. Only
-        // there: the server accepts on a blocking socket whenever the loop has seen it ready, so
-        // a connection taken ahead of that, from a timer of the same pass, would leave it an
-        // accept() that holds the thread until some other start connects.
+        // The server accepts one connection each time the event loop comes round: within the
+        // server's own announcement every connection waiting is taken, so a burst of starts is
+        // not answered one per pass. Only there: the server accepts on a blocking socket
+        // whenever the loop has seen it ready, so a connection taken ahead of that, from a timer
+        // of the same pass, would leave it an accept() that holds the thread until some other
+        // start connects.
     } while (acceptWaiting && server.isListening() && server.waitForNewConnection(0));
-    taking_ = false;
+    taking = false;
 }
 
-void HandOverReceiver::Read(QLocalSocket* socket) {
+void HandOverReceiver::Impl::Read(QLocalSocket* socket) {
     // Each connection is read on its own: nothing here waits for another one.
-    socket->setParent(this);
+    socket->setParent(station);
     struct State {
         QByteArray bytes;
         bool ended = false;
@@ -200,17 +297,17 @@ void HandOverReceiver::Read(QLocalSocket* socket) {
     auto state = std::make_shared<State>();
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
-    const int maxBytes = maxBytes_;
-    const int timeoutMs = timeoutMs_;
-    const Take take = take_;
+    int maxBytes = 0;
+    int timeoutMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(settingsMutex);
+        maxBytes = this->maxBytes;
+        timeoutMs = this->timeoutMs;
+    }
+    Impl* impl = this;
 
-    // Taking a file may run a nested event loop (a message box), which can end the connection.
-    const QPointer<QLocalSocket> connection(socket);
-    const auto answer = [socket = connection, state](const char* line) {
+    const auto answer = [socket, state](const char* line) {
         state->ended = true;
-        if (!socket) {
-            return;
-        }
         if (socket->state() == QLocalSocket::ConnectedState) {
             socket->write(line);
             socket->flush();
@@ -231,7 +328,7 @@ void HandOverReceiver::Read(QLocalSocket* socket) {
         return "\"" + QFile::decodeName(bytes.left(std::min(end, kShownBytes))).toStdString() +
                (end > kShownBytes ? "…" : "") + "\" (" + std::to_string(bytes.size()) + " bytes)";
     };
-    const auto read = [socket, state, deadline, maxBytes, take, answer, drop, shown] {
+    const auto read = [socket, state, deadline, maxBytes, impl, answer, drop, shown] {
         if (state->ended) {
             return;
         }
@@ -258,9 +355,12 @@ void HandOverReceiver::Read(QLocalSocket* socket) {
         deadline->stop();
         if (path.isEmpty() || !QFileInfo(path).isAbsolute()) {
             drop("no absolute path: " + shown());
-        } else if (!take || !take(path)) {
+        } else if (!impl->take) {
             drop(path.toStdString() + " was not taken into the open queue");
         } else {
+            // In the inbox the file is the running program's: the GUI thread opens it in its
+            // turn, and the sender need not wait for that thread to come round.
+            impl->Put(path);
             LOG(INFO) << "Bytes were read. Try to open file: " << path.toStdString();
             answer(kHandOverTaken);
         }
@@ -272,10 +372,10 @@ void HandOverReceiver::Read(QLocalSocket* socket) {
         }
     };
 
-    connect(socket, &QLocalSocket::readyRead, socket, read);
-    connect(socket, &QLocalSocket::disconnected, socket, ended);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(deadline, &QTimer::timeout, socket, [socket, state, read, drop, shown, timeoutMs] {
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, read);
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, ended);
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(deadline, &QTimer::timeout, socket, [socket, state, read, drop, shown, timeoutMs] {
         // A busy thread can see the timer before the socket's own events: what the sender
         // wrote, and its end, are taken first.
         socket->waitForReadyRead(0);

@@ -433,11 +433,10 @@ TEST_F(ProcessTest, ASocketLeftByAKilledInstanceDoesNotStopTheNextFromListening)
     ::close(fd);
 
     ASSERT_TRUE(Start());
-    EXPECT_TRUE(P().instancesServer->isListening());
     QSignalSpy opened(P().applicationController.get(),
                       qOverload<QString, QString>(&ApplicationController::openDocument));
     EXPECT_EQ(HandOverWhileRunning(pipe, "/tmp/x.pdf"), App::HandOverResult::Taken);
-    EXPECT_EQ(opened.count(), 1);
+    EXPECT_TRUE(RunUntil([&] { return opened.count() == 1; }));
 }
 
 TEST_F(ProcessTest, ASecondStartThatHandsOverWritesNoLogFile) {
@@ -561,9 +560,8 @@ TEST_F(ProcessTest, TwoProfilesOfOneUserKeepTheirOwnInstances) {
     EXPECT_EQ(second.exitCode(), 0);
 
     // This profile still listens on its own socket, and gets its own hand-overs.
-    EXPECT_TRUE(P().instancesServer->isListening());
     EXPECT_EQ(HandOverWhileRunning(P().pipeName, "/mine.pdf"), App::HandOverResult::Taken);
-    ASSERT_EQ(opened.count(), 1);
+    ASSERT_TRUE(RunUntil([&] { return opened.count() == 1; }));
     EXPECT_EQ(opened.first().at(0).toString(), "/mine.pdf");
 
     otherInstance.terminate();

@@ -6,9 +6,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QLocalServer;
-class QLocalSocket;
 
 namespace Zarvel::App {
 
@@ -22,13 +22,13 @@ QString PerUserSocketName(const QString& base);
 
 // A hand-over is one file on one connection. The sender writes the file's absolute path in the
 // bytes the file system uses and ends it with a NUL byte (no path holds one); the running
-// instance answers on the same connection with one line, kHandOverTaken once the file is in its
-// open queue, kHandOverRefused when it will not take it (its log says why), and closes.
+// instance answers on the same connection with one line, kHandOverTaken once the file is on its
+// way into its open queue (in the receiver's inbox), kHandOverRefused when it will not take it (its log says why), and closes.
 inline constexpr char kHandOverTaken[] = "taken\n";
 inline constexpr char kHandOverRefused[] = "refused\n";
 
 enum class HandOverResult {
-    Taken,       // the running instance has the file in its open queue
+    Taken,       // the running instance has taken the file to open in its turn
     Refused,     // it answered that it will not take the file
     NotReached,  // no instance of this user answered: none listens, or it ended or failed meanwhile
 };
@@ -44,36 +44,32 @@ HandOverResult SendToRunningInstance(const QString& pipeName, const QString& arg
 // socket, or one of another user, is never removed.
 bool ListenForInstances(QLocalServer& server, const QString& pipeName);
 
-// The running instance's side: reads each connection apart from the others, within a size and
-// a time of its own, so a sender that stalls or sends too much loses only its own hand-over. A
-// whole path goes to `take` at once and the answer goes back; every hand-over dropped is logged
-// with why. The connections it took go with it.
+// The running instance's side: reads and answers each connection on a thread of its own, apart
+// from the others, within a size and a time of its own, so neither a sender that stalls or sends
+// too much nor a busy GUI thread holds up another hand-over. A whole path goes into an inbox,
+// the sender hears it taken, and `take` gets the paths, in the order they came, on the thread
+// the receiver was made on. Every hand-over dropped is logged with why.
 class HandOverReceiver : public QObject {
 public:
-    // True when the file joined the open queue. Runs on the receiver's thread.
-    using Take = std::function<bool(const QString& path)>;
+    using Take = std::function<void(const QString& path)>;
 
     explicit HandOverReceiver(Take take, QObject* parent = nullptr);
+    // Stops serving.
+    ~HandOverReceiver() override;
 
     // The bytes of one path and the time one connection may take from its start to its path.
     void SetLimits(int maxBytes, int timeoutMs);
     void SetPeerCheck(PeerCheck check);
 
-    // Takes the connections `server` holds now and, each time it announces one, every
-    // connection waiting.
-    void Serve(QLocalServer& server);
+    // Takes `server` (listening, without a parent) to the receiver's thread, with the
+    // connections it holds, and serves every connection it gets from now on.
+    void Serve(std::unique_ptr<QLocalServer> server);
+    // The server and every connection not answered yet go; nothing is answered after it.
+    void Stop();
 
 private:
-    void TakeConnections(QLocalServer& server, bool acceptWaiting);
-    void Read(QLocalSocket* socket);
-
-    Take take_;
-    PeerCheck peerCheck_ = IsSameUserPeer;
-    int maxBytes_ = 64 * 1024;
-    // As long as a second start waits for each of its steps: a start slowed by a loaded machine
-    // still gets its file through.
-    int timeoutMs_ = 30000;
-    bool taking_ = false;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace Zarvel::App

@@ -38,10 +38,7 @@ ApplicationController::ApplicationController(const std::shared_ptr<IGSHelper>& g
       lookAndFeel_(lookAndFeel),
       productSettings_(productSettings),
       handOvers_(
-          [this](const QString& path) {
-              emit openDocument(path, QStringLiteral("CONTEXT"));
-              return true;
-          },
+          [this](const QString& path) { emit openDocument(path, QStringLiteral("CONTEXT")); },
           this) {
     if (lookAndFeel_) {
         for (const std::string& code : lookAndFeel_->GetLocales()) {
@@ -58,11 +55,11 @@ void ApplicationController::SetHandOverLimits(int maxBytes, int timeoutMs) {
     handOvers_.SetLimits(maxBytes, timeoutMs);
 }
 
-void ApplicationController::ServeOtherInstances(QLocalServer* server) {
-    if (server) {
-        handOvers_.Serve(*server);
-    }
+void ApplicationController::ServeOtherInstances(std::unique_ptr<QLocalServer> server) {
+    handOvers_.Serve(std::move(server));
 }
+
+void ApplicationController::StopServingOtherInstances() { handOvers_.Stop(); }
 
 void ApplicationController::OpenFileFromContextMenu(const QString& path) {
     emit openDocument(path, QStringLiteral("CONTEXT"));

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -30,15 +31,19 @@ using Zarvel::PDF::ApplicationController;
 
 class HandOverTest : public ::testing::Test {
 protected:
-    HandOverTest() {
-        server.setSocketOptions(QLocalServer::UserAccessOption);
-        EXPECT_TRUE(server.listen("FolvaneHandOver-" + QUuid::createUuid().toString(QUuid::WithoutBraces)));
-        controller.ServeOtherInstances(&server);
+    HandOverTest() { controller.ServeOtherInstances(Listening(serverName)); }
+
+    static std::unique_ptr<QLocalServer> Listening(const QString& name) {
+        auto server = std::make_unique<QLocalServer>();
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        EXPECT_TRUE(server->listen(name));
+        return server;
     }
+    static QString NewName() { return "FolvaneHandOver-" + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
     std::unique_ptr<QLocalSocket> Connect() {
         auto socket = std::make_unique<QLocalSocket>();
-        socket->connectToServer(server.serverName());
+        socket->connectToServer(serverName);
         EXPECT_TRUE(socket->waitForConnected(5000));
         return socket;
     }
@@ -53,7 +58,17 @@ protected:
         return socket.readLine();
     }
 
-    QLocalServer server;
+    // The paths the GUI thread got, once `count` came.
+    QStringList Opened(int count) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened.count() >= count; }, 10000));
+        QStringList paths;
+        for (const QVariantList& call : opened) {
+            paths << call.at(0).toString();
+        }
+        return paths;
+    }
+
+    const QString serverName = NewName();
     ApplicationController controller{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                      std::make_unique<Zarvel::Test::Fakes::Installer>()};
     QSignalSpy opened{&controller, qOverload<QString, QString>(&ApplicationController::openDocument)};
@@ -64,12 +79,12 @@ TEST_F(HandOverTest, APathInTwoChunksOpensOnceWholeAndItsSenderHearsSo) {
     const QByteArray bytes = path.toUtf8() + '\0';
     auto socket = Connect();
     Send(*socket, bytes.left(9));  // splits a two-byte character
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.findChildren<QLocalSocket*>().size() == 1; }));
+    EXPECT_FALSE(socket->waitForReadyRead(200)) << "nothing is answered before the path is whole";
     QCoreApplication::processEvents();
-    Send(*socket, bytes.mid(9));
     EXPECT_EQ(opened.count(), 0) << "nothing opens before the path is whole";
+    Send(*socket, bytes.mid(9));
     EXPECT_EQ(AnswerOf(*socket), QByteArray(Zarvel::App::kHandOverTaken));
-    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(Opened(1), QStringList{path});
     EXPECT_EQ(opened.takeFirst(), QVariantList({path, "CONTEXT"}));
 }
 
@@ -144,7 +159,6 @@ TEST_F(HandOverTest, ABurstOfHandOversAllOpenAfterABusySpell) {
     for (int i = 0; i < 50; ++i) {
         senders.push_back(Connect());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.findChildren<QLocalSocket*>().size() == 50; }));
     QStringList expected;
     for (int i = 0; i < 50; ++i) {
         expected << QStringLiteral("/docs/file %1.pdf").arg(i);
@@ -155,25 +169,45 @@ TEST_F(HandOverTest, ABurstOfHandOversAllOpenAfterABusySpell) {
     for (const auto& sender : senders) {
         EXPECT_EQ(AnswerOf(*sender), QByteArray(Zarvel::App::kHandOverTaken)) << log.dump();
     }
-    QStringList paths;
-    for (const QVariantList& call : opened) {
-        paths << call.at(0).toString();
-    }
+    QStringList paths = Opened(50);
     paths.sort();
     expected.sort();
     EXPECT_EQ(paths, expected);
     EXPECT_FALSE(log.contains("dropped")) << log.dump();
 }
 
-// A loop busy with opening documents comes round seldom: one pass takes every connection that
-// waits, not one of them.
-TEST_F(HandOverTest, OnePassOfTheLoopTakesEveryWaitingConnection) {
-    std::vector<std::unique_ptr<QLocalSocket>> senders;
-    for (int i = 0; i < 20; ++i) {
-        senders.push_back(Connect());  // into the listen queue: nothing here runs the loop
-    }
-    QCoreApplication::processEvents();
-    EXPECT_EQ(controller.findChildren<QLocalSocket*>().size(), 20);
+// The GUI thread may spend seconds making a tab: starts that hand over meanwhile are answered
+// from the receiver's own thread, and their files open in their order once it comes round.
+TEST_F(HandOverTest, StartsAreAnsweredWhileTheGuiThreadIsHeld) {
+    using Zarvel::App::HandOverResult;
+    const QStringList paths = {"/docs/held 1.pdf", "/docs/held 2.pdf", "/docs/held 3.pdf"};
+    auto starts = std::async(std::launch::async, [&] {
+        std::vector<HandOverResult> results;
+        for (const QString& path : paths) {
+            results.push_back(Zarvel::App::SendToRunningInstance(serverName, path, 5000));
+        }
+        return results;
+    });
+    starts.wait();  // holds the GUI thread until every start has its answer or gave up
+    EXPECT_EQ(opened.count(), 0) << "the GUI thread has not come round yet";
+    EXPECT_EQ(starts.get(), std::vector<HandOverResult>(paths.size(), HandOverResult::Taken));
+    EXPECT_EQ(Opened(3), paths);
+}
+
+// As the program ends: a sender still waiting hears the end without an answer, and a later one
+// finds nobody, so neither counts a file as taken that would never open.
+TEST_F(HandOverTest, OnceServingStopsNothingIsAnswered) {
+    Zarvel::Test::LogCapture log;
+    auto waiting = Connect();
+    Send(*waiting, "/docs/half");
+    controller.StopServingOtherInstances();
+    EXPECT_EQ(AnswerOf(*waiting), QByteArray());
+    EXPECT_NE(waiting->state(), QLocalSocket::ConnectedState);
+    QLocalSocket later;
+    later.connectToServer(serverName);
+    EXPECT_FALSE(later.waitForConnected(1000));
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_FALSE(log.contains("dropped")) << log.dump();
 }
 
 // The start serves hand-overs from a timer, once its start-up files are on their way, while a
@@ -181,11 +215,10 @@ TEST_F(HandOverTest, OnePassOfTheLoopTakesEveryWaitingConnection) {
 // the waiting connection ahead of the server's own notice once left the server blocked in
 // accept() until yet another start connected; here a watchdog is that other start.
 TEST_F(HandOverTest, AStartWaitingWhenServingBeginsIsAnsweredAndTheLoopGoesOn) {
-    QLocalServer starting;
-    starting.setSocketOptions(QLocalServer::UserAccessOption);
-    ASSERT_TRUE(starting.listen("FolvaneHandOver-" + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    std::unique_ptr<QLocalServer> starting = Listening(NewName());
+    const QString name = starting->fullServerName();
     QLocalSocket waiting;
-    waiting.connectToServer(starting.serverName());
+    waiting.connectToServer(name);
     ASSERT_TRUE(waiting.waitForConnected(5000));
     Send(waiting, "/docs/early.pdf" + QByteArray(1, '\0'));
 
@@ -193,7 +226,7 @@ TEST_F(HandOverTest, AStartWaitingWhenServingBeginsIsAnsweredAndTheLoopGoesOn) {
     std::condition_variable answeredChanged;
     bool answered = false;
     std::atomic<bool> rescued{false};
-    std::thread watchdog([&, name = starting.fullServerName()] {
+    std::thread watchdog([&] {
         std::unique_lock<std::mutex> lock(mutex);
         if (!answeredChanged.wait_for(lock, std::chrono::seconds(20), [&] { return answered; })) {
             rescued = true;
@@ -202,7 +235,10 @@ TEST_F(HandOverTest, AStartWaitingWhenServingBeginsIsAnsweredAndTheLoopGoesOn) {
             other.waitForConnected(5000);
         }
     });
-    QTimer::singleShot(0, &controller, [&] { controller.ServeOtherInstances(&starting); });
+    ApplicationController late{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               std::make_unique<Zarvel::Test::Fakes::Installer>()};
+    QSignalSpy lateOpened{&late, qOverload<QString, QString>(&ApplicationController::openDocument)};
+    QTimer::singleShot(0, &late, [&] { late.ServeOtherInstances(std::move(starting)); });
     const QByteArray answer = AnswerOf(waiting);
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -212,8 +248,8 @@ TEST_F(HandOverTest, AStartWaitingWhenServingBeginsIsAnsweredAndTheLoopGoesOn) {
     watchdog.join();
     EXPECT_EQ(answer, QByteArray(Zarvel::App::kHandOverTaken));
     EXPECT_FALSE(rescued) << "the loop stood still until another start connected";
-    ASSERT_EQ(opened.count(), 1);
-    EXPECT_EQ(opened.at(0).at(0).toString(), "/docs/early.pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lateOpened.count() == 1; }));
+    EXPECT_EQ(lateOpened.at(0).at(0).toString(), "/docs/early.pdf");
 }
 
 // Two hundred senders that send half a path and stall hold up nobody: a whole hand-over that
@@ -230,8 +266,7 @@ TEST_F(HandOverTest, StalledSendersHoldUpNoOtherHandOver) {
     auto real = Connect();
     Send(*real, "/docs/real.pdf" + QByteArray(1, '\0'));
     EXPECT_EQ(AnswerOf(*real), QByteArray(Zarvel::App::kHandOverTaken));
-    ASSERT_EQ(opened.count(), 1);
-    EXPECT_EQ(opened.at(0).at(0).toString(), "/docs/real.pdf");
+    EXPECT_EQ(Opened(1), QStringList{"/docs/real.pdf"});
     EXPECT_FALSE(log.contains("dropped")) << "no stalled sender had run out of time yet";
 }
 

@@ -48,9 +48,12 @@ public:
                           std::unique_ptr<DefaultApp::IAppAsDefaultInstaller> installer = nullptr);
     ~ApplicationController() override;
 
-    // Serves the single-instance server from now on, the connections it holds first. Each is
-    // read on its own; a whole path joins the open queue at once and its sender hears so.
-    void ServeOtherInstances(QLocalServer* server);
+    // Serves the single-instance server from now on, on a thread of its own, the connections it
+    // holds first. Each is read on its own; a whole path is answered as taken and joins the open
+    // queue in its order, whatever the GUI thread is doing.
+    void ServeOtherInstances(std::unique_ptr<QLocalServer> server);
+    // The server goes; a start from now on hears nothing from this run.
+    void StopServingOtherInstances();
     void OpenFileFromContextMenu(const QString& path);
     void HandleFirstStart();
     void OnApplicationStarted();
