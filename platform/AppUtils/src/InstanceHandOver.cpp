@@ -254,6 +254,13 @@ void HandOverReceiver::Stop() {
     });
     impl->thread.wait();
     impl->station = nullptr;
+    // Answered as taken, but the GUI thread did not come round to open them before the end.
+    std::lock_guard<std::mutex> lock(impl->inboxMutex);
+    for (const QString& path : impl->inbox) {
+        LOG(WARNING) << "Zarvel::App::HandOverReceiver: hand-over of " << path.toStdString()
+                     << " dropped: the program ended before it could open the file";
+    }
+    impl->inbox.clear();
 }
 
 void HandOverReceiver::Impl::TakeConnections(QLocalServer& server, bool acceptWaiting) {

@@ -210,6 +210,20 @@ TEST_F(HandOverTest, OnceServingStopsNothingIsAnswered) {
     EXPECT_FALSE(log.contains("dropped")) << log.dump();
 }
 
+// A file taken while the GUI thread was busy, just before the program ends, never opens: it is
+// logged as dropped, with why, and the GUI thread opens nothing afterwards.
+TEST_F(HandOverTest, AFileTakenJustBeforeTheEndIsLoggedAsDropped) {
+    Zarvel::Test::LogCapture log;
+    auto start = std::async(std::launch::async, [&] {
+        return Zarvel::App::SendToRunningInstance(serverName, "/docs/at the end.pdf", 5000);
+    });
+    ASSERT_EQ(start.get(), Zarvel::App::HandOverResult::Taken);  // the GUI thread held meanwhile
+    controller.StopServingOtherInstances();
+    EXPECT_TRUE(log.contains("hand-over of /docs/at the end.pdf dropped: the program ended")) << log.dump();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.count(), 0);
+}
+
 // The start serves hand-overs from a timer, once its start-up files are on their way, while a
 // second start's connection already waits: that start is answered and the loop goes on. Taking
 // the waiting connection ahead of the server's own notice once left the server blocked in
