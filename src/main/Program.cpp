@@ -377,13 +377,19 @@ bool Program::Compose() {
     App::MarkStartupStep("IPC controller");
     ComposeControllers(p);
     App::MarkStartupStep("controllers");
+    p.startupFiles = FindStartupFiles(decision.files);
+    // Before the first window shows: its tab then waits for the first file.
+    if (!p.startupFiles.isEmpty())
+        p.model->ExpectStartupFiles();
     ComposeWindows(p);
     App::MarkStartupStep("windows");
 
     // The start-up files' timer is made before the start, so it is due before the
     // default-application check that the start schedules: the check then sees the files.
-    p.startupFiles = FindStartupFiles(decision.files);
-    PostStartupFileOpen(Constants::kStartupFilePostDelayMs, p.app.get(), p.startupFiles, [&p] { ServeHandOvers(p); });
+    PostStartupFileOpen(Constants::kStartupFilePostDelayMs, p.app.get(), p.startupFiles, [&p] {
+        p.model->StartupFilesSent();
+        ServeHandOvers(p);
+    });
     if (!p.lifetime->isStarted()) {
         p.lifetime->start();
     }

@@ -514,8 +514,35 @@ void ModelController::TakeOpenQueue() {
             OpenInBackground(request);
     }
     d->takingQueue = false;
-    if (!d->openingTicket && d->openQueue.empty())
+    if (!d->openingTicket && d->openQueue.empty()) {
         d->openFailures->Idle();
+        EndStartupFilesIfSent();
+    }
+}
+
+void ModelController::ExpectStartupFiles() {
+    if (d->startupFiles != Impl::StartupFiles::None)
+        return;
+    d->startupFiles = Impl::StartupFiles::Expected;
+    emit openingStartupFilesChanged();
+}
+
+void ModelController::StartupFilesSent() {
+    if (d->startupFiles != Impl::StartupFiles::Expected)
+        return;
+    d->startupFiles = Impl::StartupFiles::Sent;
+    // Files refused at once (or none taken) leave nothing being read.
+    if (!d->openingTicket && !d->awaitingPassword && d->openQueue.empty())
+        EndStartupFilesIfSent();
+}
+
+bool ModelController::IsOpeningStartupFiles() const { return d->startupFiles != Impl::StartupFiles::None; }
+
+void ModelController::EndStartupFilesIfSent() {
+    if (d->startupFiles != Impl::StartupFiles::Sent)
+        return;
+    d->startupFiles = Impl::StartupFiles::None;
+    emit openingStartupFilesChanged();
 }
 
 void ModelController::OpenInBackground(const OpenRequest& request) {

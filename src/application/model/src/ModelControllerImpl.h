@@ -93,6 +93,8 @@ struct ModelController::Impl {
     bool readWaitsForLoop = false;
     QTimer nextOpen;
     bool takingQueue = false;
+    // The files named at start: none, expected (not yet sent), or sent and still being opened.
+    enum class StartupFiles { None, Expected, Sent } startupFiles = StartupFiles::None;
     // The request whose password is being asked for: the files after it wait for the answer
     // (openDocumentWithPassword or cancelPassword), so it keeps its place.
     std::optional<OpenRequest> awaitingPassword;

@@ -1,7 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Window 2.12
 import "js/CommonConstants.js" as CommonConstants
-import "qrc:/startPage"
 import com.zarvel.qmlitems 1.0
 
 // Shows the start page or the document view, chosen once when the tab is made, and keeps the
@@ -65,10 +64,13 @@ Item {
     // (a kept page made while out of sight): a start with a file replaces the first tab before
     // its start page is ever built. Not incubated: made in slices, its Controls 1 buttons read their
     // style's panel before it exists, and Qt warns.
+    // While the files named at start are read, the first window's tab waits for the first of
+    // them to take its place instead of building a start page that nobody would see.
     property bool startPageShown: false
     readonly property bool onScreen: Window.window !== null && Window.window.visibility !== Window.Hidden
-    onOnScreenChanged: if (onScreen) startPageShown = true
-    Component.onCompleted: if (onScreen) startPageShown = true
+    readonly property bool mayBuildStartPage: onScreen && !modelController.openingStartupFiles
+    onMayBuildStartPageChanged: if (mayBuildStartPage) startPageShown = true
+    Component.onCompleted: if (mayBuildStartPage) startPageShown = true
 
     Loader {
         id: loader
@@ -100,10 +102,12 @@ Item {
         Rectangle {
             anchors.fill: parent
             color: "#f8f8f8"
-            StartPage {
-                objectName: "StartPage"
+            // By its address rather than as a type: its files and imports are read only when a
+            // start page is built, not with every tab.
+            Loader {
                 anchors.fill: parent
-                Component.onCompleted: rootLayout.startPageOpened()
+                source: "qrc:/startPage/StartPage.qml"
+                onLoaded: rootLayout.startPageOpened()
             }
         }
     }

@@ -155,14 +155,15 @@ Item {
         onRotateRight: contentView.rotateSelection(true)
     }
     // The edit and annotation tool bars and the page grid's side bar are made when first shown
-    // (ShownOnce): a document opens in none of those modes, and its first page comes sooner.
+    // (ShownOnce): a document opens in none of those modes, and its first page comes sooner. The
+    // tool bars are loaded by address, so their files are not even read before then.
     ShownOnce {
         id: subToolbar
         anchors.top: mainToolbar.bottom
         anchors.left: thumbnailList.right
         anchors.right: contentView.sideBarShown ? sideBar.left : parent.right
         shown: tabPageState.editMode !== TabPageState.EditMode.None && contentView.previewMode !== TabPageState.PreviewMode.FSP
-        sourceComponent: Component { SubToolbar {} }
+        source: "SubToolbar.qml"
         // The menu's commands work in any mode.
         function openAddSignature() { made().openAddSignature() }
         function openAddImageDialog(source) { made().openAddImageDialog(source) }
@@ -174,7 +175,7 @@ Item {
         anchors.right: contentView.sideBarShown ? sideBar.left : parent.right
         shown: tabPageState.annotationMode !== TabPageState.AnnotationMode.None
                && contentView.previewMode !== TabPageState.PreviewMode.FSP
-        sourceComponent: Component { AnnotationSubToolbar {} }
+        source: "AnnotationSubToolbar.qml"
     }
     PreviewSideBar {
         id: previewSideBar

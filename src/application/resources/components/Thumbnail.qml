@@ -21,24 +21,17 @@ Item {
             thumbnailItem.image = image
     }
 
-    component Sheet: Rectangle {
-        width: thumbnail.width + 2
-        height: thumbnail.height + 2
-        color: "white"
-        border.width: 1
-        border.color: "#adadad"
-    }
-    Sheet {
+    ThumbnailSheet {
         x: 11
         y: -13
         visible: thumbnail.selectedCount >= 3
     }
-    Sheet {
+    ThumbnailSheet {
         x: 5
         y: -7
         visible: thumbnail.selectedCount >= 2
     }
-    Sheet {
+    ThumbnailSheet {
         x: -1
         y: -1
         ThumbnailItem {

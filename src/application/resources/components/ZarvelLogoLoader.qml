@@ -24,24 +24,8 @@ Item {
     }
     Component.onCompleted: placePreview()
 
-    component Dot: Rectangle {
-        property int first: 0
-        width: root.circleWidth
-        height: root.circleHeight
-        radius: width / 2
-        color: root.colors[first]
-        SequentialAnimation on color {
-            objectName: "dotAnimation"
-            running: root.visible
-            loops: Animation.Infinite
-            ColorAnimation { to: root.colors[(first + 1) % 4] }
-            ColorAnimation { to: root.colors[(first + 2) % 4] }
-            ColorAnimation { to: root.colors[(first + 3) % 4] }
-            ColorAnimation { to: root.colors[first] }
-        }
-    }
-    Dot { id: top; first: 0 }
-    Dot { id: left; first: 1 }
-    Dot { id: bottom; first: 2 }
-    Dot { id: right; first: 3 }
+    LogoDot { id: top; first: 0 }
+    LogoDot { id: left; first: 1 }
+    LogoDot { id: bottom; first: 2 }
+    LogoDot { id: right; first: 3 }
 }

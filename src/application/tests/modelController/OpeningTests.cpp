@@ -67,6 +67,45 @@ TEST_F(OpeningTest, FailuresEndInTheirSignalsInOrder) {
     EXPECT_TRUE(registry->open.empty());
 }
 
+// The files named at start are being opened from the moment the start expects them until
+// each has been read or refused (an empty tab's start page waits meanwhile); a start that sends
+// none, or only files refused at once, ends it when they are sent.
+TEST_F(OpeningTest, TheStartupFilesAreBeingOpenedUntilEachWasReadOrRefused) {
+    const QString good = Pdf("good.pdf");
+    const QString missing = dir.filePath("gone.pdf");
+    const QString locked = Encrypted("locked.pdf", "user-secret", kAllPermissions);
+    const struct {
+        const char* name;
+        QStringList files;
+    } cases[] = {
+        {"a document", {good}},
+        {"a missing file", {missing}},
+        {"a missing file, then a document", {missing, good}},
+        {"a file that asks for its password", {locked}},
+        {"none", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeController();
+        QSignalSpy changed(controller.get(), &ModelController::openingStartupFilesChanged);
+        EXPECT_FALSE(controller->IsOpeningStartupFiles());
+        controller->ExpectStartupFiles();
+        EXPECT_TRUE(controller->IsOpeningStartupFiles());
+        for (const QString& path : c.files)
+            controller->OpenDocument(path);
+        controller->StartupFilesSent();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->IsOpeningStartupFiles(); }, 10000));
+        EXPECT_EQ(changed.count(), 2);
+        EXPECT_EQ(Events("allDocumentsOpened").size(), c.files.size()) << "not before every file was answered";
+        // Files opened later are no start's.
+        controller->OpenDocument(good);
+        Settle();
+        EXPECT_FALSE(controller->IsOpeningStartupFiles());
+        EXPECT_EQ(changed.count(), 2);
+        events.clear();
+    }
+}
+
 // A file cut off after its header: the engine repairs it into a document without pages.
 TEST_F(OpeningTest, AFileWithoutPagesFailsOnEveryRoad) {
     const QString empty = dir.writeFile("empty.pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");

@@ -197,6 +197,9 @@ TEST_F(MenuTest, PagesOfAnAssemblyProtectedCopyStay) {
     DocumentHarness::Settle();
     EXPECT_FALSE(tab.model()->HasChanges());
     EXPECT_EQ(tab.Calls("statisticsController", "trackOperationWithProtectedFileNotification").size(), 6);
+    // The page grid's side bar makes its buttons when the grid first shows.
+    DocumentHarness::Call(tab.Object("contentView"), "setPreviewState", {1});
+    DocumentHarness::Settle();
     for (const char* element : {"fspAddPage", "fspAppendFile", "fspPaste", "fspRotate", "fspDelete"})
         EXPECT_FALSE(Enabled(element)) << element;
     EXPECT_FALSE(Enabled("rotateRightPageContextMenu"));
@@ -214,6 +217,8 @@ struct ProtectedTab {
         DocumentHarness::Settle();
     }
     void Signal(const char* name) { QMetaObject::invokeMethod(tab.standIn("applicationWindow"), name); }
+    // The page grid, with its side bar.
+    void ShowGrid() { DocumentHarness::Call(tab.Object("contentView"), "setPreviewState", {1}); }
     void Click(const char* name) {
         QQuickItem* item = tab.Find(name);
         const QPointF middle(item->width() / 2, item->height() / 2);
@@ -293,6 +298,7 @@ TEST(MendTest, EachActionIsRefusedOnTheCopyThatForbidsIt) {
         int source;
     };
     const auto nothing = [](ProtectedTab&) {};
+    const auto grid = [](ProtectedTab& t) { t.ShowGrid(); };
     const auto signal = [](const char* name) { return [name](ProtectedTab& t) { t.Signal(name); }; };
     const auto fillPagesClipboard = [](ProtectedTab& t) {
         // Pages of another, unprotected document.
@@ -312,15 +318,15 @@ TEST(MendTest, EachActionIsRefusedOnTheCopyThatForbidsIt) {
     };
     const Row rows[] = {
         {"delete pages", Assemble, nothing, signal("deletePages"), "deletePageContextMenu", ManagePage},
-        {"delete pages in the side bar", Assemble, nothing, nothing, "fspDelete", none},
+        {"delete pages in the side bar", Assemble, nothing, grid, "fspDelete", none},
         {"rotate pages", Assemble, nothing, signal("rotatePageLeft"), "rotateLeftPageContextMenu", ManagePage},
         {"rotate with the toolbar", Assemble, nothing, [](ProtectedTab& t) { t.Click("turnRightButtonToolbar"); },
          nullptr, ManagePage},
-        {"rotate in the side bar", Assemble, nothing, nothing, "fspRotate", none},
+        {"rotate in the side bar", Assemble, nothing, grid, "fspRotate", none},
         {"paste pages", Assemble, fillPagesClipboard, signal("pastePage"), "pastePageContextMenu", ManagePage},
-        {"paste pages in the side bar", Assemble, fillPagesClipboard, nothing, "fspPaste", none},
-        {"add a page", Assemble, nothing, nothing, "fspAddPage", none},
-        {"append a file", Assemble, nothing, nothing, "fspAppendFile", none},
+        {"paste pages in the side bar", Assemble, fillPagesClipboard, grid, "fspPaste", none},
+        {"add a page", Assemble, nothing, grid, "fspAddPage", none},
+        {"append a file", Assemble, nothing, grid, "fspAppendFile", none},
         {"copy pages", Copy, nothing, signal("copyPage"), "copyPageContextMenu", ManagePage},
         {"extract pages", Copy, nothing, signal("extractPage"), "extractPageContextMenu", ManagePage},
         {"save pages as images", Copy, nothing, signal("savePageAsImage"), "savePageContextMenu", ManagePage},

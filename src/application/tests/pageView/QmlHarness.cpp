@@ -33,24 +33,13 @@ void QmlHarness::Reset() {
     window_.reset();
 }
 
-namespace {
-// Delegates of views are children in the item tree only.
-QQuickItem* FindInItems(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = FindInItems(child, name))
-            return found;
-    return nullptr;
-}
-}  // namespace
 
 QQuickItem* QmlHarness::Find(const char* name) const {
     if (!root_)
         return nullptr;
     if (auto* found = root_->findChild<QQuickItem*>(name))
         return found;
-    return FindInItems(root_.get(), QString::fromLatin1(name));
+    return Zarvel::Test::FindInItems(root_.get(), QString::fromLatin1(name));
 }
 
 QVariantList QmlHarness::Calls(const QString& standIn, const QString& name) const {

@@ -97,18 +97,36 @@ TEST_F(TabQmlTest, AStartPageHasNoDocumentAndIsBuiltOnceItsTabIsShown) {
     EXPECT_EQ(page.root->property("documentId").toInt(), -1);
     EXPECT_TRUE(page.root->property("currentModel").isNull() ||
                 page.root->property("currentModel").value<QObject*>() == nullptr);
-    EXPECT_EQ(page.root->findChild<QObject*>("StartPage"), nullptr);
+    EXPECT_EQ(Zarvel::Test::FindInItems(qobject_cast<QQuickItem*>(page.root.get()), "StartPageStandIn"), nullptr);
     EXPECT_EQ(page.startPageOpened->count(), 0);
 
     const std::unique_ptr<QQuickWindow> shown =
         Zarvel::Test::ShowInWindow(qobject_cast<QQuickItem*>(page.root.get()), {800, 600});
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.startPageOpened->count() == 1; }, 5000));
-    EXPECT_NE(page.root->findChild<QObject*>("StartPage"), nullptr);
+    EXPECT_NE(Zarvel::Test::FindInItems(qobject_cast<QQuickItem*>(page.root.get()), "StartPageStandIn"), nullptr);
     EXPECT_EQ(page.contentViewOpened->count(), 0);
     // Hidden and shown again, the tab keeps the start page it built.
     shown->hide();
     shown->show();
     EXPECT_EQ(page.startPageOpened->count(), 1);
+}
+
+// While the files named at start are read, a tab on screen waits for the first of them to take
+// its place; once they have been read or refused, it builds its start page.
+TEST_F(TabQmlTest, AStartPageOnScreenWaitsForTheStartupFiles) {
+    QObject* model = harness.modelController;
+    model->setProperty("openingStartupFiles", true);
+    Page page = MakePage(window);
+    ASSERT_TRUE(page.root);
+    const std::unique_ptr<QQuickWindow> shown =
+        Zarvel::Test::ShowInWindow(qobject_cast<QQuickItem*>(page.root.get()), {800, 600});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.startPageOpened->count(), 0);
+
+    model->setProperty("openingStartupFiles", false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.startPageOpened->count() == 1; }, 5000));
+    EXPECT_NE(Zarvel::Test::FindInItems(qobject_cast<QQuickItem*>(page.root.get()), "StartPageStandIn"), nullptr);
 }
 
 TEST_F(TabQmlTest, ADocumentPageShowsItsDocument) {

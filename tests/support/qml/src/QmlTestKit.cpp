@@ -265,4 +265,13 @@ std::unique_ptr<QQuickWindow> ShowInWindow(QQuickItem* item, const QSize& size) 
     return window;
 }
 
+QQuickItem* FindInItems(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = FindInItems(child, name))
+            return found;
+    return nullptr;
+}
+
 }  // namespace Zarvel::Test

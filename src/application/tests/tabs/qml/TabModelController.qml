@@ -4,6 +4,7 @@ import "qrc:/standins"
 // The model controller as the tab page hears it: its error signals and the calls it takes.
 Recorder {
     property bool isPagesClipboardEmpty: true
+    property bool openingStartupFiles: false
     signal openFailuresReported(var lines)
     signal errorDialogRequested(string text)
     signal fileExistsError(string text, string filePath, int idx)

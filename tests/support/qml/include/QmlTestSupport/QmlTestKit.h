@@ -68,4 +68,8 @@ private:
 // A window at (100, 100) that shows the item, for mouse tests.
 std::unique_ptr<QQuickWindow> ShowInWindow(QQuickItem* item, const QSize& size);
 
+// The item of that object name in the item's tree (the item itself included), or null. Items
+// that views and loaders made are children in the item tree only.
+QQuickItem* FindInItems(QQuickItem* item, const QString& name);
+
 }  // namespace Zarvel::Test

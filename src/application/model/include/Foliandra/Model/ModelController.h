@@ -56,6 +56,9 @@ struct OpenRequest;
 class ModelController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isPagesClipboardEmpty READ IsPagesClipboardEmpty NOTIFY isPagesClipboardEmptyChanged)
+    // True from ExpectStartupFiles until the files named at start have been read (or refused):
+    // an empty tab's start page waits meanwhile, as the first file takes that tab's place.
+    Q_PROPERTY(bool openingStartupFiles READ IsOpeningStartupFiles NOTIFY openingStartupFilesChanged)
 public:
     ModelController(const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
                     const std::shared_ptr<IDocumentRegistry>& documentRegistry,
@@ -76,6 +79,12 @@ public:
 
     std::optional<PagesModel*> GetModel(int documentId) const;
     bool IsPagesClipboardEmpty() const;
+
+    // The start names files that are about to be sent (StartupFilesSent once they are): from
+    // here until their opening has ended, openingStartupFiles is true.
+    void ExpectStartupFiles();
+    void StartupFilesSent();
+    bool IsOpeningStartupFiles() const;
 
     // Starts one new document of the inputs' pages, named after the first input inside
     // basePath. Images go in as the PDFs the conversion sandbox makes of them, while the event
@@ -115,6 +124,7 @@ signals:
     void fileExistsError(QString text, QUrl filePath, int idx);
     void allDocumentsOpened();
     void isPagesClipboardEmptyChanged();
+    void openingStartupFilesChanged();
     void DocumentSaved(Zarvel::ioPath documentPath);
     void CloseDocumentRequested(int documentId);
     void refreshTabRequest(int documentId, QUrl newPath);
@@ -242,6 +252,7 @@ private:
     // Opens the queued requests in order, one file at a time: the next waits until the
     // engine answered for the one being read in the background.
     void TakeOpenQueue();
+    void EndStartupFilesIfSent();
     // Starts reading the request's file in the background, or reports at once why it cannot be.
     void OpenInBackground(const OpenRequest& request);
     void TrackOpened(const OpenRequest& request, const QVariantMap& result);
