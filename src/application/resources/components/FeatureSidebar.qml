@@ -17,31 +17,6 @@ Item {
     signal merge()
     signal openFsp()
 
-    component SectionLabel: Text {
-        topPadding: 22
-        bottomPadding: 16
-        leftPadding: 10
-        textFormat: Text.PlainText
-        font.family: "Verdana"
-        font.pixelSize: 13
-        font.bold: true
-        color: "#2D3033"
-    }
-    component Separator: Item {
-        width: 216
-        height: 25
-        Rectangle {
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width
-            height: 1
-            color: "#E5E9EB"
-        }
-    }
-    component SidebarButton: StyledButtonForSidebar {
-        width: 216
-        height: 32
-    }
-
     Flickable {
         id: flickable
         objectName: "featureSidebarColumn"
@@ -77,62 +52,62 @@ Item {
 
         Column {
             id: column
-            SectionLabel { text: qsTranslate("StartPage", "Documents") }
-            SidebarButton {
+            FeatureSidebarLabel { text: qsTranslate("StartPage", "Documents") }
+            FeatureSidebarButton {
                 objectName: "featureSidebarRecentFilesButton"
                 text: qsTranslate("StartPage", "Recent files")
                 checked: root.filesModeState === CommonConstants.filesModeStates.Recent
                 resSource: checked ? "sidebarFilesActive" : "sidebarFiles"
                 onClicked: root.filesModeState = CommonConstants.filesModeStates.Recent
             }
-            SidebarButton {
+            FeatureSidebarButton {
                 objectName: "featureSidebarZarvelCloudButton"
                 text: qsTranslate("StartPage", "Zarvel Cloud")
                 checked: root.filesModeState === CommonConstants.filesModeStates.Cloud
                 resSource: checked ? "sidebarCloudActive" : "sidebarCloud"
                 onClicked: root.filesModeState = CommonConstants.filesModeStates.Cloud
             }
-            SectionLabel { text: qsTranslate("StartPage", "Tools") }
-            SidebarButton {
+            FeatureSidebarLabel { text: qsTranslate("StartPage", "Tools") }
+            FeatureSidebarButton {
                 objectName: "featureSidebarOpenButton"
                 text: qsTranslate("StartPage", "Open file...")
                 resSource: "sidebarOpen"
                 onClicked: root.openFile()
             }
-            SidebarButton {
+            FeatureSidebarButton {
                 objectName: "featureSidebarCreateFileButton"
                 text: qsTranslate("StartPage", "Create document")
                 resSource: "sidebarImport"
                 onClicked: root.createDocument()
             }
-            Separator {}
-            SidebarButton {
+            FeatureSidebarSeparator {}
+            FeatureSidebarButton {
                 objectName: "featureSidebarEditButton"
                 text: qsTranslate("StartPage", "Edit")
                 resSource: "sidebarEdit"
                 onClicked: root.edit()
             }
-            SidebarButton {
+            FeatureSidebarButton {
                 objectName: "featureSidebarAnnotationButton"
                 text: qsTranslate("StartPage", "Annotation")
                 resSource: "sidebarAnnotate"
                 onClicked: root.annotate()
             }
-            Separator {}
-            SidebarButton {
+            FeatureSidebarSeparator {}
+            FeatureSidebarButton {
                 objectName: "featureSidebarConvertButton"
                 text: qsTranslate("StartPage", "Convert")
                 resSource: "sidebarConvert"
                 onClicked: root.convert()
             }
-            SidebarButton {
+            FeatureSidebarButton {
                 objectName: "featureSidebarMergeButton"
                 text: qsTranslate("StartPage", "Merge")
                 resSource: "sidebarMerge"
                 onClicked: root.merge()
             }
-            Separator {}
-            SidebarButton {
+            FeatureSidebarSeparator {}
+            FeatureSidebarButton {
                 objectName: "featureSidebarFspButton"
                 text: qsTranslate("StartPage", "FSP")
                 resSource: "sidebarFsp"

@@ -50,13 +50,6 @@ Popup {
         }
     }
 
-    component Divider: Rectangle {
-        Layout.fillWidth: true
-        Layout.preferredHeight: 1
-        color: "#39434C"
-        opacity: 0.1
-    }
-
     ColumnLayout {
         id: column
         width: parent.width
@@ -93,7 +86,7 @@ Popup {
             maximumLineCount: 2
             elide: Text.ElideRight
         }
-        Divider { Layout.topMargin: 8 }
+        AccountFormDivider { Layout.topMargin: 8 }
         StyledButtonForSidebar {
             objectName: "myAccountEntry"
             Layout.fillWidth: true
@@ -123,7 +116,7 @@ Popup {
                 accountGuiController.showAccountLogoutDialog()
             }
         }
-        Divider { Layout.topMargin: 8 }
+        AccountFormDivider { Layout.topMargin: 8 }
         RowLayout {
             Layout.topMargin: 16
             spacing: 0
@@ -173,7 +166,7 @@ Popup {
                 wrapMode: Text.WordWrap
             }
         }
-        Divider { Layout.topMargin: 12 }
+        AccountFormDivider { Layout.topMargin: 12 }
         RowLayout {
             Layout.topMargin: 16
             spacing: 0

@@ -31,18 +31,6 @@ ActiveDialogWindow {
         close()
     }
     // Inline components do not see the file's script imports: the colours are spelled out.
-    component DialogButton: StyledButtonTextCenter {
-        width: 108
-        height: 28
-        borderRadius: 14
-        borderWidth: 2
-        borderColor: "#4088EA"
-        fontSize: 12
-        hoveredTextColor: "white"
-        pressedTextColor: "white"
-        hoveredBackgroundColor: "#1C73E8"
-        pressedBackgroundColor: "#3577D1"
-    }
 
     // Return and Enter answer Yes, Escape No, also with the focus on the check box.
     Item {
@@ -98,14 +86,14 @@ ActiveDialogWindow {
             y: message.y + message.height + 20
             spacing: 12
             layoutDirection: Qt.platform.os === "osx" ? Qt.RightToLeft : Qt.LeftToRight
-            DialogButton {
+            DefaultApplicationDialogButton {
                 objectName: "defaultAppYesButton"
                 text: qsTranslate("SetDefaultApplicationDialog", "Yes")
                 defaultTextColor: "white"
                 defaultBackgroundColor: CommonConstants.normalButtonColor
                 onClicked: root.answerYes()
             }
-            DialogButton {
+            DefaultApplicationDialogButton {
                 objectName: "defaultAppNoButton"
                 text: qsTranslate("SetDefaultApplicationDialog", "No")
                 defaultTextColor: CommonConstants.blackTextColor
