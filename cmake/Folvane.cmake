@@ -24,6 +24,29 @@ endif()
 # same way, already requires, so a function has one address everywhere.
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
 
+# folvane_lookup_order(<program> <target or soname>…): the dynamic loader looks each symbol of
+# every object (and of every plug-in opened later) up along the program's list of needed
+# libraries, in order, trying each until one has it. Named first, in this order, the libraries
+# most lookups end in are reached after few misses. Targets give their files; a soname missing on
+# this system is left out, which costs only the speed. The rest of the list follows as linked.
+function(folvane_lookup_order program)
+    set(files)
+    foreach(library IN LISTS ARGN)
+        if(TARGET ${library})
+            list(APPEND files $<TARGET_LINKER_FILE:${library}>)
+            continue()
+        endif()
+        string(MAKE_C_IDENTIFIER "FOLVANE_LOOKUP_${library}" variable)
+        find_library(${variable} NAMES ${library})
+        mark_as_advanced(${variable})
+        if(${variable})
+            list(APPEND files ${${variable}})
+        endif()
+    endforeach()
+    # The compiler driver links --as-needed, which would drop those the program calls nothing of.
+    target_link_options(${program} PRIVATE LINKER:--push-state,--no-as-needed ${files} LINKER:--pop-state)
+endfunction()
+
 # ccache caches sources compiled with a precompiled header only with these settings.
 if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_C_COMPILER_LAUNCHER})
