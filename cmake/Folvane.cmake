@@ -24,6 +24,94 @@ endif()
 # same way, already requires, so a function has one address everywhere.
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
 
+# folvane_lookup_order(<program> <target or soname>…): the dynamic loader looks each symbol of
+# every object (and of every plug-in opened later) up along the program's list of needed
+# libraries, in order, trying each until one has it. Named first, in this order, the libraries
+# most lookups end in are reached after few misses. Targets give their files; a soname missing on
+# this system is left out, which costs only the speed. The rest of the list follows as linked.
+function(folvane_lookup_order program)
+    set(files)
+    foreach(library IN LISTS ARGN)
+        if(TARGET ${library})
+            list(APPEND files $<TARGET_LINKER_FILE:${library}>)
+            continue()
+        endif()
+        string(MAKE_C_IDENTIFIER "FOLVANE_LOOKUP_${library}" variable)
+        find_library(${variable} NAMES ${library})
+        mark_as_advanced(${variable})
+        if(${variable})
+            list(APPEND files ${${variable}})
+        endif()
+    endforeach()
+    # The compiler driver links --as-needed, which would drop those the program calls nothing of.
+    target_link_options(${program} PRIVATE LINKER:--push-state,--no-as-needed ${files} LINKER:--pop-state)
+endfunction()
+
+# Depth first over the link libraries of <target>: appends our shared libraries it reaches to
+# `libraries`, each after those it uses.
+function(_folvane_reached_libraries target)
+    if(NOT TARGET ${target} OR target IN_LIST visited)
+        return()
+    endif()
+    list(APPEND visited ${target})
+    set(visited ${visited} PARENT_SCOPE)
+    get_target_property(imported ${target} IMPORTED)
+    if(imported)
+        return()
+    endif()
+    get_target_property(type ${target} TYPE)
+    set(properties INTERFACE_LINK_LIBRARIES)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        list(APPEND properties LINK_LIBRARIES)
+    endif()
+    foreach(property IN LISTS properties)
+        get_target_property(links ${target} ${property})
+        foreach(link IN LISTS links)
+            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+            _folvane_reached_libraries(${link})
+        endforeach()
+    endforeach()
+    if(type STREQUAL "SHARED_LIBRARY")
+        list(APPEND libraries ${target})
+    endif()
+    set(visited ${visited} PARENT_SCOPE)
+    set(libraries ${libraries} PARENT_SCOPE)
+endfunction()
+
+# folvane_program_library(<name> <target>…): one shared library of the object files of our shared
+# libraries that the targets reach, for a program to load instead of them: fewer objects for the
+# loader to map, relocate and walk for each symbol, and calls between them bound at link time.
+# The objects are those compiled for the libraries; only the link is done again. A library's
+# objects come after those of the libraries it uses, so static constructors keep their order.
+function(folvane_program_library name)
+    set(libraries)
+    set(visited)
+    foreach(target IN LISTS ARGN)
+        _folvane_reached_libraries(${target})
+    endforeach()
+    add_library(${name} SHARED)
+    # moc and rcc ran for the libraries already.
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    foreach(library IN LISTS libraries)
+        # Objects built by other targets (Foliandra's areas) come in as its sources.
+        get_target_property(sources ${library} SOURCES)
+        list(FILTER sources INCLUDE REGEX "^\\$<TARGET_OBJECTS:")
+        target_sources(${name} PRIVATE $<TARGET_OBJECTS:${library}> ${sources})
+        get_target_property(options ${library} LINK_OPTIONS)
+        if(options)
+            target_link_options(${name} PRIVATE ${options})
+        endif()
+        # What the library links, privately too; our own libraries among them the objects
+        # stand in for, so --as-needed leaves them out of the list of needed libraries.
+        get_target_property(links ${library} LINK_LIBRARIES)
+        if(links)
+            target_link_libraries(${name} PRIVATE ${links})
+        endif()
+    endforeach()
+    # Nothing left undefined: a library of ours missed would show here, not at the program's start.
+    target_link_options(${name} PRIVATE LINKER:--as-needed LINKER:-z,defs)
+endfunction()
+
 # ccache caches sources compiled with a precompiled header only with these settings.
 if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_C_COMPILER_LAUNCHER})
