@@ -60,24 +60,22 @@ ToolBar {
             disabledTextColor: "#b7b8b9"
             onClicked: annotationSubToolbar.changeHighlightMode()
             TextMetrics { id: labelMetrics; text: highlightButton.label; font.family: CommonConstants.defaultFont; font.pixelSize: 13 }
-            style: ButtonStyle {
-                background: Item {}
-                label: Item {
-                    Image {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: CommonConstants.subToolbarIconWidth
-                        height: CommonConstants.subToolbarIconHeight
-                        source: highlightButton.iconSource
-                    }
-                    Text {
-                        x: 34
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: text !== ""
-                        text: highlightButton.text
-                        color: highlightButton.currentTextColor
-                        font.family: CommonConstants.defaultFont
-                        font.pixelSize: 13
-                    }
+            backgroundComponent: Item {}
+            labelComponent: Item {
+                Image {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: CommonConstants.subToolbarIconWidth
+                    height: CommonConstants.subToolbarIconHeight
+                    source: highlightButton.iconSource
+                }
+                Text {
+                    x: 34
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: text !== ""
+                    text: highlightButton.text
+                    color: highlightButton.currentTextColor
+                    font.family: CommonConstants.defaultFont
+                    font.pixelSize: 13
                 }
             }
             ToolTip { text: highlightButton.label; enabled: highlightButton.narrow }

@@ -270,25 +270,23 @@ ToolBar {
             pressedBackgroundColor: "#dbdde1"
             onClicked: toolbar.changeFSPState()
             TextMetrics { id: backMetrics; text: qsTr("Back"); font.family: CommonConstants.defaultFont; font.pixelSize: 13 }
-            style: ButtonStyle {
-                background: Rectangle { color: backButton.currentBackgroundColor; radius: 18 }
-                label: Item {
-                    Image {
-                        x: backButton.narrow ? 0 : 6
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 34
-                        height: 34
-                        source: backButton.visible ? "qrc:/res/backToMainWindow.png" : ""
-                    }
-                    Text {
-                        x: 44
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: backButton.text
-                        visible: text !== ""
-                        color: backButton.currentTextColor
-                        font.family: CommonConstants.defaultFont
-                        font.pixelSize: 13
-                    }
+            backgroundComponent: Rectangle { color: backButton.currentBackgroundColor; radius: 18 }
+            labelComponent: Item {
+                Image {
+                    x: backButton.narrow ? 0 : 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 34
+                    height: 34
+                    source: backButton.visible ? "qrc:/res/backToMainWindow.png" : ""
+                }
+                Text {
+                    x: 44
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: backButton.text
+                    visible: text !== ""
+                    color: backButton.currentTextColor
+                    font.family: CommonConstants.defaultFont
+                    font.pixelSize: 13
                 }
             }
             ToolTip { text: qsTr("Back to main window") }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCursor>
 #include <QDirIterator>
 #include <QQmlComponent>
@@ -78,6 +80,55 @@ StyledButton {
     button->setProperty("fakeDisabled", false);
     button->setEnabled(false);
     expect("disabled", "#000004", "#400000");
+}
+
+// A button clicks as a Controls 1 button did: on a release over it, toggling a checkable one,
+// by Space while it has the focus, and not while it is disabled.
+TEST_F(ControlsTest, StyledButtonClicksOnAReleaseOverItAndOnSpace) {
+    const QPoint inside(40, 25);
+    const QPoint outside(200, 150);
+    const struct {
+        const char* name;
+        bool checkable;
+        bool enabled;
+        std::function<void(QQuickWindow*, QQuickItem*)> act;
+        int clicks;
+        bool checked;
+    } cases[] = {
+        {"a click", false, true, [&](QQuickWindow* w, QQuickItem*) { QTest::mouseClick(w, Qt::LeftButton, {}, inside); }, 1, false},
+        {"a press dragged off before the release", false, true,
+         [&](QQuickWindow* w, QQuickItem*) {
+             QTest::mousePress(w, Qt::LeftButton, {}, inside);
+             QTest::mouseMove(w, outside);
+             QTest::mouseRelease(w, Qt::LeftButton, {}, outside);
+         },
+         0, false},
+        {"a click on a checkable one", true, true,
+         [&](QQuickWindow* w, QQuickItem*) { QTest::mouseClick(w, Qt::LeftButton, {}, inside); }, 1, true},
+        {"Space with the focus", true, true,
+         [](QQuickWindow* w, QQuickItem* b) {
+             b->forceActiveFocus();
+             QTest::keyClick(w, Qt::Key_Space);
+         },
+         1, true},
+        {"a click on a disabled one", true, false,
+         [&](QQuickWindow* w, QQuickItem*) { QTest::mouseClick(w, Qt::LeftButton, {}, inside); }, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(R"(
+property int clicks: 0
+StyledButton { objectName: "button"; x: 10; y: 10; width: 60; height: 30; text: "Go"; onClicked: clicks++ }
+)");
+        QQuickItem* button = Find("button");
+        ASSERT_NE(button, nullptr);
+        button->setProperty("checkable", c.checkable);
+        button->setEnabled(c.enabled);
+        c.act(window.get(), button);
+        EXPECT_EQ(root->property("clicks").toInt(), c.clicks);
+        EXPECT_EQ(button->property("checked").toBool(), c.checked);
+        EXPECT_FALSE(button->property("pressed").toBool());
+    }
 }
 
 TEST_F(ControlsTest, MissingIconFailsThroughTheWarningCheck) {

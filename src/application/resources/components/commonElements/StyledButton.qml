@@ -1,11 +1,24 @@
 import QtQuick 2.12
-import QtQuick.Controls 1.6
-import QtQuick.Controls.Styles 1.4
 import "../js/CommonConstants.js" as CommonConstants
 
-// Icon button: one PNG per state under qrc:/res/, colours by state.
-Button {
+// Icon button: one PNG per state under qrc:/res/, colours by state. Plain Qt Quick items that
+// behave as a Controls 1 button does (a click is a release over it, a checkable one toggles,
+// Space clicks it when it has the focus): the tool bars make a few dozen of them, and a
+// Controls 1 button with its style was some forty objects.
+Item {
     id: root
+
+    signal clicked()
+
+    property string text: ""
+    property bool checkable: false
+    property bool checked: false
+    property bool activeFocusOnPress: false
+    readonly property alias pressed: behavior.effectivePressed
+    readonly property alias hovered: behavior.containsMouse
+    // What the button shows: the background fills it, the label lies inside a margin of 4.
+    property Component backgroundComponent: defaultBackground
+    property Component labelComponent: defaultLabel
 
     property string resSource: ""
     property bool fakeDisabled: false
@@ -56,15 +69,71 @@ Button {
             width = paintedTextWidth + 40
     }
 
-    style: ButtonStyle {
-        background: Rectangle {
+    implicitWidth: Math.max(labelLoader.implicitWidth + 8, backgroundLoader.implicitWidth)
+    implicitHeight: Math.max(labelLoader.implicitHeight + 8, backgroundLoader.implicitHeight)
+    activeFocusOnTab: true
+
+    function toggle() {
+        if (checkable)
+            checked = !checked
+    }
+
+    Keys.onPressed: {
+        if (event.key === Qt.Key_Space && !event.isAutoRepeat && !behavior.pressed) {
+            behavior.keyPressed = true
+            event.accepted = true
+        }
+    }
+    Keys.onReleased: {
+        if (event.key === Qt.Key_Space && !event.isAutoRepeat && behavior.keyPressed) {
+            behavior.keyPressed = false
+            root.toggle()
+            root.clicked()
+            event.accepted = true
+        }
+    }
+    onFocusChanged: if (!focus) behavior.keyPressed = false
+
+    MouseArea {
+        id: behavior
+        property bool keyPressed: false
+        readonly property bool effectivePressed: pressed && containsMouse || keyPressed
+        anchors.fill: parent
+        hoverEnabled: true
+        enabled: root.enabled && !keyPressed
+        onPressed: if (root.activeFocusOnPress) root.forceActiveFocus()
+        onReleased: {
+            if (containsMouse) {
+                root.toggle()
+                root.clicked()
+            }
+        }
+    }
+    Loader {
+        id: backgroundLoader
+        anchors.fill: parent
+        sourceComponent: root.backgroundComponent
+    }
+    Loader {
+        id: labelLoader
+        anchors.fill: parent
+        anchors.margins: 4
+        sourceComponent: root.labelComponent
+    }
+
+    Component {
+        id: defaultBackground
+        Rectangle {
             color: root.currentBackgroundColor
             border.width: root.borderWidth
             border.color: root.pressed ? root.borderColorPressed
                                        : root.hovered ? root.borderColorHover : root.borderColor
             radius: root.borderRadius
         }
-        label: Item {
+    }
+    Component {
+        id: defaultLabel
+        Item {
             Image {
                 id: icon
                 objectName: "icon"

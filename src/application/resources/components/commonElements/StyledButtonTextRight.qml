@@ -1,5 +1,4 @@
 import QtQuick 2.12
-import QtQuick.Controls.Styles 1.4
 
 // Icon at one edge, text beside it.
 StyledButton {
@@ -26,44 +25,42 @@ StyledButton {
             width = paintedTextWidth + shownIconWidth + marginFromTextToButton
     }
 
-    style: ButtonStyle {
-        background: Rectangle {
-            color: root.currentBackgroundColor
-            border.width: root.borderWidth
-            border.color: root.pressed ? root.borderColorPressed
-                                       : root.hovered ? root.borderColorHover : root.borderColor
-            radius: root.borderRadius
+    backgroundComponent: Rectangle {
+        color: root.currentBackgroundColor
+        border.width: root.borderWidth
+        border.color: root.pressed ? root.borderColorPressed
+                                   : root.hovered ? root.borderColorHover : root.borderColor
+        radius: root.borderRadius
+    }
+    labelComponent: Item {
+        Image {
+            id: icon
+            objectName: "icon"
+            source: root.iconSource
+            visible: root.iconSource !== ""
+            width: root.iconWidth > 0 ? root.iconWidth : implicitWidth
+            height: root.iconHeight > 0 ? root.iconHeight : implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: root.isRatherIconLeftSide ? parent.left : undefined
+            anchors.right: root.isRatherIconLeftSide ? undefined : parent.right
+            anchors.leftMargin: root.marginToIcon
+            anchors.rightMargin: root.marginToIcon
         }
-        label: Item {
-            Image {
-                id: icon
-                objectName: "icon"
-                source: root.iconSource
-                visible: root.iconSource !== ""
-                width: root.iconWidth > 0 ? root.iconWidth : implicitWidth
-                height: root.iconHeight > 0 ? root.iconHeight : implicitHeight
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.left: root.isRatherIconLeftSide ? parent.left : undefined
-                anchors.right: root.isRatherIconLeftSide ? undefined : parent.right
-                anchors.leftMargin: root.marginToIcon
-                anchors.rightMargin: root.marginToIcon
-            }
-            Text {
-                objectName: "label"
-                text: root.text
-                textFormat: Text.PlainText
-                color: root.currentTextColor
-                font.family: root.fontFamily
-                font.pixelSize: root.fontSize
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.verticalCenterOffset: root.textVerticalCenterOffset
-                anchors.left: root.isRatherIconLeftSide ? icon.right : parent.left
-                anchors.right: root.isRatherIconLeftSide ? parent.right : icon.left
-                anchors.leftMargin: root.isRatherIconLeftSide ? root.marginFromIcon : 0
-                anchors.rightMargin: root.isRatherIconLeftSide ? 0 : root.marginFromIcon
-                horizontalAlignment: root.isRatherIconLeftSide ? Text.AlignLeft : Text.AlignRight
-                elide: Text.ElideRight
-            }
+        Text {
+            objectName: "label"
+            text: root.text
+            textFormat: Text.PlainText
+            color: root.currentTextColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontSize
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: root.textVerticalCenterOffset
+            anchors.left: root.isRatherIconLeftSide ? icon.right : parent.left
+            anchors.right: root.isRatherIconLeftSide ? parent.right : icon.left
+            anchors.leftMargin: root.isRatherIconLeftSide ? root.marginFromIcon : 0
+            anchors.rightMargin: root.isRatherIconLeftSide ? 0 : root.marginFromIcon
+            horizontalAlignment: root.isRatherIconLeftSide ? Text.AlignLeft : Text.AlignRight
+            elide: Text.ElideRight
         }
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick 2.12
 import QtQuick.Controls 1.6
-import QtQuick.Controls.Styles 1.4
 import com.zarvel.qmlitems 1.0
 import "../commonElements"
 import "../js/CommonConstants.js" as CommonConstants
@@ -26,26 +25,24 @@ StyledButton {
     pressedTextColor: "#3577D1"
     disabledTextColor: "#b7b8b9"
     TextMetrics { id: labelMetrics; text: button.label; font.family: CommonConstants.defaultFont; font.pixelSize: 13 }
-    style: ButtonStyle {
-        background: Item {}
-        label: Item {
-            Image {
-                x: button.narrow ? 0 : CommonConstants.buttonTextLeftMargin
-                anchors.verticalCenter: parent.verticalCenter
-                width: CommonConstants.subToolbarIconWidth
-                height: CommonConstants.subToolbarIconHeight
-                source: button.iconSource
-                visible: button.iconSource !== ""
-            }
-            Text {
-                x: CommonConstants.buttonTextLeftMargin + 22 + 8
-                anchors.verticalCenter: parent.verticalCenter
-                visible: text !== ""
-                text: button.text
-                color: button.currentTextColor
-                font.family: CommonConstants.defaultFont
-                font.pixelSize: 13
-            }
+    backgroundComponent: Item {}
+    labelComponent: Item {
+        Image {
+            x: button.narrow ? 0 : CommonConstants.buttonTextLeftMargin
+            anchors.verticalCenter: parent.verticalCenter
+            width: CommonConstants.subToolbarIconWidth
+            height: CommonConstants.subToolbarIconHeight
+            source: button.iconSource
+            visible: button.iconSource !== ""
+        }
+        Text {
+            x: CommonConstants.buttonTextLeftMargin + 22 + 8
+            anchors.verticalCenter: parent.verticalCenter
+            visible: text !== ""
+            text: button.text
+            color: button.currentTextColor
+            font.family: CommonConstants.defaultFont
+            font.pixelSize: 13
         }
     }
     ToolTip { text: button.label; enabled: button.narrow }

@@ -1,6 +1,5 @@
 import QtQuick 2.12
 import QtQuick.Controls 1.6
-import QtQuick.Controls.Styles 1.4
 import com.zarvel.qmlitems 1.0
 import "../commonElements"
 import "../js/CommonConstants.js" as CommonConstants
@@ -28,29 +27,27 @@ StyledButton {
     iconWidth: CommonConstants.toolbarIconWidth
     iconHeight: CommonConstants.toolbarIconHeight
     TextMetrics { id: labelMetrics; text: modeButton.label; font.family: CommonConstants.defaultFont; font.pixelSize: 13 }
-    style: ButtonStyle {
-        background: Rectangle {
-            color: modeButton.currentBackgroundColor
-            radius: modeButton.borderRadius
+    backgroundComponent: Rectangle {
+        color: modeButton.currentBackgroundColor
+        radius: modeButton.borderRadius
+    }
+    labelComponent: Item {
+        Image {
+            x: modeButton.narrow ? 0 : 6
+            anchors.verticalCenter: parent.verticalCenter
+            width: CommonConstants.toolbarIconWidth
+            height: CommonConstants.toolbarIconHeight
+            source: modeButton.iconSource
+            visible: modeButton.iconSource !== ""
         }
-        label: Item {
-            Image {
-                x: modeButton.narrow ? 0 : 6
-                anchors.verticalCenter: parent.verticalCenter
-                width: CommonConstants.toolbarIconWidth
-                height: CommonConstants.toolbarIconHeight
-                source: modeButton.iconSource
-                visible: modeButton.iconSource !== ""
-            }
-            Text {
-                x: modeButton.textLeftMargin - 4
-                anchors.verticalCenter: parent.verticalCenter
-                text: modeButton.text
-                visible: text !== ""
-                color: modeButton.currentTextColor
-                font.family: CommonConstants.defaultFont
-                font.pixelSize: 13
-            }
+        Text {
+            x: modeButton.textLeftMargin - 4
+            anchors.verticalCenter: parent.verticalCenter
+            text: modeButton.text
+            visible: text !== ""
+            color: modeButton.currentTextColor
+            font.family: CommonConstants.defaultFont
+            font.pixelSize: 13
         }
     }
 }
