@@ -177,13 +177,15 @@ bool Reserve(size_t size) {
     return true;
 }
 
-// Turns the reservation of `reserved` bytes into the block's real size; gives it back without one.
-void* Settle(void* block, size_t reserved, std::atomic<size_t>* counter) {
+// Turns the reservation of `reserved` bytes into the block's real size, less the `released`
+// bytes of a block it replaces; gives it back without a block. One addition per counter, as
+// every locked instruction costs tens of cycles: the sums are modular, so a net decrease wraps
+// round as it should.
+void* Settle(void* block, size_t reserved, size_t released, std::atomic<size_t>* counter) {
     const size_t real = block ? malloc_usable_size(block) : 0;
-    budgeted.fetch_add(real, std::memory_order_relaxed);
-    budgeted.fetch_sub(reserved, std::memory_order_relaxed);
+    budgeted.fetch_add(real - reserved - released, std::memory_order_relaxed);
     if (counter)
-        counter->fetch_add(real, std::memory_order_relaxed);
+        counter->fetch_add(real - released, std::memory_order_relaxed);
     return block;
 }
 
@@ -197,7 +199,7 @@ void Forget(void* block, std::atomic<size_t>* counter) {
 }
 
 void* BudgetedMalloc(size_t size, std::atomic<size_t>* counter) {
-    return Reserve(size) ? Settle(std::malloc(size), size, counter) : nullptr;
+    return Reserve(size) ? Settle(std::malloc(size), size, 0, counter) : nullptr;
 }
 
 void* BudgetedRealloc(void* old, size_t size, std::atomic<size_t>* counter) {
@@ -208,11 +210,8 @@ void* BudgetedRealloc(void* old, size_t size, std::atomic<size_t>* counter) {
     const size_t before = malloc_usable_size(old);
     void* block = std::realloc(old, size);
     if (!block && size != 0)
-        return Settle(nullptr, size, nullptr);  // the old block stays, and counted
-    budgeted.fetch_sub(before, std::memory_order_relaxed);
-    if (counter)
-        counter->fetch_sub(before, std::memory_order_relaxed);
-    return Settle(block, size, counter);
+        return Settle(nullptr, size, 0, nullptr);  // the old block stays, and counted
+    return Settle(block, size, before, counter);
 }
 
 void* Allocate(void*, size_t size) { return BudgetedMalloc(size, &allocated); }
