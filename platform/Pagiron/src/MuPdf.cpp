@@ -68,8 +68,8 @@ inline void PauseToSpin() {
 #endif
 }
 
-void Futex(std::atomic<int>& word, int operation, int value) {
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), operation, value, nullptr, nullptr, 0);
+void Futex(std::atomic<int>& word, int operation, int value, const timespec* timeout = nullptr) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), operation, value, timeout, nullptr, 0);
 }
 
 // A holder gives a lock back with a store and then reads whether anyone sleeps on it; nothing
@@ -96,13 +96,15 @@ void LockCallback(void*, int lock) {
     }
     l.sleepers.fetch_add(1, std::memory_order_seq_cst);
     // One barrier is enough: every give-back that reads after it sees this sleeper and wakes one.
-    if (processBarriers)
-        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+    // Should the barrier fail (a process the registration did not reach), a wake-up may be
+    // missed, and the sleep is bounded instead.
+    static const timespec kMissedWakeBound{0, 1'000'000};
+    const bool ordered = !processBarriers || syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
     for (;;) {
         expected = 0;
         if (l.state.compare_exchange_strong(expected, 1, std::memory_order_acquire))
             break;
-        Futex(l.state, FUTEX_WAIT_PRIVATE, 1);
+        Futex(l.state, FUTEX_WAIT_PRIVATE, 1, ordered ? nullptr : &kMissedWakeBound);
     }
     l.sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
