@@ -58,13 +58,17 @@ QImage WhitePageImage(QSize size) {
     if (image.isNull())
         LOG(WARNING) << "No memory for a page image of " << size.width() << " x " << size.height();
     else
-        std::memset(image.bits(), 0xFF, static_cast<size_t>(image.sizeInBytes()));
+        FillWhite(image);
     return image;
 }
 
-// Said on the view's image of a page that could not be drawn at all (damaged, or holding what
-// the engine refuses to draw), which would otherwise show as an empty page.
-void DrawNotDrawnNotice(QImage& image) {
+// The view's image of a page that could not be drawn at all (damaged, or holding what the
+// engine refuses to draw): white, with a notice that would otherwise leave it an empty page.
+// Text needs the fonts of a GUI application; a command-line user has the log.
+void NotDrawn(QImage& image) {
+    FillWhite(image);
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
     QPainter painter(&image);
     QFont font = painter.font();
     font.setPixelSize(std::max(8, image.width() / 24));
@@ -468,6 +472,12 @@ void DocumentCore::TrimListsLocked(fz_context* ctx) {
     }
 }
 
+bool DocumentCore::DrawnStraight(int pageObject) {
+    std::lock_guard<std::mutex> state(stateMutex);
+    const PageState& s = StateLocked(pageObject);
+    return s.drawnStraight == s.version;
+}
+
 fz_display_list* DocumentCore::CachedListLocked(fz_context* ctx, int pageObject, bool print, uint64_t* version) {
     std::lock_guard<std::mutex> state(stateMutex);
     PageState& s = StateLocked(pageObject);
@@ -571,23 +581,42 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
     bool rgb = false;
     uint64_t version = 0;
     FormOverlay marks;
+    // On a pool of one thread a page image is drawn straight from the page the first time, as
+    // a thumbnail is: the list costs its recording and pays only for a page drawn again (at
+    // another size, under the caret of a field) or read again. Threads that share the context
+    // keep lists, which they draw outside the document lock.
+    const bool once = type == ViewType::Page && env.pool->Size() == 1 && !DrawnStraight(pageObject);
+    if (once) {
+        if (reservation &&
+            !(*reservation = ReserveImageBytes(size_t(size.width()) * size_t(size.height()) * 4, closed)))
+            return {};
+        if ((image = WhitePageImage(size)).isNull())
+            return {};
+    }
     {
         std::lock_guard<std::mutex> lock(docMutex);
         const auto index = IndexOf(pageObject);
         if (!doc || !index)
             return {};
-        if (type == ViewType::Preview && !(list = CachedListLocked(ctx, pageObject, false, &version))) {
+        if ((type == ViewType::Preview || once) && !(list = CachedListLocked(ctx, pageObject, false, &version))) {
             // A thumbnail is drawn once: straight from the page costs less than a list built
             // for it, and drawing so small holds the lock only briefly.
             CookieScope cookie(*this, true);
-            image = WhitePageImage(size);
-            if (image.isNull())
+            if (image.isNull() && (image = WhitePageImage(size)).isNull())
                 return {};
-            if (!closed)
-                Mu::RenderPage(ctx, doc, *index, pageObject, false, image.width(), image.height(), image.bits(),
-                               image.bytesPerLine(), cookie.get());
+            const bool drawn = !closed && Mu::RenderPage(ctx, doc, *index, pageObject, false, image.width(),
+                                                         image.height(), image.bits(), image.bytesPerLine(),
+                                                         cookie.get());
             cancelled = Mu::WasCancelled(cookie.get());
             WarnTooComplex(id, *index, Mu::WasTooComplex(cookie.get()));
+            if (once && !cancelled) {
+                {
+                    std::lock_guard<std::mutex> state(stateMutex);
+                    StateLocked(pageObject).drawnStraight = version;
+                }
+                if (!drawn)
+                    NotDrawn(image);
+            }
         } else if (!list) {
             list = DisplayListLocked(ctx, pageObject, *index, type == ViewType::Print, &version, true, &cancelled);
         }
@@ -601,14 +630,15 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
         if (type != ViewType::Print && overlay.pageObject == pageObject)
             marks = overlay;
     }
-    if (type != ViewType::Preview || list) {
+    if ((type != ViewType::Preview && !once) || list) {
         // Made only now, so workers waiting for the document hold no page image.
-        if (reservation &&
+        if (!once && reservation &&
             !(*reservation = ReserveImageBytes(size_t(size.width()) * size_t(size.height()) * 4, closed))) {
             Mu::DropDisplayList(ctx, list);
             return {};
         }
-        image = WhitePageImage(size);
+        if (image.isNull())
+            image = WhitePageImage(size);
         if (list) {
             CookieScope cookie(*this, true);
             if (!closed && !image.isNull())
@@ -620,10 +650,8 @@ QImage DocumentCore::Render(int pageObject, QSize size, ViewType type, uint64_t*
                     *interrupted = true;
                 return {};
             }
-        } else if (type == ViewType::Page && !image.isNull() &&
-                   qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            // Text needs the fonts of a GUI application; a command-line user has the log.
-            DrawNotDrawnNotice(image);
+        } else if (type == ViewType::Page && !image.isNull()) {
+            NotDrawn(image);
         }
         if (image.isNull())
             return {};

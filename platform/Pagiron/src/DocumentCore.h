@@ -214,6 +214,7 @@ private:
         uint64_t linksVersion = 0;
         int64_t largestImage = -1;  // pixels; -1 until read for the version below
         uint64_t largestImageVersion = 0;
+        std::optional<uint64_t> drawnStraight;  // the version of a page image drawn without a list
     };
 
     struct Search;
@@ -290,6 +291,8 @@ private:
     // Draws the page image asked for with that serial as a pool job, and again when an edit
     // cancelled it.
     void SubmitDraw(int pageObject, QSize size, ViewType type, uint64_t serial);
+    // Whether the page's current version was drawn as a page image without a list.
+    bool DrawnStraight(int pageObject);
     // The kept list when it shows the page's current version, else null.
     fz_display_list* CachedListLocked(fz_context* ctx, int pageObject, bool print, uint64_t* version);
     // The page's list, built and kept for reuse when none is kept. A list for a page image (`draw`)

@@ -15,6 +15,8 @@ namespace Zarvel::PDF::Core {
 
 // An uninitialised ARGB32_Premultiplied image; null when there is no memory for it.
 QImage NewPageImage(QSize size);
+// Makes every pixel of the image opaque white.
+void FillWhite(QImage& image);
 // Frees the kept buffers; images still held keep theirs until they go.
 void ReleaseSpareImageBuffers();
 

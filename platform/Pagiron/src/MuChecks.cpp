@@ -30,11 +30,12 @@ constexpr size_t kMaxJpxHeader = 16 * 1024 * 1024;
 constexpr int kMaxJbig2Segments = 64;
 
 // Keys that lead away from what the page draws: up the page tree, to other pages, to actions.
-bool LeadsAway(fz_context* ctx, pdf_obj* key) {
+bool LeadsAway(pdf_obj* key) {
     static pdf_obj* const skipped[] = {PDF_NAME(Parent), PDF_NAME(P),     PDF_NAME(Dest), PDF_NAME(A),
                                        PDF_NAME(AA),     PDF_NAME(Popup), PDF_NAME(IRT),  PDF_NAME(B),
                                        PDF_NAME(Next)};
-    return std::any_of(std::begin(skipped), std::end(skipped), [&](pdf_obj* name) { return pdf_name_eq(ctx, key, name); });
+    // A dictionary's keys are names, and a name MuPDF knows is always its one constant.
+    return std::find(std::begin(skipped), std::end(skipped), key) != std::end(skipped);
 }
 
 // Reads up to `wanted` bytes of the stream, decoded; how many there were.
@@ -253,23 +254,27 @@ const char* HostileObject(fz_context* ctx, pdf_obj* page) {
         };
         push(page);
         while (!pending.empty() && !found) {
-            pdf_obj* obj = pending.back();
+            pdf_obj* held = pending.back();
             pending.pop_back();
+            // Resolved once: MuPDF looks a reference up again on every read through it, and a
+            // font's widths are an array of hundreds read through one.
+            pdf_obj* obj = pdf_resolve_indirect_chain(ctx, held);
             if (pdf_is_array(ctx, obj)) {
                 for (int i = 0, n = pdf_array_len(ctx, obj); i < n && !found; ++i)
                     push(pdf_array_get(ctx, obj, i));
                 continue;
             }
-            if (obj != page && IsOtherPage(ctx, obj))
+            if (held != page && IsOtherPage(ctx, obj))
                 continue;
-            if ((found = CheckObject(ctx, obj)))
+            // Held as found: a stream is known by its reference.
+            if ((found = CheckObject(ctx, held)))
                 break;
             for (int i = 0, n = pdf_dict_len(ctx, obj); i < n && !found; ++i) {
                 pdf_obj* key = pdf_dict_get_key(ctx, obj, i);
                 pdf_obj* value = pdf_dict_get_val(ctx, obj, i);
                 const bool undrawn = obj == page && pdf_name_eq(ctx, key, PDF_NAME(Annots)) &&
                                      pdf_array_len(ctx, value) > kMaxDrawnAnnotations;
-                if (!undrawn && !LeadsAway(ctx, key))
+                if (!undrawn && !LeadsAway(key))
                     push(value);
             }
         }

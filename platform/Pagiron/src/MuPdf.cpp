@@ -29,6 +29,7 @@ extern "C" {
 #include <memory>
 #include <pthread.h>
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -45,13 +46,14 @@ namespace {
 
 // MuPDF takes its allocation lock around every allocation, reference count and store lookup,
 // and its glyph-cache lock for every glyph drawn: millions of short sections a second, nearly
-// always free. A free lock is taken with one compare-exchange and given back with one exchange,
-// no call into the system. A waiter spins briefly, as the holder is nearly always about to give
-// it back, then sleeps on a futex: spinning or yielding on, it would take a whole core from the
+// always free. A free lock is taken with one compare-exchange and given back with a plain store,
+// no call into the system: a locked instruction costs tens of cycles, and giving back took half
+// of the locks' time. A waiter spins briefly, as the holder is nearly always about to give it
+// back, then sleeps on a futex: spinning or yielding on, it would take a whole core from the
 // holder where threads outnumber the cores.
 struct alignas(64) Lock {
-    enum : int { kFree = 0, kHeld = 1, kWaitedFor = 2 };  // kWaitedFor: a thread sleeps or is about to
-    std::atomic<int> state{kFree};
+    std::atomic<int> state{0};  // 1 while held
+    std::atomic<int> sleepers{0};  // threads about to sleep on `state`, or asleep
 };
 static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
               "a futex word is a plain int");
@@ -66,31 +68,56 @@ inline void PauseToSpin() {
 #endif
 }
 
-void Futex(std::atomic<int>& word, int operation, int value) {
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), operation, value, nullptr, nullptr, 0);
+void Futex(std::atomic<int>& word, int operation, int value, const timespec* timeout = nullptr) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), operation, value, timeout, nullptr, 0);
 }
 
+// A holder gives a lock back with a store and then reads whether anyone sleeps on it; nothing
+// orders the read after the store but a barrier the waiter makes every running thread of the
+// process pass (membarrier) between counting itself a sleeper and looking at the lock: either
+// the holder's read comes after that barrier and sees the sleeper, or its store came before it
+// and the waiter sees the lock free. Where the system has no such barrier, the holder fences.
+bool MakeProcessBarriers() {
+    return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+const bool processBarriers = MakeProcessBarriers();
+
 void LockCallback(void*, int lock) {
-    std::atomic<int>& state = locks[static_cast<size_t>(lock)].state;
-    int expected = Lock::kFree;
-    if (state.compare_exchange_strong(expected, Lock::kHeld, std::memory_order_acquire))
+    Lock& l = locks[static_cast<size_t>(lock)];
+    int expected = 0;
+    if (l.state.compare_exchange_strong(expected, 1, std::memory_order_acquire))
         return;
     for (int spins = 0; spins < kSpins; ++spins) {
         PauseToSpin();
-        expected = Lock::kFree;
-        if (state.load(std::memory_order_relaxed) == Lock::kFree &&
-            state.compare_exchange_weak(expected, Lock::kHeld, std::memory_order_acquire))
+        expected = 0;
+        if (l.state.load(std::memory_order_relaxed) == 0 &&
+            l.state.compare_exchange_weak(expected, 1, std::memory_order_acquire))
             return;
     }
-    // Taken as waited for, even when it came free: whoever else sleeps on it is woken in turn.
-    while (state.exchange(Lock::kWaitedFor, std::memory_order_acquire) != Lock::kFree)
-        Futex(state, FUTEX_WAIT_PRIVATE, Lock::kWaitedFor);
+    l.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    // One barrier is enough: every give-back that reads after it sees this sleeper and wakes one.
+    // Should the barrier fail (a process the registration did not reach), a wake-up may be
+    // missed, and the sleep is bounded instead.
+    static const timespec kMissedWakeBound{0, 1'000'000};
+    const bool ordered = !processBarriers || syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
+    for (;;) {
+        expected = 0;
+        if (l.state.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+            break;
+        Futex(l.state, FUTEX_WAIT_PRIVATE, 1, ordered ? nullptr : &kMissedWakeBound);
+    }
+    l.sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void UnlockCallback(void*, int lock) {
-    std::atomic<int>& state = locks[static_cast<size_t>(lock)].state;
-    if (state.exchange(Lock::kFree, std::memory_order_release) == Lock::kWaitedFor)
-        Futex(state, FUTEX_WAKE_PRIVATE, 1);
+    Lock& l = locks[static_cast<size_t>(lock)];
+    l.state.store(0, std::memory_order_release);
+    if (processBarriers)
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (l.sleepers.load(std::memory_order_relaxed) > 0)
+        Futex(l.state, FUTEX_WAKE_PRIVATE, 1);
 }
 
 thread_local long long currentDocument = 0;
@@ -152,13 +179,15 @@ bool Reserve(size_t size) {
     return true;
 }
 
-// Turns the reservation of `reserved` bytes into the block's real size; gives it back without one.
-void* Settle(void* block, size_t reserved, std::atomic<size_t>* counter) {
+// Turns the reservation of `reserved` bytes into the block's real size, less the `released`
+// bytes of a block it replaces; gives it back without a block. One addition per counter, as
+// every locked instruction costs tens of cycles: the sums are modular, so a net decrease wraps
+// round as it should.
+void* Settle(void* block, size_t reserved, size_t released, std::atomic<size_t>* counter) {
     const size_t real = block ? malloc_usable_size(block) : 0;
-    budgeted.fetch_add(real, std::memory_order_relaxed);
-    budgeted.fetch_sub(reserved, std::memory_order_relaxed);
+    budgeted.fetch_add(real - reserved - released, std::memory_order_relaxed);
     if (counter)
-        counter->fetch_add(real, std::memory_order_relaxed);
+        counter->fetch_add(real - released, std::memory_order_relaxed);
     return block;
 }
 
@@ -172,7 +201,7 @@ void Forget(void* block, std::atomic<size_t>* counter) {
 }
 
 void* BudgetedMalloc(size_t size, std::atomic<size_t>* counter) {
-    return Reserve(size) ? Settle(std::malloc(size), size, counter) : nullptr;
+    return Reserve(size) ? Settle(std::malloc(size), size, 0, counter) : nullptr;
 }
 
 void* BudgetedRealloc(void* old, size_t size, std::atomic<size_t>* counter) {
@@ -183,11 +212,8 @@ void* BudgetedRealloc(void* old, size_t size, std::atomic<size_t>* counter) {
     const size_t before = malloc_usable_size(old);
     void* block = std::realloc(old, size);
     if (!block && size != 0)
-        return Settle(nullptr, size, nullptr);  // the old block stays, and counted
-    budgeted.fetch_sub(before, std::memory_order_relaxed);
-    if (counter)
-        counter->fetch_sub(before, std::memory_order_relaxed);
-    return Settle(block, size, counter);
+        return Settle(nullptr, size, 0, nullptr);  // the old block stays, and counted
+    return Settle(block, size, before, counter);
 }
 
 void* Allocate(void*, size_t size) { return BudgetedMalloc(size, &allocated); }

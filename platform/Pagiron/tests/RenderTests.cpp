@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 
+#include <TestSupport/HostilePdfs.h>
 #include <TestSupport/LogCapture.h>
 
 #include "DocumentCore.h"
@@ -300,6 +301,59 @@ TEST_F(EngineTest, PooledAnswersEqualImagesDrawnOnTheCallingThread) {
         EXPECT_TRUE(informer.images[k] == view->GetPage(index)->RenderImage(size));
     }
     view->RemoveChangeInformer(&informer);
+}
+
+// On a pool of one thread a page's first image is drawn straight from the page, and its list is
+// recorded only when it is drawn again: the second image, from the list, and a third at
+// another size must show what the first did and what a wider pool draws, a page refused
+// whole included (white, with its notice).
+TEST_F(EngineTest, OnOneThreadAPageDrawnAgainShowsWhatItShowedFirst) {
+    const std::string rotated = Path("rotated.pdf");
+    const std::string grouped = Path("grouped.pdf");
+    const std::string links = Path("blended-links.pdf");
+    const std::string hostile = Path("hostile.pdf");
+    ASSERT_TRUE(WriteRotatedPdf(rotated));
+    ASSERT_TRUE(WriteRgbGroupPdf(grouped));
+    ASSERT_TRUE(WriteBlendedLinksPdf(links));
+    std::string refused;
+    for (const HostilePdf& row : HostilePdfs(dir.path().toStdString()))
+        if (row.fileName == "shading-untyped.pdf")
+            refused = row.bytes();
+    ASSERT_TRUE(!refused.empty() && WriteBytes(hostile, refused));
+    Core::RegistryOptions options;
+    options.renderThreads = 1;
+    Core::DocumentRegistry single(nullptr, options);
+    options.renderThreads = 3;
+    Core::DocumentRegistry pooled(nullptr, options);
+    const struct {
+        std::string path;
+        int index;
+    } pages[] = {{Numbered(2), 1}, {rotated, 0}, {grouped, 0}, {links, 0}, {links, 1}, {hostile, 0}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.path + " page " + std::to_string(p.index));
+        auto page = single.GetView(single.Open(p.path).first)->GetPage(p.index);
+        auto wider = pooled.GetView(pooled.Open(p.path).first)->GetPage(p.index);
+        ASSERT_TRUE(page && wider);
+        const auto info = page->GeneratePageInfo();
+        for (const double scale : {1.0, 0.5}) {
+            const QSizeF size(info.width * scale, info.height * scale);
+            const QImage first = page->RenderImage(size, ViewType::Page);
+            const QImage again = page->RenderImage(size, ViewType::Page);
+            const QImage expected = wider->RenderImage(size, ViewType::Page);
+            ASSERT_EQ(first.size(), size.toSize());
+            ASSERT_EQ(again.size(), first.size());
+            ASSERT_EQ(expected.size(), first.size());
+            EXPECT_EQ(FarPixels(first, again), 0);
+            EXPECT_EQ(FarPixels(first, expected), 0);
+            if (p.path == hostile) {
+                int marked = 0;
+                for (int y = 0; y < first.height(); ++y)
+                    for (int x = 0; x < first.width(); ++x)
+                        marked += !IsWhite(first.pixel(x, y));
+                EXPECT_GT(marked, 0) << "a refused page shows its notice";
+            }
+        }
+    }
 }
 
 // The lane starts on one worker, tries them all once pages were timed alone, and keeps them only
