@@ -7,13 +7,15 @@
 // private profile; starts each viewer once untimed (the program's first start makes its profile,
 // and both read the file into the page cache), then times second starts, taking turns. Every
 // start is watched the same way: the screen is grabbed over shared memory as fast as the server
-// answers, from exec until it has stood still for 1.5 s. The settled screen tells where the page
-// is (the largest white area) and how much text it shows; the time of the run is that of the
-// first grab that shows 90 % of that text on the page. A run that ends, times out or never shows
-// a page with text is left out of the figures and counted as failed. Prints the medians, the
-// ratios, each run's figures and the program's own start-up trace of its median run; --shot keeps
-// the settled screen of the program's first timed run. A peer that is not installed is named and
-// left out (bench/run.sh installs those of bench/peers.txt when it is given --peers).
+// answers, from exec until it has stood still for 1.5 s showing a page with text (a still screen
+// without one, a reader busy with a long document, is waited out). The settled screen tells
+// where the page is (the largest white area) and how much text it shows; the time of the run is
+// that of the first grab that shows 90 % of that text on the page. A run that ends, times out or
+// never shows a page with text is left out of the figures and counted as failed. Prints the
+// medians, the ratios, each run's figures and the program's own start-up trace of its median
+// run; --shot keeps the settled screen of the program's first timed run. A peer that is not
+// installed is named and left out (bench/run.sh installs those of bench/peers.txt when it is
+// given --peers).
 #include <AppUtils/CommandLine.h>
 
 #include <QCoreApplication>
@@ -303,6 +305,7 @@ Run Watch(ScreenGrabber& grabber, const QString& program, const QStringList& arg
     Blocks last;
     qint64 changedNs = 0;
     bool settled = false;
+    bool stillWithoutText = false;  // the screen stands still, but shows no page with text yet
     while (clock.elapsed() < timeoutMs && viewer.state() == QProcess::Running) {
         const uint8_t* pixels = grabber.Grab();
         const qint64 ns = clock.nsecsElapsed();
@@ -313,12 +316,18 @@ Run Watch(ScreenGrabber& grabber, const QString& program, const QStringList& arg
         Blocks blocks = Blocks::Of(pixels, grabber.Width(), grabber.Height());
         if (last.mean.empty() || blocks.DiffersFrom(last)) {
             changedNs = ns;
+            stillWithoutText = false;
         }
         grabs.push_back({ns, blocks.text});
         last = std::move(blocks);
-        if (changedNs > 0 && (ns - changedNs) / 1000000 >= kSettledMs) {
-            settled = true;
-            break;
+        // A reader that reads a long document before it shows a page may leave its empty window
+        // still for longer than that: a screen without a page's text has not settled yet.
+        if (changedNs > 0 && !stillWithoutText && (ns - changedNs) / 1000000 >= kSettledMs) {
+            if (TextOn(last.text, PageArea(last)) >= kFewestTextBlocks) {
+                settled = true;
+                break;
+            }
+            stillWithoutText = true;
         }
     }
     if (!shot.isEmpty() && settled) {
