@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtQml/qqml.h>
 
@@ -241,6 +242,25 @@ TEST(ComponentsTest, EveryQmlFileCompiles) {
         QQmlComponent component(&engine, QUrl("qrc" + file));
         EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
     }
+}
+
+// Qt 5.15 keeps no file with an inline component in its disk cache and compiles it again at
+// every start: the library's QML declares its parts in files of their own.
+TEST(ComponentsTest, NoQmlFileDeclaresAnInlineComponent) {
+    const QRegularExpression inlineComponent(QStringLiteral("^\\s*component\\s+[A-Z]\\w*\\s*:"),
+                                             QRegularExpression::MultilineOption);
+    int read = 0;
+    for (const char* folder : {":/components", ":/startPage"}) {
+        QDirIterator it(folder, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            ++read;
+            EXPECT_FALSE(inlineComponent.match(QString::fromUtf8(file.readAll())).hasMatch())
+                << file.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(read, 0);
 }
 
 // Every icon of the manifest in every state, at 1× and at exactly twice that size.
