@@ -106,14 +106,22 @@ std::string NetworkErrorName(int code) {
 }
 
 struct RequestManager::Impl {
-    Impl() : manager(new QNetworkAccessManager) {}
-    ~Impl() { delete manager; }
-
     QNetworkRequest MakeNetworkRequest(const Request& request) const;
     QNetworkReply* SendByMethod(const Request& request, const QNetworkRequest& networkRequest) const;
     void Watch(QNetworkReply* reply, std::uint64_t id, const Request& request) const;
 
-    QNetworkAccessManager* manager;
+    // Made by the first request: Qt's network access loads its bearer plug-ins and asks the
+    // system bus as it is made, which a start that sends nothing need not wait for.
+    QNetworkAccessManager& Manager() const {
+        if (!manager)
+            manager = std::make_unique<QNetworkAccessManager>();
+        return *manager;
+    }
+    // Null until the first request: no cookie can be there before.
+    QNetworkCookieJar* CookieJar() const { return manager ? manager->cookieJar() : nullptr; }
+
+private:
+    mutable std::unique_ptr<QNetworkAccessManager> manager;
 };
 
 QNetworkRequest RequestManager::Impl::MakeNetworkRequest(const Request& request) const {
@@ -135,7 +143,7 @@ QNetworkRequest RequestManager::Impl::MakeNetworkRequest(const Request& request)
                                         QByteArray::fromStdString(parameter.value));
             break;
         case Request::Parameter::Kind::Cookie:
-            if (QNetworkCookieJar* jar = manager->cookieJar()) {
+            if (QNetworkCookieJar* jar = Manager().cookieJar()) {
                 // For the whole site, as servers set session cookies, so that the server's
                 // next Set-Cookie replaces this one instead of sitting beside it.
                 QNetworkCookie cookie(QByteArray::fromStdString(parameter.name),
@@ -164,14 +172,14 @@ QNetworkReply* RequestManager::Impl::SendByMethod(const Request& request,
             body.resize(static_cast<int>(input->GetSize()));
             body.resize(static_cast<int>(input->Read(body.data(), static_cast<std::uint64_t>(body.size()))));
         }
-        return manager->post(networkRequest, body);
+        return Manager().post(networkRequest, body);
     }
     case Request::Method::Get:
         VLOG(30) << "get: " << LoggedUrl(request.url);
-        return manager->get(networkRequest);
+        return Manager().get(networkRequest);
     case Request::Method::Delete:
         VLOG(30) << "delete: " << LoggedUrl(request.url);
-        return manager->deleteResource(networkRequest);
+        return Manager().deleteResource(networkRequest);
     }
     return nullptr;
 }
@@ -256,7 +264,7 @@ std::uint64_t RequestManager::Send(const Request& request) {
 
 std::vector<Request::Parameter> RequestManager::GetCookies(const std::string& url) const {
     std::vector<Request::Parameter> cookies;
-    if (QNetworkCookieJar* jar = impl->manager->cookieJar()) {
+    if (QNetworkCookieJar* jar = impl->CookieJar()) {
         for (const QNetworkCookie& cookie : jar->cookiesForUrl(QUrl(QString::fromStdString(url), QUrl::TolerantMode))) {
             cookies.push_back({Request::Parameter::Kind::Cookie, cookie.name().constData(), cookie.value().constData()});
         }
@@ -265,7 +273,7 @@ std::vector<Request::Parameter> RequestManager::GetCookies(const std::string& ur
 }
 
 bool RequestManager::RemoveCookie(const std::string& url, const std::string& name) {
-    QNetworkCookieJar* jar = impl->manager->cookieJar();
+    QNetworkCookieJar* jar = impl->CookieJar();
     if (!jar) {
         return false;
     }

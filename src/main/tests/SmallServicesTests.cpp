@@ -101,12 +101,9 @@ public:
     std::vector<QString> paths;
 };
 
-TEST(PostStartupFileOpenTest, DeliversAFileOpenEventPerFileInOrderOnceTheLoopRuns) {
+TEST(SendStartupFileOpenTest, DeliversAFileOpenEventPerFileInOrderAtOnce) {
     FileOpenCounter receiver;
-    PostStartupFileOpen(0, &receiver, {"/docs/a.pdf", "/docs/b.pdf"});
-    EXPECT_TRUE(receiver.paths.empty()) << "nothing before the event loop runs";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.paths.empty(); }, 5000));
-    QTest::qWait(20);
+    SendStartupFileOpen(&receiver, {"/docs/a.pdf", "/docs/b.pdf"});
     EXPECT_EQ(receiver.paths, (std::vector<QString>{"/docs/a.pdf", "/docs/b.pdf"}));
 }
 

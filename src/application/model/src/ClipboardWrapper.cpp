@@ -32,27 +32,32 @@ ClipboardWrapper& ClipboardWrapper::Instance() {
 
 ClipboardWrapper::ClipboardWrapper() {
     connect(&SystemClipboard(), &QClipboard::dataChanged, this, &ClipboardWrapper::onClipboardDataChanged);
-    Classify();
 }
 
-void ClipboardWrapper::Classify() {
-    contentType = ClipboardContentType::Empty;
+ClipboardContentType ClipboardWrapper::ContentType() const {
+    if (!contentType)
+        contentType = Classify();
+    return *contentType;
+}
+
+ClipboardContentType ClipboardWrapper::Classify() {
     const QMimeData* data = SystemClipboard().mimeData();
     if (!data)
-        return;
+        return ClipboardContentType::Empty;
     if (data->hasImage())
-        contentType = ClipboardContentType::Image;
-    else if (data->hasText())
-        contentType = ClipboardContentType::Text;
-    else if (data->hasFormat(TextObjectMimeType))
-        contentType = ClipboardContentType::TextObject;
+        return ClipboardContentType::Image;
+    if (data->hasText())
+        return ClipboardContentType::Text;
+    if (data->hasFormat(TextObjectMimeType))
+        return ClipboardContentType::TextObject;
+    return ClipboardContentType::Empty;
 }
 
 void ClipboardWrapper::onClipboardDataChanged() {
     if (std::exchange(ownChangePending, false))
         return;
     copiedImage.clear();
-    Classify();
+    contentType.reset();
 }
 
 void ClipboardWrapper::SetPageObject(PageObject* object) {
@@ -103,7 +108,7 @@ void ClipboardWrapper::SetImageOperationTrackable(
 }
 
 PageObject* ClipboardWrapper::GetPageObject() {
-    switch (contentType) {
+    switch (ContentType()) {
     case ClipboardContentType::ImageObject:
         return new ImagePageObject(imageOperationTrackable.lock(), copiedImage.value<QImage>(), objectTransform);
     case ClipboardContentType::TextObject: {

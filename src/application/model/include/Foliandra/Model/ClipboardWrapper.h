@@ -44,7 +44,7 @@ public:
     // Copies an image or text object; any other kind is ignored.
     void SetPageObject(PageObject* object);
     void SetText(const QString& text);
-    int GetContentType() const { return static_cast<int>(contentType); }
+    int GetContentType() const { return static_cast<int>(ContentType()); }
     QImage GetImage() const;
     QString GetText() const;
     void SetFontProvider(std::shared_ptr<IFontProvider> provider);
@@ -63,9 +63,12 @@ public slots:
 
 private:
     ClipboardWrapper();
-    void Classify();
+    // What the system clipboard holds, asked when first needed: asking takes a round trip to its
+    // owner, which the start need not wait for.
+    ClipboardContentType ContentType() const;
+    static ClipboardContentType Classify();
 
-    ClipboardContentType contentType = ClipboardContentType::Empty;
+    mutable std::optional<ClipboardContentType> contentType;
     bool ownChangePending = false;
     QMatrix objectTransform;
     QVariant copiedImage;
