@@ -37,6 +37,7 @@ inline constexpr int kFirstInstanceWaitMs = 1000;
 inline constexpr int kFirstInstanceLongWaitMs = 100000;
 
 inline constexpr char kDefaultQmlUri[] = "com.zarvel.doxenta";
+inline constexpr int kStartupFilePostDelayMs = 0;
 
 // Log files of earlier runs that stay, this run's included.
 inline constexpr int kLogFilesKept = 10;

@@ -25,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <glog/logging.h>
 
@@ -251,7 +250,6 @@ void ComposeControllers(ProgramParts& p) {
                      &ApplicationController::OnApplicationStarted);
     QObject::connect(gui, &GuiController::CheckForUpdates, controller, [controller] { controller->checkForUpdates(false); });
     QObject::connect(gui, &GuiController::OpenGettingStarted, controller, &ApplicationController::showGettingStarted);
-    app->SetOpenFileCallback([controller](const QString& path) { controller->OpenFileFromContextMenu(path); });
 
     p.recentDocuments = CreateRecentDocumentsManager(p.applicationSettings, p.model);
     p.proxyRecentFiles = std::make_shared<ProxyRecentFiles>(p.recentDocuments, p.cloudFiles, p.applicationSettings);
@@ -309,6 +307,8 @@ void ComposeWindows(ProgramParts& p) {
                      &ApplicationController::handleClosingProgram);
     QObject::connect(p.app.get(), &DoxentaApplication::ActivateMainWindow, p.windows.get(),
                      &UI::WindowsController::OnActivateMainWindowRequested);
+
+    p.app->SetOpenFileCallback([controller](const QString& path) { controller->OpenFileFromContextMenu(path); });
 }
 
 // Files that other starts hand over open from now on; those that came while this start was
@@ -378,20 +378,18 @@ bool Program::Compose() {
     ComposeControllers(p);
     App::MarkStartupStep("controllers");
     p.startupFiles = FindStartupFiles(decision.files);
-    // The files are read while the first window is made: what a read answers waits for the
-    // event loop, which runs once the window is there. Said before the window shows, so its tab
-    // waits for the first file.
-    if (!p.startupFiles.isEmpty()) {
+    // Before the first window shows: its tab then waits for the first file.
+    if (!p.startupFiles.isEmpty())
         p.model->ExpectStartupFiles();
-        SendStartupFileOpen(p.app.get(), p.startupFiles);
-        p.model->StartupFilesSent();
-    }
     ComposeWindows(p);
     App::MarkStartupStep("windows");
 
-    // Made before the start, so it is due before the default-application check that the start
-    // schedules; the files that other starts handed over meanwhile open after those of this one.
-    QTimer::singleShot(0, p.app.get(), [&p] { ServeHandOvers(p); });
+    // The start-up files' timer is made before the start, so it is due before the
+    // default-application check that the start schedules: the check then sees the files.
+    PostStartupFileOpen(Constants::kStartupFilePostDelayMs, p.app.get(), p.startupFiles, [&p] {
+        p.model->StartupFilesSent();
+        ServeHandOvers(p);
+    });
     if (!p.lifetime->isStarted()) {
         p.lifetime->start();
     }

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <glog/logging.h>
 
@@ -212,11 +213,19 @@ QStringList FindStartupFiles(const QStringList& operands) {
     return files;
 }
 
-void SendStartupFileOpen(QObject* application, const QStringList& paths) {
-    for (const QString& path : paths) {
-        QFileOpenEvent event(path);
-        QCoreApplication::sendEvent(application, &event);
-    }
+void PostStartupFileOpen(int intervalMs, QObject* application, const QStringList& paths,
+                         const std::function<void()>& then) {
+    QTimer::singleShot(intervalMs, application, [application, paths, then] {
+        // Delivered within the timer: a posted event would wait behind timers that fall due
+        // at the same moment, such as the default-application check.
+        for (const QString& path : paths) {
+            QFileOpenEvent event(path);
+            QCoreApplication::sendEvent(application, &event);
+        }
+        if (then) {
+            then();
+        }
+    });
 }
 
 }  // namespace Zarvel::PDF

@@ -141,7 +141,9 @@ std::shared_ptr<Cloud::ZarvelCloudProtocolProxy> CreateCloudProtocolProxy(
 // no readable file included: opening them tells the user why.
 QStringList FindStartupFiles(const QStringList& operands);
 
-// Hands a file-open event for each path, in order, to `application` at once.
-void SendStartupFileOpen(QObject* application, const QStringList& paths);
+// Hands a file-open event for each path, in order, to `application` once `intervalMs` have
+// passed in the event loop, then calls `then`.
+void PostStartupFileOpen(int intervalMs, QObject* application, const QStringList& paths,
+                         const std::function<void()>& then = {});
 
 }  // namespace Zarvel::PDF

@@ -230,8 +230,8 @@ TEST_F(ProcessTest, HandOversDuringTheStartOpenAfterTheStartupFileInTheirOrder) 
     const QString second = WritePdf("order/second.pdf");
     const QString third = WritePdf("order/third.pdf");
     ASSERT_TRUE(Start({first}));
-    // The start-up file is asked for while the start is composed; every answer comes in the loop.
-    QSignalSpy opened(P().model.get(), &ModelController::documentOpened);
+    QSignalSpy opened(P().applicationController.get(),
+                      qOverload<QString, QString>(&ApplicationController::openDocument));
     // Other processes in effect: they need no event loop of this one.
     auto handOvers = std::async(std::launch::async, [&] {
         return App::SendToRunningInstance(P().pipeName, second, 5000) == App::HandOverResult::Taken &&
@@ -241,9 +241,9 @@ TEST_F(ProcessTest, HandOversDuringTheStartOpenAfterTheStartupFileInTheirOrder) 
     ASSERT_TRUE(RunUntil([&] { return handOvers.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     ASSERT_TRUE(handOvers.get());
     ASSERT_TRUE(RunUntil([&] { return opened.count() == 3; }));
-    EXPECT_EQ(opened.at(0).at(0).toUrl().toLocalFile(), first);
-    EXPECT_EQ(opened.at(1).at(0).toUrl().toLocalFile(), second);
-    EXPECT_EQ(opened.at(2).at(0).toUrl().toLocalFile(), third);
+    EXPECT_EQ(opened.at(0).at(0).toString(), first);
+    EXPECT_EQ(opened.at(1).at(0).toString(), second);
+    EXPECT_EQ(opened.at(2).at(0).toString(), third);
 }
 
 // "--help" and unknown options are answered before anything is made; "--" lets a file whose

@@ -101,9 +101,12 @@ public:
     std::vector<QString> paths;
 };
 
-TEST(SendStartupFileOpenTest, DeliversAFileOpenEventPerFileInOrderAtOnce) {
+TEST(PostStartupFileOpenTest, DeliversAFileOpenEventPerFileInOrderOnceTheLoopRuns) {
     FileOpenCounter receiver;
-    SendStartupFileOpen(&receiver, {"/docs/a.pdf", "/docs/b.pdf"});
+    PostStartupFileOpen(0, &receiver, {"/docs/a.pdf", "/docs/b.pdf"});
+    EXPECT_TRUE(receiver.paths.empty()) << "nothing before the event loop runs";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !receiver.paths.empty(); }, 5000));
+    QTest::qWait(20);
     EXPECT_EQ(receiver.paths, (std::vector<QString>{"/docs/a.pdf", "/docs/b.pdf"}));
 }
 
