@@ -109,7 +109,7 @@ void ComposeCore(ProgramParts& p, int& argc, char** argv) {
 // failed) nothing that signs in is made, and QML sees none of their names.
 void ComposeCloud(ProgramParts& p) {
     try {
-        p.account = MakeAccount(p.links, p.customization);
+        p.account = MakeAccount(p.links, p.customization, std::move(p.accountStore));
     } catch (const std::exception& error) {
         LOG(ERROR) << "Signing in is unavailable: " << error.what();
     }
@@ -367,6 +367,7 @@ bool Program::Compose() {
     p.instancesServer = std::make_unique<QLocalServer>();
     App::ListenForInstances(*p.instancesServer, p.pipeName);
     App::MarkStartupStep("single instance");
+    p.accountStore = OpenAccountStore(*p.customization);
     App::StartLogFile(Constants::kLogFilesKept);
     // Working folders of runs that crashed or were killed (decrypted copies among them) go now.
     if (const int removed = Zarvel::Core::RemoveDeadRunsWorkFolders())

@@ -41,6 +41,7 @@
 #include <Pagiron/Core/DocumentRegistry.h>
 #include <ProductServices/ILaunchTypeProcessor.h>
 #include <Resora/Resora.h>
+#include <SecureStorage/SecureStorageWrapper.h>
 #include <Settings/SettingsManager.h>
 #include <Slidara/PresentationController.h>
 
@@ -50,6 +51,7 @@
 #include <QQmlApplicationEngine>
 #include <QString>
 
+#include <future>
 #include <memory>
 
 namespace Zarvel::PDF {
@@ -92,6 +94,8 @@ struct ProgramParts {
     std::unique_ptr<UpdateChecker> updateChecker;
     std::unique_ptr<ApplicationController> applicationController;
     std::shared_ptr<ModelController> model;
+    // Opened in the background from the moment this start is the instance; the account takes it.
+    std::future<std::unique_ptr<App::ISecureStorage>> accountStore;
     std::shared_ptr<Web::IAccount> account;  // empty when signing in is unavailable
     std::shared_ptr<Settings::ICloudAccountSettings> cloudAccountSettings;
     std::shared_ptr<Cloud::ZarvelCloudManager> cloudManager;

@@ -11,9 +11,11 @@
 #include <Docfila/Md5HashCalculator.h>
 #include <Foliandra/Model/ModelController.h>
 #include <Foundation/AppLocations.h>
+#include <Foundation/Clock.h>
 #include <IpcController/IPCController.h>
 #include <QtUtils/SpontaneousDialog.h>
 #include <Recentia/ImagedFileManager.h>
+#include <SecureStorage/SecureStorageWrapper.h>
 #include <Customization/ILinksManager.h>
 #include <ZarvelCloud/ZarvelCloudProtocolProxy.h>
 #include <ZarvelAccount/ZarvelAccount.h>
@@ -133,12 +135,23 @@ AccountMaker& CurrentAccountMaker() {
 
 }  // namespace
 
+std::future<std::unique_ptr<App::ISecureStorage>> OpenAccountStore(const App::ICustomizationManager& customization) {
+    if (CurrentAccountMaker()) {
+        return {};
+    }
+    return Web::ZarvelAccount::OpenStoreInBackground(customization);
+}
+
 std::shared_ptr<Web::IAccount> MakeAccount(const std::shared_ptr<const App::ILinksManager>& links,
-                                           const std::shared_ptr<const App::ICustomizationManager>& customization) {
+                                           const std::shared_ptr<const App::ICustomizationManager>& customization,
+                                           std::future<std::unique_ptr<App::ISecureStorage>> store) {
     if (CurrentAccountMaker()) {
         return CurrentAccountMaker()(links, customization);
     }
-    return std::make_shared<Web::ZarvelAccount>(links, customization);
+    if (!store.valid()) {
+        return std::make_shared<Web::ZarvelAccount>(links, customization);
+    }
+    return std::make_shared<Web::ZarvelAccount>(links, customization, store.get(), Time::ClockFactory().GetSystemClock());
 }
 
 void SetAccountMaker(AccountMaker maker) { CurrentAccountMaker() = std::move(maker); }

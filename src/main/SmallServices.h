@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <list>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@ class ICustomizationManager;
 class ILinksManager;
 class ILookAndFeelManager;
 class IProductSettingsManager;
+class ISecureStorage;
 class ISettingsManager;
 }  // namespace Zarvel::App
 
@@ -59,8 +61,13 @@ void SetFileServicesWatcher(std::function<void(const FileServices&)> watcher);
 // The user account (signing in); tests replace the maker, an empty function restores it.
 using AccountMaker = std::function<std::shared_ptr<Web::IAccount>(
     const std::shared_ptr<const App::ILinksManager>&, const std::shared_ptr<const App::ICustomizationManager>&)>;
+// The account's store, being opened in the background; none (an invalid future) while a test's
+// maker makes the account.
+std::future<std::unique_ptr<App::ISecureStorage>> OpenAccountStore(const App::ICustomizationManager& customization);
+// With the store that OpenAccountStore opens; a maker of tests ignores it.
 std::shared_ptr<Web::IAccount> MakeAccount(const std::shared_ptr<const App::ILinksManager>& links,
-                                           const std::shared_ptr<const App::ICustomizationManager>& customization);
+                                           const std::shared_ptr<const App::ICustomizationManager>& customization,
+                                           std::future<std::unique_ptr<App::ISecureStorage>> store);
 void SetAccountMaker(AccountMaker maker);
 
 class IIPCController;

@@ -36,6 +36,9 @@ std::string StoreName(const App::ICustomizationManager& customization) {
     return customization.GetOrganizationId() + "_" + customization.GetProductId();
 }
 
+// Never stored: looking it up only connects the store to the service.
+constexpr const char* kConnectionProbe = "connection probe";
+
 }  // namespace
 
 int RefreshIntervalMs(std::chrono::microseconds remaining) {
@@ -352,6 +355,16 @@ ZarvelAccount::ZarvelAccount(const std::shared_ptr<const App::ILinksManager>& li
     : impl(std::make_unique<Impl>(*links, std::move(store), std::move(clock), recheckInterval)) {}
 
 ZarvelAccount::~ZarvelAccount() = default;
+
+std::future<std::unique_ptr<App::ISecureStorage>> ZarvelAccount::OpenStoreInBackground(
+    const App::ICustomizationManager& customization) {
+    return std::async(std::launch::async, [name = StoreName(customization)] {
+        std::unique_ptr<App::ISecureStorage> store = App::CreateSecureStorage(name);
+        std::string unused;
+        store->GetString(kConnectionProbe, unused);
+        return store;
+    });
+}
 
 void ZarvelAccount::RegisterEventHandler(IAccountObserver* observer) { impl->observers.RegisterEventHandler(observer); }
 

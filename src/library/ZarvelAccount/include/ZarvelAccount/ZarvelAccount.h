@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 
 namespace Zarvel::Time {
@@ -41,8 +42,8 @@ class ZarvelAccount : public IAccount {
 public:
     ZarvelAccount(const std::shared_ptr<const App::ILinksManager>& links,
                   const std::shared_ptr<const App::ICustomizationManager>& customization);
-    // With a given store and clock, for tests. While signed in, the token's expiry is checked
-    // against the clock every `recheckInterval`.
+    // With a given store and clock (a store opened ahead, or tests'). While signed in, the
+    // token's expiry is checked against the clock every `recheckInterval`.
     ZarvelAccount(const std::shared_ptr<const App::ILinksManager>& links,
                   const std::shared_ptr<const App::ICustomizationManager>& customization,
                   std::unique_ptr<App::ISecureStorage> store, std::shared_ptr<Time::ISystemClock> clock,
@@ -63,6 +64,12 @@ public:
     std::string GetToken() const override;
 
     static constexpr std::chrono::milliseconds kRecheckInterval{15000};
+
+    // The account's store, opened on a thread of its own and connected to the secret service by
+    // one lookup of an entry that holds no secret: the service's library and session are set up
+    // while the program starts, and the account made with the store reads its token at once.
+    static std::future<std::unique_ptr<App::ISecureStorage>> OpenStoreInBackground(
+        const App::ICustomizationManager& customization);
 
     struct Impl;
 
