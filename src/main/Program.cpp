@@ -367,6 +367,7 @@ bool Program::Compose() {
     p.instancesServer = std::make_unique<QLocalServer>();
     App::ListenForInstances(*p.instancesServer, p.pipeName);
     App::MarkStartupStep("single instance");
+    p.systemFonts = Fonts::ReadSystemFontsInBackground();
     p.accountStore = OpenAccountStore(*p.customization);
     App::StartLogFile(Constants::kLogFilesKept);
     // Working folders of runs that crashed or were killed (decrypted copies among them) go now.

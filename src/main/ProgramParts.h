@@ -78,6 +78,9 @@ struct ProgramParts {
     QString instanceId;
     QString pipeName;
     std::unique_ptr<App::SingleInstance> singleInstance;
+    // Read in the background from the moment this start is the instance, as is the account's
+    // store below: the text tools' font list and the account take them a few steps later.
+    std::future<void> systemFonts;
     std::shared_ptr<IIPCController> ipc;  // empty when it could not be made
 
     std::shared_ptr<Resora> resources;
@@ -94,7 +97,6 @@ struct ProgramParts {
     std::unique_ptr<UpdateChecker> updateChecker;
     std::unique_ptr<ApplicationController> applicationController;
     std::shared_ptr<ModelController> model;
-    // Opened in the background from the moment this start is the instance; the account takes it.
     std::future<std::unique_ptr<App::ISecureStorage>> accountStore;
     std::shared_ptr<Web::IAccount> account;  // empty when signing in is unavailable
     std::shared_ptr<Settings::ICloudAccountSettings> cloudAccountSettings;

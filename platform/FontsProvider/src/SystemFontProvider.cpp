@@ -163,6 +163,10 @@ public:
 
 }  // namespace
 
+std::future<void> ReadSystemFontsInBackground() {
+    return std::async(std::launch::async, [] { FontCatalog::Get(); });
+}
+
 std::shared_ptr<IFontProvider> LazySystemFontProviderFactory::CreateFontProvider() {
     return std::make_shared<SystemFontProvider>();
 }

@@ -2,6 +2,7 @@
 
 #include <FontsProvider/IFontProvider.h>
 
+#include <future>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,11 @@ class LazySystemFontProviderFactory final : public IFontProviderFactory {
 public:
     std::shared_ptr<IFontProvider> CreateFontProvider() override;
 };
+
+// Reads the font list on a thread of its own: a provider's first call then finds it read, or
+// waits for the rest of it. Reading it first initialises fontconfig, which Qt's own font
+// database otherwise does on the GUI thread.
+std::future<void> ReadSystemFontsInBackground();
 
 // A face in a font file; an empty path when there is none.
 struct FontFile {
