@@ -103,8 +103,9 @@ protected:
         const QRect area = Scene(item);
         return vertical ? QPoint(area.right() + 1 - kBarSize / 2, along) : QPoint(along, area.bottom() + 1 - kBarSize / 2);
     }
-    void Wheel(const QPoint& at, const QPoint& delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWheelEvent event(at, tab.window()->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers,
+    void Wheel(const QPoint& at, const QPoint& delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               const QPoint& pixels = {}) {
+        QWheelEvent event(at, tab.window()->mapToGlobal(at), pixels, delta, Qt::NoButton, modifiers,
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(tab.window(), &event);
         DocumentHarness::Settle();
@@ -125,8 +126,8 @@ protected:
     QQuickItem* list = nullptr;
 };
 
-// A wheel notch moves the pages by 20 px the way it turns; sideways for a sideways wheel. Shift
-// does not turn the wheel sideways. Over a bar the wheel moves along that bar, a page a notch
+// A wheel notch moves the pages by 20 px the way it turns, sideways for a sideways wheel, and a
+// touchpad by half its pixels. Shift does not turn the wheel sideways. Over a bar the wheel moves along that bar, a page a notch
 // with Shift.
 TEST_F(ScrollBarTest, TheWheelScrollsByItsStep) {
     Show(tab.TextPdf("text.pdf"), 250);
@@ -141,6 +142,7 @@ TEST_F(ScrollBarTest, TheWheelScrollsByItsStep) {
         QPoint delta;
         Qt::KeyboardModifiers modifiers;
         double dx, dy;
+        QPoint pixels;
     } cases[] = {
         {"a notch down", middle, {0, -120}, Qt::NoModifier, 0, 20},
         {"a notch up", middle, {0, 120}, Qt::NoModifier, 0, -20},
@@ -148,6 +150,8 @@ TEST_F(ScrollBarTest, TheWheelScrollsByItsStep) {
         {"Shift keeps the wheel vertical", middle, {0, -120}, Qt::ShiftModifier, 0, 20},
         {"a sideways wheel", middle, {-120, 0}, Qt::NoModifier, 20, 0},
         {"a sideways wheel back", middle, {120, 0}, Qt::NoModifier, -20, 0},
+        {"a touchpad's pixels, halved", middle, {0, -120}, Qt::NoModifier, 0, 15, {0, -30}},
+        {"a touchpad's pixels sideways", middle, {-120, 0}, Qt::NoModifier, 15, 0, {-30, 0}},
         {"over the vertical bar", onVertical, {0, -120}, Qt::NoModifier, 0, 20},
         {"Shift over the vertical bar", onVertical, {0, -120}, Qt::ShiftModifier, 0, page},
         {"over the horizontal bar", onHorizontal, {0, -120}, Qt::NoModifier, 20, 0},
@@ -157,7 +161,7 @@ TEST_F(ScrollBarTest, TheWheelScrollsByItsStep) {
         ToTheMiddle();
         const double x = X(), y = Y();
         const int zoom = tab.Find("zoomItem")->property("zoomValue").toInt();
-        Wheel(c.at, c.delta, c.modifiers);
+        Wheel(c.at, c.delta, c.modifiers, c.pixels);
         EXPECT_NEAR(X() - x, c.dx, 0.5);
         EXPECT_NEAR(Y() - y, c.dy, 0.5);
         EXPECT_EQ(tab.Find("zoomItem")->property("zoomValue").toInt(), zoom) << "no zoom";
