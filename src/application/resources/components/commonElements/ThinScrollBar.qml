@@ -23,13 +23,16 @@ MouseArea {
     readonly property real trackLength: horizontal ? width : height
     readonly property real handleLength: Math.max(20, contentLength > 0 ? Math.min(1, viewLength / contentLength) * trackLength : trackLength)
     readonly property real handleOffset: range > 0
-        ? Math.round(ContentHelper.clamp(scrolled / range, 0, 1) * (trackLength - handleLength)) : 0
+        ? Math.round(ContentHelper.clamp(scrolled / range, 0, 1) * Math.max(0, trackLength - handleLength)) : 0
+    // How far the handle can move: never 0, on a track as short as the handle.
+    readonly property real travel: Math.max(1, trackLength - handleLength)
     readonly property bool handleHovered: containsMouse
         && (horizontal ? mouseX : mouseY) >= handleOffset && (horizontal ? mouseX : mouseY) <= handleOffset + handleLength
 
-    // Where the drag started: the mouse along the bar and the content's position then.
+    // Where the drag started: the mouse along the bar and the content's place then. The place,
+    // not the part scrolled: the page list's top margin goes and comes under a dragging mouse.
     property real pressedAt: 0
-    property real pressedPosition: 0
+    property real pressedPlace: 0
 
     function scrollBy(delta) {
         if (horizontal)
@@ -38,6 +41,7 @@ MouseArea {
             ContentHelper.scrollY(flickable, flickable.height, delta)
     }
     function along(mouse) { return horizontal ? mouse.x : mouse.y }
+    function place() { return horizontal ? flickable.contentX : flickable.contentY }
 
     implicitWidth: size
     implicitHeight: size
@@ -52,15 +56,15 @@ MouseArea {
         }
         var at = along(mouse)
         if (at < handleOffset || at > handleOffset + handleLength)
-            scrollBy((at - handleLength / 2) / (trackLength - handleLength) * range - scrolled)
+            scrollBy((at - handleLength / 2) / travel * range - scrolled)
         pressedAt = at
-        pressedPosition = scrolled
+        pressedPlace = place()
     }
     onPositionChanged: {
         if (!pressed)
             return
-        var moved = (along(mouse) - pressedAt) / Math.max(1, trackLength - handleLength) * range
-        scrollBy(pressedPosition + moved - scrolled)
+        var moved = (along(mouse) - pressedAt) / travel * range
+        scrollBy(pressedPlace + moved - place())
     }
     // A notch moves a step along the bar, a page with Shift or Ctrl.
     onWheel: {
