@@ -1,12 +1,10 @@
 import QtQuick 2.12
-import QtQuick.Controls 1.6
 import QtQuick.Window 2.12
 import QtGraphicalEffects 1.12
 import com.zarvel.qmlitems 1.0
 import com.zarvel.qmlannotations 1.0
 import Statistics 1.0
 import "commonElements"
-import "styles"
 import "js/CommonConstants.js" as CommonConstants
 import "js/ContentHelper.js" as ContentHelper
 import "js/FormHelper.js" as FormHelper
@@ -798,16 +796,10 @@ FocusScope {
         }
     }
 
-    ScrollView {
+    ThinScrollView {
         id: scrollView
         objectName: "pagesScrollView"
         anchors.fill: parent
-        style: ScrollViewStyleCustom {
-            scrollBarSize: 11
-            controlsVisible: false
-            borderColor: "transparent"
-            backgroundColor: "transparent"
-        }
 
         // Keys go to the form field that the last click focused.
         Keys.onPressed: {
@@ -897,14 +889,6 @@ FocusScope {
                     if (row >= 0 && row !== currentIndex)
                         currentIndex = row
                 }
-            }
-            // The scroll view keeps its bar's value (contentY - originY) in step on contentY
-            // changes only, and puts it back on its next layout: a list whose origin moved (as
-            // delegates come and go) would jump by that much, under a selecting mouse too.
-            onOriginYChanged: {
-                scrollView.__scroller.blockUpdates = true
-                scrollView.__verticalScrollBar.value = contentY - originY
-                scrollView.__scroller.blockUpdates = false
             }
             onContentWidthChanged: {
                 if (contentX + width > contentWidth)

@@ -100,19 +100,12 @@ FocusScope {
                 thumbnailList.setFocus()
             }
         }
-        ScrollView {
-            id: scrollView
+        ThinScrollView {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             anchors.left: parent.left
             width: thumbnailList.layoutWidth
-            horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
-            style: ScrollViewStyleCustom {
-                scrollBarSize: 11
-                controlsVisible: false
-                borderColor: "transparent"
-                backgroundColor: "transparent"
-            }
+            horizontalBarAllowed: false
             PreviewList {
                 id: previewList
                 onCurrentIndexChanged: if (!relaying) thumbnailList.currentIndex = currentIndex

@@ -47,9 +47,9 @@ GridView {
         return cell ? cell.thumbnail : null
     }
     // A new number of columns (the grid leaving or entering FSP, a resize) lays the cells out
-    // anew around the current page. Left to itself, the view keeps its first cell where it was
-    // and the scroll view then moves it back to the old offset: the view made every cell in
-    // between, one by one, thousands on a long document. Made afresh, it makes one screen.
+    // anew around the current page. Left to itself, the view keeps its first cell where it was,
+    // away from the current page, and a move back there makes every cell in between, one by one,
+    // thousands on a long document. Made afresh, it makes one screen.
     function relayOut() {
         if (relaying || count === 0)
             return

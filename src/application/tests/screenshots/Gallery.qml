@@ -2,7 +2,6 @@ import QtQuick 2.12
 import QtQuick.Controls 1.6
 import com.zarvel.qmlitems 1.0
 import "qrc:/components/commonElements"
-import "qrc:/components/styles"
 import "qrc:/components"
 
 // The common controls and helper items side by side, for review screenshots.
@@ -63,13 +62,16 @@ Rectangle {
             }
         }
 
-        Caption { text: "ScrollView with the custom bars" }
-        ScrollView {
+        Caption { text: "ThinScrollView: both bars" }
+        ThinScrollView {
             width: 300; height: 110
-            style: ScrollViewStyleCustom { scrollBarSize: 11 }
-            Rectangle {
-                width: 600; height: 400
-                gradient: Gradient { GradientStop { position: 0; color: "#ffffff" } GradientStop { position: 1; color: "#bfd7f8" } }
+            Flickable {
+                contentWidth: 600; contentHeight: 400
+                interactive: false
+                Rectangle {
+                    width: 600; height: 400
+                    gradient: Gradient { GradientStop { position: 0; color: "#ffffff" } GradientStop { position: 1; color: "#bfd7f8" } }
+                }
             }
         }
 
