@@ -23,9 +23,11 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <utility>
 #include <thread>
 
 #include <sys/stat.h>
@@ -264,24 +266,37 @@ public:
         }
     }
 
+    // A job's end, its failure or its results, is told once its task folder is gone: whoever
+    // hears of the end finds nothing of the task left on the disk.
     void Process(const Job& job) {
+        RunInTaskFolder(job);
+        if (const std::function<void()> end = std::exchange(jobEnd, nullptr))
+            end();
+    }
+
+    template <typename F>
+    void End(unsigned jobGeneration, F report) {
+        jobEnd = [this, jobGeneration, report] { Post(jobGeneration, report); };
+    }
+
+    void RunInTaskFolder(const Job& job) {
         const QString source = job.task.source;
         const unsigned gen = job.generation;
         const QString workPath = WorkPath();
         const Zarvel::Core::TemporaryFolder task(workPath + "/taskXXXXXX");
         const QString folder = task.Path();
         if (workPath.isEmpty() || !task.IsValid()) {
-            Post(gen, [this, source] { emit self->Failed(source, ConversionFailed); });
+            End(gen, [this, source] { emit self->Failed(source, ConversionFailed); });
             return;
         }
         // Content that is not of its type never reaches a reader or a helper program.
         if (!CheckContent(source).valid) {
-            Post(gen, [this, source] { emit self->Failed(source, InvalidSource); });
+            End(gen, [this, source] { emit self->Failed(source, InvalidSource); });
             return;
         }
         // The input's copy, the result and its copy for the caller.
         if (!Zarvel::Core::HasRoomFor(folder, 3 * QFileInfo(source).size())) {
-            Post(gen, [this, source] { emit self->Failed(source, NotEnoughSpace); });
+            End(gen, [this, source] { emit self->Failed(source, NotEnoughSpace); });
             return;
         }
         const QString suffix = QFileInfo(source).suffix().toLower();
@@ -294,7 +309,7 @@ public:
                 },
                 &sourceFailed)) {
             const ErrorType error = sourceFailed ? InvalidSource : ConversionFailed;
-            Post(gen, [this, source, error] { emit self->Failed(source, error); });
+            End(gen, [this, source, error] { emit self->Failed(source, error); });
             return;
         }
         Post(gen, [this, source] { emit self->ConvertationStarted(source); });
@@ -337,7 +352,7 @@ public:
             if (error == TooComplex)
                 LOG(ERROR) << "Conversion of " << source.toStdString()
                            << " failed: too large or too complex to convert";
-            Post(gen, [this, source, error] { emit self->Failed(source, error); });
+            End(gen, [this, source, error] { emit self->Failed(source, error); });
             return;
         }
 
@@ -349,14 +364,14 @@ public:
                     Post(gen, [this, source, done, total] { emit self->DownloadProgress(source, done, total); });
                 },
                 &resultFailed)) {
-            Post(gen, [this, source] { emit self->Failed(source, WriteFailed); });
+            End(gen, [this, source] { emit self->Failed(source, WriteFailed); });
             return;
         }
         if (cancelCurrent.load()) {
             QFile::remove(destination);
             return;
         }
-        Post(gen, [this, source, destination] { emit self->Finished(source, destination, DestinationName); });
+        End(gen, [this, source, destination] { emit self->Finished(source, destination, DestinationName); });
     }
 
     // Moves a file, copying it when it lies on another disk; false leaves nothing at `to`.
@@ -381,7 +396,7 @@ public:
         QTemporaryDir placed(QFileInfo(job.task.destination).path() + "/pagesXXXXXX");
         placed.setAutoRemove(false);
         if (!QDir().mkdir(drawn) || !placed.isValid()) {
-            Post(gen, [this, source] { emit self->Failed(source, WriteFailed); });
+            End(gen, [this, source] { emit self->Failed(source, WriteFailed); });
             return;
         }
         const QString base = QFileInfo(source).completeBaseName();
@@ -451,10 +466,10 @@ public:
                 return;
             const ErrorType error =
                 failure.tooComplex && failure.error == ConversionFailed ? TooComplex : failure.error;
-            Post(gen, [this, source, error] { emit self->Failed(source, error); });
+            End(gen, [this, source, error] { emit self->Failed(source, error); });
             return;
         }
-        Post(gen, [this, source, written, bytes] {
+        End(gen, [this, source, written, bytes] {
             emit self->DownloadProgress(source, bytes, bytes);
             emit self->Finished(source, written, OwnNames);
         });
@@ -623,6 +638,7 @@ public:
     Options options;
     std::unique_ptr<Zarvel::Core::TemporaryFolder> work;
     std::unique_ptr<Zarvel::Core::TemporaryFolder> profile;  // worker thread only
+    std::function<void()> jobEnd;                             // worker thread only
 
     std::mutex mutex;
     std::condition_variable wake;

@@ -111,7 +111,8 @@ TEST(DiskSpaceTest, ATaskWithoutRoomOnTheWorkingFoldersDiskFailsAsSuchAndLeavesN
         }
         EXPECT_EQ(failed[0][1].value<AbstractConverter::ErrorType>(), AbstractConverter::NotEnoughSpace);
         EXPECT_EQ(registry->Count("SaveDecryptedCopy"), 0);
-        EXPECT_EQ(FilesUnder(Zarvel::Core::RunWorkFolder()), QStringList{});
+        const QStringList left = FilesUnder(Zarvel::Core::RunWorkFolder());
+        EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
         EXPECT_FALSE(QFileInfo::exists(c.task.destination));
     }
 }
