@@ -46,37 +46,14 @@ namespace {
 
 // MuPDF takes its allocation lock around every allocation, reference count and store lookup,
 // and its glyph-cache lock for every glyph drawn: millions of short sections a second, nearly
-// always free, and most often taken by one thread for a long while (a search, a page drawn on a
-// pool of one). A lock is biased to such a thread: it takes and gives back the lock with plain
-// stores and loads, no locked instruction, while every other thread takes it with a
-// compare-exchange and gives it back with a store. A waiter spins briefly, as the holder is
-// nearly always about to give it back, then sleeps on a futex: spinning or yielding on, it
-// would take a whole core from the holder where threads outnumber the cores.
-//
-// A taker by exchange that finds the lock biased to another thread makes every running thread
-// of the process pass a memory barrier (membarrier), then waits until the favoured thread is
-// out and takes the bias away. The favoured thread marks itself in, then looks at the exchange
-// word: wherever its barrier falls, either it sees the exchange taken or the taker sees it in.
-// The bias is only ever set or taken away by a holder by exchange, so a taker by exchange reads
-// it as it stands; the favoured thread looks at it again after finding the exchange word free.
-// Each bias taken away doubles the run of takings by one thread that earns the next one, so a
-// lock that several threads share soon stays unbiased.
-
-// Takings in a row by one thread before a lock is biased to it, at first and at most.
-constexpr unsigned kFirstBiasRun = 1024;
-constexpr unsigned kLongestBiasRun = 1u << 20;
-
+// always free. A free lock is taken with one compare-exchange and given back with a plain store,
+// no call into the system: a locked instruction costs tens of cycles, and giving back took half
+// of the locks' time. A waiter spins briefly, as the holder is nearly always about to give it
+// back, then sleeps on a futex: spinning or yielding on, it would take a whole core from the
+// holder where threads outnumber the cores.
 struct alignas(64) Lock {
-    std::atomic<int> state{0};  // 1 while held by exchange
+    std::atomic<int> state{0};  // 1 while held
     std::atomic<int> sleepers{0};  // threads about to sleep on `state`, or asleep
-    std::atomic<int> favouredIn{0};  // 1 while the favoured thread holds it, or looks whether it may
-    std::atomic<int> favouredWaiters{0};  // threads about to sleep on `favouredIn`, or asleep
-    std::atomic<const void*> favoured{nullptr};  // the thread the lock is biased to
-    // Read and written by the holder only.
-    bool heldByFavoured = false;
-    const void* lastTaker = nullptr;  // by exchange
-    unsigned run = 0;  // takings in a row by lastTaker
-    unsigned biasAfter = kFirstBiasRun;  // the run that earns the bias
 };
 static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
               "a futex word is a plain int");
@@ -84,12 +61,6 @@ std::array<Lock, FZ_LOCK_MAX> locks;
 
 // Pauses of a waiter before it sleeps: a few microseconds.
 constexpr int kSpins = 100;
-
-std::atomic<unsigned long long> biasesTakenAway{0};
-
-// Tells the threads apart without a call: the address of a variable of each thread's own.
-__attribute__((tls_model("initial-exec"))) thread_local char threadMark;
-inline const void* ThisThread() { return &threadMark; }
 
 inline void PauseToSpin() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -105,16 +76,14 @@ void Futex(std::atomic<int>& word, int operation, int value, const timespec* tim
 // orders the read after the store but a barrier the waiter makes every running thread of the
 // process pass (membarrier) between counting itself a sleeper and looking at the lock: either
 // the holder's read comes after that barrier and sees the sleeper, or its store came before it
-// and the waiter sees the lock free. Where the system has no such barrier, the holder fences,
-// and no lock is biased.
+// and the waiter sees the lock free. Where the system has no such barrier, the holder fences.
 bool MakeProcessBarriers() {
     return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
 }
 const bool processBarriers = MakeProcessBarriers();
 
-bool ProcessBarrier() { return syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0; }
-
-void TakeByExchange(Lock& l) {
+void LockCallback(void*, int lock) {
+    Lock& l = locks[static_cast<size_t>(lock)];
     int expected = 0;
     if (l.state.compare_exchange_strong(expected, 1, std::memory_order_acquire))
         return;
@@ -130,7 +99,7 @@ void TakeByExchange(Lock& l) {
     // Should the barrier fail (a process the registration did not reach), a wake-up may be
     // missed, and the sleep is bounded instead.
     static const timespec kMissedWakeBound{0, 1'000'000};
-    const bool ordered = !processBarriers || ProcessBarrier();
+    const bool ordered = !processBarriers || syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
     for (;;) {
         expected = 0;
         if (l.state.compare_exchange_strong(expected, 1, std::memory_order_acquire))
@@ -140,84 +109,15 @@ void TakeByExchange(Lock& l) {
     l.sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
-__attribute__((noinline)) void Wake(std::atomic<int>& word) { Futex(word, FUTEX_WAKE_PRIVATE, 1); }
-
-inline void GiveBackFavoured(Lock& l) {
-    l.favouredIn.store(0, std::memory_order_release);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (l.favouredWaiters.load(std::memory_order_relaxed) > 0)
-        Wake(l.favouredIn);
-}
-
-// Called holding the exchange word of a lock biased to another thread: returns once that thread
-// is out of it. A barrier that fails would leave the favoured thread free to come in unseen.
-void WaitForFavoured(Lock& l) {
-    CHECK(ProcessBarrier()) << "membarrier failed after its registration";
-    for (int spins = 0; spins < kSpins; ++spins) {
-        if (l.favouredIn.load(std::memory_order_acquire) == 0)
-            return;
-        PauseToSpin();
-    }
-    l.favouredWaiters.fetch_add(1, std::memory_order_seq_cst);
-    CHECK(ProcessBarrier()) << "membarrier failed after its registration";
-    while (l.favouredIn.load(std::memory_order_acquire) != 0)
-        Futex(l.favouredIn, FUTEX_WAIT_PRIVATE, 1);
-    l.favouredWaiters.fetch_sub(1, std::memory_order_relaxed);
-}
-
-// Taking by exchange, and what it says about the bias; apart from the favoured thread's road,
-// which is then a few instructions without a frame.
-__attribute__((noinline)) void TakeUnfavoured(Lock& l, const void* self) {
-    TakeByExchange(l);
-    const void* favoured = l.favoured.load(std::memory_order_relaxed);
-    if (favoured && favoured != self) {
-        WaitForFavoured(l);
-        l.favoured.store(nullptr, std::memory_order_relaxed);
-        l.biasAfter = std::min(l.biasAfter * 2, kLongestBiasRun);
-        biasesTakenAway.fetch_add(1, std::memory_order_relaxed);
-        l.lastTaker = self;
-        l.run = 1;
-    } else if (!favoured && processBarriers) {
-        if (l.lastTaker == self) {
-            if (++l.run >= l.biasAfter)
-                l.favoured.store(self, std::memory_order_relaxed);
-        } else {
-            l.lastTaker = self;
-            l.run = 1;
-        }
-    }
-    l.heldByFavoured = false;
-}
-
-void LockCallback(void*, int lock) {
-    Lock& l = locks[static_cast<size_t>(lock)];
-    const void* self = ThisThread();
-    if (l.favoured.load(std::memory_order_relaxed) == self) {
-        l.favouredIn.store(1, std::memory_order_relaxed);
-        // The order of the store and the load on the processor comes from the takers' barrier.
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (l.state.load(std::memory_order_acquire) == 0 && l.favoured.load(std::memory_order_relaxed) == self) {
-            l.heldByFavoured = true;
-            return;
-        }
-        GiveBackFavoured(l);
-    }
-    TakeUnfavoured(l, self);
-}
-
 void UnlockCallback(void*, int lock) {
     Lock& l = locks[static_cast<size_t>(lock)];
-    if (l.heldByFavoured) {
-        GiveBackFavoured(l);
-        return;
-    }
     l.state.store(0, std::memory_order_release);
     if (processBarriers)
         std::atomic_signal_fence(std::memory_order_seq_cst);
     else
         std::atomic_thread_fence(std::memory_order_seq_cst);
     if (l.sleepers.load(std::memory_order_relaxed) > 0)
-        Wake(l.state);
+        Futex(l.state, FUTEX_WAKE_PRIVATE, 1);
 }
 
 thread_local long long currentDocument = 0;
@@ -597,8 +497,6 @@ void ReleaseCaches(fz_context* ctx) {
 }
 
 size_t AllocatedBytes() { return allocated.load(std::memory_order_relaxed); }
-
-unsigned long long LockBiasesTakenAway() { return biasesTakenAway.load(std::memory_order_relaxed); }
 
 size_t SetMemoryBudget(size_t bytes) { return budget.exchange(bytes); }
 

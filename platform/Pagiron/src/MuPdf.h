@@ -30,8 +30,6 @@ fz_context* Context();
 void ReleaseCaches(fz_context* ctx);
 // Bytes MuPDF has allocated and not freed, over the shared contexts.
 size_t AllocatedBytes();
-// How often a thread found one of MuPDF's locks biased to another and took the bias away.
-unsigned long long LockBiasesTakenAway();
 // What all of MuPDF's contexts may hold at once; answers the budget before. An allocation
 // past it fails as an error of the page or document at hand.
 size_t SetMemoryBudget(size_t bytes);
