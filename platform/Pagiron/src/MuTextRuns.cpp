@@ -627,17 +627,14 @@ struct Subsetter {
             LOG(WARNING) << "Cannot load " << FOLVANE_HB_SUBSET_LIBRARY << "; fonts added to pages are embedded whole";
             return;
         }
-        if (!(Find(&createInput, "hb_subset_input_create_or_fail") && Find(&unicodeSet, "hb_subset_input_unicode_set") &&
-              Find(&setFlags, "hb_subset_input_set_flags") && Find(&subset, "hb_subset_or_fail") &&
-              Find(&destroyInput, "hb_subset_input_destroy"))) {
-            LOG(WARNING) << FOLVANE_HB_SUBSET_LIBRARY << " lacks a function it should have; fonts added to pages are embedded whole";
+        const auto& l = library;
+        if (!(l.Find(&createInput, "hb_subset_input_create_or_fail") && l.Find(&unicodeSet, "hb_subset_input_unicode_set") &&
+              l.Find(&setFlags, "hb_subset_input_set_flags") && l.Find(&subset, "hb_subset_or_fail") &&
+              l.Find(&destroyInput, "hb_subset_input_destroy"))) {
+            LOG(WARNING) << FOLVANE_HB_SUBSET_LIBRARY
+                         << " lacks a function it should have; fonts added to pages are embedded whole";
             createInput = nullptr;
         }
-    }
-    template <typename Fn>
-    bool Find(Fn* fn, const char* name) {
-        *fn = reinterpret_cast<Fn>(library.GetProc(name));
-        return *fn != nullptr;
     }
 };
 
