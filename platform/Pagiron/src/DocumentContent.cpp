@@ -11,8 +11,10 @@
 namespace Zarvel::PDF::Core {
 namespace {
 
-// Page texts kept per document, enough for the pages on screen; a search over a long document
-// drops the least recently used (a page's text takes a few hundred kilobytes).
+// Page texts kept per document, enough for the pages on screen (a page's text takes a few
+// hundred kilobytes). A search keeps none of the texts it reads: kept, they pushed the texts of
+// the pages on screen out, and a short document's search grew the heap by megabytes, page by
+// page; the hits carry the text they were found in.
 constexpr int kMaxCachedTexts = 16;
 
 // Largest image handed out; bigger ones are decoded scaled down.
@@ -55,12 +57,13 @@ fz_display_list* DocumentCore::ContentList(fz_context* ctx, int pageObject, uint
     return DisplayListLocked(ctx, pageObject, *index, false, version);
 }
 
-std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
+std::shared_ptr<const PageText> DocumentCore::Text(int pageObject, bool keep) {
     {
         std::lock_guard<std::mutex> state(stateMutex);
         auto it = states.find(pageObject);
         if (it != states.end() && it->second.text && it->second.textVersion == it->second.version) {
-            it->second.lastUse = ++useTick;
+            if (keep)
+                it->second.lastUse = ++useTick;
             return it->second.text;
         }
     }
@@ -93,7 +96,7 @@ std::shared_ptr<const PageText> DocumentCore::Text(int pageObject) {
     if (!found)
         data = std::make_shared<Mu::PageTextData>();
     auto text = std::make_shared<const PageText>(data);
-    if (found) {
+    if (found && keep) {
         std::lock_guard<std::mutex> state(stateMutex);
         PageState& s = StateLocked(pageObject);
         if (s.version == version) {
@@ -163,7 +166,7 @@ long long DocumentCore::StartSearch(int firstPage, const std::wstring& query) {
             auto core = weak.lock();
             if (!core || core->closed || search->stopped)
                 return;
-            std::shared_ptr<const PageText> text = core->Text(object);
+            std::shared_ptr<const PageText> text = core->Text(object, false);
             std::vector<SearchResultInfo> hits = text->Find(search->query);
             DocumentCore* d = core.get();
             core->Post([d, search, object, hits = std::move(hits), text = std::move(text)] {

@@ -140,8 +140,9 @@ public:
                             const std::string* mergeTitle = nullptr);
 
     // Page content (DocumentContent.cpp). Points are in PDF user space.
-    // The page's text, extracted outside the document lock; never null.
-    std::shared_ptr<const PageText> Text(int pageObject);
+    // The page's text, extracted outside the document lock; never null. Without `keep`, a text
+    // extracted here is not cached (nor does a cached one count as used): a search reads every page.
+    std::shared_ptr<const PageText> Text(int pageObject, bool keep = true);
     std::vector<Mu::GlyphAlpha> TranslucentGlyphs(int pageObject);
     long long StartSearch(int firstPage, const std::wstring& query);
     void StopSearch(long long searchId);

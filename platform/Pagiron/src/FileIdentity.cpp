@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,14 +29,24 @@ FileIdentity FromStat(const struct stat& st) {
     return identity;
 }
 
-// FNV-1a over the first and the last blocks (one read when they overlap).
+// FNV-1a over the first and the last blocks (one read when they overlap), eight bytes a step:
+// a byte at a time, the dependent multiplications of two 64 KiB blocks took about 0.3 ms of each
+// open. Each step is a bijection of the hash, so blocks that differ in one word always differ.
 std::uint64_t HashEdges(int fd, long long size) {
     std::uint64_t hash = 14695981039346656037ULL;
-    std::vector<unsigned char> block(static_cast<size_t>(kEdgeBytes));
+    constexpr std::uint64_t kPrime = 1099511628211ULL;
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[static_cast<size_t>(kEdgeBytes)]);
     const auto add = [&](long long from) {
-        const ssize_t got = pread(fd, block.data(), block.size(), from);
-        for (ssize_t i = 0; i < got; ++i)
-            hash = (hash ^ block[static_cast<size_t>(i)]) * 1099511628211ULL;
+        const ssize_t got = pread(fd, block.get(), static_cast<size_t>(kEdgeBytes), from);
+        const size_t n = got > 0 ? static_cast<size_t>(got) : 0;
+        size_t i = 0;
+        for (; i + sizeof(std::uint64_t) <= n; i += sizeof(std::uint64_t)) {
+            std::uint64_t word;
+            std::memcpy(&word, block.get() + i, sizeof word);
+            hash = (hash ^ word) * kPrime;
+        }
+        for (; i < n; ++i)
+            hash = (hash ^ block[i]) * kPrime;
     };
     add(0);
     if (size > kEdgeBytes)

@@ -20,6 +20,19 @@ fz_matrix ToFz(const PageTransform& t) {
 }
 
 Box BoundsOf(const PageTransform& t, const fz_quad& q) {
+    if (t.b == 0 && t.c == 0) {
+        // An upright page (the rule): x' follows x alone and y' y alone, each monotonically even
+        // as rounded, so the box of the mapped corners is the mapped box of the corners: two
+        // mappings for each character of the page's text instead of four.
+        const double x0 = std::min(std::min(q.ul.x, q.ur.x), std::min(q.ll.x, q.lr.x));
+        const double x1 = std::max(std::max(q.ul.x, q.ur.x), std::max(q.ll.x, q.lr.x));
+        const double y0 = std::min(std::min(q.ul.y, q.ur.y), std::min(q.ll.y, q.lr.y));
+        const double y1 = std::max(std::max(q.ul.y, q.ur.y), std::max(q.ll.y, q.lr.y));
+        const double fromX0 = t.a * x0 + t.e, fromX1 = t.a * x1 + t.e;
+        const double fromY0 = t.d * y0 + t.f, fromY1 = t.d * y1 + t.f;
+        const bool xUp = t.a >= 0, yUp = t.d >= 0;
+        return {xUp ? fromX0 : fromX1, yUp ? fromY1 : fromY0, xUp ? fromX1 : fromX0, yUp ? fromY0 : fromY1};
+    }
     const fz_point points[4] = {q.ul, q.ur, q.ll, q.lr};
     Box box{INFINITY, -INFINITY, -INFINITY, INFINITY};
     for (const fz_point& p : points) {

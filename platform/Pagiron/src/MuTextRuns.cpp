@@ -4,6 +4,10 @@
 #include "MuPageWrite.h"
 #include "MuPdf.h"
 
+#include <Foundation/DyLib.h>
+
+#include <glog/logging.h>
+
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -608,24 +612,59 @@ void NameOf(fz_context* ctx, pdf_document* doc, pdf_obj* fontDict, int object, c
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// HarfBuzz's subsetter is loaded the first time a font is cut, not with the engine: it is a
+// megabyte of relocated code in every start, and only added text uses it.
+struct Subsetter {
+    Zarvel::Core::DyLib library;
+    decltype(&hb_subset_input_create_or_fail) createInput = nullptr;
+    decltype(&hb_subset_input_unicode_set) unicodeSet = nullptr;
+    decltype(&hb_subset_input_set_flags) setFlags = nullptr;
+    decltype(&hb_subset_or_fail) subset = nullptr;
+    decltype(&hb_subset_input_destroy) destroyInput = nullptr;
+
+    Subsetter() {
+        if (!library.OpenSystem(FOLVANE_HB_SUBSET_LIBRARY)) {
+            LOG(WARNING) << "Cannot load " << FOLVANE_HB_SUBSET_LIBRARY << "; fonts added to pages are embedded whole";
+            return;
+        }
+        const auto& l = library;
+        if (!(l.Find(&createInput, "hb_subset_input_create_or_fail") && l.Find(&unicodeSet, "hb_subset_input_unicode_set") &&
+              l.Find(&setFlags, "hb_subset_input_set_flags") && l.Find(&subset, "hb_subset_or_fail") &&
+              l.Find(&destroyInput, "hb_subset_input_destroy"))) {
+            LOG(WARNING) << FOLVANE_HB_SUBSET_LIBRARY
+                         << " lacks a function it should have; fonts added to pages are embedded whole";
+            createInput = nullptr;
+        }
+    }
+};
+
+// Loaded once, by the first font cut, and kept for the rest of the run.
+const Subsetter& TheSubsetter() {
+    static const Subsetter* subsetter = new Subsetter;
+    return *subsetter;
+}
+
 // The font file cut down to the glyphs of those code points, glyph indexes kept; null when it
 // cannot be cut (the whole file is embedded then).
 fz_buffer* SubsetFont(fz_context* ctx, fz_buffer* whole, int index, const std::set<uint32_t>& codes) {
+    const Subsetter& hb = TheSubsetter();
+    if (!hb.createInput)
+        return nullptr;
     unsigned char* data = nullptr;
     const size_t size = fz_buffer_storage(ctx, whole, &data);
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(index));
-    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    hb_subset_input_t* input = hb.createInput();
     hb_face_t* cut = nullptr;
     fz_buffer* out = nullptr;
     if (input) {
-        hb_set_t* unicodes = hb_subset_input_unicode_set(input);
+        hb_set_t* unicodes = hb.unicodeSet(input);
         for (uint32_t c : codes)
             hb_set_add(unicodes, c);
         // Kept glyph indexes: MuPDF writes them as the CIDs of an Identity-H font.
-        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
-        cut = hb_subset_or_fail(face, input);
+        hb.setFlags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+        cut = hb.subset(face, input);
     }
     if (cut) {
         hb_blob_t* result = hb_face_reference_blob(cut);
@@ -639,7 +678,7 @@ fz_buffer* SubsetFont(fz_context* ctx, fz_buffer* whole, int index, const std::s
         hb_face_destroy(cut);
     }
     if (input)
-        hb_subset_input_destroy(input);
+        hb.destroyInput(input);
     hb_face_destroy(face);
     hb_blob_destroy(blob);
     return out;

@@ -31,22 +31,18 @@ struct Qpdf {
             LOG(WARNING) << "Cannot load " << FOLVANE_QPDF_LIBRARY << "; files are written without object streams";
             return;
         }
-        const bool found = Find(&init, "qpdf_init") && Find(&silenceErrors, "qpdf_silence_errors") &&
-                           Find(&suppressWarnings, "qpdf_set_suppress_warnings") &&
-                           Find(&readMemory, "qpdf_read_memory") && Find(&initWriteMemory, "qpdf_init_write_memory") &&
-                           Find(&setObjectStreamMode, "qpdf_set_object_stream_mode") &&
-                           Find(&setDecodeLevel, "qpdf_set_decode_level") && Find(&write, "qpdf_write") &&
-                           Find(&getBuffer, "qpdf_get_buffer") && Find(&getBufferLength, "qpdf_get_buffer_length") &&
-                           Find(&cleanup, "qpdf_cleanup");
+        const auto& l = library;
+        const bool found = l.Find(&init, "qpdf_init") && l.Find(&silenceErrors, "qpdf_silence_errors") &&
+                           l.Find(&suppressWarnings, "qpdf_set_suppress_warnings") &&
+                           l.Find(&readMemory, "qpdf_read_memory") && l.Find(&initWriteMemory, "qpdf_init_write_memory") &&
+                           l.Find(&setObjectStreamMode, "qpdf_set_object_stream_mode") &&
+                           l.Find(&setDecodeLevel, "qpdf_set_decode_level") && l.Find(&write, "qpdf_write") &&
+                           l.Find(&getBuffer, "qpdf_get_buffer") && l.Find(&getBufferLength, "qpdf_get_buffer_length") &&
+                           l.Find(&cleanup, "qpdf_cleanup");
         if (!found) {
             LOG(WARNING) << FOLVANE_QPDF_LIBRARY << " lacks a function it should have; files are written without object streams";
             init = nullptr;
         }
-    }
-    template <typename Fn>
-    bool Find(Fn* fn, const char* name) {
-        *fn = reinterpret_cast<Fn>(library.GetProc(name));
-        return *fn != nullptr;
     }
     bool Usable() const { return init != nullptr; }
 };

@@ -227,6 +227,23 @@ TEST_F(EngineTest, TextBeyondThePageEdgesIsNotThePages) {
     view->RemoveChangeInformer(&informer);
 }
 
+// A search reads every page but keeps none of the texts it read itself: the text of the page
+// on screen stays cached, however many pages the search went through.
+TEST_F(EngineTest, ASearchLeavesTheCachedTextOfThePageOnScreen) {
+    std::vector<std::vector<std::string>> pages(40, {"the same words on every page"});
+    const std::string path = Path("searched.pdf");
+    ASSERT_TRUE(WriteTextPdf(path, pages));
+    auto view = registry->GetView(OpenOk(path));
+    const std::shared_ptr<ITextObject> shown = view->GetPage(0)->GetTextProvider();
+    SearchInformer informer;
+    view->AddChangeInformer(&informer);
+    view->StartSearch(0, L"words");
+    ASSERT_TRUE(WaitFor([&] { return informer.reports.size() >= pages.size(); }));
+    view->RemoveChangeInformer(&informer);
+    EXPECT_EQ(informer.reports[0].text, shown) << "the search was not handed the cached text";
+    EXPECT_EQ(view->GetPage(0)->GetTextProvider(), shown) << "the search pushed the page's text out of the cache";
+}
+
 TEST_F(EngineTest, NoSearchReportArrivesAfterStopOrClose) {
     std::vector<std::vector<std::string>> pages(30, {"the same words on every page"});
     const std::string path = Path("many.pdf");

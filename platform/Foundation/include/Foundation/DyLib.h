@@ -22,6 +22,12 @@ public:
 
     // The address of an exported symbol; null when absent or when nothing is open.
     void* GetProc(const std::string& name) const;
+    // The exported function `name` as a pointer of its type, into *fn; false when absent.
+    template <typename Fn>
+    bool Find(Fn* fn, const std::string& name) const {
+        *fn = reinterpret_cast<Fn>(GetProc(name));
+        return *fn != nullptr;
+    }
 
 private:
     void* handle_ = nullptr;
