@@ -1,14 +1,13 @@
 #include "DocumentHarness.h"
 
 #include <AppUtils/StartupTrace.h>
+#include <Foliandra/Model/Page.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <TestSupport/PdfFixtures.h>
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QQuickPaintedItem>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -68,15 +67,14 @@ protected:
         for (int row = 0; mode != Fsp && row < Zarvel::Test::Fixtures::kPageViewPages; ++row) {
             QQuickItem* delegate = nullptr;
             QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, delegate), Q_ARG(int, row));
-            auto* page = delegate ? delegate->findChild<QQuickPaintedItem*>("page") : nullptr;
+            auto* page = delegate ? delegate->findChild<QQuickItem*>("page") : nullptr;
             if (!page)
                 continue;
-            QImage image(page->size().toSize(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            page->paint(&painter);
-            painter.end();
-            if (Zarvel::Test::Fixtures::ReadPageNumber(image) != row)
+            // The item shows its holder's image over the whole item.
+            const auto holder = page->property("page").value<QPointer<UI::Page>>();
+            const QImage image = holder ? holder->GetImage() : QImage();
+            if (image.isNull() ||
+                Zarvel::Test::Fixtures::ReadPageNumber(image.scaled(page->size().toSize())) != row)
                 return false;
             ++painted;
         }

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
 #include <QSignalSpy>
 
 namespace Zarvel::PDF::Testing {
@@ -37,6 +39,31 @@ void Settle() {
 }
 
 QVariant Value(UI::Page* page) { return QVariant::fromValue(QPointer<UI::Page>(page)); }
+
+// A window whose scene shows the item as the page view's scene does. An offscreen window gives
+// no grab of its own: the item grabs itself.
+class Scene {
+public:
+    explicit Scene(PageItem& item) : item_(item) {
+        window_.resize(400, 500);
+        item_.setParentItem(window_.contentItem());
+        window_.show();
+    }
+    ~Scene() { item_.setParentItem(nullptr); }
+
+    QImage Shown() {
+        const QSharedPointer<QQuickItemGrabResult> grab = item_.grabToImage();
+        if (!grab)
+            return {};
+        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+        EXPECT_TRUE(ready.wait(5000));
+        return grab->image();
+    }
+
+private:
+    PageItem& item_;
+    QQuickWindow window_;
+};
 
 // Page objects of every type, indexes 0 to 5: plain, image, selection, text, search, highlight.
 std::unique_ptr<UI::Page> FullPage(std::shared_ptr<IFontProvider> fonts, int index = 0) {
@@ -169,18 +196,21 @@ TEST_F(PageItemTest, ViewSizeReports) {
     EXPECT_EQ(resized.count(), 1);
 }
 
-TEST_F(PageItemTest, PaintsTheImageOrWhiteAndIgnoresValuesWithoutAPage) {
+TEST_F(PageItemTest, ShowsTheImageOrWhiteAndIgnoresValuesWithoutAPage) {
     PageItem item;
     item.setSize({10, 10});
-    // The item paints opaquely: left unpainted, it would show what an earlier frame left there.
-    EXPECT_EQ(Paint(item).pixelColor(5, 5), QColor(Qt::white)) << "no page: blank";
+    Scene scene(item);
+    // The item is opaque: what it leaves undrawn would show what an earlier frame left there.
+    EXPECT_EQ(scene.Shown().pixelColor(5, 5), QColor(Qt::white)) << "no page: blank";
     item.setPage(Value(page.get()));
-    EXPECT_EQ(Paint(item).pixelColor(150, 200), QColor(Qt::white));
+    EXPECT_EQ(scene.Shown().pixelColor(150, 200), QColor(Qt::white));
 
-    QImage image(30, 40, QImage::Format_ARGB32);
-    image.fill(Qt::green);
-    page->SetImage(image);
-    EXPECT_EQ(Paint(item).pixelColor(290, 390), QColor(Qt::green)) << "stretched over the item";
+    for (const QColor color : {QColor(Qt::green), QColor(Qt::red)}) {
+        QImage image(30, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(color);
+        page->SetImage(image);
+        EXPECT_EQ(scene.Shown().pixelColor(290, 390), color) << "stretched over the item; a new image replaces the last";
+    }
 
     for (const QVariant& value : {QVariant(5), QVariant(), QVariant::fromValue(QPointer<UI::Page>())}) {
         item.setPage(value);
@@ -201,11 +231,13 @@ TEST_F(PageItemTest, DestroyingOrReleasingGivesThePageBack) {
         page->SetImage(image);
         QSignalSpy stopped(page.get(), &UI::Preview::StopInfoFetching);
         if (release) {
+            Scene scene(*item);
+            EXPECT_EQ(scene.Shown().pixelColor(150, 200), QColor(Qt::green));
             item->release();
             Settle();
             EXPECT_TRUE(item->childItems().isEmpty());
             EXPECT_FALSE(item->page().isValid());
-            EXPECT_EQ(Paint(*item).pixelColor(150, 200), QColor(Qt::white)) << "no stale page";
+            EXPECT_EQ(scene.Shown().pixelColor(150, 200), QColor(Qt::white)) << "no stale page";
         }
         item.reset();
         Settle();
@@ -221,7 +253,8 @@ TEST_F(PageItemTest, PageDestroyedBeforeQueuedReports) {
     page.reset();
     Settle();
     EXPECT_FALSE(item.page().isValid());
-    EXPECT_EQ(Paint(item).pixelColor(5, 5), QColor(Qt::white));
+    Scene scene(item);
+    EXPECT_EQ(scene.Shown().pixelColor(5, 5), QColor(Qt::white));
 }
 
 }  // namespace

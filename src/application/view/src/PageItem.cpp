@@ -14,8 +14,10 @@
 
 #include <AppUtils/StartupTrace.h>
 
-#include <QPainter>
 #include <QCoreApplication>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRectangleNode>
 #include <QTimer>
 
 #include <atomic>
@@ -59,6 +61,18 @@ void NoteFirstPagePainted() {
         QCoreApplication::instance(), [] { new FirstFrameWatcher; }, Qt::AutoConnection);
 }
 
+// The page image's pixels as an image without alpha, sharing them. A texture of an image with an
+// alpha channel would be blended over what lies beneath, and one made opaque by the scene is a
+// converted copy.
+QImage OpaqueView(const QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32) {
+        return image;
+    }
+    auto* kept = new QImage(image);
+    return QImage(kept->constBits(), kept->width(), kept->height(), kept->bytesPerLine(), QImage::Format_RGB32,
+                  [](void* data) { delete static_cast<QImage*>(data); }, kept);
+}
+
 // Applied objects are shown by the page image itself, removed ones not at all.
 void ApplyVisibility(QQuickItem& control, const PageObject& object) {
     const auto state = object.GetState();
@@ -83,12 +97,7 @@ Control* FindControl(const QQuickItem& pageItem, int index) {
 
 }  // namespace
 
-PageItem::PageItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    RenderIntoFramebuffer(*this, "Zarvel::PDF::QML::PageItem::PageItem");
-    // paint() covers the whole item, white until the image comes: the scene need not draw
-    // what lies beneath (the page's glow, the list's background).
-    setOpaquePainting(true);
-}
+PageItem::PageItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 PageItem::~PageItem() = default;
 
@@ -143,7 +152,7 @@ void PageItem::setHoldImage(bool hold) {
 }
 
 void PageItem::componentComplete() {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     TakeActivation();
 }
 
@@ -277,16 +286,45 @@ void PageItem::OnViewSizeChanged() {
     emit sizeChanged();
 }
 
-void PageItem::paint(QPainter* painter) {
+// The page image goes into the scene as it is. A painted item would draw it into a pixmap of its
+// own, which the software scene copies whole at its first paint after each new size: three
+// page-sized copies into fresh memory before the first page of a start was on screen.
+QSGNode* PageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const QRectF rect = boundingRect();
-    // Opaque painting: whatever is not drawn here would keep the pixels of an earlier frame.
     const QImage image = page_ ? page_->GetImage() : QImage();
-    if (image.isNull()) {
-        painter->fillRect(rect, Qt::white);
-    } else {
-        painter->drawImage(rect, image);
-        NoteFirstPagePainted();
+    if (rect.isEmpty()) {
+        delete old;
+        shownImage_ = 0;
+        return nullptr;
     }
+    // Both nodes are opaque: the scene need not draw what lies beneath (the page's glow, the
+    // list's background).
+    if (image.isNull()) {
+        auto* blank = dynamic_cast<QSGRectangleNode*>(old);
+        if (!blank) {
+            delete old;
+            blank = window()->createRectangleNode();
+            blank->setColor(Qt::white);
+        }
+        blank->setRect(rect);
+        shownImage_ = 0;
+        return blank;
+    }
+    auto* shown = dynamic_cast<QSGImageNode*>(old);
+    if (!shown) {
+        delete old;
+        shown = window()->createImageNode();
+        shown->setOwnsTexture(true);
+        shownImage_ = 0;
+    }
+    if (image.cacheKey() != shownImage_) {
+        shown->setTexture(window()->createTextureFromImage(OpaqueView(image)));
+        shownImage_ = image.cacheKey();
+    }
+    shown->setRect(rect);
+    shown->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    NoteFirstPagePainted();
+    return shown;
 }
 
 }  // namespace Zarvel::PDF::QML

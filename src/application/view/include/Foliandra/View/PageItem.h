@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QVariant>
 
 #include <array>
@@ -16,11 +16,11 @@ class Page;
 
 namespace Zarvel::PDF::QML {
 
-// One page of the page view: paints the page image at the page's view size and keeps one child
-// control per editable object of the page. Holds one activation of the page it shows, unless
+// One page of the page view: shows the page image at the page's view size, white until it comes,
+// and keeps one child control per editable object of the page. Holds one activation of the page it shows, unless
 // holdImage: then it takes the page's size and objects but asks for no image (a view whose zoom
 // is not known yet), and takes the activation once the hold ends.
-class PageItem : public QQuickPaintedItem {
+class PageItem : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QVariant page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(bool holdImage READ holdImage WRITE setHoldImage NOTIFY holdImageChanged)
@@ -38,9 +38,8 @@ public:
     // Gives the page up and drops every child item.
     Q_INVOKABLE void release();
 
-    void paint(QPainter* painter) override;
-
 protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
     // A delegate's bindings come in any order: the page is activated once all are set.
     void componentComplete() override;
 
@@ -63,6 +62,7 @@ private:
     std::array<QMetaObject::Connection, 3> links_;  // deactivation, image, view size
     bool holdImage_ = false;
     bool activated_ = false;  // this item holds one activation of page_
+    qint64 shownImage_ = 0;   // the cache key of the image in the scene's texture
 };
 
 }  // namespace Zarvel::PDF::QML
