@@ -24,6 +24,16 @@ endif()
 # same way, already requires, so a function has one address everywhere.
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
 
+# The name the system loads a library by (its SONAME), for libraries loaded when first needed.
+function(folvane_soname out path)
+    execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${path} OUTPUT_VARIABLE headers)
+    string(REGEX MATCH "SONAME +([^ \n]+)" soname "${headers}")
+    if(NOT CMAKE_MATCH_1)
+        message(FATAL_ERROR "No SONAME in ${path}")
+    endif()
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
 # folvane_lookup_order(<program> <target or soname>…): the dynamic loader looks each symbol of
 # every object (and of every plug-in opened later) up along the program's list of needed
 # libraries, in order, trying each until one has it. Named first, in this order, the libraries

@@ -1,5 +1,7 @@
 #include "FontCatalog.h"
 
+#include <Foundation/DyLib.h>
+
 #include <fontconfig/fontconfig.h>
 
 #include <glog/logging.h>
@@ -54,9 +56,52 @@ int StyleRank(const std::string& style) {
     return 4;
 }
 
+// fontconfig is loaded when the catalog is first read, not with the library: a process that
+// only reads documents' text never lists fonts, and fontconfig with its XML parser is two more
+// libraries to map and relocate at every start.
+struct Fontconfig {
+    Zarvel::Core::DyLib library;
+    decltype(&FcPatternCreate) patternCreate = nullptr;
+    decltype(&FcPatternDestroy) patternDestroy = nullptr;
+    decltype(&FcPatternGetString) patternGetString = nullptr;
+    decltype(&FcPatternGetInteger) patternGetInteger = nullptr;
+    decltype(&FcPatternAddString) patternAddString = nullptr;
+    decltype(&FcObjectSetBuild) objectSetBuild = nullptr;
+    decltype(&FcObjectSetDestroy) objectSetDestroy = nullptr;
+    decltype(&FcFontList) fontList = nullptr;
+    decltype(&FcFontSetDestroy) fontSetDestroy = nullptr;
+    decltype(&FcConfigSubstitute) configSubstitute = nullptr;
+    decltype(&FcDefaultSubstitute) defaultSubstitute = nullptr;
+    decltype(&FcFontMatch) fontMatch = nullptr;
+
+    Fontconfig() {
+        if (!library.OpenSystem(FOLVANE_FONTCONFIG_LIBRARY)) {
+            LOG(WARNING) << "Cannot load " << FOLVANE_FONTCONFIG_LIBRARY << "; no system fonts are listed";
+            return;
+        }
+        const auto& l = library;
+        if (!(l.Find(&patternDestroy, "FcPatternDestroy") && l.Find(&patternGetString, "FcPatternGetString") &&
+              l.Find(&patternGetInteger, "FcPatternGetInteger") && l.Find(&patternAddString, "FcPatternAddString") &&
+              l.Find(&objectSetBuild, "FcObjectSetBuild") && l.Find(&objectSetDestroy, "FcObjectSetDestroy") &&
+              l.Find(&fontList, "FcFontList") && l.Find(&fontSetDestroy, "FcFontSetDestroy") &&
+              l.Find(&configSubstitute, "FcConfigSubstitute") && l.Find(&defaultSubstitute, "FcDefaultSubstitute") &&
+              l.Find(&fontMatch, "FcFontMatch") && l.Find(&patternCreate, "FcPatternCreate"))) {
+            LOG(WARNING) << FOLVANE_FONTCONFIG_LIBRARY << " lacks a function it should have; no system fonts are listed";
+            patternCreate = nullptr;
+        }
+    }
+};
+
+// Loaded once, by the first read of the catalog, and kept for the rest of the run. Null
+// functions (patternCreate first) when fontconfig could not be loaded.
+const Fontconfig& Fc() {
+    static const Fontconfig* fontconfig = new Fontconfig;
+    return *fontconfig;
+}
+
 std::string String(FcPattern* pattern, const char* object) {
     FcChar8* value = nullptr;
-    return FcPatternGetString(pattern, object, 0, &value) == FcResultMatch && value
+    return Fc().patternGetString(pattern, object, 0, &value) == FcResultMatch && value
                ? reinterpret_cast<const char*>(value)
                : std::string();
 }
@@ -69,15 +114,16 @@ const FontCatalog& FontCatalog::Get() {
 }
 
 FontCatalog::FontCatalog() {
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr);
-    FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    const Fontconfig& fc = Fc();
+    FcPattern* pattern = fc.patternCreate ? fc.patternCreate() : nullptr;
+    FcObjectSet* objects = pattern ? fc.objectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr) : nullptr;
+    FcFontSet* set = objects ? fc.fontList(nullptr, pattern, objects) : nullptr;
     for (int i = 0; set && i < set->nfont; ++i) {
         FcPattern* font = set->fonts[i];
         const std::string family = String(font, FC_FAMILY);
         const std::string path = String(font, FC_FILE);
         int index = 0;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        fc.patternGetInteger(font, FC_INDEX, 0, &index);
         // QRawFont reads only a file's first face, so later faces of collections and the named
         // instances of variable fonts are left out.
         if (family.empty() || index != 0 || !Embeddable(path, String(font, FC_FONTFORMAT)))
@@ -85,11 +131,11 @@ FontCatalog::FontCatalog() {
         faces[family].emplace(PlainStyle(String(font, FC_STYLE)), Face{path, index});
     }
     if (set)
-        FcFontSetDestroy(set);
+        fc.fontSetDestroy(set);
     if (objects)
-        FcObjectSetDestroy(objects);
+        fc.objectSetDestroy(objects);
     if (pattern)
-        FcPatternDestroy(pattern);
+        fc.patternDestroy(pattern);
     for (const auto& entry : faces) {
         families.push_back(entry.first);
         squeezed.emplace(Squeeze(entry.first), entry.first);
@@ -100,18 +146,19 @@ FontCatalog::FontCatalog() {
 }
 
 std::string FontCatalog::FontconfigMatch(const std::string& family) const {
-    FcPattern* pattern = FcPatternCreate();
+    const Fontconfig& fc = Fc();
+    FcPattern* pattern = fc.patternCreate ? fc.patternCreate() : nullptr;
     if (!pattern)
         return {};
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc.patternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    fc.configSubstitute(nullptr, pattern, FcMatchPattern);
+    fc.defaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = fc.fontMatch(nullptr, pattern, &result);
     std::string found = match ? String(match, FC_FAMILY) : std::string();
     if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
+        fc.patternDestroy(match);
+    fc.patternDestroy(pattern);
     return found;
 }
 
