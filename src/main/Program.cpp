@@ -42,6 +42,20 @@ void MakeProgramFoldersPrivate() {
     }
 }
 
+// The font list and the account's store, each read on a thread of its own, each once. A start
+// reads them while its application object and splash are made, unless another instance holds
+// the lock: such a start most likely hands its files over, and reads them only once it turns out
+// to be the instance after all.
+void StartReadingAhead(ProgramParts& p, bool unlessAnotherInstanceRuns) {
+    if (unlessAnotherInstanceRuns &&
+        App::SingleInstance::IsHeldByLiveProcess(QString::fromStdString(p.customization->GetSingleInstanceId())))
+        return;
+    if (!p.systemFonts.valid())
+        p.systemFonts = Fonts::ReadSystemFontsInBackground();
+    if (!p.accountStore.valid())
+        p.accountStore = OpenAccountStore(*p.customization);
+}
+
 // The application object, the extension manager and the settings, look and feel, links,
 // crash tracking, gateway and launch type, each published as it is made.
 void ComposeCore(ProgramParts& p, int& argc, char** argv) {
@@ -331,6 +345,7 @@ void LogIpcStart(const QStringList& arguments) {
 Program::Program(int& argc, char** argv, std::shared_ptr<App::CustomizationManager> customization)
     : parts_(std::make_unique<ProgramParts>()) {
     parts_->customization = std::move(customization);
+    StartReadingAhead(*parts_, /*unlessAnotherInstanceRuns=*/true);
     ComposeCore(*parts_, argc, argv);
     App::MarkStartupStep("core services");
 }
@@ -367,8 +382,7 @@ bool Program::Compose() {
     p.instancesServer = std::make_unique<QLocalServer>();
     App::ListenForInstances(*p.instancesServer, p.pipeName);
     App::MarkStartupStep("single instance");
-    p.systemFonts = Fonts::ReadSystemFontsInBackground();
-    p.accountStore = OpenAccountStore(*p.customization);
+    StartReadingAhead(p, /*unlessAnotherInstanceRuns=*/false);
     App::StartLogFile(Constants::kLogFilesKept);
     // Working folders of runs that crashed or were killed (decrypted copies among them) go now.
     if (const int removed = Zarvel::Core::RemoveDeadRunsWorkFolders())
