@@ -24,6 +24,7 @@
 
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QImageReader>
 #include <QStandardPaths>
 
 #include <glog/logging.h>
@@ -54,6 +55,18 @@ void StartReadingAhead(ProgramParts& p, bool unlessAnotherInstanceRuns) {
         p.systemFonts = Fonts::ReadSystemFontsInBackground();
     if (!p.accountStore.valid())
         p.accountStore = OpenAccountStore(*p.customization);
+}
+
+QString WindowIconFile(const ProgramParts& p) {
+    return QString::fromStdString(p.customization->GetApplicationIconFilename());
+}
+
+// Qt finds the reader of an image file by asking each image plug-in, and loads them all, each
+// with its libraries (TIFF, WebP, MNG, SVG...), at the first read of a file whose type no plug-in
+// is named for: the window icon's read on a thread of its own loads them while the controllers
+// are made, and the first window's icons find them loaded.
+void LoadImagePluginsAhead(ProgramParts& p) {
+    p.imagePlugins = std::async(std::launch::async, [icon = WindowIconFile(p)] { QImageReader(icon).canRead(); });
 }
 
 // The application object, the extension manager and the settings, look and feel, links,
@@ -114,8 +127,6 @@ void ComposeCore(ProgramParts& p, int& argc, char** argv) {
         firstLaunch);
     QObject::connect(application, &QCoreApplication::aboutToQuit, p.statistics.get(),
                      &Statistics::StatisticsController::TrackAppExit);
-
-    app.setWindowIcon(QIcon(QString::fromStdString(p.customization->GetApplicationIconFilename())));
 }
 
 // The account, the cloud storage client and the controllers that show them. Without a token the
@@ -300,6 +311,9 @@ void ComposeControllers(ProgramParts& p) {
 
 // The QML engine with its root context and the windows.
 void ComposeWindows(ProgramParts& p) {
+    if (p.imagePlugins.valid())
+        p.imagePlugins.wait();
+    p.app->setWindowIcon(QIcon(WindowIconFile(p)));
     p.engine = std::make_unique<QQmlApplicationEngine>();
     p.incubation = std::make_unique<QML::SlicedIncubation>();
     p.incubation->Install(*p.engine);
@@ -383,6 +397,7 @@ bool Program::Compose() {
     App::ListenForInstances(*p.instancesServer, p.pipeName);
     App::MarkStartupStep("single instance");
     StartReadingAhead(p, /*unlessAnotherInstanceRuns=*/false);
+    LoadImagePluginsAhead(p);
     App::StartLogFile(Constants::kLogFilesKept);
     // Working folders of runs that crashed or were killed (decrypted copies among them) go now.
     if (const int removed = Zarvel::Core::RemoveDeadRunsWorkFolders())

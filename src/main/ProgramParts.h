@@ -78,9 +78,10 @@ struct ProgramParts {
     QString instanceId;
     QString pipeName;
     std::unique_ptr<App::SingleInstance> singleInstance;
-    // Read in the background from the moment this start is the instance, as is the account's
-    // store below: the text tools' font list and the account take them a few steps later.
+    // Read in the background from the moment this start is likely the instance, as is the
+    // account's store below: the text tools' font list and the account take them later.
     std::future<void> systemFonts;
+    std::future<void> imagePlugins;  // the window icon waits for it
     std::shared_ptr<IIPCController> ipc;  // empty when it could not be made
 
     std::shared_ptr<Resora> resources;
