@@ -1,14 +1,13 @@
 import QtQuick 2.12
-import QtQuick.Controls 1.6
-import QtQuick.Controls.Styles 1.4
 import com.zarvel.qmlitems 1.0
 import Statistics 1.0
 import "commonElements"
 import "elements"
 import "js/CommonConstants.js" as CommonConstants
 
-// The main toolbar of a document tab.
-ToolBar {
+// The main toolbar of a document tab. Plain Qt Quick items laid out as a Controls 1 tool bar
+// with its padding: that module's plug-in is then not read before a document's first page.
+FocusScope {
     id: toolbar
     objectName: "mainToolbar"
 
@@ -34,13 +33,14 @@ ToolBar {
     signal rotateRight()
 
     height: 44
+    Accessible.role: Accessible.ToolBar
+    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.childrenInherit: true
 
-    style: ToolBarStyle {
-        padding { left: 4; right: 0; top: 5; bottom: 3 }
-        background: Rectangle {
-            color: "#fbfcff"
-            OneSideBorder { side: "bottom"; color: "#d9d9d9" }
-        }
+    Rectangle {
+        anchors.fill: parent
+        color: "#fbfcff"
+        OneSideBorder { side: "bottom"; color: "#d9d9d9" }
     }
 
     function available(name, type) {
@@ -115,6 +115,10 @@ ToolBar {
         id: layout
         objectName: "mainToolbarLayout"
         anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.topMargin: 5
+        anchors.bottomMargin: 3
+        focus: true
 
         ToolbarButton {
             id: saveButton
