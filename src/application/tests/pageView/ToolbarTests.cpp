@@ -229,11 +229,10 @@ TEST_F(ToolbarTest, ReturnInTheSearchFieldSearchesOnceAndThenGoesToTheNextHit) {
     EXPECT_EQ(tab.model()->getSearchText(), "lin");
 }
 
-// Ctrl+F (the window's search request) or the search button: typing goes into the field, and
-// replaces the text it held.
+// Ctrl+F (the window's search request) or the search button: typing goes into the field, made
+// when the search first opens, and replaces the text it held.
 TEST_F(ToolbarTest, OpeningTheSearchPutsTheCursorIntoItsField) {
-    QQuickItem* input = tab.Find("searchInput");
-    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(tab.Find("searchInput"), nullptr);
     const auto type = [&](const char* text) {
         for (const char* c = text; *c; ++c)
             QTest::keyClick(tab.window(), *c);
@@ -249,6 +248,8 @@ TEST_F(ToolbarTest, OpeningTheSearchPutsTheCursorIntoItsField) {
     pages->forceActiveFocus();
     QMetaObject::invokeMethod(tab.standIn("applicationWindow"), "openSearchMode");
     DocumentHarness::Settle();
+    QQuickItem* input = tab.Find("searchInput");
+    ASSERT_NE(input, nullptr);
     type("line");
     EXPECT_EQ(input->property("text").toString(), "line");
 
