@@ -16,14 +16,11 @@ FOLIANDRA_QML_REGISTER(CreatableType<TransparentMouseArea>("TransparentMouseArea
 
 // Follows the pointer through the events its window receives, looked at before the window
 // delivers them and never taken: an area at rest costs nothing. A timer runs only while the
-// left button is held, for press-and-hold.
+// left button is held, for press-and-hold; it is made at the first press (a tab has a few dozen
+// areas, most of them under tooltips that are never pressed).
 class TransparentMouseArea::Impl : public QObject {
 public:
-    explicit Impl(TransparentMouseArea* owner) : owner(owner), timer(new DecimationTimer) {
-        // The item's child, so that it goes with the item and can be found.
-        timer->setParent(owner);
-        tick = timer->StartRepeating(tickInterval, [this] { Tick(); });
-        timer->Stop(tick);
+    explicit Impl(TransparentMouseArea* owner) : owner(owner) {
         QObject::connect(owner, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) { Watch(window); });
         QObject::connect(owner, &QQuickItem::enabledChanged, this, [this] { UpdateHover(); });
         // A modal window coming or going takes or gives back the hover without a pointer event.
@@ -41,7 +38,7 @@ public:
     bool OtherModalWindowActive(const QWindow* own) const;
 
     TransparentMouseArea* owner;
-    DecimationTimer* timer;
+    DecimationTimer* timer = nullptr;
     DecimationTimer::TaskId tick = 0;
     QPointer<QQuickWindow> window;
     Qt::MouseButtons buttons;
@@ -146,9 +143,16 @@ void TransparentMouseArea::Impl::OnButtons(Qt::MouseButtons now) {
     leftPressed = buttons.testFlag(Qt::LeftButton);
     if (leftPressed) {
         pressGlobalPos = pointerGlobal;
+        if (!timer) {
+            // The item's child, so that it goes with the item and can be found.
+            timer = new DecimationTimer;
+            timer->setParent(owner);
+            tick = timer->StartRepeating(tickInterval, [this] { Tick(); });
+        }
         timer->Start(tick);
     } else {
-        timer->Stop(tick);
+        if (timer)
+            timer->Stop(tick);
         held = false;
         pressTicks = 0;
     }

@@ -5,12 +5,12 @@ import "js/CommonConstants.js" as CommonConstants
 import "js/ModelHelper.js" as ModelHelper
 import "js/SaveHelper.js" as SaveHelper
 
-// The page menu of the thumbnails; lives as long as the thumbnail area.
+// The page menu of the thumbnails, made when first opened; lives as long as the thumbnail area
+// (PreviewArea, which also owns deleting, as the Delete key deletes without the menu).
 Menu {
     id: root
-    property bool isClipboardEmpty: true
-    readonly property string actionMode: tabPageState.previewMode === 1 ? CommonConstants.pageActionFrom.ContextFSP
-                                                                         : CommonConstants.pageActionFrom.ContextPreview
+    readonly property bool isClipboardEmpty: tabPageContent.isPageClipboardEmpty
+    readonly property string actionMode: thumbnailList.actionMode
     readonly property var model: tabPageContent.currentModel
     readonly property bool hasModel: model !== null && model !== undefined
     readonly property bool hasSelection: thumbnailList.selectedItems.length > 0
@@ -18,19 +18,11 @@ Menu {
     // to edit pages as well.
     readonly property bool extractionAllowed: hasModel && !model.isExtractingPagesProtected()
     readonly property bool pageEditAllowed: extractionAllowed && !model.isEditPagesProtected()
-    readonly property bool deleteVisible: available("deletePageContextMenu", CommonConstants.controlAvailableTypes.visible)
-                                          && !tabPageState.areAllPagesSelected
-    readonly property bool deleteEnabled: deleteVisible && available("deletePageContextMenu", CommonConstants.controlAvailableTypes.enabled)
-                                          && pageEditAllowed && hasSelection && tabPageState.isActiveView
 
     style: ContextMenuStyleCustom {}
 
     function available(objectName, type) {
         return customizationManager.getAvailable(objectName, type)
-    }
-    function deleteSelectedPages() {
-        if (deleteEnabled)
-            ModelHelper.deletePages(documentId, actionMode)
     }
 
     MenuItem {
@@ -57,9 +49,9 @@ Menu {
         id: deleteItem
         objectName: "deletePageContextMenu"
         text: qsTr("Delete page")
-        visible: root.deleteVisible
-        enabled: root.deleteEnabled
-        onTriggered: root.deleteSelectedPages()
+        visible: thumbnailList.deleteVisible
+        enabled: thumbnailList.deleteEnabled
+        onTriggered: thumbnailList.deleteSelectedPages()
     }
     MenuSeparator {
         visible: copyItem.visible || pasteItem.visible || deleteItem.visible
@@ -102,11 +94,4 @@ Menu {
         onTriggered: ModelHelper.savePagesToImages(documentId, root.actionMode)
     }
 
-    // Works in the whole window while pages of the active tab are selected.
-    property var deleteShortcut: Shortcut {
-        objectName: "deletePagesShortcut"
-        sequences: shortcutProvider.getShortcutTexts("delete")
-        enabled: root.deleteEnabled
-        onActivated: root.deleteSelectedPages()
-    }
 }

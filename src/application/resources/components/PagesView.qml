@@ -1,6 +1,5 @@
 import QtQuick 2.12
 import QtQuick.Window 2.12
-import QtGraphicalEffects 1.12
 import com.zarvel.qmlitems 1.0
 import com.zarvel.qmlannotations 1.0
 import Statistics 1.0
@@ -947,15 +946,14 @@ FocusScope {
     FileDropArea {
         anchors.fill: parent
     }
-    RectangularGlow {
+    // A faint shade under the tool bar, by address and only where OpenGL draws the scene (see
+    // Shadow.qml).
+    Loader {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         height: 1
-        glowRadius: 1
-        spread: 0.05
-        color: "black"
-        opacity: 0.2
-        cornerRadius: 10
+        active: GraphicsInfo.api === GraphicsInfo.OpenGL
+        source: "PagesViewTopGlow.qml"
     }
 }

@@ -1,9 +1,7 @@
 import QtQuick 2.12
-import QtQuick.Controls 1.6
 import com.zarvel.qmlitems 1.0
 import Statistics 1.0
 import "commonElements"
-import "styles"
 import "js/CommonConstants.js" as CommonConstants
 import "js/ModelHelper.js" as ModelHelper
 import "js/MultiselectHelper.js" as MultiselectHelper
@@ -22,13 +20,22 @@ FocusScope {
     property alias view: content
     property int shiftSelectionBaseIndex: -1
     property alias list: previewList
-    property alias pageMenu: pageMenu
     readonly property bool fsp: tabPageState.previewMode === TabPageState.PreviewMode.FSP
     // The width the thumbnails are laid out for: the width the area is going to, while its own
     // width moves there in an animation. The grid takes its new columns once, not at every step.
     property real layoutWidth: width
     readonly property string actionMode: fsp ? CommonConstants.pageActionFrom.ContextFSP
                                              : CommonConstants.pageActionFrom.ContextPreview
+    // Deleting the selected pages, from the page menu or by the Delete key anywhere in the window.
+    readonly property bool deleteVisible: customizationManager.getAvailable("deletePageContextMenu", CommonConstants.controlAvailableTypes.visible)
+                                          && !tabPageState.areAllPagesSelected
+    readonly property bool deleteEnabled: deleteVisible && customizationManager.getAvailable("deletePageContextMenu", CommonConstants.controlAvailableTypes.enabled)
+                                          && !!thisModel && !thisModel.isExtractingPagesProtected() && !thisModel.isEditPagesProtected()
+                                          && selectedItems.length > 0 && tabPageState.isActiveView
+    // The menus are made by address when first opened: a tab's first screen then reads neither
+    // Controls 1's menus nor their style.
+    property QtObject pageMenu: null
+    property QtObject emptySpaceMenu: null
 
     signal itemClicked(int index, var mouse)
     signal itemDoubleClicked(int index)
@@ -38,6 +45,31 @@ FocusScope {
 
     function setFocus() {
         thumbnailList.forceActiveFocus()
+    }
+    function makeMenu(file) {
+        var component = Qt.createComponent(file)
+        var menu = component.createObject(thumbnailList)
+        if (!menu)
+            console.warn(file + ": " + component.errorString())
+        return menu
+    }
+    function madePageMenu() {
+        if (!pageMenu)
+            pageMenu = makeMenu("PageContextMenu.qml")
+        return pageMenu
+    }
+    function popupPageMenu() {
+        if (madePageMenu())
+            pageMenu.popup()
+    }
+    function madeEmptySpaceMenu() {
+        if (!emptySpaceMenu)
+            emptySpaceMenu = makeMenu("PreviewAreaContextMenu.qml")
+        return emptySpaceMenu
+    }
+    function deleteSelectedPages() {
+        if (deleteEnabled)
+            ModelHelper.deletePages(documentId, actionMode)
     }
     function getCountOfColumns() {
         return Math.floor(previewList.width / previewList.cellWidth)
@@ -92,7 +124,8 @@ FocusScope {
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: {
                 if (mouse.button === Qt.RightButton) {
-                    emptySpaceMenu.popup()
+                    if (thumbnailList.madeEmptySpaceMenu())
+                        thumbnailList.emptySpaceMenu.popup()
                     return
                 }
                 MultiselectHelper.deselectAll()
@@ -117,20 +150,11 @@ FocusScope {
         }
     }
 
-    PageContextMenu {
-        id: pageMenu
-        isClipboardEmpty: tabPageContent.isPageClipboardEmpty
-    }
-    Menu {
-        id: emptySpaceMenu
-        style: ContextMenuStyleCustom {}
-        MenuItem {
-            objectName: "pasteContextMenu"
-            text: qsTr("Paste")
-            visible: customizationManager.getAvailable(objectName, CommonConstants.controlAvailableTypes.visible)
-            enabled: !tabPageContent.isPageClipboardEmpty && !thisModel.isEditPagesProtected()
-            onTriggered: ModelHelper.pastePages(documentId, thumbnailList.count - 1, thumbnailList.actionMode)
-        }
+    Shortcut {
+        objectName: "deletePagesShortcut"
+        sequences: shortcutProvider.getShortcutTexts("delete")
+        enabled: thumbnailList.deleteEnabled
+        onActivated: thumbnailList.deleteSelectedPages()
     }
 
     Connections {

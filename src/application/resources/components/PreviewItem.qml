@@ -35,7 +35,7 @@ Item {
     }
     function popupMenu() {
         if (!thisModel.isEditPagesProtected())
-            thumbnailList.pageMenu.popup()
+            thumbnailList.popupPageMenu()
     }
 
     Shadow {

@@ -1,5 +1,4 @@
 import QtQuick 2.12
-import QtGraphicalEffects 1.12
 import "qrc:/components"
 import "qrc:/components/js/CommonConstants.js" as CommonConstants
 import "qrc:/components/js/StringUtils.js" as StringUtils
@@ -174,6 +173,7 @@ Item {
 
             // (x, y) is the mouse; controlTop and controlBottom bound the control it rests on.
             function showToolTip(text, x, y, controlTop, controlBottom) {
+                toolTipLoader.active = true
                 toolTipLoader.item.setText(text)
                 toolTipLoader.item.setPositionAndSize(x, controlTop, controlBottom)
                 visible = true
@@ -183,21 +183,28 @@ Item {
             Loader {
                 id: toolTipLoader
                 anchors.fill: parent
+                // Made with the first tip.
+                active: false
                 asynchronous: false
                 sourceComponent: mainToolTip.type === "simple" ? simpleToolTip : balloonToolTip
             }
         }
     }
 
-    // Drawn only while dimmed: shown, it renders the whole page into a layer of its own in
-    // every frame, twice the cost of the page itself.
-    BrightnessContrast {
+    // Drawn only while dimmed: shown, the effect renders the whole page into a layer of its own
+    // in every frame, twice the cost of the page itself. It is made by address the first time the
+    // page dims where OpenGL draws the scene: until then a tab does not read QtGraphicalEffects.
+    Item {
         id: tabPageDarkening
         objectName: "tabPageDarkening"
+        property real brightness: 0.0
         anchors.fill: tabPageRoot
-        source: tabPageRoot
-        brightness: 0.0
         visible: brightness !== 0
+        ShownOnce {
+            anchors.fill: parent
+            shown: tabPageDarkening.visible && GraphicsInfo.api === GraphicsInfo.OpenGL
+            source: "TabPageDarkening.qml"
+        }
     }
 
     // Qt's software renderer draws no shader effects: there a translucent black cover dims the

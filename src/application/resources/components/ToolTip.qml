@@ -2,8 +2,9 @@ import QtQuick 2.12
 import com.zarvel.qmlitems 1.0
 
 // Laid over a control: after the mouse rests on it for `delay` ms, the tab's shared tooltip
-// shows `text`. The control beneath keeps every click.
-Item {
+// shows `text`. The control beneath keeps every click. The area itself is the root: a tab has a
+// few dozen of these, all made with its first screen.
+TransparentMouseArea {
     id: root
     property int delay: 500
     property string text: ""
@@ -14,7 +15,7 @@ Item {
     anchors.fill: parent
 
     function restart() {
-        if (area.containsMouse && applicationWindow.isActiveWindow() && tabPageState.isActiveView)
+        if (containsMouse && applicationWindow.isActiveWindow() && tabPageState.isActiveView)
             timer.restart()
     }
     function hide() {
@@ -34,14 +35,9 @@ Item {
     }
 
     onEnabledChanged: if (!enabled) hide()
-
-    TransparentMouseArea {
-        id: area
-        anchors.fill: parent
-        onMouseEnter: root.restart()
-        onPositionChanged: root.restart()
-        onMouseLeave: root.hide()
-    }
+    onMouseEnter: restart()
+    onPositionChanged: restart()
+    onMouseLeave: hide()
 
     Timer {
         id: timer
@@ -50,12 +46,12 @@ Item {
         onTriggered: {
             if (root.text === "" || !root.visible)
                 return
-            var origin = root.tabOrigin(area)
-            var clear = root.clearOf ? root.clearOf : area
+            var origin = root.tabOrigin(root)
+            var clear = root.clearOf ? root.clearOf : root
             var clearTop = root.tabOrigin(clear).y
             mainToolTip.type = root.type
             // The mouse position, and the top and bottom the tip stays clear of.
-            mainToolTip.showToolTip(root.text, origin.x + area.mouseX, origin.y + area.mouseY,
+            mainToolTip.showToolTip(root.text, origin.x + root.mouseX, origin.y + root.mouseY,
                                     clearTop, clearTop + clear.height)
         }
     }

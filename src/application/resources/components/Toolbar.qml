@@ -1,14 +1,13 @@
 import QtQuick 2.12
-import QtQuick.Controls 1.6
-import QtQuick.Controls.Styles 1.4
 import com.zarvel.qmlitems 1.0
 import Statistics 1.0
 import "commonElements"
 import "elements"
 import "js/CommonConstants.js" as CommonConstants
 
-// The main toolbar of a document tab.
-ToolBar {
+// The main toolbar of a document tab. Plain Qt Quick items laid out as a Controls 1 tool bar
+// with its padding: that module's plug-in is then not read before a document's first page.
+FocusScope {
     id: toolbar
     objectName: "mainToolbar"
 
@@ -34,13 +33,14 @@ ToolBar {
     signal rotateRight()
 
     height: 44
+    Accessible.role: Accessible.ToolBar
+    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.childrenInherit: true
 
-    style: ToolBarStyle {
-        padding { left: 4; right: 0; top: 5; bottom: 3 }
-        background: Rectangle {
-            color: "#fbfcff"
-            OneSideBorder { side: "bottom"; color: "#d9d9d9" }
-        }
+    Rectangle {
+        anchors.fill: parent
+        color: "#fbfcff"
+        OneSideBorder { side: "bottom"; color: "#d9d9d9" }
     }
 
     function available(name, type) {
@@ -115,6 +115,10 @@ ToolBar {
         id: layout
         objectName: "mainToolbarLayout"
         anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.topMargin: 5
+        anchors.bottomMargin: 3
+        focus: true
 
         ToolbarButton {
             id: saveButton
@@ -436,77 +440,19 @@ ToolBar {
             onClicked: toolbar.openSearchSideBar()
             ToolTip { text: qsTr("Search (%1)").arg(guiController.getShortcutText(StandardKey.Find)) }
         }
-        Item {
+        // Shown while the search side bar is open, and made the first time it is.
+        Loader {
             id: searchField
             objectName: "searchFieldToolbar"
+            readonly property bool wanted: toolbar.activeSearch && !toolbar.inFsp
             AlignableRowLayout.alignment: AlignableRowLayout.AlignRight
             AlignableRowLayout.rightMargin: 4
-            AlignableRowLayout.visible: toolbar.activeSearch && !toolbar.inFsp
+            AlignableRowLayout.visible: wanted
             width: CommonConstants.toolbarActiveSearchButtonWidth
             height: 34
-            onVisibleChanged: if (visible) searchInput.forceActiveFocus()
-
-            Rectangle {
-                anchors.fill: parent
-                radius: 18
-                border.width: 2
-                border.color: "#4088EA"
-                color: "transparent"
-            }
-            Image {
-                x: 4
-                anchors.verticalCenter: parent.verticalCenter
-                source: searchField.visible ? "qrc:/res/searchButton_normal.png" : ""
-            }
-            TextInput {
-                id: searchInput
-                objectName: "searchInput"
-                anchors.fill: parent
-                anchors.leftMargin: 32
-                anchors.rightMargin: 24
-                anchors.topMargin: 2
-                verticalAlignment: TextInput.AlignVCenter
-                clip: true
-                font.family: CommonConstants.defaultFont
-                font.pixelSize: 13
-                selectionColor: "#ffca87"
-                selectedTextColor: "#2D3033"
-                selectByMouse: true
-                onActiveFocusChanged: if (activeFocus) selectAll()
-                onAccepted: {
-                    // The text of the standing search goes on to its next hit, as the side bar's
-                    // down arrow does; the search is not run again.
-                    if (text !== "" && text === thisModel.getSearchText()) {
-                        thisModel.goToNextSearchResult()
-                        return
-                    }
-                    statisticsController.trackSearchRequest(text.length)
-                    thisModel.searchText(pagesView.currentIndex, text)
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: searchInput.text === ""
-                    text: qsTranslate("Toolbar", "Search...")
-                    font.family: CommonConstants.defaultFont
-                    font.pixelSize: 12
-                    color: "#bdbdbd"
-                }
-            }
-            StyledButton {
-                objectName: "closeSearchButton"
-                width: CommonConstants.toolbarCloseButtonWidth
-                height: CommonConstants.toolbarCloseButtonHeight
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                resSource: searchField.visible ? "closeButton" : ""
-                onClicked: contentView.setSideBarState(CommonConstants.sideBarStates.Disabled)
-            }
-            ToolTip { text: qsTr("Input text for search!"); enabled: !searchInput.activeFocus }
-            Connections {
-                target: rootLayout
-                function onUpdateSearchElementAfterOpenningWindow() { searchInput.text = thisModel.getSearchText() }
-            }
+            active: false
+            onWantedChanged: if (wanted) active = true
+            source: "ToolbarSearchField.qml"
         }
     }
 }

@@ -59,10 +59,10 @@ protected:
     // Global position of a point in area coordinates.
     static QPoint Global(int x, int y) { return {120 + x, 120 + y}; }
     static bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
-    // The area runs no timer: at rest it costs nothing.
+    // The area runs no timer (it has none before its first press): at rest it costs nothing.
     bool Idle() const {
         auto* timer = area->findChild<DecimationTimer*>();
-        return timer != nullptr && QAbstractEventDispatcher::instance()->registeredTimers(timer).isEmpty();
+        return timer == nullptr || QAbstractEventDispatcher::instance()->registeredTimers(timer).isEmpty();
     }
 
     Zarvel::Test::QmlTestEngine engine;

@@ -34,15 +34,21 @@ protected:
         QVariant page = DocumentHarness::Call(pages, "getCurrentPageItemInstance");
         return DocumentHarness::Call(pages, "createControl", {file, page, QVariantMap()}).value<QObject*>();
     }
-    bool Enabled(const char* name) { return tab.Object(name)->property("enabled").toBool(); }
-    bool Visible(const char* name) { return tab.Object(name)->property("visible").toBool(); }
+    // The thumbnails' page menu is made when it first opens; these make it first.
+    bool Enabled(const char* name) { return PageMenuOr(name)->property("enabled").toBool(); }
+    bool Visible(const char* name) { return PageMenuOr(name)->property("visible").toBool(); }
+    QObject* PageMenuOr(const char* name) {
+        DocumentHarness::Call(thumbnails, "madePageMenu");
+        return tab.Object(name);
+    }
 
     DocumentHarness tab;
     QQuickItem* pages = nullptr;
     QQuickItem* thumbnails = nullptr;
 };
 
-// The Delete key reaches the pages through the program's own shortcut table.
+// The Delete key reaches the pages through the program's own shortcut table, whether or not the
+// page menu was ever opened.
 TEST_F(MenuTest, WithEveryPageSelectedDeletingIsOff) {
     Show(tab.TextPdf("text.pdf", 3));
     PagesModel* model = tab.model();
@@ -54,7 +60,6 @@ TEST_F(MenuTest, WithEveryPageSelectedDeletingIsOff) {
     };
 
     DocumentHarness::Call(thumbnails, "selectAllPages");
-    EXPECT_FALSE(Visible("deletePageContextMenu"));
     EXPECT_FALSE(shortcut->property("enabled").toBool());
     pressDelete();
     EXPECT_EQ(tab.Object("ErrorDialogStandIn"), nullptr);
@@ -63,14 +68,20 @@ TEST_F(MenuTest, WithEveryPageSelectedDeletingIsOff) {
     EXPECT_EQ(Plain(thumbnails->property("selectedItems")).toList(), (QVariantList{0, 1, 2}));
 
     thumbnails->setProperty("selectedItems", QVariantList{1});
-    EXPECT_TRUE(Visible("deletePageContextMenu"));
-    EXPECT_TRUE(Enabled("deletePageContextMenu"));
+    ASSERT_EQ(tab.Object("deletePageContextMenu"), nullptr) << "the page menu was never opened";
     pressDelete();
     QObject* question = tab.Object("MessageDialogStandIn");
     ASSERT_NE(question, nullptr) << "Delete asks before deleting one page";
     EXPECT_TRUE(question->property("opened").toBool());
     DocumentHarness::Call(question, "accept");
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 2; }, 3000)) << model->rowCount();
+
+    // The menu's item follows the same rule.
+    thumbnails->setProperty("selectedItems", QVariantList{0});
+    EXPECT_TRUE(Visible("deletePageContextMenu"));
+    EXPECT_TRUE(Enabled("deletePageContextMenu"));
+    DocumentHarness::Call(thumbnails, "selectAllPages");
+    EXPECT_FALSE(Visible("deletePageContextMenu"));
 }
 
 // The strong frame of the current page marks a page the page actions act on: with no other
@@ -214,6 +225,8 @@ struct ProtectedTab {
         thumbnails = tab.Find("thumbnailList");
         EXPECT_TRUE(QTest::qWaitFor([&] { return pages->property("pagesCount").toInt() > 0; }, 3000));
         thumbnails->setProperty("selectedItems", QVariantList{1});
+        // The page menu, made when first opened, for its items.
+        DocumentHarness::Call(thumbnails, "madePageMenu");
         DocumentHarness::Settle();
     }
     void Signal(const char* name) { QMetaObject::invokeMethod(tab.standIn("applicationWindow"), name); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractListModel>
+#include <QQmlListReference>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -277,6 +278,40 @@ TEST_F(ThumbnailTest, RightClickKeepsASelectionItBelongsTo) {
     EXPECT_EQ(Selection(), (QVariantList{7}));
 }
 
+// The thumbnails' menus are made the first time they open: a right click on a thumbnail opens
+// the page menu with all its items, one on the empty space the paste menu.
+TEST_F(ThumbnailTest, RightClicksOpenTheMenusWithTheirItems) {
+    Show(tab.TextPdf("text.pdf", 2), false);
+    EXPECT_EQ(tab.Object("copyPageContextMenu"), nullptr);
+    const auto texts = [](QObject* menu) {
+        QStringList shown;
+        QQmlListReference items(menu, "items");
+        for (int i = 0; i < items.count(); ++i)
+            if (items.at(i)->property("visible").toBool())
+                shown << items.at(i)->property("text").toString();
+        return shown;
+    };
+    Click(1, Qt::NoModifier, Qt::RightButton);
+    QObject* pageMenu = thumbnails->property("pageMenu").value<QObject*>();
+    ASSERT_NE(pageMenu, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageMenu->property("__popupVisible").toBool(); }, 3000));
+    EXPECT_EQ(texts(pageMenu), (QStringList{"Copy", "Paste", "Delete page", "", "Anticlockwise Rotation",
+                                            "Rotate Clockwise", "180 Degree Rotation", "", "Extract",
+                                            "Save page as image..."}));
+    QMetaObject::invokeMethod(pageMenu, "__dismissMenu");
+    Click(0, Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(thumbnails->property("pageMenu").value<QObject*>(), pageMenu) << "made once";
+    QMetaObject::invokeMethod(pageMenu, "__dismissMenu");
+
+    const QPoint below = thumbnails->mapToScene({thumbnails->width() / 2, thumbnails->height() - 10}).toPoint();
+    QTest::mouseClick(tab.window(), Qt::RightButton, {}, below);
+    QObject* spaceMenu = thumbnails->property("emptySpaceMenu").value<QObject*>();
+    ASSERT_NE(spaceMenu, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spaceMenu->property("__popupVisible").toBool(); }, 3000));
+    EXPECT_EQ(texts(spaceMenu), QStringList{"Paste"});
+    QMetaObject::invokeMethod(spaceMenu, "__dismissMenu");
+}
+
 TEST_F(ThumbnailTest, MovingPagesIntoTheirOwnGapMovesNothing) {
     tab.realController = false;
     Show(tab.TextPdf("text.pdf"), true);
@@ -326,6 +361,7 @@ TEST_F(ThumbnailTest, SelectionFromTheModelAndTheEmptySpacePaste) {
     EXPECT_EQ(Selection(), (QVariantList{2, 3, 4}));
     EXPECT_EQ(thumbnails->property("currentIndex").toInt(), 2);
 
+    DocumentHarness::Call(thumbnails, "madeEmptySpaceMenu");
     QObject* paste = tab.Object("pasteContextMenu");
     ASSERT_NE(paste, nullptr);
     EXPECT_FALSE(paste->property("enabled").toBool());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlListReference>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -63,6 +64,43 @@ TEST_F(ToolbarTest, ZoomStepsAndBounds) {
     EXPECT_EQ(steps(792, "zoomIn", 2), (QVariantList{800, 800}));
     EXPECT_EQ(steps(1, "zoomOut", 2), (QVariantList{1, 1}));
     EXPECT_EQ(ComboText(), "1%");
+}
+
+// The zoom box's list is made the first time it opens: a click on its arrow shows the entries
+// of its model, the current one checked, and choosing one zooms to it.
+TEST_F(ToolbarTest, TheZoomListOpensWithItsEntries) {
+    EXPECT_EQ(combo->property("popup").value<QObject*>(), nullptr);
+    QQuickItem* arrow = combo->findChild<QQuickItem*>("comboArrowArea");
+    ASSERT_NE(arrow, nullptr);
+    zoom->setProperty("zoomValue", 100);
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, arrow->mapToScene({arrow->width() / 2, 17}).toPoint());
+    QObject* menu = combo->property("popup").value<QObject*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("__popupVisible").toBool(); }, 3000));
+    QStringList texts;
+    QString checked;
+    QObject* entry200 = nullptr;
+    QQmlListReference items(menu, "items");
+    for (int i = 0; i < items.count(); ++i) {
+        QObject* item = items.at(i);
+        texts << item->property("text").toString();
+        if (item->property("checked").toBool())
+            checked = item->property("text").toString();
+        if (item->property("text") == "200%")
+            entry200 = item;
+    }
+    EXPECT_EQ(texts, (QStringList{"25%", "50%", "75%", "100%", "125%", "150%", "200%", "400%"}));
+    EXPECT_EQ(checked, "100%");
+    ASSERT_NE(entry200, nullptr);
+    QMetaObject::invokeMethod(entry200, "trigger");
+    QMetaObject::invokeMethod(menu, "__dismissMenu");
+    DocumentHarness::Settle();
+    EXPECT_EQ(Zoom(), 200);
+    EXPECT_EQ(ComboText(), "200%");
+    QTest::mouseClick(tab.window(), Qt::LeftButton, {}, arrow->mapToScene({arrow->width() / 2, 17}).toPoint());
+    EXPECT_EQ(combo->property("popup").value<QObject*>(), menu) << "made once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("__popupVisible").toBool(); }, 3000));
+    QMetaObject::invokeMethod(menu, "__dismissMenu");
 }
 
 TEST_F(ToolbarTest, TypedZoomSetsTheSizeMode) {
@@ -191,11 +229,10 @@ TEST_F(ToolbarTest, ReturnInTheSearchFieldSearchesOnceAndThenGoesToTheNextHit) {
     EXPECT_EQ(tab.model()->getSearchText(), "lin");
 }
 
-// Ctrl+F (the window's search request) or the search button: typing goes into the field, and
-// replaces the text it held.
+// Ctrl+F (the window's search request) or the search button: typing goes into the field, made
+// when the search first opens, and replaces the text it held.
 TEST_F(ToolbarTest, OpeningTheSearchPutsTheCursorIntoItsField) {
-    QQuickItem* input = tab.Find("searchInput");
-    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(tab.Find("searchInput"), nullptr);
     const auto type = [&](const char* text) {
         for (const char* c = text; *c; ++c)
             QTest::keyClick(tab.window(), *c);
@@ -211,6 +248,8 @@ TEST_F(ToolbarTest, OpeningTheSearchPutsTheCursorIntoItsField) {
     pages->forceActiveFocus();
     QMetaObject::invokeMethod(tab.standIn("applicationWindow"), "openSearchMode");
     DocumentHarness::Settle();
+    QQuickItem* input = tab.Find("searchInput");
+    ASSERT_NE(input, nullptr);
     type("line");
     EXPECT_EQ(input->property("text").toString(), "line");
 

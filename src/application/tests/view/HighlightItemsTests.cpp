@@ -116,16 +116,16 @@ TEST_F(HighlightItemTest, ColourRemoveAndSelect) {
 
 TEST_F(HighlightItemTest, RightPressOpensTheMenuWhoseRemoveRemoves) {
     auto item = Make();
-    QObject* menu = MenuOf(*item);
-    ASSERT_NE(menu, nullptr);
     QMouseEvent left(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(item.get(), &left);
     EXPECT_FALSE(left.isAccepted()) << "a left press goes on to the items below";
-    EXPECT_EQ(menu->property("popupCount").toInt(), 0);
+    EXPECT_EQ(MenuOf(*item), nullptr) << "made at the first right press";
 
     QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QCoreApplication::sendEvent(item.get(), &right);
     EXPECT_TRUE(right.isAccepted());
+    QObject* menu = MenuOf(*item);
+    ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->property("popupCount").toInt(), 1);
 
     QMetaObject::invokeMethod(menu, "removeRequested");

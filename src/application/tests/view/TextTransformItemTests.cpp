@@ -144,10 +144,11 @@ TEST_F(TextItemTest, ClicksAndDrags) {
 
 TEST_F(TextItemTest, RightPressOpensTheMenuWithoutMovingTheCursor) {
     Make();
-    ASSERT_NE(Menu(), nullptr);
+    EXPECT_EQ(Menu(), nullptr) << "made at the first right press";
     QApplication::clipboard()->clear();
     item->clicked(QPoint(16, 5));
     EXPECT_TRUE(Send(QEvent::MouseButtonPress, 50, Qt::RightButton, Qt::RightButton));
+    ASSERT_NE(Menu(), nullptr);
     EXPECT_EQ(Editor().cursorPosition(), 1);
     EXPECT_EQ(Menu()->property("popupCount").toInt(), 1);
     EXPECT_FALSE(Menu()->property("selectionTextAvailable").toBool());

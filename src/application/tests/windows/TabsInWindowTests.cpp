@@ -83,16 +83,17 @@ TEST_F(PageInWindowTest, TheSearchRequestGivesTheKeysToTheSearchField) {
     auto* tabs = window->findChild<TabWidget*>();
     auto* page = qobject_cast<QQuickWidget*>(tabs->currentWidget());
     ASSERT_NE(page, nullptr);
-    QQuickItem* input = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return page->rootObject() && (input = page->rootObject()->findChild<QQuickItem*>("searchInput")); },
-        5000));
+        [&] { return page->rootObject() && page->rootObject()->findChild<QQuickItem*>("mainToolbar"); }, 5000));
     tabs->tabBar()->setFocus();
     ASSERT_NE(QApplication::focusWidget(), page);
 
     emit Bar(window)->OpenSearchModeRequested(true);
     Settle();
     EXPECT_EQ(QApplication::focusWidget(), page);
+    // The field is made when the search first opens.
+    auto* input = page->rootObject()->findChild<QQuickItem*>("searchInput");
+    ASSERT_NE(input, nullptr);
     QTest::keyClicks(QApplication::focusWidget(), "line");
     Settle();
     EXPECT_EQ(input->property("text").toString(), "line");

@@ -64,10 +64,6 @@ HighlightItem::HighlightItem(QPointer<HighlightPageObject> highlight, QPointer<U
     impl_ = new Impl(this, highlight, page);
     setObjectName(QString::fromLatin1(ObjectNames::kHighlightAnnotation));
     setAcceptedMouseButtons(Qt::AllButtons);
-    impl_->menu = CreateContextMenu(*this, "qrc:/components/HighlightItemContextMenu.qml");
-    if (impl_->menu) {
-        connect(impl_->menu, SIGNAL(removeRequested()), this, SLOT(remove()));
-    }
     if (highlight) {
         connect(highlight.data(), &PageObject::objectChanged, impl_, [this] { impl_->UpdateGeometry(); });
         connect(highlight.data(), &QObject::destroyed, this, &QObject::deleteLater);
@@ -110,7 +106,17 @@ void HighlightItem::select() {
 }
 
 void HighlightItem::showContextMenu() {
-    if (impl_ && impl_->menu) {
+    if (!impl_) {
+        return;
+    }
+    // Made at the first right click: a page with highlights makes no menus for its first frame.
+    if (!impl_->menu) {
+        impl_->menu = CreateContextMenu(*this, "qrc:/components/HighlightItemContextMenu.qml");
+        if (impl_->menu) {
+            connect(impl_->menu, SIGNAL(removeRequested()), this, SLOT(remove()));
+        }
+    }
+    if (impl_->menu) {
         QMetaObject::invokeMethod(impl_->menu, "popup");
     }
 }

@@ -62,12 +62,6 @@ TextTransformItem::TextTransformItem(TextPageObject* textObject, QPointer<UI::Pa
     setAcceptedMouseButtons(Qt::AllButtons);
 
     QLineEdit* editor = &impl_->lineEditor;
-    impl_->menu = CreateContextMenu(*this, "qrc:/components/TextInputContextMenu.qml");
-    if (impl_->menu) {
-        connect(impl_->menu, SIGNAL(copyRequested()), editor, SLOT(copy()));
-        connect(impl_->menu, SIGNAL(cutRequested()), editor, SLOT(cut()));
-        connect(impl_->menu, SIGNAL(pasteRequested()), editor, SLOT(paste()));
-    }
 
     connect(textObject, &PageObject::objectChanged, this, &TextTransformItem::Refresh);
     connect(textObject, &QObject::destroyed, this, &QObject::deleteLater);
@@ -371,8 +365,16 @@ void TextTransformItem::setFont(QString family, QString fontStyle, double pointS
 }
 
 void TextTransformItem::showContextMenu() {
+    // Made at the first right click: entering the edit mode makes no menu per text block.
     if (!impl_->menu) {
-        return;
+        impl_->menu = CreateContextMenu(*this, "qrc:/components/TextInputContextMenu.qml");
+        if (!impl_->menu) {
+            return;
+        }
+        QLineEdit* editor = &impl_->lineEditor;
+        connect(impl_->menu, SIGNAL(copyRequested()), editor, SLOT(copy()));
+        connect(impl_->menu, SIGNAL(cutRequested()), editor, SLOT(cut()));
+        connect(impl_->menu, SIGNAL(pasteRequested()), editor, SLOT(paste()));
     }
     QQmlProperty::write(impl_->menu, QStringLiteral("selectionTextAvailable"),
                         !impl_->lineEditor.selectedText().isEmpty());

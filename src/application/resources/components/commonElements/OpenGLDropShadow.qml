@@ -1,9 +1,8 @@
 import QtQuick 2.12
-import QtGraphicalEffects 1.12
 
 // A drop shadow made only where OpenGL draws the scene: the blur asks for an OpenGL context when
-// it is made, and where Qt draws in software there is none (and Qt says so on stderr). Fill the
-// item it shadows.
+// it is made, and where Qt draws in software there is none (and Qt says so on stderr). By address,
+// so QtGraphicalEffects is read only there. Fill the item it shadows.
 Loader {
     id: shadow
 
@@ -15,14 +14,6 @@ Loader {
     property bool transparentBorder: false
 
     active: GraphicsInfo.api === GraphicsInfo.OpenGL
-    sourceComponent: Component {
-        DropShadow {
-            source: shadow.source
-            color: shadow.color
-            radius: shadow.radius
-            samples: shadow.samples
-            verticalOffset: shadow.verticalOffset
-            transparentBorder: shadow.transparentBorder
-        }
-    }
+    // Not `source`: this loader's `source` is the item it shadows.
+    sourceComponent: active ? Qt.createComponent("OpenGLDropShadowEffect.qml") : null
 }

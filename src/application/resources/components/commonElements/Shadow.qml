@@ -1,5 +1,4 @@
 import QtQuick 2.12
-import QtGraphicalEffects 1.12
 
 // A glow behind the target; declare it before the target so that it lies beneath.
 Rectangle {
@@ -9,14 +8,12 @@ Rectangle {
     implicitWidth: target ? target.width + 2 : 0
     implicitHeight: target ? target.height + 2 : 0
 
-    RectangularGlow {
+    // By address and only where OpenGL draws the scene: QtGraphicalEffects is then not read with
+    // a tab whose scene Qt draws in software, nor is a glow made for every page and thumbnail.
+    Loader {
         anchors.fill: parent
-        glowRadius: 7
-        spread: 0.1
-        color: "black"
-        opacity: 0.3
-        cornerRadius: root.radius + 7
-        visible: root.visible
+        active: GraphicsInfo.api === GraphicsInfo.OpenGL
+        source: "ShadowGlow.qml"
     }
     // Qt's software renderer draws no glow: there a thin line marks the edge instead.
     Rectangle {

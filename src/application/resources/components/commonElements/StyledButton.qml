@@ -16,9 +16,10 @@ Item {
     property bool activeFocusOnPress: false
     readonly property alias pressed: behavior.effectivePressed
     readonly property alias hovered: behavior.containsMouse
-    // What the button shows: the background fills it, the label lies inside a margin of 4.
-    property Component backgroundComponent: defaultBackground
-    property Component labelComponent: defaultLabel
+    // What the button shows instead of its own icon and text: the background fills it, the label
+    // lies inside a margin of 4.
+    property Component backgroundComponent: null
+    property Component labelComponent: null
 
     property string resSource: ""
     property bool fakeDisabled: false
@@ -109,50 +110,51 @@ Item {
             }
         }
     }
+    // The button's own look is made in place, loaders only for a look given to it: a tool bar has
+    // a few dozen buttons, and an item loaded from a component costs three objects more.
+    Rectangle {
+        anchors.fill: parent
+        visible: !root.backgroundComponent
+        color: root.currentBackgroundColor
+        border.width: root.borderWidth
+        border.color: root.pressed ? root.borderColorPressed
+                                   : root.hovered ? root.borderColorHover : root.borderColor
+        radius: root.borderRadius
+    }
     Loader {
         id: backgroundLoader
         anchors.fill: parent
+        active: !!root.backgroundComponent
         sourceComponent: root.backgroundComponent
+    }
+    Item {
+        anchors.fill: parent
+        anchors.margins: 4
+        visible: !root.labelComponent
+        Image {
+            objectName: "icon"
+            anchors.centerIn: parent
+            source: root.labelComponent ? "" : root.iconSource
+            width: root.iconWidth > 0 ? root.iconWidth : implicitWidth
+            height: root.iconHeight > 0 ? root.iconHeight : implicitHeight
+            visible: root.iconSource !== ""
+        }
+        Text {
+            objectName: "label"
+            anchors.centerIn: parent
+            visible: root.text !== ""
+            text: root.labelComponent ? "" : root.text
+            textFormat: Text.PlainText
+            color: root.currentTextColor
+            font.family: root.fontFamily
+            font.pixelSize: root.fontSize
+        }
     }
     Loader {
         id: labelLoader
         anchors.fill: parent
         anchors.margins: 4
+        active: !!root.labelComponent
         sourceComponent: root.labelComponent
-    }
-
-    Component {
-        id: defaultBackground
-        Rectangle {
-            color: root.currentBackgroundColor
-            border.width: root.borderWidth
-            border.color: root.pressed ? root.borderColorPressed
-                                       : root.hovered ? root.borderColorHover : root.borderColor
-            radius: root.borderRadius
-        }
-    }
-    Component {
-        id: defaultLabel
-        Item {
-            Image {
-                id: icon
-                objectName: "icon"
-                anchors.centerIn: parent
-                source: root.iconSource
-                width: root.iconWidth > 0 ? root.iconWidth : implicitWidth
-                height: root.iconHeight > 0 ? root.iconHeight : implicitHeight
-                visible: root.iconSource !== ""
-            }
-            Text {
-                objectName: "label"
-                anchors.centerIn: parent
-                visible: root.text !== ""
-                text: root.text
-                textFormat: Text.PlainText
-                color: root.currentTextColor
-                font.family: root.fontFamily
-                font.pixelSize: root.fontSize
-            }
-        }
     }
 }

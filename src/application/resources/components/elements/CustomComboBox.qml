@@ -1,6 +1,4 @@
 import QtQuick 2.12
-import QtQuick.Controls 1.6
-import "../styles"
 import "../js/StringUtils.js" as StringUtils
 
 // An editable combo box with a menu list; the zoom box is built on it.
@@ -32,7 +30,9 @@ FocusScope {
     readonly property bool pressed: arrowArea.pressed
     readonly property bool hovered: frameArea.containsMouse
     property alias textInput: input
-    property alias popup: popupMenu
+    // The list, made by address the first time it opens (CustomComboBoxMenu.qml): a tab's first
+    // screen then reads neither Controls 1's menu nor its style.
+    property QtObject popup: null
 
     signal accepted()
     signal activated(int index)
@@ -93,10 +93,18 @@ FocusScope {
         }
     }
     function togglePopup() {
-        if (popupMenu.__popupVisible)
-            popupMenu.__dismissMenu()
+        if (!popup) {
+            var component = Qt.createComponent("CustomComboBoxMenu.qml")
+            popup = component.createObject(combo, { combo: combo })
+            if (!popup) {
+                console.warn("CustomComboBoxMenu.qml: " + component.errorString())
+                return
+            }
+        }
+        if (popup.__popupVisible)
+            popup.__dismissMenu()
         else
-            popupMenu.__popup(Qt.rect(-43, combo.height, 0, 0), 0)
+            popup.__popup(Qt.rect(-43, combo.height, 0, 0), 0)
     }
 
     Keys.onUpPressed: step(true)
@@ -155,34 +163,5 @@ FocusScope {
         onClicked: combo.togglePopup()
     }
 
-    Menu {
-        id: popupMenu
-        style: ContextMenuStyleCustom {
-            itemDelegate.checkmarkIndicator: Image {
-                width: 15
-                height: 13
-                visible: styleData.checked
-                source: styleData.selected ? "qrc:/res/menuCheck_hover.png" : "qrc:/res/menuCheck_normal.png"
-            }
-        }
-        ExclusiveGroup { id: entryGroup }
-        Instantiator {
-            model: combo.model
-            delegate: MenuItem {
-                text: combo.entryText(index)
-                checkable: true
-                checked: index === combo.currentIndex
-                exclusiveGroup: entryGroup
-                onTriggered: combo.activated(index)
-            }
-            onObjectAdded: {
-                if (combo.entryText(index) === combo.separator)
-                    popupMenu.insertSeparator(index)
-                else
-                    popupMenu.insertItem(index, object)
-            }
-            onObjectRemoved: popupMenu.removeItem(object)
-        }
-    }
     onActivated: choose(index)
 }

@@ -1,5 +1,4 @@
 import QtQuick 2.12
-import QtQuick.Controls 1.6
 import com.zarvel.qmlitems 1.0
 import "../commonElements"
 import "../js/CommonConstants.js" as CommonConstants
