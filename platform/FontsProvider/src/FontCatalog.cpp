@@ -75,25 +75,18 @@ struct Fontconfig {
     decltype(&FcFontMatch) fontMatch = nullptr;
 
     Fontconfig() {
-        if (!library.OpenSystem(FOLVANE_FONTCONFIG_LIBRARY)) {
-            LOG(WARNING) << "Cannot load " << FOLVANE_FONTCONFIG_LIBRARY << "; no system fonts are listed";
-            return;
-        }
-        const auto& l = library;
-        if (!(l.Find(&patternDestroy, "FcPatternDestroy") && l.Find(&patternGetString, "FcPatternGetString") &&
-              l.Find(&patternGetInteger, "FcPatternGetInteger") && l.Find(&patternAddString, "FcPatternAddString") &&
-              l.Find(&objectSetBuild, "FcObjectSetBuild") && l.Find(&objectSetDestroy, "FcObjectSetDestroy") &&
-              l.Find(&fontList, "FcFontList") && l.Find(&fontSetDestroy, "FcFontSetDestroy") &&
-              l.Find(&configSubstitute, "FcConfigSubstitute") && l.Find(&defaultSubstitute, "FcDefaultSubstitute") &&
-              l.Find(&fontMatch, "FcFontMatch") && l.Find(&patternCreate, "FcPatternCreate"))) {
-            LOG(WARNING) << FOLVANE_FONTCONFIG_LIBRARY << " lacks a function it should have; no system fonts are listed";
-            patternCreate = nullptr;
-        }
+        library.OpenSystemWith(FOLVANE_FONTCONFIG_LIBRARY, "no system fonts are listed",
+                               &patternCreate, "FcPatternCreate", &patternDestroy, "FcPatternDestroy",
+                               &patternGetString, "FcPatternGetString", &patternGetInteger, "FcPatternGetInteger",
+                               &patternAddString, "FcPatternAddString", &objectSetBuild, "FcObjectSetBuild",
+                               &objectSetDestroy, "FcObjectSetDestroy", &fontList, "FcFontList",
+                               &fontSetDestroy, "FcFontSetDestroy", &configSubstitute, "FcConfigSubstitute",
+                               &defaultSubstitute, "FcDefaultSubstitute", &fontMatch, "FcFontMatch");
     }
 };
 
-// Loaded once, by the first read of the catalog, and kept for the rest of the run. Null
-// functions (patternCreate first) when fontconfig could not be loaded.
+// Loaded once, by the first read of the catalog, and kept for the rest of the run. Every
+// function is null when fontconfig or one of its functions could not be loaded.
 const Fontconfig& Fc() {
     static const Fontconfig* fontconfig = new Fontconfig;
     return *fontconfig;

@@ -1,5 +1,7 @@
 #include <Foundation/DyLib.h>
 
+#include <glog/logging.h>
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -48,6 +50,8 @@ void DyLib::Close() {
         handle_ = nullptr;
     }
 }
+
+void DyLib::Warn(const std::string& message) { LOG(WARNING) << message; }
 
 void* DyLib::GetProc(const std::string& name) const {
     return handle_ ? ::dlsym(handle_, name.c_str()) : nullptr;

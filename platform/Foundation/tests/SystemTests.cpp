@@ -78,6 +78,27 @@ TEST(DyLibTest, LoadsSystemLibrariesByNameOnly) {
     EXPECT_FALSE(library.Open("/no/such/library.so"));
 }
 
+TEST(DyLibTest, ALibraryLoadedWithItsFunctionsIsAllOrNothing) {
+    using Fn = double (*)(double);
+    Fn cosine = nullptr;
+    Fn sine = nullptr;
+    DyLib library;
+    ASSERT_TRUE(library.OpenSystemWith("libm.so.6", "test", &cosine, "cos", &sine, "sin"));
+    ASSERT_NE(sine, nullptr);
+    EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+
+    // A missing function after found ones leaves none of them pointing into a closed library.
+    Fn missing = nullptr;
+    EXPECT_FALSE(library.OpenSystemWith("libm.so.6", "test", &cosine, "cos", &missing, "no_such_function_here", &sine, "sin"));
+    EXPECT_EQ(cosine, nullptr);
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_EQ(sine, nullptr);
+    EXPECT_FALSE(library.IsOpen());
+
+    EXPECT_FALSE(library.OpenSystemWith("libno-such-library.so.1", "test", &cosine, "cos"));
+    EXPECT_FALSE(library.IsOpen());
+}
+
 TEST(OsTest, ProcessExecutable) {
     EXPECT_EQ(QString::fromStdString(Os::GetProcessExecutable(QCoreApplication::applicationPid())),
               QFileInfo("/proc/self/exe").canonicalFilePath());

@@ -623,18 +623,10 @@ struct Subsetter {
     decltype(&hb_subset_input_destroy) destroyInput = nullptr;
 
     Subsetter() {
-        if (!library.OpenSystem(FOLVANE_HB_SUBSET_LIBRARY)) {
-            LOG(WARNING) << "Cannot load " << FOLVANE_HB_SUBSET_LIBRARY << "; fonts added to pages are embedded whole";
-            return;
-        }
-        const auto& l = library;
-        if (!(l.Find(&createInput, "hb_subset_input_create_or_fail") && l.Find(&unicodeSet, "hb_subset_input_unicode_set") &&
-              l.Find(&setFlags, "hb_subset_input_set_flags") && l.Find(&subset, "hb_subset_or_fail") &&
-              l.Find(&destroyInput, "hb_subset_input_destroy"))) {
-            LOG(WARNING) << FOLVANE_HB_SUBSET_LIBRARY
-                         << " lacks a function it should have; fonts added to pages are embedded whole";
-            createInput = nullptr;
-        }
+        library.OpenSystemWith(FOLVANE_HB_SUBSET_LIBRARY, "fonts added to pages are embedded whole",
+                               &createInput, "hb_subset_input_create_or_fail", &unicodeSet, "hb_subset_input_unicode_set",
+                               &setFlags, "hb_subset_input_set_flags", &subset, "hb_subset_or_fail",
+                               &destroyInput, "hb_subset_input_destroy");
     }
 };
 

@@ -27,22 +27,13 @@ struct Qpdf {
     decltype(&qpdf_cleanup) cleanup = nullptr;
 
     Qpdf() {
-        if (!library.OpenSystem(FOLVANE_QPDF_LIBRARY)) {
-            LOG(WARNING) << "Cannot load " << FOLVANE_QPDF_LIBRARY << "; files are written without object streams";
-            return;
-        }
-        const auto& l = library;
-        const bool found = l.Find(&init, "qpdf_init") && l.Find(&silenceErrors, "qpdf_silence_errors") &&
-                           l.Find(&suppressWarnings, "qpdf_set_suppress_warnings") &&
-                           l.Find(&readMemory, "qpdf_read_memory") && l.Find(&initWriteMemory, "qpdf_init_write_memory") &&
-                           l.Find(&setObjectStreamMode, "qpdf_set_object_stream_mode") &&
-                           l.Find(&setDecodeLevel, "qpdf_set_decode_level") && l.Find(&write, "qpdf_write") &&
-                           l.Find(&getBuffer, "qpdf_get_buffer") && l.Find(&getBufferLength, "qpdf_get_buffer_length") &&
-                           l.Find(&cleanup, "qpdf_cleanup");
-        if (!found) {
-            LOG(WARNING) << FOLVANE_QPDF_LIBRARY << " lacks a function it should have; files are written without object streams";
-            init = nullptr;
-        }
+        library.OpenSystemWith(FOLVANE_QPDF_LIBRARY, "files are written without object streams",
+                               &init, "qpdf_init", &silenceErrors, "qpdf_silence_errors",
+                               &suppressWarnings, "qpdf_set_suppress_warnings", &readMemory, "qpdf_read_memory",
+                               &initWriteMemory, "qpdf_init_write_memory", &setObjectStreamMode, "qpdf_set_object_stream_mode",
+                               &setDecodeLevel, "qpdf_set_decode_level", &write, "qpdf_write",
+                               &getBuffer, "qpdf_get_buffer", &getBufferLength, "qpdf_get_buffer_length",
+                               &cleanup, "qpdf_cleanup");
     }
     bool Usable() const { return init != nullptr; }
 };

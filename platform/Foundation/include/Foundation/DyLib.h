@@ -29,7 +29,40 @@ public:
         return *fn != nullptr;
     }
 
+    // A library that some work loads when it first comes: OpenSystem(fileName), then each
+    // (&pointer, "name") pair found into its pointer. True when all are there; otherwise the
+    // library is closed, every pointer is null and a warning names the library and `withoutIt`,
+    // what the program does without it.
+    template <typename... FunctionsAndNames>
+    bool OpenSystemWith(const std::string& fileName, const std::string& withoutIt,
+                        FunctionsAndNames... functionsAndNames) {
+        if (!OpenSystem(fileName)) {
+            Warn("Cannot load " + fileName + "; " + withoutIt);
+            return false;
+        }
+        if (FindAll(functionsAndNames...)) {
+            return true;
+        }
+        Clear(functionsAndNames...);
+        Close();
+        Warn(fileName + " lacks a function it should have; " + withoutIt);
+        return false;
+    }
+
 private:
+    static void Warn(const std::string& message);
+    bool FindAll() const { return true; }
+    template <typename Fn, typename... Rest>
+    bool FindAll(Fn* fn, const char* name, Rest... rest) const {
+        return Find(fn, name) && FindAll(rest...);
+    }
+    static void Clear() {}
+    template <typename Fn, typename... Rest>
+    static void Clear(Fn* fn, const char*, Rest... rest) {
+        *fn = nullptr;
+        Clear(rest...);
+    }
+
     void* handle_ = nullptr;
 };
 
