@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <Foundation/DyLib.h>
 #include <cups/cups.h>
 #include <glog/logging.h>
 
@@ -61,14 +62,52 @@ int KeepWaiting(http_t*, void* data) {
 // No question of the watch may ask for a password on the terminal.
 const char* NoPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
+// libcups, opened by the first watch rather than mapped at every start with the TLS and Avahi
+// libraries it brings. Opened by its name it is the very library Qt's print plug-in uses, so
+// the state it keeps per thread (the server, the last error) is the one Qt's calls left.
+struct Cups {
+    Core::DyLib library;
+    decltype(&cupsServer) server = nullptr;
+    decltype(&ippPort) port = nullptr;
+    decltype(&cupsEncryption) encryption = nullptr;
+    decltype(&cupsSetPasswordCB2) setPasswordCallback = nullptr;
+    decltype(&httpConnect2) connect = nullptr;
+    decltype(&httpSetTimeout) setTimeout = nullptr;
+    decltype(&httpClose) close = nullptr;
+    decltype(&cupsGetJobs2) getJobs = nullptr;
+    decltype(&cupsFreeJobs) freeJobs = nullptr;
+    decltype(&cupsCancelJob2) cancelJob = nullptr;
+    decltype(&cupsLastError) lastError = nullptr;
+    decltype(&cupsLastErrorString) lastErrorString = nullptr;
+
+    Cups() {
+        library.OpenSystemWith(FOLVANE_CUPS_LIBRARY, "print jobs are not followed after they are handed over",
+                               &server, "cupsServer", &port, "ippPort", &encryption, "cupsEncryption",
+                               &setPasswordCallback, "cupsSetPasswordCB2", &connect, "httpConnect2",
+                               &setTimeout, "httpSetTimeout", &close, "httpClose", &getJobs, "cupsGetJobs2",
+                               &freeJobs, "cupsFreeJobs", &cancelJob, "cupsCancelJob2", &lastError, "cupsLastError",
+                               &lastErrorString, "cupsLastErrorString");
+    }
+    bool Usable() const { return server != nullptr; }
+    QByteArray LastErrorString() const { return Usable() ? QByteArray(lastErrorString()) : QByteArray("no libcups"); }
+};
+
+// Loaded once and kept for the rest of the run.
+const Cups& TheCups() {
+    static const Cups* cups = new Cups;
+    return *cups;
+}
+
 }  // namespace
 
 PrintJobWatch::PrintJobWatch(const QString& title_, std::chrono::milliseconds answerTime_, QObject* parent)
     : QObject(parent), title(title_), answerTime(answerTime_) {
     // libcups keeps its server per thread: the worker asks the one this thread prints to.
-    server = cupsServer();
-    port = ippPort();
-    encryption = cupsEncryption();
+    if (const Cups& cups = TheCups(); cups.Usable()) {
+        server = cups.server();
+        port = cups.port();
+        encryption = cups.encryption();
+    }
     connect(&timer, &QTimer::timeout, this, &PrintJobWatch::Poll);
     timer.setSingleShot(true);
     Ask({}, [this](const Answer& answer) {
@@ -110,18 +149,23 @@ namespace {
 // when the server cannot be reached.
 http_t* Connect(const QByteArray& host, int port, http_encryption_t encryption, Patience* patience,
                 QByteArray* error) {
+    const Cups& cups = TheCups();
+    if (!cups.Usable()) {
+        *error = cups.LastErrorString();
+        return nullptr;
+    }
     if (patience->deadline.hasExpired()) {
         *error = "no answer in time";
         return nullptr;
     }
-    cupsSetPasswordCB2(NoPassword, nullptr);
-    http_t* http = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, encryption, 1,
+    cups.setPasswordCallback(NoPassword, nullptr);
+    http_t* http = cups.connect(host.constData(), port, nullptr, AF_UNSPEC, encryption, 1,
                                 static_cast<int>(std::max<qint64>(1, patience->deadline.remainingTime())), nullptr);
     if (http == nullptr) {
-        *error = cupsLastErrorString();
+        *error = cups.LastErrorString();
         return nullptr;
     }
-    httpSetTimeout(http, kWaitSliceSeconds, KeepWaiting, patience);
+    cups.setTimeout(http, kWaitSliceSeconds, KeepWaiting, patience);
     return http;
 }
 
@@ -137,17 +181,18 @@ PrintJobWatch::Answer PrintJobWatch::AskServer(const Server& server, const QByte
         answer.timedOut = patience.deadline.hasExpired();
         return answer;
     }
+    const Cups& cups = TheCups();
     cups_job_t* jobs = nullptr;
     const int count =
-        cupsGetJobs2(http, &jobs, queueName.isEmpty() ? nullptr : queueName.constData(), 1, CUPS_WHICHJOBS_ALL);
+        cups.getJobs(http, &jobs, queueName.isEmpty() ? nullptr : queueName.constData(), 1, CUPS_WHICHJOBS_ALL);
     answer.answered = count >= 0;
     answer.timedOut = !answer.answered && patience.deadline.hasExpired();
     if (count < 0)
-        answer.error = answer.timedOut ? QByteArray("no answer in time") : QByteArray(cupsLastErrorString());
+        answer.error = answer.timedOut ? QByteArray("no answer in time") : cups.LastErrorString();
     for (int i = 0; i < count; ++i)
         answer.jobs.push_back({jobs[i].id, jobs[i].state, QByteArray(jobs[i].title ? jobs[i].title : "")});
-    cupsFreeJobs(count, jobs);
-    httpClose(http);
+    cups.freeJobs(count, jobs);
+    cups.close(http);
     return answer;
 }
 
@@ -207,11 +252,13 @@ void PrintJobWatch::Withdraw(const QString& printer) {
         Patience patience{QDeadlineTimer(server.answerTime.count()), stay};
         QByteArray error;
         http_t* http = Connect(server.host, server.port, server.encryption, &patience, &error);
-        const bool cancelled = http && cupsCancelJob2(http, queueName.constData(), mine->id, 0) == IPP_STATUS_OK;
+        const Cups& cups = TheCups();
+        const bool cancelled = http && cups.cancelJob(http, queueName.constData(), mine->id, 0) == IPP_STATUS_OK;
         if (http)
-            httpClose(http);
+            cups.close(http);
         LOG(INFO) << "Zarvel::PDF::PrintJobWatch::Withdraw: job " << mine->id
-                  << (cancelled ? " withdrawn" : " could not be withdrawn: ") << (cancelled ? "" : cupsLastErrorString());
+                  << (cancelled ? " withdrawn" : " could not be withdrawn: ")
+                  << (cancelled ? QByteArray() : http ? cups.LastErrorString() : error).toStdString();
     });
 }
 
@@ -222,12 +269,13 @@ void PrintJobWatch::Start(const QString& printer, int intervalMs) {
     timer.setInterval(intervalMs);
     deadline.setRemainingTime(kWatchLimitMs);
     // Qt hands the job over with this thread's libcups, which keeps the answer.
-    const ipp_status_t handOver = cupsLastError();
+    const Cups& cups = TheCups();
+    const ipp_status_t handOver = cups.Usable() ? cups.lastError() : IPP_STATUS_OK;
     if (handOver >= IPP_STATUS_ERROR_BAD_REQUEST) {
         // Refused by the server (a client error, or a queue that takes no jobs), or not heard
         // at all: no connection, no answer.
         const bool refused = handOver < IPP_STATUS_ERROR_INTERNAL || handOver == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
-        End(refused ? Fate::Gone : Fate::Unreachable, cupsLastErrorString());
+        End(refused ? Fate::Gone : Fate::Unreachable, cups.LastErrorString());
         return;
     }
     Poll();
