@@ -5,6 +5,7 @@
 
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -24,15 +25,29 @@ void Report(GError* error) {
     if (!error) {
         return;
     }
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true)) {
         LOG(WARNING) << "No secret service is reachable: " << error->message;
     }
     g_error_free(error);
 }
 
 bool IsText(const char* text) { return text && g_utf8_validate(text, -1, nullptr); }
+
+// One connection to the secret service for the whole run, made by the first read or write;
+// null when there is no session bus. Without one, GLib's attempt to start a bus forks the
+// program (to run dbus-launch), and each entry read by itself would fork it again.
+SecretService* Service() {
+    static SecretService* const service = [] {
+        GError* error = nullptr;
+        SecretService* connected = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+        Report(error);
+        return connected;
+    }();
+    return service;
+}
+
+GHashTable* Attributes(const char* key) { return secret_attributes_build(Schema(), "entry", key, nullptr); }
 
 }  // namespace
 
@@ -42,8 +57,14 @@ __attribute__((visibility("default"))) bool GetSecureString(const char* key, cha
     if (!IsText(key) || !value) {
         return false;
     }
+    SecretService* service = Service();
+    if (!service) {
+        return false;
+    }
     GError* error = nullptr;
-    SecretValue* found = secret_password_lookup_binary_sync(Schema(), nullptr, &error, "entry", key, nullptr);
+    GHashTable* attributes = Attributes(key);
+    SecretValue* found = secret_service_lookup_sync(service, Schema(), attributes, nullptr, &error);
+    g_hash_table_unref(attributes);
     if (!found) {
         Report(error);
         return false;
@@ -63,11 +84,17 @@ __attribute__((visibility("default"))) bool SetSecureString(const char* key, con
     if (!IsText(key) || !value || std::strlen(value) > kMaxValue) {
         return false;
     }
+    SecretService* service = Service();
+    if (!service) {
+        return false;
+    }
     SecretValue* secret = secret_value_new(value, static_cast<gssize>(std::strlen(value)), "application/octet-stream");
     const std::string label = std::string("Zarvel sign-in (") + key + ")";
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_binary_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                              secret, nullptr, &error, "entry", key, nullptr);
+    GHashTable* attributes = Attributes(key);
+    const gboolean stored = secret_service_store_sync(service, Schema(), attributes, SECRET_COLLECTION_DEFAULT,
+                                                      label.c_str(), secret, nullptr, &error);
+    g_hash_table_unref(attributes);
     secret_value_unref(secret);
     Report(error);
     return stored;

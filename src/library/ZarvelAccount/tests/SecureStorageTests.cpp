@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <functional>
 #include <map>
@@ -261,6 +264,54 @@ TEST(VaultmereWithoutBusTest, AnswersFalseAndTheWrapperKeepsTheSessionInMemory) 
     EXPECT_EQ(log.count(google::GLOG_WARNING, "No secret service is reachable: "), 1) << log.dump();
     EXPECT_EQ(log.count(google::GLOG_ERROR, "\"sso_tkn\""), 1) << log.dump();
     EXPECT_FALSE(log.contains("tok-session"));
+}
+
+int LinesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+}
+
+// Run by the case below in a process of its own, so that the plug-in is loaded afresh.
+TEST(VaultmereWithoutBusTest, HelperReadsAndWritesEntries) {
+    if (!qEnvironmentVariableIsSet("FOLVANE_VAULTMERE_HELPER"))
+        GTEST_SKIP() << "runs only as a helper process";
+    LogCapture log;
+    SecureStorageWrapper store("Org_Product");
+    EXPECT_EQ(store.Get("login_id"), "");
+    EXPECT_FALSE(store.Set("sso_tkn", "tok-session"));
+    EXPECT_EQ(store.Get("sso_rtkn"), "");
+    EXPECT_EQ(log.count(google::GLOG_WARNING, "No secret service is reachable: "), 1) << log.dump();
+}
+
+// Without a bus GLib tries to start one, forking the program to run dbus-launch: a stand-in on
+// the PATH counts the tries and fails as a machine without the real one does.
+TEST(VaultmereWithoutBusTest, TheBusIsLookedForOncePerRun) {
+    if (!QFile::exists("/etc/machine-id") && !QFile::exists("/var/lib/dbus/machine-id"))
+        GTEST_SKIP() << "GLib starts no bus without a machine id";
+    Zarvel::Test::TempDir dir;
+    const QString bin = dir.path() + "/bin";
+    const QString launches = dir.path() + "/launches";
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(dir.path() + "/runtime"));
+    QFile script(bin + "/dbus-launch");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\necho tried >> '" + launches + "'\nexit 1\n").toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.insert("XDG_RUNTIME_DIR", dir.path() + "/runtime");
+    environment.insert("DISPLAY", ":97");
+    environment.insert("PATH", bin + ":/usr/bin:/bin");
+    environment.insert("FOLVANE_VAULTMERE_HELPER", "1");
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_filter=VaultmereWithoutBusTest.HelperReadsAndWritesEntries"});
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_EQ(LinesOf(launches), 1);
 }
 
 }  // namespace
