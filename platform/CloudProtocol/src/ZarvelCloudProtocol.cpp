@@ -424,8 +424,8 @@ public:
         for (const auto& [name, value] : request.headers) {
             network.setRawHeader(name, value);
         }
-        QNetworkReply* reply = request.upload ? nam.sendCustomRequest(network, request.verb, request.upload)
-                                              : nam.sendCustomRequest(network, request.verb, request.body);
+        QNetworkReply* reply = request.upload ? Network().sendCustomRequest(network, request.verb, request.upload)
+                                              : Network().sendCustomRequest(network, request.verb, request.body);
         if (request.upload) {
             request.upload->setParent(reply);
         }
@@ -777,8 +777,16 @@ public:
 
     // ---- state -----------------------------------------------------------------------------
 
+    // Made by the first request: Qt's network access loads its bearer plug-ins and asks the
+    // system bus as it is made, which a start that sends nothing need not wait for.
+    QNetworkAccessManager& Network() {
+        if (!nam)
+            nam = std::make_unique<QNetworkAccessManager>();
+        return *nam;
+    }
+
     ZarvelCloudProtocol* q;
-    QNetworkAccessManager nam;
+    std::unique_ptr<QNetworkAccessManager> nam;
     QUrl base;
     QUrl app;
     QByteArray token;
