@@ -209,20 +209,29 @@ TEST_F(ControlsTest, LoaderAnimatesOnlyWhileVisible) {
     Show(R"(Item { width: 100; height: 100; ZarvelLogoLoader { objectName: "loader" } })");
     QQuickItem* loader = Find("loader");
     ASSERT_NE(loader, nullptr);
-    const auto animations = loader->findChildren<QObject*>("dotAnimation");
-    ASSERT_EQ(animations.size(), 4);
-    const auto running = [&] {
-        int count = 0;
-        for (QObject* animation : animations) {
-            count += animation->property("running").toBool() ? 1 : 0;
-        }
-        return count;
+    QObject* animation = loader->findChild<QObject*>("dotAnimation");
+    ASSERT_NE(animation, nullptr);
+    const auto dots = [&] {
+        QStringList colors;
+        for (QQuickItem* dot : loader->childItems())
+            colors << dot->property("color").value<QColor>().name();
+        return colors;
     };
-    EXPECT_EQ(running(), 4);
+    // Each dot starts at a blue of its own and has the next one a quarter of the cycle later.
+    EXPECT_EQ(dots(), (QStringList{"#1c73e8", "#bfd7f8", "#8cb7f2", "#4088ea"}));
+    loader->setProperty("phase", 1.0);
+    EXPECT_EQ(dots(), (QStringList{"#bfd7f8", "#8cb7f2", "#4088ea", "#1c73e8"}));
+    loader->setProperty("phase", 3.5);
+    const QColor halfway(dots().value(0));
+    EXPECT_NEAR(halfway.red(), (0x40 + 0x1C) / 2.0, 1);
+    EXPECT_NEAR(halfway.green(), (0x88 + 0x73) / 2.0, 1);
+    EXPECT_NEAR(halfway.blue(), (0xEA + 0xE8) / 2.0, 1);
+
+    EXPECT_TRUE(animation->property("running").toBool());
     loader->setVisible(false);
-    EXPECT_EQ(running(), 0);
+    EXPECT_FALSE(animation->property("running").toBool());
     loader->setVisible(true);
-    EXPECT_EQ(running(), 4);
+    EXPECT_TRUE(animation->property("running").toBool());
 }
 
 // Every QML file of the library compiles, with everything it imports.
