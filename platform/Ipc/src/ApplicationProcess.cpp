@@ -5,11 +5,22 @@
 #include <Foundation/AppLocations.h>
 #include <Ipc/IpcConstants.h>
 
-#include <QProcess>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <glog/logging.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace Zarvel::App {
 
@@ -46,14 +57,43 @@ public:
 
 }  // namespace
 
+// posix_spawn rather than a fork: the child runs in the caller's memory until its exec, so the
+// caller's page tables are not copied and none of its pages is left to be copied on its next
+// write (after a fork every page a thread of ours wrote took a fault of its own).
 bool StartDetachedWithoutStreams(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t streams;
+    posix_spawn_file_actions_init(&streams);
+    posix_spawn_file_actions_addopen(&streams, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&streams, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&streams, 2, "/dev/null", O_WRONLY, 0);
+    // A session of its own, so that the terminal's signals to the caller do not reach it, and
+    // no signal blocked on the calling thread.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    const int error = posix_spawn(&child, argv.front(), &streams, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&streams);
+    if (error != 0)
+        return false;
+    // Reaped whenever it ends, which may be long after the caller has gone on.
+    std::thread([child] {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 std::unique_ptr<IApplicationProcess> ApplicationProcessFactory::createInternalApplicationProcess(

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -74,6 +75,38 @@ TEST(ApplicationProcessTest, StartLaunchesTheProgramBesideUsWithItsArguments) {
     QFile arguments(done);
     ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
     EXPECT_EQ(arguments.readAll(), QByteArray("--ipc-started-for-action=Linkora:magiclink\nwith blank\n"));
+}
+
+// The started program is on its own: a session of its own, /dev/null for its streams, and
+// reaped when it ends (no zombie stays behind while the caller runs on).
+TEST(ApplicationProcessTest, AStartedProgramIsDetachedAndReaped) {
+    ProgramFolder folder;
+    const QString done = folder.Dir().filePath(QStringLiteral("seen"));
+    const QString script = folder.Dir().writeFile(
+        QStringLiteral("Doxenta"),
+        QStringLiteral("#!/bin/sh\nstreams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                       "session=$(cut -d' ' -f6 /proc/$$/stat)\n"
+                       "printf '%s\\n' $$ \"$session\" \"$streams\" > '%1.part' && mv '%1.part' '%1'\n")
+            .arg(done)
+            .toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QFileSystemWatcher watcher({folder.Dir().path()});
+    QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
+    ASSERT_TRUE(ApplicationProcessFactory::createInternalApplicationProcess(Defaults(), UniqueIPC::Constants::kTargetAppId,
+                                                                            {})
+                    ->Start());
+    for (QDeadlineTimer deadline(10000); !QFile::exists(done) && !deadline.hasExpired();) {
+        changed.wait(static_cast<int>(deadline.remainingTime()));
+    }
+    QFile seen(done);
+    ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = seen.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 5) << seen.fileName().toStdString();
+    EXPECT_EQ(lines[1], lines[0]) << "leads a session of its own";
+    EXPECT_EQ(lines.mid(2), (QList<QByteArray>{"/dev/null", "/dev/null", "/dev/null"}));
+    const QString entry = QStringLiteral("/proc/") + QString::fromLatin1(lines[0]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(entry); }, 10000)) << "left as a zombie";
 }
 
 TEST(ApplicationProcessTest, AMissingProgramOrAnUnknownIdStartsNothing) {

@@ -183,12 +183,12 @@ pid_t ParentOf(pid_t pid) {
     return fields.size() > 1 ? static_cast<pid_t>(fields.at(1).toInt()) : -1;
 }
 
-// The router program among this process's children; -1 while there is none.
-pid_t RouterChild() {
+// The router program among the children of `parent`; -1 while there is none.
+pid_t RouterChildOf(pid_t parent) {
     for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const pid_t pid = static_cast<pid_t>(name.toInt(&number));
-        if (number && ParentOf(pid) == ::getpid() &&
+        if (number && ParentOf(pid) == parent &&
             QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(
                 QStringLiteral("/") + Ipc::Constants::kRouterProgramName)) {
             return pid;
@@ -208,13 +208,16 @@ TEST(RouterLifetimeTest, TheRouterEndsOnceTheProgramHasQuit) {
     if (!QCoreApplication::instance()) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
-    // The router is started detached: as the subreaper, this process becomes its parent.
+    // The program starts the router as a child of its own; once the program has gone, this
+    // process, the subreaper, is the router's parent.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     QProcess doxenta;
     doxenta.start(DoxentaProgram(), QStringList());
     ASSERT_TRUE(doxenta.waitForStarted(30000));
     pid_t router = -1;
-    ASSERT_TRUE(ProgramTest::RunUntil([&] { return (router = RouterChild()) > 0; }, 60000))
+    ASSERT_TRUE(
+        ProgramTest::RunUntil([&] { return (router = RouterChildOf(static_cast<pid_t>(doxenta.processId()))) > 0; },
+                              60000))
         << doxenta.readAllStandardError().toStdString();
     {
         TestPeer linkora(Ipc::Constants::kLinkoraPeerId);
