@@ -57,9 +57,10 @@ public:
 
 }  // namespace
 
-// posix_spawn rather than a fork: the child runs in the caller's memory until its exec, so the
-// caller's page tables are not copied and none of its pages is left to be copied on its next
-// write (after a fork every page a thread of ours wrote took a fault of its own).
+// posix_spawnp rather than a fork (a name without a folder is looked up on the PATH, as by
+// QProcess): the child runs in the caller's memory until its exec, so the caller's page tables
+// are not copied and none of its pages is left to be copied on its next write (after a fork
+// every page a thread of ours wrote took a fault of its own).
 bool StartDetachedWithoutStreams(const QString& program, const QStringList& arguments) {
     std::vector<QByteArray> words{QFile::encodeName(program)};
     for (const QString& argument : arguments)
@@ -83,7 +84,7 @@ bool StartDetachedWithoutStreams(const QString& program, const QStringList& argu
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
-    const int error = posix_spawn(&child, argv.front(), &streams, &attributes, argv.data(), environ);
+    const int error = posix_spawnp(&child, argv.front(), &streams, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&streams);
     if (error != 0)
