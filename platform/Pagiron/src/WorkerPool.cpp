@@ -5,9 +5,17 @@
 namespace Zarvel::PDF::Core {
 
 WorkerPool::WorkerPool(unsigned count, std::chrono::milliseconds pageWorkerIdle)
-    : pageWorkers(std::make_shared<PageWorkerSet>(*this, count, pageWorkerIdle)) {
-    for (unsigned i = 0; i < count; ++i)
-        threads.emplace_back([this] { Run(); });
+    : size(count), pageWorkers(std::make_shared<PageWorkerSet>(*this, count, pageWorkerIdle)) {
+    // The first thread makes the others: each is given its stack and thread-local storage as it
+    // is made, which the caller (the GUI thread, while the program starts) need not wait for.
+    first = std::thread([this] {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            for (unsigned i = 1; i < size && !stopping; ++i)
+                others.emplace_back([this] { Run(); });
+        }
+        Run();
+    });
 }
 
 WorkerPool::~WorkerPool() {
@@ -20,7 +28,9 @@ WorkerPool::~WorkerPool() {
         later.clear();
     }
     wake.notify_all();
-    for (std::thread& thread : threads)
+    // Once the first has ended, no other is made any more.
+    first.join();
+    for (std::thread& thread : others)
         thread.join();
 }
 

@@ -30,7 +30,7 @@ public:
     void Submit(std::function<void()> job, Priority priority = Priority::Normal);
     // Queues the job once the delay has passed.
     void SubmitAfter(std::chrono::milliseconds delay, std::function<void()> job, Priority priority = Priority::Normal);
-    unsigned Size() const { return static_cast<unsigned>(threads.size()); }
+    unsigned Size() const { return size; }
 
     const std::shared_ptr<PageWorkerSet>& PageWorkers() const { return pageWorkers; }
 
@@ -50,7 +50,9 @@ private:
     std::deque<std::function<void()>> backgroundJobs;
     std::multimap<std::chrono::steady_clock::time_point, Later> later;
     bool stopping = false;
-    std::vector<std::thread> threads;
+    const unsigned size;
+    std::thread first;
+    std::vector<std::thread> others;  // made by the first, under the mutex
     std::shared_ptr<PageWorkerSet> pageWorkers;
 };
 

@@ -642,6 +642,37 @@ TEST(WorkerPoolTest, BackgroundJobsWaitForEveryOtherJob) {
     EXPECT_EQ(order, (std::vector<std::string>{"page 1", "page 2", "thumbnail 1", "thumbnail 2"}));
 }
 
+// Every thread of the pool takes jobs: as many jobs as threads, each waiting until all are
+// running, all finish. A pool taken down at once, while its threads are still being made, ends.
+TEST(WorkerPoolTest, AllThreadsTakeJobsAndAPoolEndsAtAnyMoment) {
+    constexpr unsigned kThreads = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    unsigned running = 0;
+    unsigned together = 0;
+    unsigned ended = 0;
+    {
+        Core::WorkerPool pool(kThreads);
+        EXPECT_EQ(pool.Size(), kThreads);
+        for (unsigned i = 0; i < kThreads; ++i)
+            pool.Submit([&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++running;
+                changed.notify_all();
+                if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return running == kThreads; }))
+                    ++together;
+                ++ended;
+                changed.notify_all();
+            });
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return ended == kThreads; });
+    }
+    EXPECT_EQ(together, kThreads) << "jobs waiting for each other ran one after another";
+    for (int round = 0; round < 50; ++round) {
+        Core::WorkerPool gone(kThreads);
+    }
+}
+
 // Delayed jobs are taken by whichever thread wakes first, while the others wait for the same
 // time: each runs once, and a waiting thread never reads the entry of a job another took (the
 // address sanitizer saw that read in the fuzz target).
