@@ -205,7 +205,7 @@ TEST_F(PageItemTest, ShowsTheImageOrWhiteAndIgnoresValuesWithoutAPage) {
     item.setPage(Value(page.get()));
     EXPECT_EQ(scene.Shown().pixelColor(150, 200), QColor(Qt::white));
 
-    for (const QColor color : {QColor(Qt::green), QColor(Qt::red)}) {
+    for (const QColor& color : {QColor(Qt::green), QColor(Qt::red)}) {
         QImage image(30, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(color);
         page->SetImage(image);
