@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QQmlListReference>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace Zarvel::PDF::QML::Testing {
@@ -77,6 +80,17 @@ TEST_F(ToolbarTest, TheZoomListOpensWithItsEntries) {
     QObject* menu = combo->property("popup").value<QObject*>();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("__popupVisible").toBool(); }, 3000));
+    // The list hangs from the box, not from a corner of the window.
+    QWindow* list = nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window != tab.window() && window->isVisible() && window->transientParent() == tab.window())
+            list = window;
+    ASSERT_NE(list, nullptr);
+    const QPoint boxBottomLeft = combo->mapToGlobal({0, combo->height()}).toPoint();
+    EXPECT_NEAR(list->y(), boxBottomLeft.y(), 2);
+    // Qt keeps it on the screen, which may be narrower than the test's window.
+    const int screenRight = list->screen()->geometry().right() + 1;
+    EXPECT_NEAR(list->x(), std::min(boxBottomLeft.x() - 43, screenRight - list->width()), 2);
     QStringList texts;
     QString checked;
     QObject* entry200 = nullptr;

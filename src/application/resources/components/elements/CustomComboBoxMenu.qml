@@ -7,6 +7,8 @@ import "../styles"
 Menu {
     id: popupMenu
     property Item combo: null
+    // The item the list's place is counted from; a menu declared inside the box would not need it.
+    __visualItem: combo
 
     style: ContextMenuStyleCustom {
         itemDelegate.checkmarkIndicator: Image {
