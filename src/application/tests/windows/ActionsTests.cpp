@@ -216,8 +216,9 @@ TEST_F(ActionsTest, EveryCommandReachesItsHandler) {
          [this](MenuBar* bar) {
              emit bar->PrintDocumentRequested(true);
              // The print goes on once the print server's first question has its answer.
-             QTest::qWaitFor([this] { return log.count(google::GLOG_INFO, "PrintWorker::Print: Printer name: ") != printsSeen; },
-                             60000);
+             EXPECT_TRUE(QTest::qWaitFor(
+                 [this] { return log.count(google::GLOG_INFO, "PrintWorker::Print: Printer name: ") != printsSeen; },
+                 60000));
          },
          {"print"}, none},
         {"OpenSearchModeRequested", none, [](MenuBar* bar) { emit bar->OpenSearchModeRequested(true); },
