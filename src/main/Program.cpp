@@ -14,6 +14,7 @@
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/QML/QmlTypeRegistrar.h>
 #include <Foliandra/Statistics/StatisticsEnums.h>
+#include <Foliandra/View/TabsController.h>
 #include <Foundation/Clock.h>
 #include <Foundation/PrivateFiles.h>
 #include <Foundation/WorkFolder.h>
@@ -215,13 +216,22 @@ void ConnectCloud(ProgramParts& p) {
     }
 }
 
-// The document services and the controllers of the user interface, with their connections.
-void ComposeControllers(ProgramParts& p) {
+// The QML types and the engine, and the tab pages' QML compiling on the engine's loading thread
+// (its plug-ins imported, its files read from the disk cache) while the controllers are made.
+// Every type is registered before anything loads.
+void StartLoadingQml(ProgramParts& p) {
     QML::QmlTypeRegistrar& registrar = QML::QmlTypeRegistrar::GetInstance();
     registrar.SetDefaultUri(Constants::kDefaultQmlUri);
     Statistics::DeclareQML();
     registrar.RegisterAll();
+    p.engine = std::make_unique<QQmlApplicationEngine>();
+    p.incubation = std::make_unique<QML::SlicedIncubation>();
+    p.incubation->Install(*p.engine);
+    p.tabPagesAhead = UI::TabsController::LoadPagesAhead(p.engine.get());
+}
 
+// The document services and the controllers of the user interface, with their connections.
+void ComposeControllers(ProgramParts& p) {
     p.resources = std::make_shared<Resora>(p.lookAndFeel);
     p.gsHelper = std::make_shared<Default::GettingStartedWorker>(p.resources);
     p.fontFactory = std::make_shared<Fonts::LazySystemFontProviderFactory>();
@@ -314,9 +324,6 @@ void ComposeWindows(ProgramParts& p) {
     if (p.imagePlugins.valid())
         p.imagePlugins.wait();
     p.app->setWindowIcon(QIcon(WindowIconFile(p)));
-    p.engine = std::make_unique<QQmlApplicationEngine>();
-    p.incubation = std::make_unique<QML::SlicedIncubation>();
-    p.incubation->Install(*p.engine);
     SetRootContextProperties(*p.engine, RootContextServicesOf(p));
 
     p.mergeWindow = std::make_shared<UI::MergeWindowController>(p.engine.get(), p.model, p.documentRegistry,
@@ -403,6 +410,7 @@ bool Program::Compose() {
     if (const int removed = Zarvel::Core::RemoveDeadRunsWorkFolders())
         LOG(INFO) << "Removed the working folders of " << removed << " ended runs";
     LogIpcStart(QCoreApplication::arguments());
+    StartLoadingQml(p);
     p.ipc = CreateIpcController(p.customization);
 
     App::MarkStartupStep("IPC controller");

@@ -49,6 +49,7 @@
 
 #include <QLocalServer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QString>
 
 #include <future>
@@ -118,6 +119,8 @@ struct ProgramParts {
     // Builds the engine's asynchronous QML; declared before the engine, so it goes after it.
     std::unique_ptr<QML::SlicedIncubation> incubation;
     std::unique_ptr<QQmlApplicationEngine> engine;
+    // The tab pages' QML, compiling while the controllers are made; kept with the engine.
+    std::unique_ptr<QQmlComponent> tabPagesAhead;
     std::shared_ptr<UI::MergeWindowController> mergeWindow;
     std::shared_ptr<UI::ConvertWindowController> convertWindow;
     std::unique_ptr<UI::WindowsController> windows;

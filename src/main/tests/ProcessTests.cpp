@@ -5,12 +5,16 @@
 #include <AppUtils/Logging.h>
 #include <Foundation/NamedMutex.h>
 #include <Foundation/WorkFolder.h>
+#include <Foliandra/View/PasswordDialog.h>
+#include <Foliandra/View/TabWidget.h>
 #include <TestSupport/HostileFolders.h>
 #include <TestSupport/LogCapture.h>
+#include <TestSupport/PdfFixtures.h>
 #include <TestSupport/Sandbox.h>
 
 #include <BuildInfo.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -25,6 +29,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QQuickWidget>
+#include <QWindow>
 
 #include <csignal>
 #include <fcntl.h>
@@ -621,6 +627,26 @@ TEST_F(ProcessTest, FiftyStartsAtOnceOpenFiftyTabs) {
 // The start-up files rule, one program per case: which argument list opens what.
 enum class StartupFile { Missing, Folder, MissingAndFolder, Three };
 
+// The window holds one tab, with no document, whose QML has loaded.
+bool ShowsOnlyAStartPage(UI::ApplicationWindow* window) {
+    auto* tabs = window->findChild<UI::TabWidget*>();
+    const auto loaded = [tabs] {
+        auto* page = tabs && tabs->count() == 1 ? qobject_cast<QQuickWidget*>(tabs->widget(0)) : nullptr;
+        return page && page->rootObject();
+    };
+    return ProgramTest::RunUntil(loaded) && window->GetActiveDocumentId() == -1;
+}
+
+// The text of the error box on screen; empty without one.
+QString ShownErrorBoxText() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        const QVariant text = window->property("descriptionText");
+        if (window->isVisible() && text.isValid())
+            return text.toString();
+    }
+    return {};
+}
+
 TEST_F(ProcessTest, TheCrashTestEndsTheProgramByAFaultThatTheNextStartReports) {
     const QString pdf = WritePdf("kept.pdf");
     QFile original(pdf);
@@ -710,8 +736,28 @@ TEST_P(StartupFileTest, EveryFileNamedOpensInItsOrderOrIsToldWhyNot) {
         EXPECT_EQ(opened.count(), 0);
         ASSERT_EQ(failures.count(), 1);
         EXPECT_EQ(failures.at(0).at(0).toStringList(), told);
+        // The window waited for a file's tab; with none it shows the start page, and the box.
+        EXPECT_TRUE(ShowsOnlyAStartPage(Window()));
+        ASSERT_TRUE(RunUntil([&] { return ShownErrorBoxText().contains(told.at(1)); }))
+            << "the box was not shown: " << ShownErrorBoxText().toStdString();
     }
     EXPECT_EQ(errors.count(), 0);
+}
+
+// A start whose only file asks for a password the user does not give ends on the start page.
+TEST_F(ProcessTest, AStartWhosePasswordIsNotGivenShowsTheStartPage) {
+    const QString path = QFileInfo(WritePdf("numbered.pdf")).absolutePath() + "/locked.pdf";
+    ASSERT_TRUE(Zarvel::Test::Fixtures::WriteEncryptedPdf(path.toStdString(), 2, "secret", "owner",
+                                                          Zarvel::Test::Fixtures::kAllPermissions));
+    ASSERT_TRUE(Start({path}));
+    QDialog* prompt = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+        prompt = qobject_cast<UI::PasswordDialog*>(QApplication::activeModalWidget());
+        return prompt != nullptr;
+    })) << "no password prompt";
+    prompt->reject();
+    ASSERT_TRUE(RunUntil([&] { return !P().model->IsOpeningStartupFiles(); }));
+    EXPECT_TRUE(ShowsOnlyAStartPage(Window()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, StartupFileTest,

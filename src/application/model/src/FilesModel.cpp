@@ -1,30 +1,18 @@
 #include <Foliandra/Model/FilesModel.h>
 
 #include <Facetta/AbstractFileManager.h>
+#include <Foliandra/QML/QmlRegistration.h>
 
 #include <QCoreApplication>
-#include <QtQml/qqml.h>
 
 #include <cmath>
 
 namespace Zarvel::PDF {
 
-namespace {
-
-void RegisterOnce() {
-    static const bool registered = [] {
-        qRegisterMetaType<FilesModel::ModelRoles>("FilesModel::ModelRoles");
-        qmlRegisterUncreatableType<FilesModel>("com.zarvel.qmlmodel", 1, 0, "FilesModel",
-                                               "Enums for FilesModel");
-        return true;
-    }();
-    (void)registered;
-}
-
-}  // namespace
+FOLIANDRA_QML_REGISTER(UncreatableType<FilesModel>("FilesModel"), "com.zarvel.qmlmodel")
 
 FilesModel::FilesModel(QObject* parent) : QAbstractListModel(parent) {
-    RegisterOnce();
+    qRegisterMetaType<ModelRoles>("FilesModel::ModelRoles");
 }
 
 FilesModel::~FilesModel() = default;

@@ -343,8 +343,9 @@ TEST_F(TabsControllerTest, CloseButtonAsksForChangedDocuments) {
         if (c.decision)
             strategy->answers.push_back({*c.decision, {}, {}});
         Close(tabs.GetIndexByTabId(tab));
-        if (c.decision == SaveDecision::Save && !c.failSave)
+        if (c.decision == SaveDecision::Save && !c.failSave) {
             EXPECT_NE(tabs.GetIndexByTabId(tab), -1) << "closed before the file was written";
+        }
         harness.FinishSaves();
         EXPECT_EQ(strategy->questions.size(), c.decision ? 1u : 0u);
         EXPECT_EQ(tabs.GetIndexByTabId(tab) == -1, c.closes);
@@ -532,8 +533,9 @@ TEST_F(TabsControllerTest, SavingOverAReadOnlyFileOffersSaveAs) {
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     // Root may write a file whatever its mode; an immutable file it may not.
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(QProcess::execute("chattr", {"+i", path}), 0);
+    }
     const std::shared_ptr<void> writable(nullptr, [&](void*) {
         if (root)
             QProcess::execute("chattr", {"-i", path});

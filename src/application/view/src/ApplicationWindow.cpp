@@ -7,6 +7,7 @@
 #include <Foliandra/Model/ModelController.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/Model/SaveDialogStrategy.h>
+#include <Foliandra/QML/QmlRegistration.h>
 #include <Foliandra/Settings/GeneralApplicationSettings.h>
 #include <Foliandra/Settings/MainWindowSettings.h>
 #include <Foliandra/Settings/SettingsController.h>
@@ -35,9 +36,13 @@
 #include <QQuickWidget>
 #include <QResizeEvent>
 #include <QWindow>
-#include <QtQml/qqml.h>
 
 namespace Zarvel::PDF::UI {
+
+// The enumerations that the tabs' QML names as Invoker.Toolbar and
+// ApplicationWindowEnums.OpenEditMode.
+FOLIANDRA_QML_REGISTER(Enumerations(Invoker::staticMetaObject, "Invoker"), "com.zarvel.qmlitems")
+FOLIANDRA_QML_REGISTER(UncreatableType<ApplicationWindow>("ApplicationWindowEnums"), "com.zarvel.qmlitems")
 
 namespace {
 
@@ -54,15 +59,10 @@ constexpr const char* kOpenFilter =
     "All supported formats (*.pdf *.png *.jpg *.jpeg *.bmp *.tiff *.tif);;PDF documents (*.pdf);;"
     "All supported image formats (*.png *.jpg *.jpeg *.bmp *.tiff *.tif)";
 
-// The enumerations that the tabs' QML names as Invoker.Toolbar and
-// ApplicationWindowEnums.OpenEditMode.
-void RegisterEnumerations() {
+// Names for the arguments of the window's signals and invokables.
+void RegisterMetaTypes() {
     qRegisterMetaType<Invoker::Type>("Invoker::Type");
-    qmlRegisterUncreatableMetaObject(Invoker::staticMetaObject, "com.zarvel.qmlitems", 1, 0, "Invoker",
-                                     "Enum for SaveStrategy invoke");
     qRegisterMetaType<ApplicationWindow::OpeningMode>("ApplicationWindow::OpeningMode");
-    qmlRegisterUncreatableType<ApplicationWindow>("com.zarvel.qmlitems", 1, 0, "ApplicationWindowEnums",
-                                                  "Enums for ApplicationWindow");
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ ApplicationWindow::ApplicationWindow(QQmlApplicationEngine* engine,
       d(std::make_unique<Impl>(this, engine, customizationManager, modelController, settingsController,
                                statisticsController, gsHelper, guiController, windowId)) {
     BuildUserInterface(lookAndFeelManager, recentFilesModel.data());
-    d->tabsController.AddEmptyTab();
+    AddStartPageUnlessStartupFilesCome();
     FinishConstruction();
 }
 
@@ -144,7 +144,7 @@ void ApplicationWindow::BuildUserInterface(const std::shared_ptr<const App::ILoo
             [this] { QMetaObject::invokeMethod(this, &ApplicationWindow::FocusPageView, Qt::QueuedConnection); });
     setMenuBar(d->menuBar);
     setCentralWidget(d->tabWidget);
-    RegisterEnumerations();
+    RegisterMetaTypes();
 }
 
 namespace {
@@ -174,6 +174,26 @@ private:
 };
 
 }  // namespace
+
+// A window made while the files named at start are read waits for the first one's tab instead
+// of building a start page that this tab would replace at once. If none of them opens (all
+// missing, unreadable or their passwords not given), it gets its start page then.
+void ApplicationWindow::AddStartPageUnlessStartupFilesCome() {
+    ModelController* model = d->modelController.get();
+    if (!model->IsOpeningStartupFiles()) {
+        d->tabsController.AddEmptyTab();
+        return;
+    }
+    // Listens until then, and goes with the window.
+    auto* waiting = new QObject(this);
+    connect(model, &ModelController::openingStartupFilesChanged, waiting, [this, model, waiting] {
+        if (model->IsOpeningStartupFiles())
+            return;
+        waiting->deleteLater();
+        if (d->tabsController.getTabsCount() == 0)
+            d->tabsController.AddEmptyTab();
+    });
+}
 
 void ApplicationWindow::FinishConstruction() {
     SetUpWindow();

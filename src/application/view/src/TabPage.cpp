@@ -61,6 +61,10 @@ private:
 
 }  // namespace
 
+std::unique_ptr<QQmlComponent> TabPage::LoadAhead(QQmlEngine* engine) {
+    return std::make_unique<QQmlComponent>(engine, kTabPageUrl, QQmlComponent::Asynchronous);
+}
+
 TabPage::TabPage(QQmlEngine* engine, PagesModel* model, const std::function<void(QQmlContext*)>& withWindow,
                  QObject* owner)
     : QObject(owner) {

@@ -7,7 +7,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
+class QQmlComponent;
 class QQmlContext;
 class QQmlEngine;
 class QQuickWidget;
@@ -40,6 +42,9 @@ public:
 
     // The page behind a tab record; null for a record of another kind of page.
     static TabPage* Of(const TabData& tab);
+    // The pages' QML, compiling on the engine's loading thread for as long as the component
+    // lives; a page made meanwhile waits for it and compiles nothing again.
+    static std::unique_ptr<QQmlComponent> LoadAhead(QQmlEngine* engine);
 
     QQuickWidget* Widget() const;
     QQmlContext* Context() const;

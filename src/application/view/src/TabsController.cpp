@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWidget>
@@ -196,6 +197,10 @@ void TabsController::Place(int tabId, TabData tabData) {
     m_tabWidget->Insert(tabData, !QuestionInFront());
     if (PageDocumentId(tabData) != -1)
         emit OpenedDocumentIdsChanged();
+}
+
+std::unique_ptr<QQmlComponent> TabsController::LoadPagesAhead(QQmlEngine* engine) {
+    return TabPage::LoadAhead(engine);
 }
 
 void TabsController::AddEmptyTab() {

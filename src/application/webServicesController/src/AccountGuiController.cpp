@@ -1,5 +1,6 @@
 #include <Foliandra/WebServicesController/AccountGuiController.h>
 
+#include <Foliandra/QML/QmlRegistration.h>
 #include <Foliandra/Settings/ICloudAccountSettings.h>
 #include <Foliandra/UI/AccountLoginDialog.h>
 #include <Foliandra/UI/AccountLogoutDialog.h>
@@ -16,24 +17,15 @@
 #include <QUrl>
 
 #include <utility>
-#include <QtQml/qqml.h>
 
 #include <cfloat>
 #include <cmath>
 
 namespace Zarvel::PDF {
 
-namespace {
+FOLIANDRA_QML_REGISTER(UncreatableType<AccountGuiController>("AccountGuiController"), "com.zarvel.qmlaccount")
 
-void RegisterOnce() {
-    static const bool registered = [] {
-        qRegisterMetaType<AccountGuiController::DialogOpenMode>("AccountGuiController::DialogOpenMode");
-        qmlRegisterUncreatableType<AccountGuiController>("com.zarvel.qmlaccount", 1, 0, "AccountGuiController",
-                                                         "Enums for AccountGuiController");
-        return true;
-    }();
-    (void)registered;
-}
+namespace {
 
 bool NonZero(double value) { return std::fabs(value) > DBL_EPSILON; }
 
@@ -56,7 +48,7 @@ AccountGuiController::AccountGuiController(const std::shared_ptr<ZarvelWebServic
                                            const std::shared_ptr<Settings::ICloudAccountSettings>& settings,
                                            const std::shared_ptr<App::ILinksManager>& links, QObject* parent)
     : QObject(parent), m_hasNetwork(HasNetworkLink), m_webServices(webServices), m_settings(settings), m_links(links) {
-    RegisterOnce();
+    qRegisterMetaType<DialogOpenMode>("AccountGuiController::DialogOpenMode");
     ZarvelWebServicesController* services = m_webServices.get();
     connect(services, &ZarvelWebServicesController::AuthorizationCompleted, this,
             &AccountGuiController::IsLoggedInChanged);

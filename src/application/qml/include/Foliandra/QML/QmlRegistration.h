@@ -23,6 +23,15 @@ std::function<void(const std::string&, int, int)> UncreatableType(const std::str
     };
 }
 
+// A namespace's (or gadget's) enumerations, named in QML as name.Value.
+inline std::function<void(const std::string&, int, int)> Enumerations(const QMetaObject& meta,
+                                                                      const std::string& name) {
+    return [&meta, name](const std::string& uri, int major, int minor) {
+        qmlRegisterUncreatableMetaObject(meta, uri.c_str(), major, minor, name.c_str(),
+                                         QString::fromStdString(name + " holds enumerations only"));
+    };
+}
+
 }  // namespace Zarvel::PDF::QML
 
 #define FOLIANDRA_CONCAT_INNER(a, b) a##b

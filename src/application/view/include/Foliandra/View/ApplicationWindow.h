@@ -154,10 +154,11 @@ protected:
 private:
     struct Impl;
 
-    // Construction steps around the first tab: the menu bar, the tab widget and the QML
-    // registrations before it; the window set-up and the actions after it.
+    // Construction steps around the first tab: the menu bar, the tab widget and the metatypes
+    // before it; the window set-up and the actions after it.
     void BuildUserInterface(const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeelManager,
                             const FilesModel* recentFilesModel);
+    void AddStartPageUnlessStartupFilesCome();
     void FinishConstruction();
     void SetUpWindow();
     void ConnectActions();

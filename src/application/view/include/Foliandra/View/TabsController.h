@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QQmlComponent;
 class QQmlContext;
 class QQmlEngine;
 
@@ -42,6 +43,11 @@ public:
                    const std::shared_ptr<Util::ShortcutProvider>& shortcutProvider,
                    QPointer<TabPagesModel> tabPagesModel, ApplicationWindow* window, QObject* parent = nullptr);
     ~TabsController() override;
+
+    // Starts compiling the tab pages' QML on the engine's loading thread, while the caller does
+    // other work; the first tab of a window made meanwhile finds it ready. Keep the component
+    // until that tab is made.
+    static std::unique_ptr<QQmlComponent> LoadPagesAhead(QQmlEngine* engine);
 
     Q_INVOKABLE bool saveCurrentTab(Zarvel::PDF::Invoker::Type invoker);
     Q_INVOKABLE bool saveAsCurrentTab(Zarvel::PDF::Invoker::Type invoker);
