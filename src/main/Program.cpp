@@ -23,7 +23,9 @@
 #include <Crashwell/CrashSender.h>
 #include <ProductServices/LaunchTypeProcessor.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QStandardPaths>
@@ -230,6 +232,10 @@ void StartLoadingQml(ProgramParts& p) {
     p.tabPagesAhead = UI::TabsController::LoadPagesAhead(p.engine.get());
 }
 
+// The engine's loading thread asks the GUI thread to initialise each QML plug-in it imports, and
+// waits for the answer: answered only from the event loop, it would wait until the first tab.
+void ServeQmlLoader() { QCoreApplication::sendPostedEvents(nullptr, QEvent::User); }
+
 // The document services and the controllers of the user interface, with their connections.
 void ComposeControllers(ProgramParts& p) {
     p.resources = std::make_shared<Resora>(p.lookAndFeel);
@@ -265,6 +271,7 @@ void ComposeControllers(ProgramParts& p) {
                                                 p.imageOperations);
     ComposeCloud(p);
     ModelController* model = p.model.get();
+    ServeQmlLoader();
     Statistics::StatisticsController* statistics = p.statistics.get();
     GuiController* gui = p.gui.get();
     DoxentaApplication* app = p.app.get();
@@ -286,6 +293,7 @@ void ComposeControllers(ProgramParts& p) {
     QObject::connect(gui, &GuiController::CheckForUpdates, controller, [controller] { controller->checkForUpdates(false); });
     QObject::connect(gui, &GuiController::OpenGettingStarted, controller, &ApplicationController::showGettingStarted);
 
+    ServeQmlLoader();
     p.recentDocuments = CreateRecentDocumentsManager(p.applicationSettings, p.model);
     p.proxyRecentFiles = std::make_shared<ProxyRecentFiles>(p.recentDocuments, p.cloudFiles, p.applicationSettings);
     {
@@ -313,6 +321,7 @@ void ComposeControllers(ProgramParts& p) {
     QObject::connect(gui, &GuiController::RenameRecentFilesRequested, recent, &RecentFilesController::RenameRecentFiles);
     ConnectCloud(p);
 
+    ServeQmlLoader();
     p.guiLogs = std::make_shared<QML::GuiLogsController>();
     // Starts no program and makes no LibreOffice profile: a machine without LibreOffice or
     // djvulibre starts as before.
@@ -321,6 +330,7 @@ void ComposeControllers(ProgramParts& p) {
 
 // The QML engine with its root context and the windows.
 void ComposeWindows(ProgramParts& p) {
+    ServeQmlLoader();
     if (p.imagePlugins.valid())
         p.imagePlugins.wait();
     p.app->setWindowIcon(QIcon(WindowIconFile(p)));
@@ -333,6 +343,7 @@ void ComposeWindows(ProgramParts& p) {
     p.convertWindow->SetFoldersSettings(p.settingsController->getFoldersSettings());
     // Asked anew at every close; the cloud manager outlives the windows.
     Cloud::ZarvelCloudManager* cloud = p.cloudManager.get();
+    ServeQmlLoader();
     p.windows = std::make_unique<UI::WindowsController>(
         p.engine.get(), p.mergeWindow, p.convertWindow, p.model, p.settingsController,
         p.customization, p.lookAndFeel, p.gui, p.recentFiles->GetModel().data(), p.statistics, p.gsHelper,
