@@ -717,9 +717,24 @@ void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
         std::lock_guard<std::mutex> state(stateMutex);
         if (!IndexOf(pageObject))
             return;
-        serial = ++StateLocked(pageObject).imageSerial[static_cast<int>(type)];
+        PageState& s = StateLocked(pageObject);
+        const int t = static_cast<int>(type);
+        // The same image asked for again while it is drawn (a view asks at every repaint until it
+        // comes): that drawing goes on. Started again, it would come later, or never to a view
+        // that repaints faster than the page draws.
+        PageState::Drawing& drawing = s.drawing[t];
+        if (drawing.open && drawing.serial == s.imageSerial[t] && drawing.size == size && drawing.version == s.version)
+            return;
+        serial = ++s.imageSerial[t];
+        drawing = {true, serial, size, s.version};
     }
     SubmitDraw(pageObject, size, type, serial);
+}
+
+void DocumentCore::EndDrawingLocked(PageState& s, ViewType type, uint64_t serial) {
+    PageState::Drawing& drawing = s.drawing[static_cast<int>(type)];
+    if (drawing.serial == serial)
+        drawing.open = false;
 }
 
 void DocumentCore::SubmitDraw(int pageObject, QSize size, ViewType type, uint64_t serial) {
@@ -739,8 +754,12 @@ void DocumentCore::SubmitDraw(int pageObject, QSize size, ViewType type, uint64_
         bool onWorker = false;
         bool interrupted = false;
         QImage image = core->RenderInPool(pageObject, size, type, &version, &reservation, &onWorker, &interrupted);
-        if (interrupted && !core->closed)
+        if (interrupted && !core->closed) {
             core->SubmitDraw(pageObject, size, type, serial);  // waits for the edit, then draws its result
+        } else if (image.isNull()) {
+            std::lock_guard<std::mutex> state(core->stateMutex);
+            core->EndDrawingLocked(core->StateLocked(pageObject), type, serial);
+        }
         if (image.isNull())
             return Drawn::Untimed;
         DocumentCore* d = core.get();
@@ -748,7 +767,8 @@ void DocumentCore::SubmitDraw(int pageObject, QSize size, ViewType type, uint64_
             std::optional<int> index;
             {
                 std::lock_guard<std::mutex> state(d->stateMutex);
-                const PageState& s = d->StateLocked(pageObject);
+                PageState& s = d->StateLocked(pageObject);
+                d->EndDrawingLocked(s, type, serial);
                 if (s.imageSerial[static_cast<int>(type)] != serial || s.version != version)
                     return;
                 index = d->IndexOf(pageObject);

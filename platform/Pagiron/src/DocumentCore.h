@@ -208,6 +208,13 @@ private:
         uint64_t listVersion[2] = {0, 0};
         uint64_t lastUse = 0;
         uint64_t imageSerial[3] = {0, 0, 0};
+        // The image being drawn for each type, until it is handed over or the drawing gives up.
+        struct Drawing {
+            bool open = false;
+            uint64_t serial = 0;
+            QSize size;
+            uint64_t version = 0;
+        } drawing[3];
         uint64_t infoSerial = 0;
         std::shared_ptr<const PageText> text;
         uint64_t textVersion = 0;
@@ -292,6 +299,8 @@ private:
     // Draws the page image asked for with that serial as a pool job, and again when an edit
     // cancelled it.
     void SubmitDraw(int pageObject, QSize size, ViewType type, uint64_t serial);
+    // The drawing of that serial has ended: the image may be asked for again.
+    static void EndDrawingLocked(PageState& s, ViewType type, uint64_t serial);
     // Whether the page's current version was drawn as a page image without a list.
     bool DrawnStraight(int pageObject);
     // The kept list when it shows the page's current version, else null.

@@ -250,6 +250,37 @@ TEST_F(EngineTest, AnswersArrivePostedOnTheGuiThread) {
     EXPECT_EQ(first.images.front().format(), QImage::Format_ARGB32_Premultiplied);
 }
 
+// A view asks for its page image at every repaint until the image comes. Asked for the same image
+// while it is drawn, the engine goes on with that drawing: started again each time, it would never
+// reach a view that asks again before each answer is handed over. Another size, or the page
+// changed, is drawn anew.
+TEST_F(EngineTest, APageAskedForAgainWhileItIsDrawnStillArrives) {
+    const long long id = OpenOk(Numbered(2));
+    auto view = registry->GetView(id);
+    RecordingInformer informer;
+    view->AddChangeInformer(&informer);
+    const auto ask = [&](int page, QSizeF size) {
+        EngineCall call;
+        view->GetPage(page)->RequestImage(size, ViewType::Page);
+    };
+    ask(0, QSizeF(600, 800));
+    // Each turn of the wait asks again just before the posted answers are handed over.
+    EXPECT_TRUE(WaitFor([&] {
+        if (!informer.images.empty())
+            return true;
+        ask(0, QSizeF(600, 800));
+        return false;
+    })) << "the drawing started over at every question";
+
+    // A question for another size while the first is drawn is the one answered.
+    informer.events.clear();
+    ask(1, QSizeF(300, 400));
+    ask(1, QSizeF(150, 200));
+    ASSERT_TRUE(WaitFor([&] { return !informer.events.empty(); }));
+    Settle();
+    EXPECT_EQ(informer.events, (std::vector<std::string>{"image 1 0 150x200"}));
+}
+
 // A fitted image is drawn on the pool and handed over later on the GUI thread, as the calling
 // thread would draw it; a document closed meanwhile hands over nothing.
 TEST_F(EngineTest, FittedImagesArePostedLaterAndGoWithTheirDocument) {
