@@ -860,7 +860,12 @@ FocusScope {
             // The pages just outside the view are made and drawn ahead, after those in view: at
             // least a screen and the whole next page, which a PgDn brings to the top. Set, not
             // bound: a new buffer lays the delegates out again, which can change the current item.
+            // Not before the current page has its image: the pages made ahead would be made, and
+            // their images asked for, while that image waits to be shown.
             function keepNextPageDrawn() {
+                var current = currentItem ? root.pageItemOf(currentItem) : null
+                if (current && !current.hasImage)
+                    return
                 var wanted = Math.max(0, height, currentItem ? currentItem.height + spacing : 0)
                 if (cacheBuffer !== wanted)
                     cacheBuffer = wanted
@@ -931,6 +936,10 @@ FocusScope {
                             root.gotoPage(pagesList.currentIndex)
                         }
                         update()
+                    }
+                    onHasImageChanged: {
+                        if (hasImage && delegateIndex === pagesList.currentIndex)
+                            Qt.callLater(pagesList.keepNextPageDrawn)
                     }
                     onCreateControls: root.createPageObjectControls(pageItem, delegateIndex)
                 }

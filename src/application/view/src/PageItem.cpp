@@ -120,7 +120,13 @@ void PageItem::setPage(const QVariant& value) {
         GiveActivationBack();
     }
     page_ = newPage;
-    links_ = ConnectHolder(this, page_.data(), [this] { update(); }, [this] { OnViewSizeChanged(); });
+    links_ = ConnectHolder(
+        this, page_.data(),
+        [this] {
+            update();
+            emit hasImageChanged();
+        },
+        [this] { OnViewSizeChanged(); });
     if (!activated_) {
         // The destruction link belongs to an activation, which TakeActivation makes.
         QObject::disconnect(links_[0]);
@@ -136,6 +142,7 @@ void PageItem::setPage(const QVariant& value) {
         setSize(viewSize);
     }
     update();
+    emit hasImageChanged();
 }
 
 void PageItem::setHoldImage(bool hold) {
@@ -150,6 +157,8 @@ void PageItem::setHoldImage(bool hold) {
     }
     emit holdImageChanged();
 }
+
+bool PageItem::hasImage() const { return page_ && page_->IsImageValid(); }
 
 void PageItem::componentComplete() {
     QQuickItem::componentComplete();

@@ -24,6 +24,8 @@ class PageItem : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QVariant page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(bool holdImage READ holdImage WRITE setHoldImage NOTIFY holdImageChanged)
+    // Whether the page's image at its present size has come; told again with every image.
+    Q_PROPERTY(bool hasImage READ hasImage NOTIFY hasImageChanged)
 public:
     explicit PageItem(QQuickItem* parent = nullptr);
     ~PageItem() override;
@@ -34,6 +36,7 @@ public:
     void setPage(const QVariant& value);
     bool holdImage() const { return holdImage_; }
     void setHoldImage(bool hold);
+    bool hasImage() const;
 
     // Gives the page up and drops every child item.
     Q_INVOKABLE void release();
@@ -47,6 +50,7 @@ signals:
     void sizeChanged();
     void pageChanged();
     void holdImageChanged();
+    void hasImageChanged();
     void createControls();
 
 private:
