@@ -199,6 +199,9 @@ Item {
                      : tabPageState.previewMode === TabPageState.PreviewMode.None ? 0 : CommonConstants.previewAreaWidth
         width: layoutWidth
         view.width: contentView.previewMode === TabPageState.PreviewMode.None ? 0 : thumbnailList.width
+        // Beside the pages, the thumbnails come after the first page: in the page grid they are
+        // what the tab shows.
+        list.holdCells: !pagesView.pageShown && tabPageState.previewMode === TabPageState.PreviewMode.Original
         view.opacity: contentView.previewMode === TabPageState.PreviewMode.None ? 0 : 1
         Behavior on width {
             enabled: contentView.modeChanging

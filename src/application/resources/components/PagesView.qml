@@ -44,6 +44,8 @@ FocusScope {
     property alias scrollView: scrollView
     // While set, the pages take their sizes but ask for no image: the zoom is not known yet.
     property bool imagesHeld: false
+    // Set once a page is on screen with its image, and kept.
+    property bool pageShown: false
     property alias list: pagesList
 
     signal requestZoomIn()
@@ -860,12 +862,7 @@ FocusScope {
             // The pages just outside the view are made and drawn ahead, after those in view: at
             // least a screen and the whole next page, which a PgDn brings to the top. Set, not
             // bound: a new buffer lays the delegates out again, which can change the current item.
-            // Not before the current page has its image: the pages made ahead would be made, and
-            // their images asked for, while that image waits to be shown.
             function keepNextPageDrawn() {
-                var current = currentItem ? root.pageItemOf(currentItem) : null
-                if (current && !current.hasImage)
-                    return
                 var wanted = Math.max(0, height, currentItem ? currentItem.height + spacing : 0)
                 if (cacheBuffer !== wanted)
                     cacheBuffer = wanted
@@ -937,10 +934,7 @@ FocusScope {
                         }
                         update()
                     }
-                    onHasImageChanged: {
-                        if (hasImage && delegateIndex === pagesList.currentIndex)
-                            Qt.callLater(pagesList.keepNextPageDrawn)
-                    }
+                    onShownChanged: root.pageShown = true
                     onCreateControls: root.createPageObjectControls(pageItem, delegateIndex)
                 }
                 Component.onCompleted: root.createPageObjectControls(pageItem, index)

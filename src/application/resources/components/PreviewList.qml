@@ -20,6 +20,11 @@ GridView {
     property alias dragImage: dragImage
     property alias fileDropArea: gridDropArea
 
+    // While set, the grid makes the cells of its first row only: those of the rest of its first
+    // screen would otherwise be made, and their images drawn, before the page in view shows.
+    property bool holdCells: false
+    displayMarginEnd: holdCells ? -height : 0
+
     // Set while relayOut runs: the view lets go of its model for a moment, and its current index
     // passes through 0 before it is put back.
     property bool relaying: false
@@ -64,7 +69,7 @@ GridView {
         // Placed first, made current after: a current cell out of view would have the view
         // scroll to it and make the cells on the way.
         positionViewAtIndex(current, GridView.Beginning)
-        displayMarginEnd = 0
+        displayMarginEnd = Qt.binding(function() { return holdCells ? -height : 0 })
         currentIndex = current
         relaying = false
     }

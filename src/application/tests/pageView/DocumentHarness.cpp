@@ -169,7 +169,13 @@ QVariant DocumentHarness::Call(QObject* object, const char* function, const QVar
 }
 
 QQuickItem* DocumentHarness::ShowContentView(const QString& path, const QSize& size) {
-    return ShowOver(path, "ContentView { id: contentView }", size);
+    QQuickItem* view = ShowOver(path, "ContentView { id: contentView }", size);
+    // The tab is whole once its first page is on screen: the thumbnails' cells come then, and
+    // made in the middle of a case they would hold up what it waits for.
+    const QObject* pages = view ? Find("pagesView") : nullptr;
+    if (pages && !QTest::qWaitFor([&] { return pages->property("pageShown").toBool(); }, 10000))
+        ADD_FAILURE() << "no page of " << path.toStdString() << " came on screen";
+    return view;
 }
 
 }  // namespace Zarvel::PDF::QML::Testing

@@ -152,33 +152,30 @@ TEST(PageViewOpeningTest, TheFirstPageIsAskedForOnlyAtTheZoomItOpensWith) {
     }
 }
 
-// A tab that opens makes the pages below the view, and asks for their images, only once the page
-// in view has its own: until then the view has nothing else to do.
-TEST(PageViewOpeningTest, PagesBelowTheViewAreAskedForOnceThePageInViewHasItsImage) {
+// Beside the pages, a tab that opens makes the thumbnails after the first row, and asks for their
+// images, once its first page is on screen: they would come before it.
+TEST(PageViewOpeningTest, TheOtherThumbnailsWaitForTheFirstPageOnScreen) {
     DocumentHarness tab;
-    std::vector<QPointer<UI::Page>> holders;
-    std::vector<std::pair<int, bool>> asks;  // the row asked for, and whether the first page had its image
+    std::vector<std::pair<int, bool>> asks;  // the row, and whether a page was on screen
     tab.onOpened = [&] {
         for (int row = 0; row < tab.model()->rowCount(); ++row) {
-            holders.push_back(tab.model()->data(tab.model()->index(row), PagesModel::PageDataRole).value<QPointer<UI::Page>>());
-            ASSERT_NE(holders.back(), nullptr);
-            QObject::connect(holders.back(), &UI::Preview::RequestPageImage,
-                             [&, row](int) { asks.emplace_back(row, holders[0]->IsImageValid()); });
+            const auto thumbnail = tab.model()
+                                       ->data(tab.model()->index(row), PagesModel::PreviewDataRole)
+                                       .value<QPointer<UI::Preview>>();
+            ASSERT_NE(thumbnail, nullptr);
+            QObject::connect(thumbnail, &UI::Preview::RequestPageImage, [&, row](int) {
+                const QQuickItem* pages = tab.Find("pagesView");
+                asks.emplace_back(row, pages && pages->property("pageShown").toBool());
+            });
         }
     };
-    QQuickItem* view = tab.ShowContentView(tab.TextPdf("text.pdf", 12));
-    ASSERT_NE(view, nullptr);
-    QQuickItem* list = DocumentHarness::Call(tab.Find("pagesView"), "getFlickable").value<QQuickItem*>();
-    int bottom = -1;
-    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, bottom), Q_ARG(qreal, 0),
-                              Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 1));
-    ASSERT_GE(bottom, 0);
-    ASSERT_LT(bottom + 1, int(holders.size()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holders[bottom + 1]->IsImageValid(); }, 10000))
-        << "the page below the view is drawn ahead";
-    for (const auto& [row, firstShown] : asks)
-        if (row > bottom)
-            EXPECT_TRUE(firstShown) << "page " << row << " was asked for before the first page had its image";
+    ASSERT_NE(tab.ShowContentView(tab.TextPdf("text.pdf", 12)), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asks.size() > 2; }, 10000)) << "the column shows its thumbnails";
+    for (const auto& [row, onScreen] : asks) {
+        if (row > 0) {
+            EXPECT_TRUE(onScreen) << "thumbnail " << row << " was asked for before a page was on screen";
+        }
+    }
 }
 
 // A page turn moves the view at once, onto a page drawn ahead; the pages in view ask for their

@@ -61,6 +61,11 @@ void NoteFirstPagePainted() {
         QCoreApplication::instance(), [] { new FirstFrameWatcher; }, Qt::AutoConnection);
 }
 
+QEvent::Type ShownEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 // The page image's pixels as an image without alpha, sharing them. A texture of an image with an
 // alpha channel would be blended over what lies beneath, and one made opaque by the scene is a
 // converted copy.
@@ -120,13 +125,7 @@ void PageItem::setPage(const QVariant& value) {
         GiveActivationBack();
     }
     page_ = newPage;
-    links_ = ConnectHolder(
-        this, page_.data(),
-        [this] {
-            update();
-            emit hasImageChanged();
-        },
-        [this] { OnViewSizeChanged(); });
+    links_ = ConnectHolder(this, page_.data(), [this] { update(); }, [this] { OnViewSizeChanged(); });
     if (!activated_) {
         // The destruction link belongs to an activation, which TakeActivation makes.
         QObject::disconnect(links_[0]);
@@ -142,7 +141,6 @@ void PageItem::setPage(const QVariant& value) {
         setSize(viewSize);
     }
     update();
-    emit hasImageChanged();
 }
 
 void PageItem::setHoldImage(bool hold) {
@@ -158,7 +156,13 @@ void PageItem::setHoldImage(bool hold) {
     emit holdImageChanged();
 }
 
-bool PageItem::hasImage() const { return page_ && page_->IsImageValid(); }
+bool PageItem::event(QEvent* event) {
+    if (event->type() != ShownEvent())
+        return QQuickItem::event(event);
+    shown_ = true;
+    emit shownChanged();
+    return true;
+}
 
 void PageItem::componentComplete() {
     QQuickItem::componentComplete();
@@ -333,6 +337,13 @@ QSGNode* PageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     shown->setRect(rect);
     shown->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     NoteFirstPagePainted();
+    // Heard on the item's thread (the scene may be drawn on another) behind every update event
+    // waiting there: a widget's window shows the frame in an update event that its scene posts
+    // once drawn, so an event of the usual low priority could come before it.
+    if (!shown_ && !showing_) {
+        showing_ = true;
+        QCoreApplication::postEvent(this, new QEvent(ShownEvent()), Qt::LowEventPriority - 1);
+    }
     return shown;
 }
 

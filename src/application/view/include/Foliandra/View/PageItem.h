@@ -24,8 +24,8 @@ class PageItem : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QVariant page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(bool holdImage READ holdImage WRITE setHoldImage NOTIFY holdImageChanged)
-    // Whether the page's image at its present size has come; told again with every image.
-    Q_PROPERTY(bool hasImage READ hasImage NOTIFY hasImageChanged)
+    // Set once a frame that shows the page's image is on screen, and kept.
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
 public:
     explicit PageItem(QQuickItem* parent = nullptr);
     ~PageItem() override;
@@ -36,7 +36,7 @@ public:
     void setPage(const QVariant& value);
     bool holdImage() const { return holdImage_; }
     void setHoldImage(bool hold);
-    bool hasImage() const;
+    bool shown() const { return shown_; }
 
     // Gives the page up and drops every child item.
     Q_INVOKABLE void release();
@@ -45,12 +45,13 @@ protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
     // A delegate's bindings come in any order: the page is activated once all are set.
     void componentComplete() override;
+    bool event(QEvent* event) override;
 
 signals:
     void sizeChanged();
     void pageChanged();
     void holdImageChanged();
-    void hasImageChanged();
+    void shownChanged();
     void createControls();
 
 private:
@@ -66,6 +67,8 @@ private:
     std::array<QMetaObject::Connection, 3> links_;  // deactivation, image, view size
     bool holdImage_ = false;
     bool activated_ = false;  // this item holds one activation of page_
+    bool shown_ = false;
+    bool showing_ = false;    // an image is in the scene: shown_ follows
     qint64 shownImage_ = 0;   // the cache key of the image in the scene's texture
 };
 
