@@ -685,6 +685,12 @@ std::optional<QImage> DocumentCore::RenderOnWorker(int pageObject, QSize size, V
     // the file never carries the version of a change.
     if (!matchesFile)
         return std::nullopt;
+    // A worker first reads the whole file, which takes longer than a page: until one has, the
+    // shared path draws and a worker opens beside it.
+    if (workers->Open() == 0) {
+        OpenWorkerInBackground();
+        return std::nullopt;
+    }
     if (type != ViewType::Preview &&
         !(*reservation = ReserveImageBytes(size_t(size.width()) * size_t(size.height()) * 4, closed)))
         return QImage();
@@ -710,6 +716,20 @@ QImage DocumentCore::RenderInPool(int pageObject, QSize size, ViewType type, uin
 }
 
 unsigned DocumentCore::OpenPageWorkers() const { return workers ? workers->Open() : 0; }
+
+void DocumentCore::OpenWorkerInBackground() {
+    if (!workers->CanOpen() || workerOpening.exchange(true))
+        return;
+    std::weak_ptr<DocumentCore> weak = weak_from_this();
+    env.pool->Submit([weak] {
+        const auto core = weak.lock();
+        if (!core)
+            return;
+        if (!core->closed)
+            core->workers->Borrow();  // opens one and gives it back idle
+        core->workerOpening = false;
+    });
+}
 
 void DocumentCore::RequestImage(int pageObject, QSize size, ViewType type) {
     uint64_t serial = 0;

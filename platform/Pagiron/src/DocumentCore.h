@@ -324,6 +324,8 @@ private:
     QSize DrawableSize(int pageObject, QSize size);
     std::optional<QImage> RenderOnWorker(int pageObject, QSize size, ViewType type, uint64_t* version,
                                          std::shared_ptr<void>* reservation);
+    // Opens a page worker on the pool, unless one is being opened or none may open.
+    void OpenWorkerInBackground();
     bool ContentEdit(int pageObject, const std::function<bool(fz_context*, pdf_document*)>& mutate);
     // The file to write for a save of that kind; empty, logged, when there is none.
     ioPath SaveTarget(SaveKind kind, const ioPath& target) const;
@@ -341,6 +343,7 @@ private:
     const std::shared_ptr<const SourceFile> source;
     FileIdentity fileAtPath;
     std::atomic<bool> closed{false};
+    std::atomic<bool> workerOpening{false};  // a pool job opens a page worker
     std::atomic<bool> saving{false};
     std::thread saveThread;  // the last background save, joined by the next one and at close
 

@@ -35,6 +35,7 @@ struct PageWorker {
     pdf_document* doc = nullptr;
     Mu::Cookie* cookie = nullptr;  // of the page being drawn
     bool busy = false;             // lent out, or being opened
+    bool opened = false;           // its file is read: it can draw
     std::thread::id lastThread;
     Clock::time_point lastUsed;
 };
@@ -49,7 +50,7 @@ PageWorkerSet::~PageWorkerSet() = default;
 
 unsigned PageWorkerSet::Open() const {
     std::lock_guard<std::mutex> guard(mutex);
-    return static_cast<unsigned>(std::count_if(workers.begin(), workers.end(), [](const auto& w) { return w->ctx; }));
+    return static_cast<unsigned>(std::count_if(workers.begin(), workers.end(), [](const auto& w) { return w->opened; }));
 }
 
 void PageWorkerSet::Detach() {
@@ -131,10 +132,15 @@ PageWorkers::PageWorkers(long long documentId_, std::shared_ptr<const SourceFile
 
 PageWorkers::~PageWorkers() { Stop(false); }
 
+bool PageWorkers::CanOpen() const {
+    std::lock_guard<std::mutex> guard(set->mutex);
+    return !stopped && !failed;
+}
+
 unsigned PageWorkers::Open() const {
     std::lock_guard<std::mutex> guard(set->mutex);
     return static_cast<unsigned>(std::count_if(set->workers.begin(), set->workers.end(),
-                                               [this](const auto& w) { return w->owner == this && w->ctx; }));
+                                               [this](const auto& w) { return w->owner == this && w->opened; }));
 }
 
 bool PageWorkers::OpenWorker(PageWorker* worker) const {
@@ -192,6 +198,7 @@ PageWorkers::Lease PageWorkers::Borrow() {
             lock.unlock();
             return {};
         }
+        opening->opened = true;
         idle = opening;
     }
     idle->busy = true;

@@ -26,7 +26,7 @@ public:
     PageWorkerSet(const PageWorkerSet&) = delete;
     PageWorkerSet& operator=(const PageWorkerSet&) = delete;
 
-    // Workers open now, over all documents.
+    // Workers open now (their file read), over all documents.
     unsigned Open() const;
     // The pool is going: no closing of idle workers is scheduled on it from now on.
     void Detach();
@@ -49,7 +49,8 @@ private:
 // Page images of one document drawn side by side without MuPDF's process-wide locks. Each worker
 // has a context of its own (its own store and glyph cache, no locks) and its own read-only copy
 // of the document's file, opened the first time more pages are drawn at once than the document
-// has workers open. Drawing on a worker is only right while the document in memory is what the
+// has workers open (the first one beside the document's first pages, which the shared path
+// draws meanwhile). Drawing on a worker is only right while the document in memory is what the
 // file holds; the caller decides that, the workers read the very bytes the document was read
 // from (its SourceFile), while they are unchanged, and check that each page is where the
 // document has it.
@@ -93,8 +94,10 @@ public:
     // are freed on the pool when asked and the set has one, else at once.
     void Stop(bool freeInBackground);
 
-    // Workers of the document open now.
+    // Workers of the document open now (their file read), idle or drawing.
     unsigned Open() const;
+    // Whether a worker may still open: not stopped, and no worker failed to read the file.
+    bool CanOpen() const;
 
 private:
     void GiveBack(PageWorker* worker);

@@ -79,6 +79,12 @@ protected:
         }
     }
 
+    // A document's first draws go the shared path while its first worker opens beside them.
+    void WaitForWorker(Core::DocumentCore& core) {
+        Drawn(core, {{0, QSize(40, 50), ViewType::Preview}});
+        ASSERT_TRUE(WaitFor([&] { return core.OpenPageWorkers() >= 1; })) << "no page worker opened";
+    }
+
     static std::vector<Request> EveryKind(int pages, QSize size) {
         std::vector<Request> requests;
         for (int i = 0; i < pages; ++i)
@@ -113,6 +119,7 @@ TEST_F(PageWorkerTest, WorkersDrawTheSamePixelsAsTheSharedPath) {
     for (const auto& file : files) {
         SCOPED_TRACE(file.path);
         auto core = OpenCore(file.path);
+        WaitForWorker(*core);
         ExpectShared(*core, EveryKind(file.pages, file.size));
         EXPECT_GE(core->OpenPageWorkers(), 1u) << "no page worker drew the pages";
     }
@@ -121,8 +128,8 @@ TEST_F(PageWorkerTest, WorkersDrawTheSamePixelsAsTheSharedPath) {
 TEST_F(PageWorkerTest, AnEditedDocumentIsDrawnOnTheSharedPathWithItsEdit) {
     auto core = OpenCore(Numbered(3));
     const std::vector<Request> first = {{0, QSize(150, 200), ViewType::Page}, {1, QSize(160, 200), ViewType::Preview}};
+    WaitForWorker(*core);
     ExpectShared(*core, first);
-    ASSERT_GE(core->OpenPageWorkers(), 1u);
 
     // Turned, then the first page gone: the workers' copies of the file know neither.
     core->RotatePage(0, 1);
@@ -167,7 +174,11 @@ TEST_F(PageWorkerTest, ADocumentNoWorkerCanOpenIsDrawnOnTheSharedPath) {
         auto core = OpenCore(c.path, c.password, c.privateCopy);
         c.afterOpen(c.path);
         ExpectShared(*core, EveryKind(3, QSize(150, 200)));
-        EXPECT_EQ(core->OpenPageWorkers() > 0, c.workers);
+        if (c.workers) {
+            EXPECT_TRUE(WaitFor([&] { return core->OpenPageWorkers() > 0; }));
+        } else {
+            EXPECT_EQ(core->OpenPageWorkers(), 0u);
+        }
     }
 }
 
@@ -175,8 +186,8 @@ TEST_F(PageWorkerTest, ClosingADocumentClosesItsWorkersAndStopsTheirPages) {
     const std::string path = Path("text.pdf");
     ASSERT_TRUE(WriteBenchmarkPdf(path, 12));
     auto core = OpenCore(path);
+    WaitForWorker(*core);
     Drawn(*core, EveryKind(2, QSize(306, 396)));
-    ASSERT_GE(core->OpenPageWorkers(), 1u);
 
     core->Close();
     EXPECT_EQ(core->OpenPageWorkers(), 0u) << "idle workers outlived their document";
@@ -243,7 +254,9 @@ TEST_F(PageWorkerTest, DocumentsShareThePoolsWidthOfWorkers) {
             core->RequestImage(*core->PageObject(i), QSize(306, 396), i % 2 ? ViewType::Page : ViewType::Preview);
     EXPECT_TRUE(WaitFor([&] { return informer.images.size() >= cores.size() * 6; }));
     EXPECT_LE(set.Open(), 3u);
-    EXPECT_EQ(set.Open(), OpenOverAll(cores) + first.Open() + second.Open()) << "a document's workers are not the pool's";
+    // A worker may still be opening beside the last pages.
+    EXPECT_TRUE(WaitFor([&] { return set.Open() == OpenOverAll(cores) + first.Open() + second.Open(); }))
+        << "a document's workers are not the pool's";
 }
 
 TEST_F(PageWorkerTest, UnusedWorkersClose) {
