@@ -66,9 +66,15 @@ unsigned char* TakeBuffer(size_t bytes) {
         void* mapped = mmap(nullptr, kHeader + bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         buffer = mapped == MAP_FAILED ? nullptr : static_cast<unsigned char*>(mapped);
         // Huge pages where the system allows them: filling and drawing a page then walks a
-        // few page-table entries instead of thousands.
-        if (buffer)
+        // few page-table entries instead of thousands. The white fill writes every page of it
+        // at once, so they are made in one call rather than a fault each (about 1,300 for a
+        // page at 150 dpi, where huge pages are not given); older kernels fault as before.
+        if (buffer) {
             madvise(buffer, kHeader + bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+            madvise(buffer, kHeader + bytes, MADV_POPULATE_WRITE);
+#endif
+        }
     }
     if (buffer)
         SizeOf(buffer) = bytes;
