@@ -10,6 +10,7 @@
 #include <AppUtils/Logging.h>
 #include <AppUtils/TerminationSignals.h>
 #include <AppUtils/StartupTrace.h>
+#include <Application/DisplaySettings.h>
 #include <Foliandra/Model/DocumentFile.h>
 #include <Foliandra/Model/PagesModel.h>
 #include <Foliandra/QML/QmlTypeRegistrar.h>
@@ -77,6 +78,7 @@ void LoadImagePluginsAhead(ProgramParts& p) {
 void ComposeCore(ProgramParts& p, int& argc, char** argv) {
     p.lifetime = std::make_shared<App::LifetimeManager>();
     p.app = std::make_unique<DoxentaApplication>(argc, argv, p.lifetime);
+    App::ReleaseDisplayCheck();  // the application object has its own connection now
     p.extensions = std::make_unique<StartupExtensionManager>(p.app.get());
     p.testing = std::make_unique<App::Testing>(p.lifetime);
 

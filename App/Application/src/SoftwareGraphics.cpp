@@ -27,6 +27,11 @@ namespace {
 // program, a file manager) must not inherit it.
 constexpr char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
 
+// The display check's connection, open until the application object has made its own. An X server
+// with no other client (Xvfb without a desktop) resets when its last client goes, and a connection
+// made during the reset waits for it or is refused, which Qt answers with an abort.
+xcb_connection_t* g_displayCheck = nullptr;
+
 // Runs once the application object has made its platform: asking it about OpenGL makes it read
 // the variable now.
 void ForgetGlIntegrationChoice() {
@@ -190,9 +195,20 @@ QString UnreachableXDisplay(int argc, char** argv) {
         return QStringLiteral("cannot open a display: DISPLAY is not set");
     }
     xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    return failed ? QStringLiteral("cannot open the display \"%1\"").arg(QString::fromLocal8Bit(name)) : QString();
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return QStringLiteral("cannot open the display \"%1\"").arg(QString::fromLocal8Bit(name));
+    }
+    ReleaseDisplayCheck();
+    g_displayCheck = connection;
+    return QString();
+}
+
+void ReleaseDisplayCheck() {
+    if (g_displayCheck) {
+        xcb_disconnect(g_displayCheck);
+        g_displayCheck = nullptr;
+    }
 }
 
 }  // namespace Zarvel::App

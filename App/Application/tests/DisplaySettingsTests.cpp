@@ -19,7 +19,10 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -376,6 +379,67 @@ TEST(DisplaySettingsTest, APlatformWithoutOpenGLDrawsInSoftware) {
         }
         QQuickWindow::setSceneGraphBackend(QString());
     }
+}
+
+// Leaves a property on the root window and goes; false when the display cannot be reached.
+bool MarkRootWindow(const QByteArray& display, const char* mark) {
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    bool done = xcb_connection_has_error(connection) == 0;
+    if (done) {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(mark)), mark), nullptr);
+        done = atom != nullptr;
+        if (atom) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_STRING, 8, 1, "1");
+            free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));  // done by then
+        }
+        free(atom);
+    }
+    xcb_disconnect(connection);
+    return done;
+}
+
+// Whether the root window still holds that property, asked by a client that then goes.
+bool RootWindowMarked(const QByteArray& display, const char* mark) {
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    bool marked = false;
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(mark)), mark), nullptr);
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            xcb_get_property_reply_t* property = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_STRING, 0, 1), nullptr);
+            marked = property && xcb_get_property_value_length(property) == 1;
+            free(property);
+        }
+        free(atom);
+    }
+    xcb_disconnect(connection);
+    return marked;
+}
+
+// An X server with no other client resets when its last client goes, forgetting what clients
+// left on it, and a connection made meanwhile waits or is refused (Qt then ends the program): the
+// check's connection keeps such a server from resetting until the application object has its own.
+TEST(DisplaySettingsTest, TheDisplayCheckKeepsABareServerFromResettingUntilReleased) {
+    QCoreApplication app(Zarvel::App::Testing::g_argc, Zarvel::App::Testing::g_argv);
+    Zarvel::Test::VirtualDisplay display;
+    ASSERT_TRUE(display.Start()) << "Xvfb did not start";
+    const QByteArray name = display.Name().toLocal8Bit();
+    const Zarvel::Test::ScopedEnvironment platform("QT_QPA_PLATFORM", "xcb");
+    int argc = 3;
+    char arg0[] = "test", arg1[] = "-display";
+    std::string displayName = name.toStdString();
+    char* argv[] = {arg0, arg1, displayName.data(), nullptr};
+    ASSERT_EQ(UnreachableXDisplay(argc, argv), QString());
+    ASSERT_TRUE(MarkRootWindow(name, "FOLVANE_CHECK_MARK"));
+    // Every client here is the server's last one but the check's: each goes without a reset.
+    for (int round = 0; round < 3; ++round)
+        EXPECT_TRUE(RootWindowMarked(name, "FOLVANE_CHECK_MARK")) << "round " << round;
+    ReleaseDisplayCheck();
+    ReleaseDisplayCheck();  // once is enough
 }
 
 TEST(DisplaySettingsTest, ADisplayThatCannotBeReachedKeepsOpenGL) {

@@ -23,8 +23,12 @@ bool UseSoftwareGraphicsWhereOpenGLIsSoftware(int argc, char** argv);
 
 // Where Qt will draw on an X server (chosen as above) that cannot be reached: a line saying so
 // that names the display. Empty when the display opens, or Qt will draw elsewhere. Qt ends a
-// process whose display it cannot open with an abort; call before the QApplication exists.
+// process whose display it cannot open with an abort; call before the QApplication exists. The
+// connection that found the display open stays open until ReleaseDisplayCheck: an X server
+// without other clients would reset as it closed, just as Qt connects.
 QString UnreachableXDisplay(int argc, char** argv);
+// Closes the display check's connection; call once the QApplication exists.
+void ReleaseDisplayCheck();
 
 }  // namespace Zarvel::App
 
