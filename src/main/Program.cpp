@@ -78,7 +78,8 @@ void LoadImagePluginsAhead(ProgramParts& p) {
 void ComposeCore(ProgramParts& p, int& argc, char** argv) {
     p.lifetime = std::make_shared<App::LifetimeManager>();
     p.app = std::make_unique<DoxentaApplication>(argc, argv, p.lifetime);
-    App::ReleaseDisplayCheck();  // the application object has its own connection now
+    // The application object has its own connection now, and its splash may have taken this one.
+    App::ReleaseDisplayCheck();
     p.extensions = std::make_unique<StartupExtensionManager>(p.app.get());
     p.testing = std::make_unique<App::Testing>(p.lifetime);
 

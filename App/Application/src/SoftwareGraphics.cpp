@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace Zarvel::App {
 namespace {
@@ -31,6 +32,7 @@ constexpr char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
 // with no other client (Xvfb without a desktop) resets when its last client goes, and a connection
 // made during the reset waits for it or is refused, which Qt answers with an abort.
 xcb_connection_t* g_displayCheck = nullptr;
+int g_displayCheckScreen = 0;
 
 // Runs once the application object has made its platform: asking it about OpenGL makes it read
 // the variable now.
@@ -194,14 +196,20 @@ QString UnreachableXDisplay(int argc, char** argv) {
     if (name.isEmpty()) {
         return QStringLiteral("cannot open a display: DISPLAY is not set");
     }
-    xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(name.constData(), &screen);
     if (xcb_connection_has_error(connection) != 0) {
         xcb_disconnect(connection);
         return QStringLiteral("cannot open the display \"%1\"").arg(QString::fromLocal8Bit(name));
     }
     ReleaseDisplayCheck();
     g_displayCheck = connection;
+    g_displayCheckScreen = screen;
     return QString();
+}
+
+XDisplayConnection TakeDisplayCheck() {
+    return {std::exchange(g_displayCheck, nullptr), g_displayCheckScreen};
 }
 
 void ReleaseDisplayCheck() {

@@ -1,5 +1,9 @@
 #include <Splash/AnimatedSplash.h>
 
+#include "XSplashWindow.h"
+
+#include <Application/DisplaySettings.h>
+
 #include <glog/logging.h>
 
 #include <QApplication>
@@ -69,6 +73,9 @@ private:
 struct AnimatedSplash::Impl {
     QRect textRect;
     QString gifPath;  // empty without an animation
+    // Where Qt draws on an X server the window is made there by the animation thread itself;
+    // elsewhere it is a Qt window that the GUI thread paints.
+    std::unique_ptr<XSplashWindow> xWindow;
     std::unique_ptr<SplashWindow> window;
 
     std::thread thread;
@@ -131,6 +138,7 @@ struct AnimatedSplash::Impl {
     void RunFrames() {
         if (gifPath.isEmpty()) {
             // Nothing to animate; the window keeps its colour until the splash is hidden.
+            ShowBackground();
             WaitForStop();
             return;
         }
@@ -144,6 +152,7 @@ struct AnimatedSplash::Impl {
             if (!reader.read(&frame)) {
                 LOG(ERROR) << "Zarvel::App::AnimatedSplash: cannot read a splash frame of "
                            << gifPath.toStdString() << ": " << reader.errorString().toStdString();
+                ShowBackground();
                 return;
             }
             const int delay = reader.nextImageDelay();
@@ -173,7 +182,23 @@ struct AnimatedSplash::Impl {
         painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(text));
     }
 
+    // An X window shows once it has a frame; without one it shows its colour.
+    void ShowBackground() {
+        if (xWindow) {
+            xWindow->Draw(QImage());
+        }
+    }
+
     void HandOver(QImage frame) {
+        if (xWindow) {
+            // Drawn here, before it is counted: a frame counted is on screen.
+            xWindow->Draw(frame);
+            std::lock_guard<std::mutex> lock(countersMutex);
+            ++counters.framesDecoded;
+            ++counters.framesDelivered;
+            countersChanged.notify_all();
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(frameMutex);
             latestFrame = std::move(frame);
@@ -209,28 +234,41 @@ AnimatedSplash::AnimatedSplash(int left, int top, int right, int bottom, const Q
     impl_->font.setPixelSize(18);
     impl_->font.setWeight(QFont::Light);
 
-    QSize size = kPlainSize;
-    QImage firstFrame;
-    const QStringList gifs = QDir(resourceFolder).entryList({QStringLiteral("*.gif")}, QDir::Files, QDir::Unsorted);
-    if (!gifs.isEmpty()) {
-        const QString path = QDir(resourceFolder).absoluteFilePath(gifs.first());
-        QImageReader reader(path);
-        if (reader.read(&firstFrame)) {
-            impl_->gifPath = path;
-            size = firstFrame.size();
-        } else {
-            LOG(ERROR) << "Zarvel::App::AnimatedSplash::AnimatedSplash: cannot read " << path.toStdString();
-        }
-    }
-
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
         LOG(ERROR) << "Zarvel::App::AnimatedSplash::AnimatedSplash: there is no screen to show the splash on";
         return;
     }
+    // The display check's connection to the server Qt draws on. Frames go there pixel for pixel,
+    // so not where Qt scales the windows.
+    if (screen->devicePixelRatio() == 1.0) {
+        const XDisplayConnection display = TakeDisplayCheck();
+        impl_->xWindow = XSplashWindow::Create(display.connection, display.screen);
+    }
+
+    const QPoint centre = screen->geometry().center();
+    const QStringList gifs = QDir(resourceFolder).entryList({QStringLiteral("*.gif")}, QDir::Files, QDir::Unsorted);
+    const QString gif = gifs.isEmpty() ? QString() : QDir(resourceFolder).absoluteFilePath(gifs.first());
+    if (impl_->xWindow) {
+        // The animation thread reads the GIF, and the window takes its first frame's size.
+        impl_->gifPath = gif;
+        impl_->xWindow->Place(centre, kPlainSize, QApplication::palette().color(QPalette::Window));
+        Show();
+        return;
+    }
+
+    QSize size = kPlainSize;
+    QImage firstFrame;
+    if (!gif.isEmpty()) {
+        if (QImageReader(gif).read(&firstFrame)) {
+            impl_->gifPath = gif;
+            size = firstFrame.size();
+        } else {
+            LOG(ERROR) << "Zarvel::App::AnimatedSplash::AnimatedSplash: cannot read " << gif.toStdString();
+        }
+    }
     impl_->window = std::make_unique<SplashWindow>();
     impl_->window->resize(size);
-    const QPoint centre = screen->geometry().center();
     impl_->window->move(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
     if (!firstFrame.isNull()) {
         impl_->window->SetFrame(firstFrame);
@@ -255,6 +293,7 @@ AnimatedSplash::~AnimatedSplash() {
     if (impl_->thread.joinable()) {
         impl_->thread.join();
     }
+    impl_->xWindow.reset();
     // Frame calls still queued for the window go with it. Without the application object the
     // window cannot be deleted any more; it is left to the end of the process.
     if (QCoreApplication::instance()) {
@@ -265,7 +304,7 @@ AnimatedSplash::~AnimatedSplash() {
 }
 
 void AnimatedSplash::Show() {
-    if (!impl_->window) {
+    if (!impl_->window && !impl_->xWindow) {
         return;
     }
     if (impl_->thread.joinable()) {
@@ -276,7 +315,11 @@ void AnimatedSplash::Show() {
         impl_->thread.join();
     }
     impl_->StartThread();
-    impl_->window->show();
+    if (impl_->xWindow) {
+        impl_->xWindow->Show();
+    } else {
+        impl_->window->show();
+    }
 }
 
 void AnimatedSplash::Hide() {
@@ -284,7 +327,11 @@ void AnimatedSplash::Hide() {
         return;
     }
     impl_->StopThread();
-    impl_->window->hide();
+    if (impl_->xWindow) {
+        impl_->xWindow->Hide();
+    } else {
+        impl_->window->hide();
+    }
 }
 
 void AnimatedSplash::SetText(std::string text) {
@@ -309,6 +356,8 @@ void AnimatedSplash::SetFont(const QFont& font) {
 }
 
 QWidget* AnimatedSplash::Window() const { return impl_->window.get(); }
+
+uint32_t AnimatedSplash::XWindow() const { return impl_->xWindow ? impl_->xWindow->Id() : 0; }
 
 AnimatedSplash::Counters AnimatedSplash::GetCounters() const {
     std::lock_guard<std::mutex> lock(impl_->countersMutex);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct xcb_connection_t;
+
 namespace Zarvel::App {
 
 // Chooses how the process handles high-DPI screens from ZARVEL_DPI_POLICY: "NOSCALE" keeps
@@ -29,6 +31,13 @@ bool UseSoftwareGraphicsWhereOpenGLIsSoftware(int argc, char** argv);
 QString UnreachableXDisplay(int argc, char** argv);
 // Closes the display check's connection; call once the QApplication exists.
 void ReleaseDisplayCheck();
+// Hands the display check's connection, still open, to the caller, who closes it: the display
+// Qt draws on, and the screen its name gives. Empty when no check holds one.
+struct XDisplayConnection {
+    xcb_connection_t* connection = nullptr;
+    int screen = 0;
+};
+XDisplayConnection TakeDisplayCheck();
 
 }  // namespace Zarvel::App
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 class QWidget;
@@ -12,12 +13,14 @@ class QWidget;
 namespace Zarvel::App {
 
 // A frameless window in the middle of the primary screen that plays the first GIF of a
-// resource folder. A thread of its own decodes the frames and hands the latest one to the
-// window, so the animation goes on while the GUI thread builds the program.
+// resource folder. A thread of its own decodes the frames, so the animation goes on while the
+// GUI thread builds the program. Where Qt draws on an X server (the display check's connection
+// still open), that thread makes the window there and draws into it; elsewhere it hands the
+// latest frame to a Qt window.
 class AnimatedSplash : public ISplash {
 public:
     // The text rectangle is in window coordinates (right and bottom exclusive); an empty one
-    // shows no text. Shows the window and waits for its first paint, at most 301 ms.
+    // shows no text. Shows the window; a Qt window's first paint is waited for, at most 301 ms.
     explicit AnimatedSplash(int left = 0, int top = 0, int right = 0, int bottom = 0,
                             const QString& resourceFolder = QStringLiteral(":/Splash/"));
     ~AnimatedSplash() override;
@@ -33,10 +36,11 @@ public:
     // Seams for tests and benchmarks.
     struct Counters {
         int framesDecoded = 0;
-        int framesDelivered = 0;  // frame calls run on the GUI thread
+        int framesDelivered = 0;  // frames that reached the window
         bool firstPaintEndedWait = false;
     };
-    QWidget* Window() const;
+    QWidget* Window() const;  // null where the splash draws on X itself
+    uint32_t XWindow() const;  // the X window once made there, else 0
     Counters GetCounters() const;
     // Blocks the calling thread until the animation has decoded that many frames in all.
     bool WaitForDecodedFrames(int count, std::chrono::milliseconds timeout) const;

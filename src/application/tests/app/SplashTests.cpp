@@ -1,7 +1,9 @@
 #include <Splash/AnimatedSplash.h>
 
+#include <Application/DisplaySettings.h>
 #include <TestSupport/GifWriter.h>
 #include <TestSupport/TempDir.h>
+#include <TestSupport/VirtualDisplay.h>
 
 #include <gtest/gtest.h>
 
@@ -11,9 +13,20 @@
 #include <QImageReader>
 #include <QScreen>
 #include <QTest>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPalette>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -137,5 +150,131 @@ TEST_F(SplashTest, TextInTheDefaultRectangleIsNeverDrawn) {
     Restart(splash);
     EXPECT_EQ(OtherThanBlue(Grab(splash), QRect(0, 0, 120, 60)), 0);
 }
+
+// The test's own connection to the X server of DISPLAY: reads windows back and waits for the
+// root's children to be mapped, unmapped and destroyed.
+class XReader {
+public:
+    XReader() : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_))
+            return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~XReader() { xcb_disconnect(c_); }
+    bool Connected() const { return root_ != 0; }
+
+    // The next window of the root that the event (XCB_MAP_NOTIFY, XCB_UNMAP_NOTIFY or
+    // XCB_DESTROY_NOTIFY) names, waited for up to 5 s without the event loop; 0 when none came.
+    uint32_t Next(uint8_t type) {
+        const QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired() && !xcb_connection_has_error(c_)) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                const Reply<xcb_generic_event_t> held(event);
+                if ((event->response_type & 0x7f) != type)
+                    continue;
+                // The three events have the window in the same place.
+                return reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+            }
+            pollfd readable{xcb_get_file_descriptor(c_), POLLIN, 0};
+            ::poll(&readable, 1, static_cast<int>(deadline.remainingTime()));
+        }
+        return 0;
+    }
+    QRect Geometry(uint32_t window) {
+        Reply<xcb_get_geometry_reply_t> reply(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr));
+        return reply ? QRect(reply->x, reply->y, reply->width, reply->height) : QRect();
+    }
+    QColor Pixel(uint32_t window, const QPoint& at) {
+        Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u),
+            nullptr));
+        if (!reply || xcb_get_image_data_length(reply.get()) < 4)
+            return QColor();
+        const uint8_t* bgrx = xcb_get_image_data(reply.get());
+        return QColor(bgrx[2], bgrx[1], bgrx[0]);
+    }
+    std::vector<uint32_t> Cardinals(uint32_t window, const char* name) {
+        Reply<xcb_intern_atom_reply_t> atom(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, uint16_t(std::strlen(name)), name), nullptr));
+        if (!atom)
+            return {};
+        Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 32), nullptr));
+        if (!property || property->format != 32)
+            return {};
+        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(property.get()));
+        return std::vector<uint32_t>(values, values + xcb_get_property_value_length(property.get()) / 4);
+    }
+
+private:
+    struct Free {
+        void operator()(void* reply) const { std::free(reply); }
+    };
+    template <typename T>
+    using Reply = std::unique_ptr<T, Free>;
+    xcb_connection_t* c_;
+    uint32_t root_ = 0;
+};
+
+struct XCase {
+    const char* name;
+    bool gif;
+};
+void PrintTo(const XCase& c, std::ostream* out) { *out << c.name; }
+
+// Where Qt draws on an X server, the splash's own thread makes its window there, over the
+// display check's connection, and shows it with its first frame while the GUI thread is held
+// (waiting here on the test's connection); Hide takes it off at once, and the window goes with
+// the splash. Run in a helper of this program on an X server of its own.
+class SplashOnXTest : public SplashTest, public testing::WithParamInterface<XCase> {};
+
+TEST_P(SplashOnXTest, TheAnimationThreadShowsTheWindowWhileTheGuiThreadIsHeld) {
+    using Zarvel::Test::VirtualDisplay;
+    if (!VirtualDisplay::InHelper()) {
+        VirtualDisplay display;
+        ASSERT_TRUE(display.Start()) << "Xvfb did not start";
+        QByteArray output;
+        EXPECT_TRUE(display.RunCurrentTest(output, 120000)) << output.toStdString();
+        return;
+    }
+    XReader x;
+    ASSERT_TRUE(x.Connected());
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    ASSERT_EQ(Zarvel::App::UnreachableXDisplay(argc, argv), QString());
+    const bool gif = GetParam().gif;
+    auto splash = std::make_unique<AnimatedSplash>(0, 0, 0, 0, gif ? Folder(65535) : dir.path());
+    EXPECT_EQ(splash->Window(), nullptr) << "no Qt window";
+
+    const uint32_t window = x.Next(XCB_MAP_NOTIFY);
+    ASSERT_NE(window, 0u) << "not shown";
+    EXPECT_EQ(window, splash->XWindow());
+    const QSize size = gif ? QSize(120, 60) : QSize(498, 275);
+    const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+    EXPECT_EQ(x.Geometry(window), QRect(centre - QPoint(size.width() / 2, size.height() / 2), size));
+    EXPECT_EQ(x.Pixel(window, QPoint(size.width() / 2, size.height() / 2)),
+              gif ? kBlue : QApplication::palette().color(QPalette::Window));
+    const std::vector<uint32_t> hints = x.Cardinals(window, "WM_HINTS");
+    ASSERT_GE(hints.size(), 2u);
+    EXPECT_TRUE((hints[0] & 1) && hints[1] == 0) << "never takes the focus";
+    const std::vector<uint32_t> motif = x.Cardinals(window, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u);
+    EXPECT_TRUE((motif[0] & 2) && motif[2] == 0) << "no frame";
+
+    splash->Hide();
+    EXPECT_EQ(x.Next(XCB_UNMAP_NOTIFY), window);
+    EXPECT_TRUE(splash->WaitForThreadEnd(5s)) << "no frame delay waited out";
+    splash->Show();
+    EXPECT_EQ(x.Next(XCB_MAP_NOTIFY), window) << "shown again";
+    splash.reset();
+    EXPECT_EQ(x.Next(XCB_DESTROY_NOTIFY), window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Splash, SplashOnXTest, testing::Values(XCase{"gif", true}, XCase{"noGif", false}),
+                         [](const testing::TestParamInfo<XCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
