@@ -10,6 +10,11 @@ if(NOT FOLVANE_FULL_DEBUG_INFO)
     endforeach()
 endif()
 
+# Inline member functions are not exported from our libraries. A Debug build, which inlines
+# nothing, exported some 60,000 copies of them (Qt's and the standard library's among them) for
+# the dynamic loader to hash and bind at every start. None of ours keeps a static of its own.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
+
 # mold links the many test programs several times faster than the system linker.
 option(FOLVANE_MOLD "Link with mold when it is installed" ON)
 find_program(FOLVANE_MOLD_PROGRAM mold)
