@@ -1,5 +1,7 @@
 #include "ImageBuffers.h"
 
+#include <Foundation/Memory.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -71,9 +73,7 @@ unsigned char* TakeBuffer(size_t bytes) {
         // page at 150 dpi, where huge pages are not given); older kernels fault as before.
         if (buffer) {
             madvise(buffer, kHeader + bytes, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-            madvise(buffer, kHeader + bytes, MADV_POPULATE_WRITE);
-#endif
+            Zarvel::Core::Memory::FaultIn(buffer, kHeader + bytes);
         }
     }
     if (buffer)

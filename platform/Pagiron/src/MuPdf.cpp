@@ -8,6 +8,8 @@
 #include "ImageFrames.h"
 #include "MuForms.h"
 
+#include <Foundation/Memory.h>
+
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -231,23 +233,14 @@ void ReleaseApart(void*, void* block) {
     std::free(block);
 }
 
-// glibc gives the free top of a heap back to the system as soon as it passes 128 KiB (until a
-// freed block of its own mapping raises that): a worker that frees one page's text or list and
-// reads the next faults the same pages in again, one by one, and each release flushes the other
-// threads' address translations. A search of groff's bash manual took 2,840 page faults, 1,327
-// with this. Blocks up to 4 MiB come from the heaps, as glibc's own threshold lets them once it
-// rose; the engine trims the heaps itself when documents close (malloc_trim).
-void KeepHeapTops() {
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 16 << 20);
-}
-
 // Lives for the whole process, so clones made on any thread stay valid.
 fz_context* BaseContext() {
     static fz_alloc_context allocContext{nullptr, Allocate, Reallocate, Release};
     static fz_locks_context lockContext{nullptr, LockCallback, UnlockCallback};
     static fz_context* base = [] {
-        KeepHeapTops();
+        // A search of groff's bash manual took 2,840 page faults with glibc's own limits, 1,327
+        // with these.
+        Zarvel::Core::Memory::KeepHeapTops();
         fz_context* ctx = fz_new_context(&allocContext, &lockContext, FZ_STORE_DEFAULT);
         CHECK(ctx) << "MuPDF context could not be made";
         InstallCallbacks(ctx);
