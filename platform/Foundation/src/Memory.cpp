@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include <malloc.h>
@@ -70,11 +71,16 @@ std::future<void> GrowHeapAhead(std::size_t bytes) {
     }
     // Only the kernel's page tables change: the heap's contents are not touched, so the caller
     // may allocate from these pages while they come in.
-    std::thread([from, to, done = std::move(done)]() mutable {
-        for (char* piece = from; piece < to; piece += kPopulateStep)
-            FaultIn(piece, std::min(kPopulateStep, static_cast<std::size_t>(to - piece)));
-        done.set_value();
-    }).detach();
+    try {
+        std::thread([from, to, done = std::move(done)]() mutable {
+            for (char* piece = from; piece < to; piece += kPopulateStep)
+                FaultIn(piece, std::min(kPopulateStep, static_cast<std::size_t>(to - piece)));
+            done.set_value();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the caller's writes fault the pages in, as without the growth.
+        // The promise went with the thread's function, which leaves the future ready.
+    }
     return ready;
 }
 
