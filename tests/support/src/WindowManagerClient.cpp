@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 namespace Zarvel::Test {
@@ -13,6 +14,7 @@ namespace Zarvel::Test {
 struct WindowManagerClient::Impl {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     xcb_window_t root = XCB_NONE;
+    std::map<xcb_window_t, int> unmaps;  // of the watched windows
 
     xcb_atom_t Atom(const char* name) const {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -83,6 +85,28 @@ void WindowManagerClient::SetNetStates(WId window, const QByteArrayList& names) 
                         impl_->Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
                         atoms.data());
     xcb_flush(impl_->connection);
+}
+
+void WindowManagerClient::WatchUnmaps(WId window) {
+    const auto id = static_cast<xcb_window_t>(window);
+    impl_->unmaps[id] = 0;
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // A round trip: the events of every change after this call come on this connection.
+    xcb_request_check(impl_->connection,
+                      xcb_change_window_attributes_checked(impl_->connection, id, XCB_CW_EVENT_MASK, &mask));
+}
+
+int WindowManagerClient::UnmapsSeen(WId window) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(impl_->connection)) {
+        if ((event->response_type & 0x7f) == XCB_UNMAP_NOTIFY) {
+            const auto* unmap = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+            if (const auto watched = impl_->unmaps.find(unmap->window); watched != impl_->unmaps.end())
+                ++watched->second;
+        }
+        std::free(event);
+    }
+    const auto watched = impl_->unmaps.find(static_cast<xcb_window_t>(window));
+    return watched == impl_->unmaps.end() ? 0 : watched->second;
 }
 
 WindowManagerClient::State WindowManagerClient::StateOf(WId window) const {

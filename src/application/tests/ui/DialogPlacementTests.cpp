@@ -159,9 +159,13 @@ TEST(ModalBoxTest, IsNotLeftMinimized) {
     const WId id = box.winId();
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.StateOf(id) == WindowManagerClient::State::Normal; }, 5000))
         << "openbox never managed the box";
+    // Minimized, the box is unmapped. Qt reads the window manager's state of the box when it
+    // hears that it changed, so a box that is back by then never shows Qt the minimized state
+    // (seen in CI under load); the unmap, on the test's own connection, says that it went.
     bool minimized = false;
     QObject::connect(box.windowHandle(), &QWindow::windowStateChanged,
                      [&](Qt::WindowState state) { minimized = minimized || state == Qt::WindowMinimized; });
+    manager.WatchUnmaps(id);
 
     manager.Minimize(id);
     const auto back = [&] {
@@ -169,8 +173,9 @@ TEST(ModalBoxTest, IsNotLeftMinimized) {
                !manager.NetStatesOf(id).contains("_NET_WM_STATE_HIDDEN") &&
                manager.StateOf(window.winId()) == WindowManagerClient::State::Normal;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return minimized && back(); }, 5000))
-        << "minimized " << minimized << "; the box's WM_STATE " << int(manager.StateOf(id)) << ", _NET_WM_STATE "
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.UnmapsSeen(id) > 0 && back(); }, 5000))
+        << "unmapped " << manager.UnmapsSeen(id) << " times, minimized in Qt " << minimized
+        << "; the box's WM_STATE " << int(manager.StateOf(id)) << ", _NET_WM_STATE "
         << manager.NetStatesOf(id).join(' ').toStdString() << "; its window's WM_STATE "
         << int(manager.StateOf(window.winId()));
     EXPECT_TRUE(box.isVisible());

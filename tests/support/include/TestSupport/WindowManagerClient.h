@@ -28,6 +28,10 @@ public:
     State StateOf(WId window) const;
     // The names in the window's _NET_WM_STATE.
     QByteArrayList NetStatesOf(WId window) const;
+    // From now on, counts the times the window is unmapped (a window manager unmaps a window it
+    // minimizes): seen in order on this connection, however soon the window is back.
+    void WatchUnmaps(WId window);
+    int UnmapsSeen(WId window);
 
 private:
     struct Impl;
