@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     App::MarkStartupStep("main");
     // The start's objects (the first window's and tab's QML, widgets, strings) are made in this
     // thread's heap, which would grow a page at a time and cost a page fault for each page (about
-    // 2,000 before the first page is on screen). Grown at once, a thread of its own faults it in
+    // 2,300 before the first page is on screen). Grown at once, a thread of its own faults it in
     // while the start goes on.
     Core::Memory::GrowHeapAhead(12 << 20);
     if (App::Application::CheckRunnedInstaller()) {

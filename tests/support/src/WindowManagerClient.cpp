@@ -92,8 +92,8 @@ void WindowManagerClient::WatchUnmaps(WId window) {
     impl_->unmaps[id] = 0;
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     // A round trip: the events of every change after this call come on this connection.
-    xcb_request_check(impl_->connection,
-                      xcb_change_window_attributes_checked(impl_->connection, id, XCB_CW_EVENT_MASK, &mask));
+    std::free(xcb_request_check(impl_->connection, xcb_change_window_attributes_checked(
+                                                        impl_->connection, id, XCB_CW_EVENT_MASK, &mask)));
 }
 
 int WindowManagerClient::UnmapsSeen(WId window) {
