@@ -31,6 +31,9 @@ namespace Zarvel::App {
 namespace {
 
 constexpr QSize kPlainSize(498, 275);
+// The program's own icon, which the window carries as every window of the program does (the
+// application's icon is set only later in the start).
+constexpr char kIconFile[] = ":/WindowIcon/window_icon.png";
 constexpr int kFirstPaintWaitMs = 301;
 
 std::atomic<bool> g_suppressFirstPaintNotice{false};
@@ -40,7 +43,7 @@ public:
     SplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setWindowIcon(QApplication::windowIcon());
+        setWindowIcon(QIcon(QString::fromLatin1(kIconFile)));
         setObjectName("AnimatedSplash");
     }
 
@@ -252,7 +255,8 @@ AnimatedSplash::AnimatedSplash(int left, int top, int right, int bottom, const Q
     if (impl_->xWindow) {
         // The animation thread reads the GIF, and the window takes its first frame's size.
         impl_->gifPath = gif;
-        impl_->xWindow->Place(centre, kPlainSize, QApplication::palette().color(QPalette::Window));
+        impl_->xWindow->Place(centre, kPlainSize, QApplication::palette().color(QPalette::Window),
+                                QString::fromLatin1(kIconFile));
         Show();
         return;
     }

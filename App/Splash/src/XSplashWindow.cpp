@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Zarvel::App {
 namespace {
@@ -63,6 +64,27 @@ void SetProperty(xcb_connection_t* connection, uint32_t window, xcb_atom_t prope
     }
 }
 
+// _NET_WM_ICON's value: the width, the height, then each pixel as non-premultiplied ARGB, one
+// 32-bit item each. Empty for a file that is no image.
+// A larger icon is scaled down: the value must fit one request.
+std::vector<uint32_t> IconCardinals(const QString& file) {
+    constexpr int kLargestSide = 128;
+    QImage icon = QImage(file).convertToFormat(QImage::Format_ARGB32);
+    if (icon.isNull()) {
+        return {};
+    }
+    if (icon.width() > kLargestSide || icon.height() > kLargestSide) {
+        icon = icon.scaled(kLargestSide, kLargestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    std::vector<uint32_t> value{uint32_t(icon.width()), uint32_t(icon.height())};
+    value.reserve(value.size() + size_t(icon.width()) * size_t(icon.height()));
+    for (int y = 0; y < icon.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(icon.constScanLine(y));
+        value.insert(value.end(), row, row + icon.width());
+    }
+    return value;
+}
+
 }  // namespace
 
 std::unique_ptr<XSplashWindow> XSplashWindow::Create(xcb_connection_t* connection, int screen) {
@@ -80,8 +102,10 @@ XSplashWindow::XSplashWindow(xcb_connection_t* connection, uint32_t root) : conn
 
 XSplashWindow::~XSplashWindow() { xcb_disconnect(connection_); }
 
-void XSplashWindow::Place(const QPoint& centre, const QSize& plainSize, const QColor& background) {
+void XSplashWindow::Place(const QPoint& centre, const QSize& plainSize, const QColor& background,
+                          const QString& iconFile) {
     centre_ = centre;
+    iconFile_ = iconFile;
     plainSize_ = plainSize;
     background_ = background;
     // Read here, on the GUI thread, which may rename the application later.
@@ -95,9 +119,9 @@ void XSplashWindow::Place(const QPoint& centre, const QSize& plainSize, const QC
 void XSplashWindow::Make(const QSize& size) {
     xcb_connection_t* c = connection_;
     geometry_ = QRect(QPoint(centre_.x() - size.width() / 2, centre_.y() - size.height() / 2), size);
-    static constexpr std::array<const char*, 6> kNames = {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_SPLASH",
-                                                          "_MOTIF_WM_HINTS",     "_NET_WM_NAME",
-                                                          "UTF8_STRING",         "_NET_WM_PID"};
+    static constexpr std::array<const char*, 7> kNames = {
+        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_SPLASH", "_MOTIF_WM_HINTS", "_NET_WM_NAME", "UTF8_STRING",
+        "_NET_WM_PID",         "_NET_WM_ICON"};
     std::array<xcb_intern_atom_cookie_t, kNames.size()> cookies{};
     for (size_t i = 0; i < kNames.size(); ++i) {
         cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(kNames[i])), kNames[i]);
@@ -108,7 +132,7 @@ void XSplashWindow::Make(const QSize& size) {
         atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(reply);
     }
-    const auto [windowType, splashType, motifHints, netName, utf8, pid] = atoms;
+    const auto [windowType, splashType, motifHints, netName, utf8, pid, netIcon] = atoms;
 
     const auto width = static_cast<uint16_t>(size.width());
     const auto height = static_cast<uint16_t>(size.height());
@@ -143,6 +167,11 @@ void XSplashWindow::Make(const QSize& size) {
     SetProperty(c, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, machine_.constData(), machine_.size());
     const uint32_t process = static_cast<uint32_t>(getpid());
     SetProperty(c, window, pid, XCB_ATOM_CARDINAL, 32, &process, 1);
+    // The program's icon, where a window list or switcher shows one.
+    const std::vector<uint32_t> icon = IconCardinals(iconFile_);
+    if (!icon.empty()) {
+        SetProperty(c, window, netIcon, XCB_ATOM_CARDINAL, 32, icon.data(), icon.size());
+    }
 
     std::lock_guard<std::mutex> lock(mutex_);
     window_ = window;

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,9 @@ public:
     XSplashWindow& operator=(const XSplashWindow&) = delete;
 
     // Before the first Draw: the window is centred there, at its first frame's size (the plain
-    // size without one), and has that colour until a frame is in.
-    void Place(const QPoint& centre, const QSize& plainSize, const QColor& background);
+    // size without one), and has that colour until a frame is in. The icon is read by the
+    // animation thread as it makes the window.
+    void Place(const QPoint& centre, const QSize& plainSize, const QColor& background, const QString& iconFile);
     // Any thread. The window shows once its first frame is in.
     void Show();
     void Hide();
@@ -50,6 +52,7 @@ private:
     QRect geometry_;  // once made
     QColor background_;
     QByteArray title_, latinTitle_, windowClass_, machine_;
+    QString iconFile_;
     uint32_t pixmap_ = 0;
     uint32_t gc_ = 0;
 

@@ -34,6 +34,7 @@ using Zarvel::App::AnimatedSplash;
 using namespace std::chrono_literals;
 
 const QColor kBlue(0, 0, 255);
+const char kProgramIcon[] = ":/WindowIcon/window_icon.png";
 
 class SplashTest : public ::testing::Test {
 protected:
@@ -78,6 +79,9 @@ TEST_F(SplashTest, TheProductGifSizesAndCentresAFramelessWindowThatNeverTakesFoc
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(splash.GetCounters().firstPaintEndedWait) << "the first paint ends the start-up wait";
+    EXPECT_EQ(window->windowIcon().pixmap(64).toImage().convertToFormat(QImage::Format_ARGB32),
+              QImage(kProgramIcon).convertToFormat(QImage::Format_ARGB32))
+        << "the program's icon, before the application has one";
 
     QImage first;
     ASSERT_TRUE(QImageReader(":/Splash/splash.gif").read(&first));
@@ -196,13 +200,14 @@ public:
         const uint8_t* bgrx = xcb_get_image_data(reply.get());
         return QColor(bgrx[2], bgrx[1], bgrx[0]);
     }
-    std::vector<uint32_t> Cardinals(uint32_t window, const char* name) {
+    // Up to `items` 32-bit items of the property.
+    std::vector<uint32_t> Cardinals(uint32_t window, const char* name, uint32_t items = 32) {
         Reply<xcb_intern_atom_reply_t> atom(
             xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, uint16_t(std::strlen(name)), name), nullptr));
         if (!atom)
             return {};
         Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 32), nullptr));
+            c_, xcb_get_property(c_, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, items), nullptr));
         if (!property || property->format != 32)
             return {};
         const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(property.get()));
@@ -218,6 +223,16 @@ private:
     xcb_connection_t* c_;
     uint32_t root_ = 0;
 };
+
+// The program's icon as _NET_WM_ICON holds it: width, height, then non-premultiplied ARGB pixels.
+std::vector<uint32_t> IconCardinals() {
+    const QImage icon = QImage(kProgramIcon).convertToFormat(QImage::Format_ARGB32);
+    std::vector<uint32_t> value{uint32_t(icon.width()), uint32_t(icon.height())};
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            value.push_back(icon.pixel(x, y));
+    return value;
+}
 
 struct XCase {
     const char* name;
@@ -264,6 +279,7 @@ TEST_P(SplashOnXTest, TheAnimationThreadShowsTheWindowWhileTheGuiThreadIsHeld) {
     const std::vector<uint32_t> motif = x.Cardinals(window, "_MOTIF_WM_HINTS");
     ASSERT_GE(motif.size(), 3u);
     EXPECT_TRUE((motif[0] & 2) && motif[2] == 0) << "no frame";
+    EXPECT_EQ(x.Cardinals(window, "_NET_WM_ICON", 1 << 16), IconCardinals()) << "the program's icon";
 
     splash->Hide();
     EXPECT_EQ(x.Next(XCB_UNMAP_NOTIFY), window);
