@@ -65,8 +65,8 @@ void SetProperty(xcb_connection_t* connection, uint32_t window, xcb_atom_t prope
 }
 
 // _NET_WM_ICON's value: the width, the height, then each pixel as non-premultiplied ARGB, one
-// 32-bit item each. Empty for a file that is no image.
-// A larger icon is scaled down: the value must fit one request.
+// 32-bit item each; empty for a file that is no image. A larger icon is scaled down, as the
+// value must fit one request.
 std::vector<uint32_t> IconCardinals(const QString& file) {
     constexpr int kLargestSide = 128;
     QImage icon = QImage(file).convertToFormat(QImage::Format_ARGB32);
