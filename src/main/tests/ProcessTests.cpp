@@ -207,7 +207,10 @@ TEST_F(ProcessTest, AFileHandedOverDuringTheStartOpensAfterTheStartupFile) {
     const QString first = WritePdf("two at once/first.pdf");
     const QString second = WritePdf("two at once/Übung mit Leerzeichen ä ö.pdf");
     const pid_t running = SpawnDoxenta({first.toStdString()});
-    QTest::qWait(300);  // the second start comes 0.3 s after the first, as from a file manager
+    // The second start comes while the first one starts, once it is the instance (it listens from
+    // the moment it holds the lock), as a file manager's second file does. A fixed pause let a
+    // first start slowed by load find the second one already the instance.
+    ASSERT_TRUE(RunUntil(Listening, 60000));
     const int handedOver = WaitFor(SpawnDoxenta({second.toStdString()}));
     EXPECT_TRUE(WIFEXITED(handedOver) && WEXITSTATUS(handedOver) == Constants::kHandedOverExit)
         << "status " << handedOver;
