@@ -23,6 +23,7 @@
 #include <ZarvelCloud/ZarvelCloudProtocolProxy.h>
 #include <Crashwell/CrashSender.h>
 #include <ProductServices/LaunchTypeProcessor.h>
+#include <QtUtils/FontDatabase.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,6 +72,14 @@ QString WindowIconFile(const ProgramParts& p) {
 // are made, and the first window's icons find them loaded.
 void LoadImagePluginsAhead(ProgramParts& p) {
     p.imagePlugins = std::async(std::launch::async, [icon = WindowIconFile(p)] { QImageReader(icon).canRead(); });
+}
+
+// The font list, and the stand-ins of the families the windows' QML asks for (Verdana, its
+// interface font, which Linux systems seldom have; Open Sans for the thumbnails' numbers), read
+// while the controllers are made: on the GUI thread they were a tenth of its work before the
+// first page.
+void ReadFontsAhead(ProgramParts& p) {
+    p.fontsAhead = Zarvel::Util::FontDatabase::ReadAhead({QStringLiteral("Verdana"), QStringLiteral("Open Sans")});
 }
 
 // The application object, the extension manager and the settings, look and feel, links,
@@ -419,6 +428,7 @@ bool Program::Compose() {
     App::MarkStartupStep("single instance");
     StartReadingAhead(p, /*unlessAnotherInstanceRuns=*/false);
     LoadImagePluginsAhead(p);
+    ReadFontsAhead(p);
     App::StartLogFile(Constants::kLogFilesKept);
     // Working folders of runs that crashed or were killed (decrypted copies among them) go now.
     if (const int removed = Zarvel::Core::RemoveDeadRunsWorkFolders())

@@ -83,6 +83,7 @@ struct ProgramParts {
     // account's store below: the text tools' font list and the account take them later.
     std::future<void> systemFonts;
     std::future<void> imagePlugins;  // the window icon waits for it
+    std::future<void> fontsAhead;    // nothing waits for it: Qt's font database locks
     std::shared_ptr<IIPCController> ipc;  // empty when it could not be made
 
     std::shared_ptr<Resora> resources;

@@ -16,7 +16,6 @@
 #include <QtUtils/SpontaneousDialog.h>
 #include <Slidara/PresentationController.h>
 
-#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -94,7 +93,7 @@ ModelController::ModelController(
 ModelController::~ModelController() {
     if (d->openingTicket) {
         d->documentRegistry->CancelOpen(d->openingTicket);
-        QGuiApplication::restoreOverrideCursor();
+        d->busyCursor.Stop();
     }
     // The clipboard announces its end; nobody may hear it from a controller being destroyed.
     disconnect(&d->pagesClipboard, nullptr, this, nullptr);
@@ -565,7 +564,7 @@ void ModelController::OpenInBackground(const OpenRequest& request) {
         return;
     }
     // The user may go on, and close the window, while the file is read.
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    d->busyCursor.Start();
     static const std::string kNoPassword;
     const QVariant typed = request.infoOpening.value(QStringLiteral("password"));
     Core::Secret::Handle password = typed.value<Core::Secret::Handle>();
@@ -578,7 +577,7 @@ void ModelController::OpenInBackground(const OpenRequest& request) {
             if (password)
                 password->Wipe();
             d->openingTicket = 0;
-            QGuiApplication::restoreOverrideCursor();
+            d->busyCursor.Stop();
             Answered(request, localPath, outcome.id, outcome.needsPassword, outcome.tooLarge, outcome.problem,
                      static_cast<bool>(password));
             d->readWaitsForLoop = true;

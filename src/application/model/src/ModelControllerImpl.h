@@ -9,6 +9,7 @@
 #include <Converters/ImageInputs.h>
 #include <Facetta/AbstractConverter.h>
 #include <Foundation/WorkFolder.h>
+#include <QtUtils/BusyCursor.h>
 
 #include <QCoreApplication>
 #include <QList>
@@ -63,6 +64,9 @@ struct OpenRequest {
     QUrl Url() const { return infoOpening.value(QStringLiteral("url")).toUrl(); }
 };
 
+// A read that ends sooner shows no busy cursor.
+inline constexpr int kBusyCursorDelayMs = 300;
+
 // Members in this order: the models die while the registry is still held.
 struct ModelController::Impl {
     Impl(const std::shared_ptr<const App::ILookAndFeelManager>& lookAndFeel,
@@ -87,6 +91,8 @@ struct ModelController::Impl {
     // it wait for it, so files opened together still open in their order.
     std::deque<OpenRequest> openQueue;
     int openingTicket = 0;  // the registry's ticket of the file being read; 0 when none
+    // Over the program while a file is read, once the read takes longer than a moment.
+    Zarvel::Util::DelayedBusyCursor busyCursor{kBusyCursorDelayMs};
     // After a file was placed (a tab made), the next read waits for the event loop to come
     // round (nextOpen): a read answered meanwhile would be placed in the same pass, and a burst
     // of files would hold the loop, and the hand-overs waiting on it, for all of them.

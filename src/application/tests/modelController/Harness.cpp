@@ -16,6 +16,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
+#include <utility>
+
 namespace Zarvel::PDF::Testing {
 
 std::optional<std::string> ScriptedInteractions::AskPassword(const QString& fileName, bool afterWrongPassword) {
@@ -85,9 +88,15 @@ std::set<int>& Reading() {
 int LiveDocuments::OpenInBackground(const ioPath& path, const std::string& password, OpenedCallback opened) {
     auto ticket = std::make_shared<int>(0);
     *ticket = tap->OpenInBackground(path, password, [this, ticket, opened = std::move(opened)](const OpenOutcome& outcome) {
-        Reading().erase(*ticket);
-        Opened({outcome.id, outcome.needsPassword});
-        opened(outcome);
+        auto answer = [this, ticket, opened, outcome] {
+            Reading().erase(*ticket);
+            Opened({outcome.id, outcome.needsPassword});
+            opened(outcome);
+        };
+        if (holdAnswers)
+            heldAnswers.emplace_back(*ticket, std::move(answer));
+        else
+            answer();
     });
     Reading().insert(*ticket);
     return *ticket;
@@ -95,6 +104,15 @@ int LiveDocuments::OpenInBackground(const ioPath& path, const std::string& passw
 void LiveDocuments::CancelOpen(int ticket) {
     Reading().erase(ticket);
     tap->CancelOpen(ticket);
+    heldAnswers.erase(std::remove_if(heldAnswers.begin(), heldAnswers.end(),
+                                     [ticket](const auto& held) { return held.first == ticket; }),
+                      heldAnswers.end());
+}
+void LiveDocuments::ReleaseAnswers() {
+    holdAnswers = false;
+    const auto held = std::exchange(heldAnswers, {});
+    for (const auto& [ticket, answer] : held)
+        answer();
 }
 bool LiveDocuments::AnyReading() { return !Reading().empty(); }
 long long LiveDocuments::Create() {

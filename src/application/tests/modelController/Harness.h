@@ -134,9 +134,13 @@ public:
 
     std::set<long long> open;
     bool createFails = false;
+    // Background reads keep their answers until ReleaseAnswers: a read as long as a case likes.
+    bool holdAnswers = false;
+    void ReleaseAnswers();
 
 private:
     std::pair<long long, bool> Opened(std::pair<long long, bool> result);
+    std::vector<std::pair<int, std::function<void()>>> heldAnswers;  // by ticket
     std::shared_ptr<Zarvel::Test::EngineTapRegistry> tap;
 };
 

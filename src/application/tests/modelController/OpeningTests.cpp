@@ -15,6 +15,7 @@
 #include <SaveAnswer.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDataStream>
 #include <QSignalSpy>
 #include <QDir>
@@ -362,9 +363,9 @@ TEST_F(OpeningTest, ImagesBeyondTheLimitsAreRefusedOnEveryRoad) {
     }
 }
 
-// Every file is read in the background, one at a time: the call returns before any answer,
-// the answers keep the order of the list, a busy cursor shows until the last one, and a
-// controller that goes meanwhile takes nothing of what is still being read.
+// Every file is read in the background, one at a time: the call returns before any answer
+// (and before any busy cursor), the answers keep the order of the list, and a controller that
+// goes meanwhile takes nothing of what is still being read.
 TEST_F(OpeningTest, FilesOpenedTogetherAnswerLaterInTheirOrder) {
     const QString locked = Encrypted("locked.pdf", "user-secret", kAllPermissions);
     const QString text = dir.writeFile("notes.pdf", "just some text, no PDF at all");
@@ -376,8 +377,7 @@ TEST_F(OpeningTest, FilesOpenedTogetherAnswerLaterInTheirOrder) {
 
     controller->openDocuments({{"urls", Urls({locked, text, first, png, first, second})}});
     EXPECT_TRUE(events.isEmpty());
-    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Events("allDocumentsOpened").isEmpty(); }, 10000));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     const QStringList answers = events.filter(QRegularExpression("^(documentOpened|documentOpenFailed|passwordRequested|"
@@ -402,6 +402,31 @@ TEST_F(OpeningTest, FilesOpenedTogetherAnswerLaterInTheirOrder) {
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(fileOpened->maps.size(), answered);
     EXPECT_TRUE(registry->open.empty());
+}
+
+// The busy cursor shows once a read has taken longer than a moment, and only until its answer;
+// a read given up with its controller leaves none.
+TEST_F(OpeningTest, ALongReadShowsTheBusyCursorUntilItsAnswer) {
+    const auto busy = [] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor && cursor->shape() == Qt::BusyCursor;
+    };
+    registry->holdAnswers = true;
+    controller->openDocuments({{"urls", Urls({Pdf("slow.pdf")})}});
+    EXPECT_FALSE(busy());
+    ASSERT_TRUE(QTest::qWaitFor(busy, 10000));
+    registry->ReleaseAnswers();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Events("allDocumentsOpened").isEmpty(); }, 10000));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    registry->holdAnswers = true;
+    controller->openDocuments({{"urls", Urls({Pdf("slower.pdf")})}});
+    ASSERT_TRUE(QTest::qWaitFor(busy, 10000));
+    controller.reset();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    registry->ReleaseAnswers();
+    Settle();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // A file that needs a password keeps its place among files opened together: the files after

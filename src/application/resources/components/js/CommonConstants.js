@@ -47,6 +47,7 @@ var subToolbarIconHeight = 22
 var pagesViewToolbarTopMargin = 28
 var buttonTextLeftMargin = 12
 var autoScrollMargin = 30
+// The interface's font. A start reads what stands in for it ahead (src/main/Program.cpp).
 var defaultFont = "Verdana"
 var Component = { Null: 0, Ready: 1, Loading: 2, Error: 3 }
 // The page object kinds of the pages model (image 1, text 3).
