@@ -74,10 +74,10 @@ void LoadImagePluginsAhead(ProgramParts& p) {
     p.imagePlugins = std::async(std::launch::async, [icon = WindowIconFile(p)] { QImageReader(icon).canRead(); });
 }
 
-// The font list, and the stand-ins of the families the windows' QML asks for (Verdana, its
-// interface font, which Linux systems seldom have; Open Sans for the thumbnails' numbers), read
-// while the controllers are made: on the GUI thread they were a tenth of its work before the
-// first page.
+// The font list, and the stand-ins of the widgets' font and of the families the windows' QML
+// asks for (Verdana, its interface font, which Linux systems seldom have; Open Sans for the
+// thumbnails' numbers), read while the controllers are made: on the GUI thread they were a
+// seventh of its work before the first page.
 void ReadFontsAhead(ProgramParts& p) {
     p.fontsAhead = Zarvel::Util::FontDatabase::ReadAhead({QStringLiteral("Verdana"), QStringLiteral("Open Sans")});
 }

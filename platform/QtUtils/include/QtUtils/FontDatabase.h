@@ -15,8 +15,8 @@ public:
 
     // Qt reads the system's font list at the first text laid out, and asks fontconfig which
     // families stand in for one the system lacks; it keeps both for the whole process. This reads
-    // them on a thread of its own, for `families`, so that the first text on any thread finds
-    // them ready. Needs the application object, and ends before it does.
+    // them on a thread of its own, for `families` and the application's font, so that the first
+    // text on any thread finds them ready. Needs the application object, and ends before it does.
     static std::future<void> ReadAhead(const QStringList& families);
 };
 
