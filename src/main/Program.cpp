@@ -74,10 +74,10 @@ void LoadImagePluginsAhead(ProgramParts& p) {
     p.imagePlugins = std::async(std::launch::async, [icon = WindowIconFile(p)] { QImageReader(icon).canRead(); });
 }
 
-// The font list, and the stand-ins of the widgets' font and of the families the windows' QML
+// Qt's font list, and the stand-ins of the widgets' font and of the families the windows' QML
 // asks for (Verdana, its interface font, which Linux systems seldom have; Open Sans for the
-// thumbnails' numbers), read while the controllers are made: on the GUI thread they were a
-// seventh of its work before the first page.
+// thumbnails' numbers), read while the core and the controllers are made: on the GUI thread they
+// were a seventh of its work before the first page.
 void ReadFontsAhead(ProgramParts& p) {
     p.fontsAhead = Zarvel::Util::FontDatabase::ReadAhead({QStringLiteral("Verdana"), QStringLiteral("Open Sans")});
 }
@@ -87,6 +87,10 @@ void ReadFontsAhead(ProgramParts& p) {
 void ComposeCore(ProgramParts& p, int& argc, char** argv) {
     p.lifetime = std::make_shared<App::LifetimeManager>();
     p.app = std::make_unique<DoxentaApplication>(argc, argv, p.lifetime);
+    // Qt's font list needs the application object: read from now on if this start reads ahead
+    // (no other instance held the lock), else once it is the instance.
+    if (p.systemFonts.valid())
+        ReadFontsAhead(p);
     // The application object has its own connection now, and its splash may have taken this one.
     App::ReleaseDisplayCheck();
     p.extensions = std::make_unique<StartupExtensionManager>(p.app.get());
@@ -428,7 +432,8 @@ bool Program::Compose() {
     App::MarkStartupStep("single instance");
     StartReadingAhead(p, /*unlessAnotherInstanceRuns=*/false);
     LoadImagePluginsAhead(p);
-    ReadFontsAhead(p);
+    if (!p.fontsAhead.valid())
+        ReadFontsAhead(p);
     App::StartLogFile(Constants::kLogFilesKept);
     // Working folders of runs that crashed or were killed (decrypted copies among them) go now.
     if (const int removed = Zarvel::Core::RemoveDeadRunsWorkFolders())
