@@ -168,6 +168,11 @@ ioPath SettingsManager<View>::GetFilePath() const {
     return store_->FilePath();
 }
 
+template <class View>
+void SettingsManager<View>::Flush() const {
+    store_->Flush();
+}
+
 template class SettingsManager<IApplicationSettingsManager>;
 template class SettingsManager<IProductSettingsManager>;
 template class SettingsManager<IMailSettingsManager>;

@@ -4,9 +4,9 @@
 
 #include <Foundation/ioPath.h>
 
-#include <QSettings>
 #include <QVariant>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -14,11 +14,18 @@ namespace Zarvel::App {
 
 // The INI file behind a settings manager. Values are kept as text (byte arrays as bytes), so
 // a value reads back the same whether it was just written or read from the file.
+//
+// Reads come from the values in memory and never wait for the disk; each change goes to the
+// file on a thread of the file's own, in the order made. The stores of one file in a process
+// share its values and its writer.
 class SettingsStore {
 public:
     explicit SettingsStore(const ioPath& iniFile);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // Stores and syncs at once, then tells the observers outside the lock, so they may use the store.
+    // Stores the value, then tells the observers, so they may use the store.
     void Set(const std::string& key, const QVariant& value);
     void Remove(const std::string& key);
     // The stored value, or nothing when the key is absent.
@@ -29,19 +36,22 @@ public:
     std::vector<std::string> GetGroupKeys(const std::string& group) const;
     std::vector<std::string> GetSubgroups(const std::string& group) const;
 
+    // Returns once every change made so far has been written to the file (or failed to be).
+    void Flush() const;
+
     void RegisterObserver(ISettingsManagerObserver* observer);
     void UnregisterObserver(ISettingsManagerObserver* observer);
 
     const ioPath& FilePath() const { return file_; }
 
 private:
-    void SyncLocked();
+    class File;
+
     void Notify(const std::string& key);
 
     const ioPath file_;
-    mutable std::mutex mutex_;
-    mutable QSettings settings_;
-    bool warned_ = false;
+    const std::shared_ptr<File> shared_;
+    std::mutex observersMutex_;
     std::vector<ISettingsManagerObserver*> observers_;
 };
 

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLockFile>
+#include <QSettings>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <functional>
 #include <limits>
 
@@ -130,7 +134,44 @@ TEST_F(SettingsManagerTest, GroupsAndRemove) {
     EXPECT_FALSE(settings.Contains("G/sub/b"));
     EXPECT_FALSE(settings.ContainsGroup("G"));
     EXPECT_TRUE(settings.Contains("H/a"));
-    EXPECT_EQ(MailSettingsManager(file()).GetInt("G/sub/b", -1), -1) << "the removal reached the file";
+    settings.Flush();
+    const QSettings stored(QString::fromStdString(file().utf8string()), QSettings::IniFormat);
+    EXPECT_FALSE(stored.contains("G/sub/b")) << "the removal reached the file";
+    EXPECT_TRUE(stored.contains("H/a"));
+}
+
+// A write replaces the file and waits for the disk, and QSettings takes the file's lock for it:
+// with the lock held elsewhere, a change is still made at once and read back by every manager
+// of the file, and reaches the file, last change last, once the lock is free.
+TEST_F(SettingsManagerTest, ChangesNeverWaitForTheFile) {
+    const QString name = QString::fromStdString(file().utf8string());
+    ApplicationSettingsManager settings(file());
+    settings.SetInt("G/a", 1);
+    settings.Flush();
+    QLockFile held(name + ".lock");
+    ASSERT_TRUE(held.tryLock(0));
+
+    auto changes = std::async(std::launch::async, [&settings] {
+        settings.SetInt("k", 1);
+        settings.SetInt("k", 2);
+        settings.Remove("G");
+    });
+    const bool madeAtOnce = changes.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    // Read as bytes: QSettings would wait for the writer, which waits for the lock.
+    QFile before(name);
+    const bool fileUntouched = before.open(QIODevice::ReadOnly) && before.readAll() == "[G]\na=1\n";
+    held.unlock();
+    changes.wait();
+    ASSERT_TRUE(madeAtOnce) << "a change waited for the file's lock";
+    EXPECT_TRUE(fileUntouched);
+    EXPECT_EQ(settings.GetInt("k", 0), 2);
+    EXPECT_FALSE(settings.Contains("G/a"));
+    EXPECT_EQ(ApplicationSettingsManager(file()).GetInt("k", 0), 2) << "another manager of the file";
+
+    settings.Flush();
+    const QSettings stored(name, QSettings::IniFormat);
+    EXPECT_EQ(stored.value("k").toInt(), 2);
+    EXPECT_FALSE(stored.contains("G/a"));
 }
 
 // Quitting stores the window's geometry and the recent list again; a value that is already
@@ -163,18 +204,24 @@ TEST_F(SettingsManagerTest, UnchangedValueLeavesTheFileAloneAndAChangeWritesIt) 
         {
             ApplicationSettingsManager writer(path);
             c.setOld(writer);
+            writer.Flush();
             ASSERT_TRUE(QFile::remove(name)) << c.name;
             c.setOld(writer);  // the value as it was set
+            writer.Flush();
             EXPECT_FALSE(QFile::exists(name)) << c.name << ": the same value was written again";
             c.setNew(writer);
         }
-        ApplicationSettingsManager reader(path);  // the value as read back from the file
-        EXPECT_TRUE(c.hasNew(reader)) << c.name << ": the change did not reach the file";
-        c.setNew(reader);
-        ASSERT_TRUE(QFile::remove(name)) << c.name;
-        c.setNew(reader);
-        EXPECT_FALSE(QFile::exists(name)) << c.name << ": a value read back was written again";
-        c.setOld(reader);
+        {
+            ApplicationSettingsManager reader(path);  // the value as read back from the file
+            EXPECT_TRUE(c.hasNew(reader)) << c.name << ": the change did not reach the file";
+            c.setNew(reader);
+            reader.Flush();
+            ASSERT_TRUE(QFile::remove(name)) << c.name;
+            c.setNew(reader);
+            reader.Flush();
+            EXPECT_FALSE(QFile::exists(name)) << c.name << ": a value read back was written again";
+            c.setOld(reader);
+        }
         EXPECT_FALSE(c.hasNew(ApplicationSettingsManager(path))) << c.name << ": the change back did not reach the file";
     }
 }
@@ -196,16 +243,15 @@ TEST(SettingsFilesTest, LandInTheFoldersNamedByTheCustomization) {
     InstallerSettingsManager installer(customization);
 
     const std::string config = std::getenv("XDG_CONFIG_HOME");
-    const std::pair<ISettingsManager*, std::string> managers[] = {
-        {application.get(), config + "/TestOrg/TestProduct/Application.ini"},
-        {&product, config + "/TestOrg/TestProduct/Product.ini"},
-        {&mail, config + "/Zarvel/Mail.ini"},
-        {&installer, config + "/TestOrg/TestProduct/Installer.ini"},
-    };
-    for (const auto& [manager, path] : managers) {
-        manager->SetString("where", path);
+    const auto write = [](auto& manager, const std::string& path) {
+        manager.SetString("where", path);
+        manager.Flush();
         EXPECT_TRUE(QFile::exists(QString::fromStdString(path))) << path;
-    }
+    };
+    write(*application, config + "/TestOrg/TestProduct/Application.ini");
+    write(product, config + "/TestOrg/TestProduct/Product.ini");
+    write(mail, config + "/Zarvel/Mail.ini");
+    write(installer, config + "/TestOrg/TestProduct/Installer.ini");
     EXPECT_EQ(ProductSettingsManager(ioPath(config + "/TestOrg/TestProduct/Product.ini")).GetString("where", ""),
               config + "/TestOrg/TestProduct/Product.ini");
 }
@@ -234,6 +280,7 @@ TEST_F(SettingsManagerTest, UnwritableFileWarnsOnceAndKeepsTheValue) {
     ProductSettingsManager settings(path);
     settings.SetString("locale", "de");
     settings.SetInt("count", 3);
+    settings.Flush();
 
     EXPECT_EQ(log.count(google::GLOG_WARNING, path.utf8string()), 1) << log.dump();
     EXPECT_EQ(settings.GetString("locale", "unknown"), "de");

@@ -148,16 +148,15 @@ TEST(SettingsSandboxTest, OwnProgramFolderAndSettingsFiles) {
         EXPECT_EQ(sandbox.customization()->GetProductName(), "Sandboxed");
 
         settingsFolder = sandbox.settingsFolder();
-        const std::pair<Zarvel::App::ISettingsManager*, const char*> managers[] = {
-            {sandbox.application().get(), "Application.ini"},
-            {sandbox.product().get(), "Product.ini"},
-            {sandbox.mail().get(), "Mail.ini"},
-            {sandbox.installer().get(), "Installer.ini"},
-        };
-        for (const auto& [manager, file] : managers) {
-            manager->SetInt("written", 1);
+        const auto write = [&settingsFolder](auto& manager, const char* file) {
+            manager.SetInt("written", 1);
+            manager.Flush();
             EXPECT_TRUE(QFileInfo::exists(settingsFolder + "/" + file)) << file;
-        }
+        };
+        write(*sandbox.application(), "Application.ini");
+        write(*sandbox.product(), "Product.ini");
+        write(*sandbox.mail(), "Mail.ini");
+        write(*sandbox.installer(), "Installer.ini");
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(binaryFolder.utf8string()) + "/DoxentaCustom.ini"));
     }
     EXPECT_EQ(AppLocations::GetLocations().GetProgramFolder(), binaryFolder);

@@ -11,8 +11,10 @@ namespace Zarvel::App {
 
 class SettingsStore;
 
-// One INI file behind any of the four views. Every write reaches the file at once; a write
-// that cannot be stored keeps its value for the run and logs one warning naming the file.
+// One INI file behind any of the four views. Reads never wait for the disk: a change is in
+// memory at once, for every manager of the file in the process, and reaches the file soon
+// after on a thread of the file's own (the last manager of a file waits for it as it goes). A
+// write that cannot be stored keeps its value for the run and logs one warning naming the file.
 template <class View>
 class SettingsManager : public View {
 public:
@@ -46,6 +48,8 @@ public:
     std::vector<std::string> GetSubgroups(const std::string& group) const override;
 
     ioPath GetFilePath() const;
+    // Returns once every change made so far has been written to the file (or failed to be).
+    void Flush() const;
 
 private:
     std::unique_ptr<SettingsStore> store_;
