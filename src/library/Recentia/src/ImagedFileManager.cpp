@@ -23,9 +23,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -78,6 +80,44 @@ QByteArray encodePng(const QImage& image) {
     return bytes;
 }
 
+// A preview is written over a regular file only: whatever else holds its name goes first,
+// as a file saved over a link would land on the link's target.
+bool mayWritePreview(const QString& folderPath, const QString& path) {
+    const Zarvel::Core::OwnFolder folder(folderPath);
+    const QString name = QFileInfo(path).fileName();
+    const auto kind = folder.KindOf(name);
+    return folder.IsOpen() && (!kind || *kind == Zarvel::Core::OwnFolder::Kind::File || folder.Remove(name));
+}
+
+// A preview on its way to the disk; `dropped` once a later Add of its document, or the
+// record's removal, made it stale.
+struct PreviewWrite {
+    QImage image;
+    QString path;
+    QString folder;
+    std::shared_ptr<std::atomic<bool>> dropped;
+    std::shared_ptr<std::mutex> commits;  // one write of the manager's previews at a time
+};
+
+// Encodes and writes the preview on a worker: PNG encoding costs several times the drawing,
+// and the write waits for the disk. False when it was not written.
+bool writePreview(const PreviewWrite& write) {
+    const QByteArray png = encodePng(write.image);
+    if (png.isEmpty())
+        return false;
+    // The start page may be reading the previous preview of this document on its image
+    // thread: the new one replaces it whole, never half written. A write that started before
+    // a later one of the same preview was asked for ends before that one begins.
+    const std::lock_guard<std::mutex> lock(*write.commits);
+    if (*write.dropped)
+        return false;
+    QSaveFile file(write.path);
+    // A preview shows what the user has read: it is the user's alone from the start.
+    return mayWritePreview(write.folder, write.path) && file.open(QIODevice::WriteOnly) &&
+           file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && file.write(png) == png.size() &&
+           file.commit();
+}
+
 }  // namespace
 
 struct ImagedFileManager::Impl {
@@ -90,9 +130,24 @@ struct ImagedFileManager::Impl {
     std::shared_ptr<IFileSystem> fileSystem;
     std::uint64_t limit;
     PreviewRequest requestPreview;
-    // Previews being encoded, by preview path: only the latest one of a path is written.
-    std::map<QString, std::uint64_t> pendingPreviews;
+    // Previews asked for and not yet written, by preview path: only the latest one of a path
+    // is written.
+    struct Pending {
+        std::uint64_t number;
+        std::shared_ptr<std::atomic<bool>> dropped;
+    };
+    std::map<QString, Pending> pendingPreviews;
     std::uint64_t lastPreview = 0;
+    const std::shared_ptr<std::mutex> previewCommits = std::make_shared<std::mutex>();
+
+    // The preview of that path that is still to be written is not wanted any more.
+    void dropPendingPreview(const QString& path) {
+        const auto pending = pendingPreviews.find(path);
+        if (pending == pendingPreviews.end())
+            return;
+        *pending->second.dropped = true;
+        pendingPreviews.erase(pending);
+    }
     // Which file each record's name led to when it was listed: a file listed under one name
     // and opened under another (a second link to it, or the name it was moved to) is one entry.
     std::unordered_map<const FileInfo*, FileIdentity> identities;
@@ -152,15 +207,6 @@ struct ImagedFileManager::Impl {
                Zarvel::Core::OwnFolder(previewFolder.absolutePath()).Remove(QFileInfo(path).fileName());
     }
 
-    // A preview is written over a regular file only: whatever else holds its name goes first,
-    // as a file saved over a link would land on the link's target.
-    bool mayWritePreview(const QString& path) const {
-        const Zarvel::Core::OwnFolder folder(previewFolder.absolutePath());
-        const QString name = QFileInfo(path).fileName();
-        const auto kind = folder.KindOf(name);
-        return folder.IsOpen() && (!kind || *kind == Zarvel::Core::OwnFolder::Kind::File || folder.Remove(name));
-    }
-
     void logPreviewNotSaved(const QString& documentPath, const QString& previewPath) const {
         LOG(ERROR) << "Zarvel::PDF::ImagedFileManager::Add: "
                    << "Cannot save preview for: " << documentPath.toStdString();
@@ -184,6 +230,7 @@ struct ImagedFileManager::Impl {
 
     // Deletes the record's preview file and drops the record; the record after it.
     Records::iterator removeAt(Records::iterator record) {
+        dropPendingPreview(previewPathFor((*record)->GetPath()));
         for (const auto& [size, preview] : (*record)->GetPreviewsSet()) {
             const QString path = toQString(preview);
             if (isInPreviewFolder(path) && !removePreview(path)) {
@@ -328,7 +375,14 @@ ImagedFileManager::ImagedFileManager(NotNull<std::shared_ptr<App::ISettingsManag
     Zarvel::Core::MakePrivateFolder(impl_->previewFolder.absolutePath());
 }
 
-ImagedFileManager::~ImagedFileManager() { impl_->save(); }
+ImagedFileManager::~ImagedFileManager() {
+    impl_->save();
+    // Previews not written yet are made again when their files are next opened; one being
+    // written now ends first, so the next run finds it whole or not at all.
+    for (auto& [path, pending] : impl_->pendingPreviews)
+        *pending.dropped = true;
+    const std::lock_guard<std::mutex> writesEnded(*impl_->previewCommits);
+}
 
 void ImagedFileManager::SetImageGetCallback(const ImageGetCallback& callback) {
     if (!callback) {
@@ -381,7 +435,8 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
 
     // Only the latest preview asked for of a path is written.
     const std::uint64_t preview = ++impl_->lastPreview;
-    impl_->pendingPreviews[previewPath] = preview;
+    impl_->dropPendingPreview(previewPath);
+    impl_->pendingPreviews[previewPath] = {preview, std::make_shared<std::atomic<bool>>(false)};
     if (!impl_->requestPreview) {
         EncodePreview(file, documentPath, previewPath, preview, QImage());
         return;
@@ -400,7 +455,7 @@ void ImagedFileManager::Add(const std::shared_ptr<FileInfo>& file) {
 void ImagedFileManager::EncodePreview(const std::shared_ptr<FileInfo>& file, const QString& documentPath,
                                       const QString& previewPath, std::uint64_t preview, const QImage& image) {
     const auto pending = impl_->pendingPreviews.find(previewPath);
-    if (pending == impl_->pendingPreviews.end() || pending->second != preview) {
+    if (pending == impl_->pendingPreviews.end() || pending->second.number != preview) {
         return;  // a later Add of the document asked for it again
     }
     if (image.isNull()) {
@@ -409,34 +464,33 @@ void ImagedFileManager::EncodePreview(const std::shared_ptr<FileInfo>& file, con
         impl_->logPreviewNotSaved(documentPath, previewPath);
         return;
     }
-    // PNG encoding costs several times the drawing: it runs on a worker, and the file is
-    // written once it is done, unless the record went meanwhile.
-    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, documentPath, previewPath, preview] {
         watcher->deleteLater();
-        SavePreview(documentPath, previewPath, preview, watcher->result());
+        PreviewWritten(documentPath, previewPath, preview, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(encodePng, image));
+    watcher->setFuture(QtConcurrent::run(writePreview, PreviewWrite{image, previewPath, impl_->previewFolder.absolutePath(),
+                                                                    pending->second.dropped, impl_->previewCommits}));
 }
 
-void ImagedFileManager::SavePreview(const QString& documentPath, const QString& previewPath,
-                                    std::uint64_t preview, const QByteArray& png) {
-    const auto pending = impl_->pendingPreviews.find(previewPath);
-    if (pending == impl_->pendingPreviews.end() || pending->second != preview) {
-        return;  // a later Add of the document draws it again
-    }
-    impl_->pendingPreviews.erase(pending);
+void ImagedFileManager::PreviewWritten(const QString& documentPath, const QString& previewPath,
+                                       std::uint64_t preview, bool written) {
     const auto record = impl_->findByPreview(previewPath);
+    const auto pending = impl_->pendingPreviews.find(previewPath);
+    const bool latest = pending != impl_->pendingPreviews.end() && pending->second.number == preview;
+    if (latest) {
+        impl_->pendingPreviews.erase(pending);
+    }
     if (record == impl_->records.end()) {
+        // The record went, or was renamed, while the preview was written: nothing shows it.
+        if (written)
+            impl_->removePreview(previewPath);
         return;
     }
-    // The start page may be reading the previous preview of this document on its image
-    // thread: the new one replaces it whole, never half written.
-    QSaveFile file(previewPath);
-    // A preview shows what the user has read: it is the user's alone from the start.
-    if (png.isEmpty() || !impl_->mayWritePreview(previewPath) || !file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(png) != png.size() ||
-        !file.commit()) {
+    if (!latest) {
+        return;  // a later Add of the document writes its own
+    }
+    if (!written) {
         impl_->logPreviewNotSaved(documentPath, previewPath);
         (*record)->SetPreviewsSet({});
         return;

@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <exception>
+#include <future>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -129,6 +130,20 @@ protected:
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
     }
+
+    // Keeps every thread of the worker pool busy while it exists: what is queued waits.
+    class PoolHold {
+    public:
+        PoolHold() {
+            const std::shared_future<void> released = release_.get_future().share();
+            for (int i = 0; i < QThreadPool::globalInstance()->maxThreadCount(); ++i)
+                QThreadPool::globalInstance()->start([released] { released.wait(); });
+        }
+        ~PoolHold() { release_.set_value(); }
+
+    private:
+        std::promise<void> release_;
+    };
 
     static QString previewOf(AbstractFileManager& manager, int index) {
         return manager.GetPreviewsSet(index).value("Small").toUrl().toLocalFile();
@@ -668,14 +683,33 @@ TEST_F(RecentFiles, TheRecordComesAtOnceAndItsPreviewAfterIt) {
     settlePreviews();
     EXPECT_EQ(QDir(previewFolder()).entryInfoList(QDir::Files).size(), 1) << "only a's preview";
 
-    manager->Add(record(b));
-    manager.reset();  // quits before b's preview is written
+    {
+        const PoolHold hold;  // b's preview is still to be written when the manager goes
+        manager->Add(record(b));
+        manager.reset();
+    }
+    settlePreviews();
+    EXPECT_EQ(QDir(previewFolder()).entryInfoList(QDir::Files).size(), 1) << "b's preview was dropped";
     EXPECT_EQ(storedList(), (std::vector<QString>{b, a}));
     // The next run names no missing file for b, and a's preview as before.
     const auto next = makeManager(std::make_shared<App::ApplicationSettingsManager>(
         settings_.application()->GetFilePath()));
     EXPECT_TRUE(next->GetPreviewsSet(0).isEmpty());
     EXPECT_EQ(previewOf(*next, 1), previewA);
+}
+
+// Writing a file waits for the disk: the preview reaches it from the worker that encodes it,
+// and the GUI thread only hears that it is there.
+TEST_F(RecentFiles, APreviewIsWrittenWithoutTheGuiThread) {
+    auto manager = makeManager();
+    manager->Add(record(document("a.pdf")));
+    QThreadPool::globalInstance()->waitForDone();  // no event of this thread handled meanwhile
+    const QFileInfoList written = QDir(previewFolder()).entryInfoList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_FALSE(QImage(written.front().filePath()).isNull());
+    EXPECT_TRUE(manager->GetPreviewsSet(0).isEmpty()) << "shown once the GUI thread hears of it";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(previewOf(*manager, 0), written.front().filePath());
 }
 
 // A preview request answers when its drawing is done, after Add has returned: only the latest

@@ -65,8 +65,7 @@ public:
 private:
     void EncodePreview(const std::shared_ptr<FileInfo>& file, const QString& documentPath, const QString& previewPath,
                        std::uint64_t preview, const QImage& image);
-    void SavePreview(const QString& documentPath, const QString& previewPath, std::uint64_t preview,
-                     const QByteArray& png);
+    void PreviewWritten(const QString& documentPath, const QString& previewPath, std::uint64_t preview, bool written);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
