@@ -12,6 +12,9 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
+
+#include <future>
 
 namespace Zarvel::App {
 namespace {
@@ -29,17 +32,24 @@ std::string MakeSessionId() {
 }  // namespace
 
 struct CrashTracker::Impl {
-    Impl() : settings(SessionFilePath(), QSettings::IniFormat), sessionId(MakeSessionId()) {}
+    // Every write of the shared file waits for the disk (its lock file and the file itself);
+    // the start's write goes on a thread of its own, and everything after it waits for it.
+    void WaitUntilRecorded() {
+        if (recorded.valid())
+            recorded.get();
+    }
 
     void RemoveOwnRecord() {
+        WaitUntilRecorded();
+        QSettings settings(SessionFilePath(), QSettings::IniFormat);
         settings.remove(OwnKey());
         settings.sync();
     }
 
-    QSettings settings;
-    std::string sessionId;
+    std::string sessionId = MakeSessionId();
     std::deque<std::string> badSessions;
     std::deque<std::string> interruptedSessions;
+    std::future<void> recorded;  // this run's record written, the ended runs' removed
 };
 
 QString CrashTracker::SessionFilePath() {
@@ -51,18 +61,26 @@ QString CrashTracker::SessionFilePath() {
 }
 
 CrashTracker::CrashTracker(QCoreApplication*) : impl_(std::make_unique<Impl>()) {
-    QSettings& settings = impl_->settings;
+    const QString path = SessionFilePath();
     const QString program = QCoreApplication::applicationFilePath();
+    QStringList ended;
+    const QSettings settings(path, QSettings::IniFormat);
     for (const QString& key : settings.allKeys()) {
         const unsigned long processId = key.toUInt(nullptr, 10);
         if (Util::IsProcessRunning(processId, program)) {
             continue;  // another instance of this program
         }
         impl_->badSessions.push_back(settings.value(key).toString().toStdString());
-        settings.remove(key);
+        ended.push_back(key);
     }
-    settings.setValue(OwnKey(), QString::fromStdString(impl_->sessionId));
-    settings.sync();
+    impl_->recorded = std::async(std::launch::async, [path, ended, own = OwnKey(),
+                                                      session = QString::fromStdString(impl_->sessionId)] {
+        QSettings file(path, QSettings::IniFormat);
+        for (const QString& key : ended)
+            file.remove(key);
+        file.setValue(own, session);
+        file.sync();
+    });
 }
 
 CrashTracker::~CrashTracker() { impl_->RemoveOwnRecord(); }
@@ -74,9 +92,9 @@ void CrashTracker::ClearHistory() { impl_->badSessions.clear(); }
 void CrashTracker::StopSession() { impl_->RemoveOwnRecord(); }
 
 void CrashTracker::InterruptSession(std::uint64_t processId) {
+    impl_->WaitUntilRecorded();
     const QString key = QString::number(processId);
-    QSettings& settings = impl_->settings;
-    settings.sync();  // records written by other instances since the last write
+    QSettings settings(SessionFilePath(), QSettings::IniFormat);  // with what other instances wrote
     if (!settings.contains(key)) {
         LOG(WARNING) << "The interrupted process does not have an open session";
         return;
@@ -85,6 +103,8 @@ void CrashTracker::InterruptSession(std::uint64_t processId) {
     settings.remove(key);
     settings.sync();
 }
+
+void CrashTracker::WaitUntilRecorded() const { impl_->WaitUntilRecorded(); }
 
 std::string CrashTracker::SessionId() { return impl_->sessionId; }
 

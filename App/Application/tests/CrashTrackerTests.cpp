@@ -9,12 +9,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -52,6 +55,7 @@ TEST_F(CrashTrackerTest, FirstRunRecordsOnlyItsOwnSession) {
         CrashTracker tracker(QCoreApplication::instance());
         EXPECT_FALSE(tracker.HasUnreportedCrash());
         EXPECT_TRUE(tracker.BadSessionsList().empty());
+        tracker.WaitUntilRecorded();
         EXPECT_EQ(RecordedKeys(), QStringList{kOwnKey});
         QSettings file(CrashTracker::SessionFilePath(), QSettings::IniFormat);
         EXPECT_EQ(file.value(kOwnKey).toString().toStdString(), tracker.SessionId());
@@ -61,6 +65,25 @@ TEST_F(CrashTrackerTest, FirstRunRecordsOnlyItsOwnSession) {
             << tracker.SessionId();
     }
     EXPECT_TRUE(RecordedKeys().isEmpty()) << "the destructor closes the session";
+}
+
+// Writing the shared file waits for the disk and for its lock, which another instance may hold:
+// the tracker is made, and knows the ended runs, without waiting; its record follows.
+TEST_F(CrashTrackerTest, TheStartDoesNotWaitForTheSharedFile) {
+    WriteRecord(99999998, "200101-000000-999998");
+    QLockFile held(CrashTracker::SessionFilePath() + ".lock");
+    ASSERT_TRUE(held.tryLock(0));
+    auto made = std::async(std::launch::async, [] { return std::make_unique<CrashTracker>(QCoreApplication::instance()); });
+    const bool madeAtOnce = made.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    QFile file(CrashTracker::SessionFilePath());
+    const bool fileUntouched = file.open(QIODevice::ReadOnly) && file.readAll() == "[General]\n99999998=200101-000000-999998\n";
+    held.unlock();
+    const std::unique_ptr<CrashTracker> tracker = made.get();
+    ASSERT_TRUE(madeAtOnce) << "the tracker waited for the file's lock";
+    EXPECT_TRUE(fileUntouched);
+    EXPECT_EQ(tracker->BadSessionsList(), std::deque<std::string>{"200101-000000-999998"});
+    tracker->WaitUntilRecorded();
+    EXPECT_EQ(RecordedKeys(), QStringList{kOwnKey});
 }
 
 TEST_F(CrashTrackerTest, SessionIdsDifferBetweenTrackers) {
@@ -87,6 +110,7 @@ TEST_F(CrashTrackerTest, RecordOfAnEndedProcessIsReportedOnce) {
         auto bad = tracker.BadSessionsList();
         std::sort(bad.begin(), bad.end());
         EXPECT_EQ(bad, (std::deque<std::string>{"200101-000000-123456", "200101-000000-654321"}));
+        tracker.WaitUntilRecorded();
         EXPECT_EQ(RecordedKeys(), QStringList{kOwnKey});
     }
     CrashTracker next(QCoreApplication::instance());
@@ -110,6 +134,7 @@ TEST(CrashTrackerHelper, HoldsASession) {
         GTEST_SKIP() << "runs only as a helper process";
     }
     CrashTracker tracker(QCoreApplication::instance());
+    tracker.WaitUntilRecorded();
     std::printf("ready %s\n", tracker.SessionId().c_str());
     std::fflush(stdout);
     std::string line;
@@ -136,6 +161,7 @@ TEST_F(CrashTrackerTest, RunningInstancesKeepTheirRecords) {
     {
         CrashTracker tracker(QCoreApplication::instance());
         EXPECT_FALSE(tracker.HasUnreportedCrash());
+        tracker.WaitUntilRecorded();
         QStringList both{kOwnKey, helperKey};
         both.sort();
         EXPECT_EQ(RecordedKeys(), both);
@@ -170,6 +196,7 @@ TEST_F(CrashTrackerTest, StopSessionAndClearHistory) {
     tracker.ClearHistory();
     EXPECT_FALSE(tracker.HasUnreportedCrash());
     EXPECT_TRUE(tracker.BadSessionsList().empty());
+    tracker.WaitUntilRecorded();
     EXPECT_EQ(RecordedKeys(), QStringList{kOwnKey}) << "live records stay";
 
     tracker.StopSession();

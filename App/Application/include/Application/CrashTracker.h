@@ -29,6 +29,10 @@ public:
     std::deque<std::string> BadSessionsList() const override;
     std::deque<std::string> InterruptedSessions() const override;
 
+    // Returns once this run's record is in the shared file, which the constructor leaves to a
+    // thread of its own.
+    void WaitUntilRecorded() const;
+
     // The shared session file.
     static QString SessionFilePath();
 

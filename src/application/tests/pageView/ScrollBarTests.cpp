@@ -142,7 +142,7 @@ TEST_F(ScrollBarTest, TheWheelScrollsByItsStep) {
         QPoint delta;
         Qt::KeyboardModifiers modifiers;
         double dx, dy;
-        QPoint pixels;
+        QPoint pixels = {};  // a wheel without a pixel delta
     } cases[] = {
         {"a notch down", middle, {0, -120}, Qt::NoModifier, 0, 20},
         {"a notch up", middle, {0, 120}, Qt::NoModifier, 0, -20},
